@@ -1,0 +1,60 @@
+// Faults the simulated host can be told to inject. Call numbers count from 1
+// over one host's lifetime; 0 means "never".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "host/lwhost.h"
+#include "sim/document.h"
+
+namespace sim {
+
+struct Faults {
+    // Globals the host does not serve.
+    std::set<std::string> missingGlobals;
+    // editBegin returns null on this call.
+    int editBeginNullAt = 0;
+
+    // Scan number `scan` (all pointScan and polyScan calls counted together)
+    // returns `code` instead of delivering its element number `element`.
+    struct ScanError {
+        int scan = 0;
+        uint64_t element = 0;
+        EDError code = EDERR_NOMEMORY;
+    } scanError;
+    // Scan number `scan` calls its callback exactly `calls` times, cycling
+    // through the layer's elements: fewer than the layer holds, or repeats.
+    struct ScanLength {
+        int scan = 0;
+        uint64_t calls = 0;
+    } scanLength;
+
+    int addPointNullAt = 0;
+    int addPolyNullAt = 0;
+    int pointVSetNullAt = 0;
+    int pntVMapErrorAt = 0;
+    EDError pntVMapError = EDERR_BADVMAP;
+    int pntVPMapErrorAt = 0;
+    EDError pntVPMapError = EDERR_BADVMAP;
+
+    // Replace the answers of the vertex-map list. Each gets the call number
+    // (of that function) and the true answer.
+    std::function<int(uint64_t call, int real)> numVMapsAnswer;
+    std::function<int(uint64_t call, int index, int real)> vmapDimAnswer;
+
+    // polyNormal answers for these polygons (document indexes): 0, or a
+    // given vector.
+    std::set<uint32_t> polyNormalMissing;
+    std::map<uint32_t, Vec3> polyNormalOverride;
+
+    // The monitor functions' create returns null.
+    bool monitorCreateNull = false;
+    // The monitor's step answers "cancel" from this step call on.
+    uint64_t cancelAtStep = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,617 @@
+#include "sim/host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+thread_local Host *gBoundHost = nullptr;
+
+bool KnownError(EDError code) { return code >= EDERR_NONE && code <= EDERR_BADVMAP; }
+
+bool IsCall(int counter, int faultAt) { return faultAt != 0 && counter == faultAt; }
+}  // namespace
+
+struct Host::Edit {
+    Host *host;
+    int number;
+    EltOpSelect select;
+    bool open = true;
+    int depth = 0;  // scans under way
+    Document::Mark mark;
+    MeshEditOp op{};
+    EDPointInfo pointRecord{};
+    int selectedMap = -1;
+    std::vector<std::vector<LWPntID>> cornerBuffers;  // one per scan depth
+    std::vector<uint32_t> cornerIndexes;
+    const char *lastSurfaceName = nullptr;  // pointer the last addPoly named, and its index
+    uint32_t lastSurface = 0;
+};
+
+// The functions the plug-in calls. Everything reaches its host through the
+// edit state or the bound host; nothing here throws into the plug-in.
+struct HostCalls {
+    static Host *Bound() { return gBoundHost; }
+
+    static Host::Edit *Use(EDStateRef state) {
+        auto *edit = reinterpret_cast<Host::Edit *>(state);
+        if (!edit) {
+            if (Host *host = Bound()) host->Breach("edit call with a null state");
+            return nullptr;
+        }
+        if (!edit->open) {
+            edit->host->Breach("call into an edit after its done");
+            return nullptr;
+        }
+        return edit;
+    }
+
+    // ---- Globals and the local record ----------------------------------------
+    static void *Global(const char *name, int use) {
+        Host *host = Bound();
+        if (!host) return nullptr;
+        host->journal.Record(Op::Global, use, 0, name);
+        if (!name) return nullptr;
+        if (host->faults.missingGlobals.count(name)) return nullptr;
+        if (std::strcmp(name, LWOBJECTFUNCS_GLOBAL) == 0) return &objectFuncs;
+        if (std::strcmp(name, LWMESSAGEFUNCS_GLOBAL) == 0) return &messageFuncs;
+        if (std::strcmp(name, LWDYNAMONITORFUNCS_GLOBAL) == 0) return &monitorFuncs;
+        return nullptr;
+    }
+
+    static MeshEditOp *EditBegin(int pntBuf, int polBuf, EltOpSelect select) {
+        Host *host = Bound();
+        if (!host) return nullptr;
+        host->journal.Record(Op::EditBegin, select, int64_t(host->editRecords_.size()) + 1);
+        (void)pntBuf;
+        (void)polBuf;
+        if (IsCall(++host->editBeginCalls_, host->faults.editBeginNullAt)) return nullptr;
+        if (host->openEdits_ > 0) host->Breach("two edits open at once");
+        auto edit = std::make_unique<Host::Edit>();
+        edit->host = host;
+        edit->number = int(host->editRecords_.size()) + 1;
+        edit->select = select;
+        edit->mark = host->document.Checkpoint();
+        host->document.SetUndoLogging(true);
+        MeshEditOp &op = edit->op;
+        op.state = reinterpret_cast<EDStateRef>(edit.get());
+        op.done = Done;
+        op.pointScan = PointScan;
+        op.polyScan = PolyScan;
+        op.pointInfo = PointInfo;
+        op.polyNormal = PolyNormal;
+        op.addPoint = AddPoint;
+        op.addPoly = AddPoly;
+        op.pointVSet = PointVSet;
+        op.pointVGet = PointVGet;
+        op.pointVPGet = PointVPGet;
+        op.pntVMap = PntVMap;
+        op.pntVPMap = PntVPMap;
+        host->editRecords_.push_back({edit->number, select});
+        host->editStates_.push_back(std::move(edit));
+        host->maxOpenEdits_ = std::max(host->maxOpenEdits_, ++host->openEdits_);
+        return &host->editStates_.back()->op;
+    }
+
+    // ---- Mesh edit -------------------------------------------------------------
+    static void Done(EDStateRef state, EDError result, int selm) {
+        auto *edit = reinterpret_cast<Host::Edit *>(state);
+        if (!edit) return;
+        Host *host = edit->host;
+        host->journal.Record(Op::Done, edit->number, result);
+        (void)selm;
+        if (!edit->open) {
+            host->Breach("done called twice");
+            return;
+        }
+        if (edit->depth > 0) host->Breach("done called inside a scan");
+        if (!KnownError(result)) host->Breach("done with an unknown EDError");
+        Close(*edit, result);
+    }
+
+    static void Close(Host::Edit &edit, EDError result) {
+        Host *host = edit.host;
+        if (result != EDERR_NONE) host->document.Rollback(edit.mark);
+        host->document.SetUndoLogging(false);
+        edit.open = false;
+        --host->openEdits_;
+        EditRecord &record = host->editRecords_[size_t(edit.number - 1)];
+        record.closed = true;
+        record.result = result;
+    }
+
+    // Layers a scan covers, with their element counts when it starts: elements
+    // added during the scan are not visited.
+    struct LayerSpan {
+        uint32_t layer;
+        size_t count;
+    };
+
+    static bool ScanLayers(Host &host, EltOpLayer layers, bool points, std::vector<LayerSpan> &spans) {
+        if (layers & ~(OPLYR_FG | OPLYR_BG) || layers == 0) {
+            host.Breach("scan of an unknown layer selection");
+            return false;
+        }
+        const auto &all = host.document.layers();
+        for (uint32_t i = 0; i < all.size(); ++i) {
+            bool wanted = (all[i].role == LayerRole::Foreground && (layers & OPLYR_FG)) ||
+                          (all[i].role == LayerRole::Background && (layers & OPLYR_BG));
+            if (wanted) spans.push_back({i, points ? all[i].points.size() : all[i].polygons.size()});
+        }
+        return true;
+    }
+
+    // Walks the spans, or cycles through them when the scan-length fault asks
+    // for a fixed number of calls; `visit` returns the callback's result.
+    template <typename Visit>
+    static EDError Walk(Host &host, int scanNumber, const std::vector<LayerSpan> &spans, Visit visit) {
+        uint64_t total = 0;
+        for (const LayerSpan &span : spans) total += span.count;
+        uint64_t calls = total;
+        const auto &lengthFault = host.faults.scanLength;
+        if (lengthFault.scan == scanNumber) calls = total == 0 ? 0 : lengthFault.calls;
+        const auto &errorFault = host.faults.scanError;
+        size_t spanIndex = 0, within = 0;
+        for (uint64_t delivered = 1; delivered <= calls; ++delivered) {
+            if (errorFault.scan == scanNumber && errorFault.element == delivered) return errorFault.code;
+            while (within >= spans[spanIndex].count) {
+                within = 0;
+                spanIndex = (spanIndex + 1) % spans.size();
+            }
+            EDError result = visit(spans[spanIndex].layer, within++);
+            if (!KnownError(result)) host.Breach("scan callback returned an unknown EDError");
+            if (result != EDERR_NONE) return result;
+        }
+        return EDERR_NONE;
+    }
+
+    static int ElementFlags(const Host::Edit &edit, bool selected) {
+        return edit.select == OPSEL_GLOBAL || selected ? EDDF_SELECT : 0;
+    }
+
+    static EDError PointScan(EDStateRef state, EDPointScanFunc *fn, void *userData, EltOpLayer layers) {
+        Host::Edit *edit = Use(state);
+        if (!edit) return EDERR_BADARGS;
+        Host &host = *edit->host;
+        int scanNumber = ++host.scanCalls_;
+        host.journal.Record(Op::PointScan, edit->number, layers);
+        std::vector<LayerSpan> spans;
+        if (!fn || !ScanLayers(host, layers, true, spans)) return EDERR_BADARGS;
+        ++edit->depth;
+        EDError result = Walk(host, scanNumber, spans, [&](uint32_t layer, size_t k) {
+            uint32_t index = host.document.layers()[layer].points[k];
+            const PointRecord &point = host.document.points()[index];
+            EDPointInfo info{};
+            info.pnt = host.PointHandle(index);
+            info.layer = host.document.layers()[layer].number;
+            info.flags = ElementFlags(*edit, false);
+            std::memcpy(info.position, point.position.data(), sizeof info.position);
+            return fn(userData, &info);
+        });
+        --edit->depth;
+        return result;
+    }
+
+    static EDError PolyScan(EDStateRef state, EDPolyScanFunc *fn, void *userData, EltOpLayer layers) {
+        Host::Edit *edit = Use(state);
+        if (!edit) return EDERR_BADARGS;
+        Host &host = *edit->host;
+        int scanNumber = ++host.scanCalls_;
+        host.journal.Record(Op::PolyScan, edit->number, layers);
+        std::vector<LayerSpan> spans;
+        if (!fn || !ScanLayers(host, layers, false, spans)) return EDERR_BADARGS;
+        size_t depth = size_t(edit->depth++);
+        if (edit->cornerBuffers.size() <= depth) edit->cornerBuffers.resize(depth + 1);
+        EDError result = Walk(host, scanNumber, spans, [&](uint32_t layer, size_t k) {
+            const Document &document = host.document;
+            uint32_t index = document.layers()[layer].polygons[k];
+            const PolygonRecord &polygon = document.polygons()[index];
+            // Indexed afresh each call: a nested scan may have grown the list.
+            std::vector<LWPntID> &corners = edit->cornerBuffers[depth];
+            corners.resize(polygon.cornerCount);
+            const uint32_t *source = document.Corners(index);
+            for (uint32_t c = 0; c < polygon.cornerCount; ++c) corners[c] = host.PointHandle(source[c]);
+            EDPolygonInfo info{};
+            info.pol = host.PolygonHandle(index);
+            info.layer = document.layers()[layer].number;
+            info.flags = ElementFlags(*edit, polygon.selected);
+            info.numPnts = int(polygon.cornerCount);
+            info.points = corners.data();
+            info.surface = document.SurfaceCString(index);
+            info.type = polygon.type;
+            return fn(userData, &info);
+        });
+        --edit->depth;
+        return result;
+    }
+
+    static std::optional<uint32_t> Point(Host &host, LWPntID handle) {
+        auto index = host.PointIndex(handle);
+        if (!index) host.Breach("unknown point handle");
+        return index;
+    }
+
+    static std::optional<uint32_t> Polygon(Host &host, LWPolID handle) {
+        auto index = host.PolygonIndex(handle);
+        if (!index) host.Breach("unknown polygon handle");
+        return index;
+    }
+
+    static EDPointInfo *PointInfo(EDStateRef state, LWPntID pnt) {
+        Host::Edit *edit = Use(state);
+        if (!edit) return nullptr;
+        Host &host = *edit->host;
+        host.journal.Record(Op::PointInfo, edit->number);
+        auto index = Point(host, pnt);
+        if (!index) return nullptr;
+        const PointRecord &point = host.document.points()[*index];
+        edit->pointRecord.pnt = pnt;
+        edit->pointRecord.layer = host.document.layers()[point.layer].number;
+        edit->pointRecord.flags = ElementFlags(*edit, false);
+        std::memcpy(edit->pointRecord.position, point.position.data(), sizeof edit->pointRecord.position);
+        return &edit->pointRecord;
+    }
+
+    static int PolyNormal(EDStateRef state, LWPolID pol, double normal[3]) {
+        Host::Edit *edit = Use(state);
+        if (!edit) return 0;
+        Host &host = *edit->host;
+        host.journal.Record(Op::PolyNormal, edit->number);
+        auto index = Polygon(host, pol);
+        if (!index || !normal) return 0;
+        if (host.faults.polyNormalMissing.count(*index)) return 0;
+        Vec3 n;
+        if (auto found = host.faults.polyNormalOverride.find(*index); found != host.faults.polyNormalOverride.end())
+            n = found->second;
+        else if (!NewellNormal(host.document, *index, n))
+            return 0;
+        normal[0] = n[0];
+        normal[1] = n[1];
+        normal[2] = n[2];
+        return 1;
+    }
+
+    static LWPntID AddPoint(EDStateRef state, double xyz[3]) {
+        Host::Edit *edit = Use(state);
+        if (!edit) return nullptr;
+        Host &host = *edit->host;
+        host.journal.Record(Op::AddPoint, edit->number);
+        if (IsCall(++host.addPointCalls_, host.faults.addPointNullAt) || !xyz) return nullptr;
+        int layer = host.document.FirstLayer(LayerRole::Foreground);
+        if (layer < 0) return nullptr;
+        return host.PointHandle(host.document.AddPoint(uint32_t(layer), {xyz[0], xyz[1], xyz[2]}));
+    }
+
+    static uint32_t SurfaceIndex(Host::Edit &edit, const char *name, std::optional<uint32_t> templatePolygon) {
+        Document &document = edit.host->document;
+        if (!name) return templatePolygon ? document.polygons()[*templatePolygon].surface : 0;
+        // Plug-ins pass back the name a scan gave them, which is the host's own
+        // storage and never changes: skip the hash when that pointer comes again.
+        if (name == edit.lastSurfaceName) return edit.lastSurface;
+        edit.lastSurface = document.InternSurface(name);
+        edit.lastSurfaceName = document.SurfaceText(edit.lastSurface) == name ? name : nullptr;
+        return edit.lastSurface;
+    }
+
+    static LWPolID AddPoly(EDStateRef state, LWID type, LWPolID templ, const char *surface, int numPnts,
+                           const LWPntID *points) {
+        Host::Edit *edit = Use(state);
+        if (!edit) return nullptr;
+        Host &host = *edit->host;
+        host.journal.Record(Op::AddPoly, edit->number, numPnts, surface);
+        if (IsCall(++host.addPolyCalls_, host.faults.addPolyNullAt) || numPnts < 0) return nullptr;
+        if (numPnts > 0 && !points) {
+            host.Breach("addPoly without a point list");
+            return nullptr;
+        }
+        std::optional<uint32_t> templatePolygon;
+        if (templ && !(templatePolygon = Polygon(host, templ))) return nullptr;
+        edit->cornerIndexes.resize(size_t(numPnts));
+        for (int i = 0; i < numPnts; ++i) {
+            auto index = Point(host, points[i]);
+            if (!index) return nullptr;
+            edit->cornerIndexes[size_t(i)] = *index;
+        }
+        int layer = host.document.FirstLayer(LayerRole::Foreground);
+        if (layer < 0) return nullptr;
+        uint32_t surfaceIndex = SurfaceIndex(*edit, surface, templatePolygon);
+        uint32_t index = host.document.AppendPolygon(uint32_t(layer), edit->cornerIndexes.data(), uint32_t(numPnts),
+                                                     surfaceIndex, type);
+        if (templatePolygon) host.document.InheritTags(index, *templatePolygon);
+        return host.PolygonHandle(index);
+    }
+
+    static void *PointVSet(EDStateRef state, void *vmapID, LWID type, const char *name) {
+        Host::Edit *edit = Use(state);
+        if (!edit) return nullptr;
+        Host &host = *edit->host;
+        host.journal.Record(Op::PointVSet, edit->number, type, name);
+        edit->selectedMap = -1;
+        if (IsCall(++host.pointVSetCalls_, host.faults.pointVSetNullAt)) return nullptr;
+        int map = vmapID ? int(reinterpret_cast<uintptr_t>(vmapID)) - 1 : host.document.FindVMap(type, name);
+        if (map < 0 || size_t(map) >= host.document.vmaps().size()) return nullptr;
+        edit->selectedMap = map;
+        return reinterpret_cast<void *>(uintptr_t(map) + 1);
+    }
+
+    static int PointVGet(EDStateRef state, LWPntID pnt, float *val) {
+        Host::Edit *edit = Use(state);
+        if (!edit) return 0;
+        Host &host = *edit->host;
+        host.journal.Record(Op::PointVGet, edit->number);
+        auto index = Point(host, pnt);
+        if (!index || edit->selectedMap < 0) return 0;
+        return host.document.vmaps()[size_t(edit->selectedMap)].GetPoint(*index, val) ? 1 : 0;
+    }
+
+    static int PointVPGet(EDStateRef state, LWPntID pnt, LWPolID pol, float *val) {
+        Host::Edit *edit = Use(state);
+        if (!edit) return 0;
+        Host &host = *edit->host;
+        host.journal.Record(Op::PointVPGet, edit->number);
+        auto point = Point(host, pnt);
+        auto polygon = Polygon(host, pol);
+        if (!point || !polygon || edit->selectedMap < 0) return 0;
+        return host.document.vmaps()[size_t(edit->selectedMap)].GetPolygon(*polygon, *point, val) ? 1 : 0;
+    }
+
+    // The map a write goes to, created when it does not exist yet.
+    static EDError WritableMap(Host &host, LWID type, const char *name, int dim, const float *val, uint32_t &map) {
+        if (!name || dim < 0) return EDERR_BADARGS;
+        if (dim > 0 && !val) {
+            host.Breach("vertex-map write without values");
+            return EDERR_BADARGS;
+        }
+        int found = host.document.FindVMap(type, name);
+        if (found < 0) found = int(host.document.AddVMap(type, name, dim));
+        if (host.document.vmaps()[size_t(found)].dim() != dim) return EDERR_BADVMAP;
+        map = uint32_t(found);
+        return EDERR_NONE;
+    }
+
+    static EDError PntVMap(EDStateRef state, LWPntID pnt, LWID type, const char *name, int dim, const float *val) {
+        Host::Edit *edit = Use(state);
+        if (!edit) return EDERR_BADARGS;
+        Host &host = *edit->host;
+        host.journal.Record(Op::PntVMap, edit->number, dim, name);
+        if (IsCall(++host.pntVMapCalls_, host.faults.pntVMapErrorAt)) return host.faults.pntVMapError;
+        auto point = Point(host, pnt);
+        if (!point) return EDERR_BADARGS;
+        uint32_t map = 0;
+        if (EDError error = WritableMap(host, type, name, dim, val, map)) return error;
+        host.document.WritePointValue(map, *point, val);
+        return EDERR_NONE;
+    }
+
+    static EDError PntVPMap(EDStateRef state, LWPntID pnt, LWPolID pol, LWID type, const char *name, int dim,
+                            const float *val) {
+        Host::Edit *edit = Use(state);
+        if (!edit) return EDERR_BADARGS;
+        Host &host = *edit->host;
+        host.journal.Record(Op::PntVPMap, edit->number, dim, name);
+        if (IsCall(++host.pntVPMapCalls_, host.faults.pntVPMapErrorAt)) return host.faults.pntVPMapError;
+        auto point = Point(host, pnt);
+        auto polygon = Polygon(host, pol);
+        if (!point || !polygon) return EDERR_BADARGS;
+        const uint32_t *corners = host.document.Corners(*polygon);
+        uint32_t count = host.document.polygons()[*polygon].cornerCount;
+        if (std::find(corners, corners + count, *point) == corners + count)
+            host.Breach("per-polygon value for a point that is no corner of the polygon");
+        uint32_t map = 0;
+        if (EDError error = WritableMap(host, type, name, dim, val, map)) return error;
+        host.document.WritePolygonValue(map, *polygon, *point, val);
+        return EDERR_NONE;
+    }
+
+    // ---- Object functions: the vertex-map list -------------------------------
+    // The index-th map of the type (0: all types), or -1.
+    static int MapOfType(const Document &document, LWID type, int index) {
+        if (index < 0) return -1;
+        const auto &maps = document.vmaps();
+        for (size_t i = 0; i < maps.size(); ++i)
+            if ((type == 0 || maps[i].type() == type) && index-- == 0) return int(i);
+        return -1;
+    }
+
+    static int NumVMaps(LWID type) {
+        Host *host = Bound();
+        if (!host) return 0;
+        host->journal.Record(Op::NumVMaps, type);
+        int real = 0;
+        for (const VMap &map : host->document.vmaps()) real += type == 0 || map.type() == type;
+        ++host->numVMapsCalls_;
+        return host->faults.numVMapsAnswer ? host->faults.numVMapsAnswer(host->numVMapsCalls_, real) : real;
+    }
+
+    static LWID VMapType(int index) {
+        Host *host = Bound();
+        if (!host) return 0;
+        host->journal.Record(Op::VMapType, index);
+        int map = MapOfType(host->document, 0, index);
+        return map < 0 ? 0 : host->document.vmaps()[size_t(map)].type();
+    }
+
+    static const char *VMapName(LWID type, int index) {
+        Host *host = Bound();
+        if (!host) return "";
+        host->journal.Record(Op::VMapName, index, type);
+        int map = MapOfType(host->document, type, index);
+        return map < 0 ? "" : host->document.vmaps()[size_t(map)].name().c_str();
+    }
+
+    static int VMapDim(LWID type, int index) {
+        Host *host = Bound();
+        if (!host) return -1;
+        host->journal.Record(Op::VMapDim, index, type);
+        int map = MapOfType(host->document, type, index);
+        int real = map < 0 ? -1 : host->document.vmaps()[size_t(map)].dim();
+        ++host->vmapDimCalls_;
+        return host->faults.vmapDimAnswer ? host->faults.vmapDimAnswer(host->vmapDimCalls_, index, real) : real;
+    }
+
+    // ---- Messages -------------------------------------------------------------
+    static void ShowMessage(Op kind, const char *title, const char *text) {
+        Host *host = Bound();
+        if (!host) return;
+        host->journal.Record(kind, 0, 0, text);
+        Message message{title ? title : "", text ? text : "", kind};
+        host->messages_.push_back(message);
+        if (host->onMessage) host->onMessage(message);
+    }
+    static void Info(const char *title, const char *text) { ShowMessage(Op::Info, title, text); }
+    static void Error(const char *title, const char *text) { ShowMessage(Op::Error, title, text); }
+    static void Warning(const char *title, const char *text) { ShowMessage(Op::Warning, title, text); }
+
+    // ---- Monitor ----------------------------------------------------------------
+    static MonitorRecord *Monitor(void *data, Host *&host) {
+        host = Bound();
+        auto *record = static_cast<MonitorRecord *>(data);
+        if (!host || !record) return nullptr;
+        if (record->destroyed) {
+            host->Breach("monitor used after destroy");
+            return nullptr;
+        }
+        return record;
+    }
+
+    static LWMonitor *MonitorCreate(const char *title, const char *caption) {
+        Host *host = Bound();
+        if (!host) return nullptr;
+        host->journal.Record(Op::MonitorCreate, 0, 0, title);
+        if (host->faults.monitorCreateNull) return nullptr;
+        MonitorRecord &record = host->monitors_.emplace_back();
+        record.title = title ? title : "";
+        record.caption = caption ? caption : "";
+        record.table = {&record, MonitorInit, MonitorStep, MonitorDone};
+        return &record.table;
+    }
+
+    static void MonitorDestroy(LWMonitor *monitor) {
+        Host *host = Bound();
+        if (!host || !monitor) return;
+        host->journal.Record(Op::MonitorDestroy);
+        auto *record = static_cast<MonitorRecord *>(monitor->data);
+        if (record->destroyed) host->Breach("monitor destroyed twice");
+        record->destroyed = true;
+    }
+
+    static void MonitorInit(void *data, unsigned int total) {
+        Host *host = nullptr;
+        MonitorRecord *record = Monitor(data, host);
+        if (!record) return;
+        host->journal.Record(Op::MonitorInit, total);
+        record->initialised = true;
+        record->total = total;
+        if (host->onMonitor) host->onMonitor(*record);
+    }
+
+    static int MonitorStep(void *data, unsigned int n) {
+        Host *host = nullptr;
+        MonitorRecord *record = Monitor(data, host);
+        if (!record) return 0;
+        host->journal.Record(Op::MonitorStep, n);
+        if (!record->initialised) host->Breach("monitor stepped before init");
+        record->steps += n;
+        ++host->stepCalls_;
+        if (host->onMonitor) host->onMonitor(*record);
+        bool cancel = host->faults.cancelAtStep != 0 && host->stepCalls_ >= host->faults.cancelAtStep;
+        if (host->cancelRequested && host->cancelRequested()) cancel = true;
+        return cancel ? 1 : 0;
+    }
+
+    static void MonitorDone(void *data) {
+        Host *host = nullptr;
+        MonitorRecord *record = Monitor(data, host);
+        if (!record) return;
+        host->journal.Record(Op::MonitorDone);
+        record->done = true;
+        if (host->onMonitor) host->onMonitor(*record);
+    }
+
+    static LWObjectFuncs objectFuncs;
+    static LWMessageFuncs messageFuncs;
+    static DynaMonitorFuncs monitorFuncs;
+};
+
+LWObjectFuncs HostCalls::objectFuncs = {NumVMaps, VMapType, VMapName, VMapDim};
+LWMessageFuncs HostCalls::messageFuncs = {Info, Error, Warning};
+DynaMonitorFuncs HostCalls::monitorFuncs = {MonitorCreate, MonitorDestroy};
+
+// ---- Host ---------------------------------------------------------------------
+
+Host::Host(HostOptions options) : options_(options) {
+    journal.enabled = options.journal;
+    command_.argument = "";
+    command_.data = this;
+    command_.editBegin = HostCalls::EditBegin;
+}
+
+Host::~Host() = default;
+
+Host::Binding::Binding(Host *host) : previous_(gBoundHost) { gBoundHost = host; }
+Host::Binding::~Binding() { gBoundHost = previous_; }
+
+GlobalFunc *Host::global() const { return HostCalls::Global; }
+
+int Host::Activate(ActivateFunc *activate, int version, void *serverData) {
+    Binding binding(this);
+    int result = activate(version, HostCalls::Global, &command_, serverData);
+    for (auto &edit : editStates_) {
+        if (!edit->open) continue;
+        Breach("edit left open");
+        HostCalls::Close(*edit, EDERR_BADARGS);  // as Modeler would: nothing of it is kept
+    }
+    for (const MonitorRecord &monitor : monitors_)
+        if (!monitor.destroyed) Breach("monitor never destroyed");
+    return result;
+}
+
+LWPntID Host::PointHandle(uint32_t index) const {
+    return reinterpret_cast<LWPntID>(uintptr_t(EncodeHandle(options_.handles, ElementKind::Point, index)));
+}
+
+LWPolID Host::PolygonHandle(uint32_t index) const {
+    return reinterpret_cast<LWPolID>(uintptr_t(EncodeHandle(options_.handles, ElementKind::Polygon, index)));
+}
+
+std::optional<uint32_t> Host::PointIndex(LWPntID handle) const {
+    auto index = DecodeHandle(options_.handles, ElementKind::Point, uint64_t(reinterpret_cast<uintptr_t>(handle)));
+    if (index && *index >= document.points().size()) return std::nullopt;
+    return index;
+}
+
+std::optional<uint32_t> Host::PolygonIndex(LWPolID handle) const {
+    auto index = DecodeHandle(options_.handles, ElementKind::Polygon, uint64_t(reinterpret_cast<uintptr_t>(handle)));
+    if (index && *index >= document.polygons().size()) return std::nullopt;
+    return index;
+}
+
+void Host::Breach(const std::string &what) { breaches_.push_back(what); }
+
+std::string Host::BreachReport() const {
+    std::string report;
+    for (const std::string &breach : breaches_) report += breach + "\n";
+    return report;
+}
+
+bool NewellNormal(const Document &document, uint32_t polygon, Vec3 &normal) {
+    const PolygonRecord &record = document.polygons()[polygon];
+    if (record.cornerCount < 3) return false;
+    const uint32_t *corners = document.Corners(polygon);
+    double nx = 0.0, ny = 0.0, nz = 0.0;
+    for (uint32_t i = 0; i < record.cornerCount; ++i) {
+        const Vec3 &a = document.points()[corners[i]].position;
+        const Vec3 &b = document.points()[corners[(i + 1) % record.cornerCount]].position;
+        nx += (a[1] - b[1]) * (a[2] + b[2]);
+        ny += (a[2] - b[2]) * (a[0] + b[0]);
+        nz += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    normal = {nx / length, ny / length, nz / length};
+    return true;
+}
+
+}  // namespace sim

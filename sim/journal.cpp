@@ -1,0 +1,46 @@
+#include "sim/journal.h"
+
+namespace sim {
+
+const char *OpName(Op op) {
+    static const char *const names[] = {
+        "Global", "EditBegin", "Done", "PointScan", "PolyScan", "PointInfo", "PolyNormal", "AddPoint", "AddPoly",
+        "PointVSet", "PointVGet", "PointVPGet", "PntVMap", "PntVPMap",
+        "NumVMaps", "VMapType", "VMapName", "VMapDim",
+        "Info", "Error", "Warning",
+        "MonitorCreate", "MonitorInit", "MonitorStep", "MonitorDone", "MonitorDestroy",
+    };
+    return names[int(op)];
+}
+
+size_t Journal::Count(Op op) const {
+    size_t n = 0;
+    for (const Call &call : calls_) n += call.op == op;
+    return n;
+}
+
+long Journal::IndexOf(Op op, size_t nth) const {
+    for (size_t i = 0; i < calls_.size(); ++i)
+        if (calls_[i].op == op && nth-- == 0) return long(i);
+    return -1;
+}
+
+std::vector<Call> Journal::Of(Op op) const {
+    std::vector<Call> out;
+    for (const Call &call : calls_)
+        if (call.op == op) out.push_back(call);
+    return out;
+}
+
+std::string Journal::Describe() const {
+    std::string out;
+    for (const Call &call : calls_) {
+        out += OpName(call.op);
+        out += " " + std::to_string(call.a) + " " + std::to_string(call.b);
+        if (!call.text.empty()) out += " \"" + call.text + "\"";
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace sim

@@ -1,0 +1,49 @@
+// The journal of host calls: every call the plug-in made, in order, with its
+// key arguments, so tests can assert the order of events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class Op {
+    Global, EditBegin, Done, PointScan, PolyScan, PointInfo, PolyNormal, AddPoint, AddPoly,
+    PointVSet, PointVGet, PointVPGet, PntVMap, PntVPMap,
+    NumVMaps, VMapType, VMapName, VMapDim,
+    Info, Error, Warning,
+    MonitorCreate, MonitorInit, MonitorStep, MonitorDone, MonitorDestroy,
+};
+
+const char *OpName(Op op);
+
+struct Call {
+    Op op;
+    int64_t a = 0;  // edit number, selection mode, error code, count, index, ...
+    int64_t b = 0;
+    std::string text;  // global name, message text, map name, ...
+};
+
+class Journal {
+public:
+    bool enabled = true;
+
+    void Record(Op op, int64_t a = 0, int64_t b = 0, const char *text = nullptr) {
+        if (enabled) calls_.push_back({op, a, b, text ? text : ""});
+    }
+    const std::vector<Call> &calls() const { return calls_; }
+    void Clear() { calls_.clear(); }
+
+    size_t Count(Op op) const;
+    // Position of the n-th (from 0) call of that kind, or -1.
+    long IndexOf(Op op, size_t nth = 0) const;
+    std::vector<Call> Of(Op op) const;
+    // One line per call, for failure messages.
+    std::string Describe() const;
+
+private:
+    std::vector<Call> calls_;
+};
+
+}  // namespace sim

@@ -1,0 +1,274 @@
+// The simulated host's own promises, the ones the command relies on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sim/host.h"
+#include "sim/scene.h"
+#include "tests/scan_helpers.h"
+
+using namespace sim;
+using testing_helpers::ScanPoints;
+using testing_helpers::ScanPolygons;
+
+namespace {
+
+struct SimTest : ::testing::Test {
+    Host host;
+    TwoLayers layers = MakeTwoLayers(host.document);
+    Host::Binding binding{&host};
+
+    MeshEditOp *Begin(EltOpSelect select = OPSEL_GLOBAL) { return host.command()->editBegin(0, 0, select); }
+};
+
+TEST_F(SimTest, DoneWithSuccessKeepsAndAnyFailureDiscardsExactly) {
+    Shape cube = AddCube(host.document, layers.bg);
+    uint32_t uv = AddPlanarUVs(host.document, cube);
+    host.document.SetPolygonValue(uv, cube.polygons[0], cube.points[0], {7, 8});
+    const std::string before = DescribeDocument(host.document);
+
+    for (EDError failure : {EDERR_BADARGS, EDERR_USERABORT, EDERR_NOMEMORY}) {
+        MeshEditOp *edit = Begin();
+        double xyz[3] = {1, 2, 3};
+        LWPntID a = edit->addPoint(edit->state, xyz);
+        LWPntID b = edit->addPoint(edit->state, xyz);
+        LWPntID c = edit->addPoint(edit->state, xyz);
+        LWPntID corners[3] = {a, b, c};
+        LWPolID poly = edit->addPoly(edit->state, LWPOLTYPE_FACE, nullptr, "New", 3, corners);
+        ASSERT_NE(poly, nullptr);
+        float value[2] = {5, 6};
+        // Overwrites of existing values and a brand-new map must all go.
+        EXPECT_EQ(edit->pntVMap(edit->state, host.PointHandle(cube.points[1]), LWVMAP_TXUV, "UV", 2, value), EDERR_NONE);
+        EXPECT_EQ(edit->pntVPMap(edit->state, host.PointHandle(cube.points[0]), host.PolygonHandle(cube.polygons[0]),
+                                 LWVMAP_TXUV, "UV", 2, value), EDERR_NONE);
+        EXPECT_EQ(edit->pntVMap(edit->state, a, LWVMAP_WGHT, "New weight", 1, value), EDERR_NONE);
+        EXPECT_EQ(edit->pntVPMap(edit->state, a, poly, LWVMAP_TXUV, "UV", 2, value), EDERR_NONE);
+        edit->done(edit->state, failure, 0);
+        EXPECT_EQ(DescribeDocument(host.document), before) << "after done(" << failure << ")";
+    }
+
+    MeshEditOp *edit = Begin();
+    double xyz[3] = {1, 2, 3};
+    LWPntID kept = edit->addPoint(edit->state, xyz);
+    float value[1] = {0.5f};
+    EXPECT_EQ(edit->pntVMap(edit->state, kept, LWVMAP_WGHT, "W", 1, value), EDERR_NONE);
+    edit->done(edit->state, EDERR_NONE, 0);
+    ASSERT_EQ(host.document.points().size(), cube.points.size() + 1);
+    EXPECT_EQ(host.document.layers()[layers.fg].points.size(), 1u);  // new elements go to the foreground
+    float read = 0;
+    EXPECT_TRUE(host.document.vmaps()[size_t(host.document.FindVMap(LWVMAP_WGHT, "W"))].GetPoint(
+        uint32_t(cube.points.size()), &read));
+    EXPECT_EQ(read, 0.5f);
+    EXPECT_EQ(host.BreachReport(), "");
+}
+
+TEST_F(SimTest, ScansVisitInOrderStopEarlyAndNestWithoutSeeingNewElements) {
+    Shape target = AddGrid(host.document, layers.fg, 3, 1);
+    Shape source = AddCube(host.document, layers.bg);
+    MeshEditOp *edit = Begin();
+
+    std::vector<LWPolID> visited;
+    EDError result = ScanPolygons(edit, OPLYR_FG, [&](const EDPolygonInfo &polygon) {
+        visited.push_back(polygon.pol);
+        // Nested passes over the background add to the foreground meanwhile.
+        size_t points = 0, polygons = 0;
+        EXPECT_EQ(ScanPoints(edit, OPLYR_BG, [&](const EDPointInfo &point) {
+                      ++points;
+                      double xyz[3] = {point.position[0], point.position[1], point.position[2]};
+                      EXPECT_NE(edit->addPoint(edit->state, xyz), nullptr);
+                      return EDERR_NONE;
+                  }),
+                  EDERR_NONE);
+        EXPECT_EQ(ScanPolygons(edit, OPLYR_BG, [&](const EDPolygonInfo &) { return ++polygons, EDERR_NONE; }),
+                  EDERR_NONE);
+        EXPECT_EQ(points, 8u);
+        EXPECT_EQ(polygons, 6u);
+        return EDERR_NONE;
+    });
+    EXPECT_EQ(result, EDERR_NONE);
+    ASSERT_EQ(visited.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(visited[i], host.PolygonHandle(target.polygons[i]));
+
+    size_t calls = 0;
+    result = ScanPolygons(edit, OPLYR_BG, [&](const EDPolygonInfo &) { return ++calls == 2 ? EDERR_BADARGS : EDERR_NONE; });
+    EXPECT_NE(result, EDERR_NONE);
+    EXPECT_EQ(calls, 2u);
+    edit->done(edit->state, EDERR_NONE, 0);
+    EXPECT_EQ(host.BreachReport(), "");
+}
+
+TEST_F(SimTest, SelectionFlagsFollowTheEditsSelectionMode) {
+    Shape grid = AddGrid(host.document, layers.fg, 2, 1);
+    host.document.SetSelected(grid.polygons[1], true);
+    for (auto [select, expected] : {std::pair{OPSEL_DIRECT, std::vector<int>{0, EDDF_SELECT}},
+                                    std::pair{OPSEL_GLOBAL, std::vector<int>{EDDF_SELECT, EDDF_SELECT}}}) {
+        MeshEditOp *edit = Begin(select);
+        std::vector<int> flags;
+        ScanPolygons(edit, OPLYR_FG, [&](const EDPolygonInfo &p) { return flags.push_back(p.flags), EDERR_NONE; });
+        edit->done(edit->state, EDERR_NONE, 0);
+        EXPECT_EQ(flags, expected) << "select mode " << select;
+    }
+}
+
+TEST_F(SimTest, NewellNormalsOfPolygons) {
+    const double r = 1 / std::sqrt(2.0);
+    struct Case {
+        std::vector<Vec3> points;
+        bool has;
+        Vec3 normal;
+    } cases[] = {
+        {{{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}}, true, {0, 1, 0}},
+        {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, true, {0, -1, 0}},
+        {{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}}, true, {0, 0, -1}},
+        {{{0, 0, 0}, {0, 1, 1}, {1, 1, 1}, {1, 0, 0}}, true, {0, r, -r}},
+        {{{0, 0, 0}, {1, 0, 0}}, false, {}},             // two points
+        {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, false, {}},  // no area
+    };
+    for (const Case &c : cases) {
+        Shape face = AddFace(host.document, layers.fg, c.points);
+        MeshEditOp *edit = Begin();
+        double n[3] = {9, 9, 9};
+        int has = edit->polyNormal(edit->state, host.PolygonHandle(face.polygons[0]), n);
+        edit->done(edit->state, EDERR_NONE, 0);
+        EXPECT_EQ(has != 0, c.has);
+        if (!c.has) continue;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[i], c.normal[size_t(i)], 1e-15);
+    }
+}
+
+TEST_F(SimTest, VertexMapsPerPointAndPerPolygon) {
+    Shape face = AddFace(host.document, layers.bg, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
+    uint32_t uv = AddPlanarUVs(host.document, face);
+    host.document.SetPolygonValue(uv, face.polygons[0], face.points[1], {0.25f, 0.75f});
+    host.document.AddVMap(LWVMAP_PICK, "Set", 0);
+    host.document.SetPointValue(1, face.points[2], {});
+
+    LWObjectFuncs *objects = static_cast<LWObjectFuncs *>(host.global()("Scene Objects 6", GFUSE_TRANSIENT));
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(objects->numVMaps(0), 2);
+    EXPECT_EQ(objects->numVMaps(LWVMAP_PICK), 1);
+    EXPECT_EQ(objects->vmapType(1), LWVMAP_PICK);
+    EXPECT_STREQ(objects->vmapName(0, 0), "UV");
+    EXPECT_STREQ(objects->vmapName(LWVMAP_PICK, 0), "Set");
+    EXPECT_EQ(objects->vmapDim(0, 0), 2);
+    EXPECT_EQ(objects->vmapDim(0, 1), 0);
+
+    MeshEditOp *edit = Begin();
+    LWPntID p1 = host.PointHandle(face.points[1]);
+    LWPolID pol = host.PolygonHandle(face.polygons[0]);
+    float value[2] = {};
+    EXPECT_EQ(edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, "Nope"), nullptr);
+    EXPECT_EQ(edit->pointVGet(edit->state, p1, value), 0);
+    ASSERT_NE(edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, "UV"), nullptr);
+    EXPECT_EQ(edit->pointVGet(edit->state, p1, value), 1);
+    EXPECT_EQ(value[0], 1.0f);
+    EXPECT_EQ(edit->pointVPGet(edit->state, p1, pol, value), 1);
+    EXPECT_EQ(value[1], 0.75f);
+    EXPECT_EQ(edit->pointVPGet(edit->state, host.PointHandle(face.points[0]), pol, value), 0);
+    ASSERT_NE(edit->pointVSet(edit->state, nullptr, LWVMAP_PICK, "Set"), nullptr);
+    EXPECT_EQ(edit->pointVGet(edit->state, host.PointHandle(face.points[2]), value), 1);
+    EXPECT_EQ(edit->pointVGet(edit->state, p1, value), 0);
+    // A write of another dimension into an existing map is refused.
+    EXPECT_EQ(edit->pntVMap(edit->state, p1, LWVMAP_TXUV, "UV", 3, value), EDERR_BADVMAP);
+    edit->done(edit->state, EDERR_NONE, 0);
+    EXPECT_EQ(host.BreachReport(), "");
+}
+
+TEST_F(SimTest, FaultsFireWhereAsked) {
+    AddCube(host.document, layers.bg);
+    host.faults.missingGlobals = {"Info Messages 2"};
+    host.faults.editBeginNullAt = 2;
+    host.faults.scanError = {2, 3, EDERR_NOMEMORY};
+    host.faults.addPointNullAt = 2;
+    host.faults.monitorCreateNull = false;
+    host.faults.cancelAtStep = 3;
+
+    EXPECT_NE(host.global()("Scene Objects 6", 0), nullptr);
+    EXPECT_EQ(host.global()("Info Messages 2", 0), nullptr);
+    MeshEditOp *edit = Begin();
+    ASSERT_NE(edit, nullptr);
+    size_t calls = 0;
+    auto count = [&](const EDPointInfo &) { return ++calls, EDERR_NONE; };
+    EXPECT_EQ(ScanPoints(edit, OPLYR_BG, count), EDERR_NONE);
+    EXPECT_EQ(calls, 8u);
+    calls = 0;
+    EXPECT_EQ(ScanPoints(edit, OPLYR_BG, count), EDERR_NOMEMORY);  // second scan fails at its third element
+    EXPECT_EQ(calls, 2u);
+    double xyz[3] = {};
+    EXPECT_NE(edit->addPoint(edit->state, xyz), nullptr);
+    EXPECT_EQ(edit->addPoint(edit->state, xyz), nullptr);
+    EXPECT_NE(edit->addPoint(edit->state, xyz), nullptr);
+    edit->done(edit->state, EDERR_NONE, 0);
+    EXPECT_EQ(Begin(), nullptr);
+
+    auto *monitors = static_cast<DynaMonitorFuncs *>(host.global()("LWM: Dynamic Monitor", 0));
+    LWMonitor *monitor = monitors->create("T", "C");
+    monitor->init(monitor->data, 10);
+    std::vector<int> answers;
+    for (int i = 0; i < 4; ++i) answers.push_back(monitor->step(monitor->data, 1));
+    EXPECT_EQ(answers, (std::vector<int>{0, 0, 1, 1}));
+    monitor->done(monitor->data);
+    monitors->destroy(monitor);
+
+    host.faults.scanLength = {3, 20};  // the third scan: more calls than elements, so it cycles
+    edit = Begin();
+    calls = 0;
+    EXPECT_EQ(ScanPoints(edit, OPLYR_BG, count), EDERR_NONE);
+    EXPECT_EQ(calls, 20u);
+    edit->done(edit->state, EDERR_NONE, 0);
+    EXPECT_EQ(host.BreachReport(), "");
+}
+
+TEST_F(SimTest, ContractCheckNamesEachBrokenPromise) {
+    AddCube(host.document, layers.bg);
+    MeshEditOp *first = Begin();
+    MeshEditOp *second = Begin();
+    second->done(second->state, EDERR_NONE, 0);
+    second->done(second->state, EDERR_NONE, 0);
+    double xyz[3] = {};
+    EXPECT_EQ(second->addPoint(second->state, xyz), nullptr);
+    auto *monitors = static_cast<DynaMonitorFuncs *>(host.global()("LWM: Dynamic Monitor", 0));
+    monitors->create("T", "C");
+    (void)first;
+
+    // An activation that leaves its edit open.
+    int result = host.Activate([](int, GlobalFunc *, void *local, void *) {
+        static_cast<LWModCommand *>(local)->editBegin(0, 0, OPSEL_GLOBAL);
+        return AFUNC_OK;
+    });
+    EXPECT_EQ(result, AFUNC_OK);
+    EXPECT_EQ(host.breaches(), (std::vector<std::string>{"two edits open at once", "done called twice",
+                                                         "call into an edit after its done", "two edits open at once",
+                                                         "edit left open", "edit left open",
+                                                         "monitor never destroyed"}));
+}
+
+TEST(Handles, EverySchemeRoundTripsAndOrdersAsNamed) {
+    for (HandleScheme scheme : {HandleScheme::Ascending, HandleScheme::Descending, HandleScheme::TopBit,
+                                HandleScheme::Mixed, HandleScheme::Shuffled}) {
+        uint64_t previous = 0;
+        bool rising = true, falling = true, topBits = false, lowBits = false;
+        for (uint32_t index : {0u, 1u, 2u, 3u, 1000u, 4000000000u}) {
+            for (ElementKind kind : {ElementKind::Point, ElementKind::Polygon}) {
+                uint64_t handle = EncodeHandle(scheme, kind, index);
+                EXPECT_NE(handle, 0u);
+                EXPECT_EQ(DecodeHandle(scheme, kind, handle), index);
+                ElementKind other = kind == ElementKind::Point ? ElementKind::Polygon : ElementKind::Point;
+                EXPECT_FALSE(DecodeHandle(scheme, other, handle).has_value());
+            }
+            uint64_t handle = EncodeHandle(scheme, ElementKind::Point, index);
+            if (index) rising &= handle > previous, falling &= handle < previous;
+            (handle >> 63 ? topBits : lowBits) = true;
+            previous = handle;
+        }
+        switch (scheme) {
+        case HandleScheme::Ascending: EXPECT_TRUE(rising && !topBits); break;
+        case HandleScheme::Descending: EXPECT_TRUE(falling); break;
+        case HandleScheme::TopBit: EXPECT_TRUE(rising && !lowBits); break;
+        case HandleScheme::Mixed: EXPECT_TRUE(topBits && lowBits); break;
+        case HandleScheme::Shuffled: EXPECT_FALSE(rising || falling); break;
+        }
+    }
+}
+
+}  // namespace
