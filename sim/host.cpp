@@ -153,12 +153,13 @@ struct HostCalls {
         const auto &lengthFault = host.faults.scanLength;
         if (lengthFault.scan == scanNumber) calls = total == 0 ? 0 : lengthFault.calls;
         const auto &errorFault = host.faults.scanError;
+        const uint64_t failAt = errorFault.scan == scanNumber ? errorFault.element : 0;
         size_t spanIndex = 0, within = 0;
         for (uint64_t delivered = 1; delivered <= calls; ++delivered) {
-            if (errorFault.scan == scanNumber && errorFault.element == delivered) return errorFault.code;
+            if (delivered == failAt) return errorFault.code;
             while (within >= spans[spanIndex].count) {
                 within = 0;
-                spanIndex = (spanIndex + 1) % spans.size();
+                if (++spanIndex == spans.size()) spanIndex = 0;
             }
             EDError result = visit(spans[spanIndex].layer, within++);
             if (!KnownError(result)) host.Breach("scan callback returned an unknown EDError");
@@ -180,14 +181,19 @@ struct HostCalls {
         std::vector<LayerSpan> spans;
         if (!fn || !ScanLayers(host, layers, true, spans)) return EDERR_BADARGS;
         ++edit->depth;
+        EDPointInfo info{};
+        size_t recorded = SIZE_MAX, recordedLayer = SIZE_MAX;  // a scan that cycles one element reuses its record
         EDError result = Walk(host, scanNumber, spans, [&](uint32_t layer, size_t k) {
-            uint32_t index = host.document.layers()[layer].points[k];
-            const PointRecord &point = host.document.points()[index];
-            EDPointInfo info{};
-            info.pnt = host.PointHandle(index);
-            info.layer = host.document.layers()[layer].number;
-            info.flags = ElementFlags(*edit, false);
-            std::memcpy(info.position, point.position.data(), sizeof info.position);
+            if (k != recorded || layer != recordedLayer) {
+                uint32_t index = host.document.layers()[layer].points[k];
+                const PointRecord &point = host.document.points()[index];
+                info.pnt = host.PointHandle(index);
+                info.layer = host.document.layers()[layer].number;
+                info.flags = ElementFlags(*edit, false);
+                std::memcpy(info.position, point.position.data(), sizeof info.position);
+                recorded = k;
+                recordedLayer = layer;
+            }
             return fn(userData, &info);
         });
         --edit->depth;
@@ -204,23 +210,28 @@ struct HostCalls {
         if (!fn || !ScanLayers(host, layers, false, spans)) return EDERR_BADARGS;
         size_t depth = size_t(edit->depth++);
         if (edit->cornerBuffers.size() <= depth) edit->cornerBuffers.resize(depth + 1);
+        EDPolygonInfo info{};
+        size_t recorded = SIZE_MAX, recordedLayer = SIZE_MAX;
         EDError result = Walk(host, scanNumber, spans, [&](uint32_t layer, size_t k) {
-            const Document &document = host.document;
-            uint32_t index = document.layers()[layer].polygons[k];
-            const PolygonRecord &polygon = document.polygons()[index];
-            // Indexed afresh each call: a nested scan may have grown the list.
-            std::vector<LWPntID> &corners = edit->cornerBuffers[depth];
-            corners.resize(polygon.cornerCount);
-            const uint32_t *source = document.Corners(index);
-            for (uint32_t c = 0; c < polygon.cornerCount; ++c) corners[c] = host.PointHandle(source[c]);
-            EDPolygonInfo info{};
-            info.pol = host.PolygonHandle(index);
-            info.layer = document.layers()[layer].number;
-            info.flags = ElementFlags(*edit, polygon.selected);
-            info.numPnts = int(polygon.cornerCount);
-            info.points = corners.data();
-            info.surface = document.SurfaceCString(index);
-            info.type = polygon.type;
+            if (k != recorded || layer != recordedLayer) {
+                const Document &document = host.document;
+                uint32_t index = document.layers()[layer].polygons[k];
+                const PolygonRecord &polygon = document.polygons()[index];
+                // Indexed afresh each call: a nested scan may have grown the list.
+                std::vector<LWPntID> &corners = edit->cornerBuffers[depth];
+                corners.resize(polygon.cornerCount);
+                const uint32_t *source = document.Corners(index);
+                for (uint32_t c = 0; c < polygon.cornerCount; ++c) corners[c] = host.PointHandle(source[c]);
+                info.pol = host.PolygonHandle(index);
+                info.layer = document.layers()[layer].number;
+                info.flags = ElementFlags(*edit, polygon.selected);
+                info.numPnts = int(polygon.cornerCount);
+                info.points = corners.data();
+                info.surface = document.SurfaceCString(index);
+                info.type = polygon.type;
+                recorded = k;
+                recordedLayer = layer;
+            }
             return fn(userData, &info);
         });
         --edit->depth;

@@ -1,0 +1,47 @@
+// A simulated host with the usual scene, for tests that run the command.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clone/activate.h"
+#include "sim/host.h"
+#include "sim/scene.h"
+
+struct CommandTest : ::testing::Test {
+    sim::Host host;
+    sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
+    std::string before;
+
+    // Foreground: a 2 × 1 grid facing +Y with its first quad selected.
+    // Background: a unit cube with planar UVs.
+    void StandardScene() {
+        sim::Shape grid = sim::AddGrid(host.document, layers.fg, 2, 1);
+        host.document.SetSelected(grid.polygons[0], true);
+        sim::Shape cube = sim::AddCube(host.document, layers.bg);
+        sim::AddPlanarUVs(host.document, cube);
+    }
+
+    int Run(int version = LWMODCOMMAND_VERSION) {
+        before = sim::DescribeDocument(host.document);
+        return host.Activate(CloneActivate, version);
+    }
+
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> texts;
+        for (const sim::Message &message : host.messages()) {
+            EXPECT_EQ(message.title, "Quorvane: Error");
+            texts.push_back(message.text);
+        }
+        return texts;
+    }
+
+    bool DocumentUnchanged() const { return sim::DescribeDocument(host.document) == before; }
+
+    void TearDown() override {
+        EXPECT_EQ(host.BreachReport(), "") << host.journal.Describe();
+        EXPECT_LE(host.maxOpenEdits(), 1);
+    }
+};

@@ -1,0 +1,43 @@
+// The survey's refusals of counts from 0xFFFFFFFD on, driven through the
+// simulated host. Slow (billions of scan callbacks), so it is its own binary.
+#include <gtest/gtest.h>
+
+#include "clone/activate.h"
+#include "sim/host.h"
+#include "sim/scene.h"
+
+namespace {
+
+// The survey's largest-count refusals need a scan of 0xFFFFFFFD elements: the
+// host cycles a one-element layer that many times.
+struct LargeCount {
+    int scan;
+    const char *error;
+};
+
+class LargeCounts : public ::testing::TestWithParam<LargeCount> {};
+
+TEST_P(LargeCounts, FourBillionAreRefusedWithTheirMessages) {
+    const LargeCount &c = GetParam();
+    sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
+    sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
+    sim::SelectAll(host.document, sim::AddFace(host.document, layers.fg, {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}));
+    sim::AddPlanarUVs(host.document, sim::AddFace(host.document, layers.bg, {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}));
+    const std::string before = sim::DescribeDocument(host.document);
+    host.faults.scanLength = {c.scan, 0xFFFFFFFDull};
+
+    EXPECT_EQ(host.Activate(CloneActivate), AFUNC_OK);
+    ASSERT_EQ(host.messages().size(), 1u);
+    EXPECT_EQ(host.messages()[0].text, c.error);
+    EXPECT_EQ(host.edits().back().result, EDERR_NONE);
+    EXPECT_EQ(host.edits().size(), c.scan == 1 ? 1u : 2u);
+    EXPECT_EQ(sim::DescribeDocument(host.document), before);
+    EXPECT_EQ(host.BreachReport(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Survey, LargeCounts,
+                         ::testing::Values(LargeCount{1, "Can't use so many selected polygons on foreground layer."},
+                                           LargeCount{2, "Can't use so many polygons on background layer."},
+                                           LargeCount{4, "Can't use so many points on background layer."}));
+
+}  // namespace
