@@ -26,12 +26,9 @@ struct Faults {
         uint64_t element = 0;
         EDError code = EDERR_NOMEMORY;
     } scanError;
-    // Scan number `scan` calls its callback exactly `calls` times, cycling
-    // through the layer's elements: fewer than the layer holds, or repeats.
-    struct ScanLength {
-        int scan = 0;
-        uint64_t calls = 0;
-    } scanLength;
+    // Scan number → how many times that scan calls its callback, cycling
+    // through the layers' elements: fewer than they hold, or repeats.
+    std::map<int, uint64_t> scanLengths;
 
     int addPointNullAt = 0;
     int addPolyNullAt = 0;

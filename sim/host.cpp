@@ -150,8 +150,8 @@ struct HostCalls {
         uint64_t total = 0;
         for (const LayerSpan &span : spans) total += span.count;
         uint64_t calls = total;
-        const auto &lengthFault = host.faults.scanLength;
-        if (lengthFault.scan == scanNumber) calls = total == 0 ? 0 : lengthFault.calls;
+        if (auto length = host.faults.scanLengths.find(scanNumber); length != host.faults.scanLengths.end())
+            calls = total == 0 ? 0 : length->second;
         const auto &errorFault = host.faults.scanError;
         const uint64_t failAt = errorFault.scan == scanNumber ? errorFault.element : 0;
         size_t spanIndex = 0, within = 0;

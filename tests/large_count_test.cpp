@@ -24,7 +24,7 @@ TEST_P(LargeCounts, FourBillionAreRefusedWithTheirMessages) {
     sim::SelectAll(host.document, sim::AddFace(host.document, layers.fg, {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}));
     sim::AddPlanarUVs(host.document, sim::AddFace(host.document, layers.bg, {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}));
     const std::string before = sim::DescribeDocument(host.document);
-    host.faults.scanLength = {c.scan, 0xFFFFFFFDull};
+    host.faults.scanLengths = {{c.scan, 0xFFFFFFFDull}};
 
     EXPECT_EQ(host.Activate(CloneActivate), AFUNC_OK);
     ASSERT_EQ(host.messages().size(), 1u);

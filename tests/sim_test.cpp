@@ -210,7 +210,7 @@ TEST_F(SimTest, FaultsFireWhereAsked) {
     monitor->done(monitor->data);
     monitors->destroy(monitor);
 
-    host.faults.scanLength = {3, 20};  // the third scan: more calls than elements, so it cycles
+    host.faults.scanLengths = {{3, 20}};  // the third scan: more calls than elements, so it cycles
     edit = Begin();
     calls = 0;
     EXPECT_EQ(ScanPoints(edit, OPLYR_BG, count), EDERR_NONE);

@@ -1,0 +1,176 @@
+// The placement of one copy: orientation results and refusals at the band
+// edges, the centroid, the translation and the point transform.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "clone/placement.h"
+#include "sim/host.h"
+#include "sim/scene.h"
+
+namespace {
+
+PlacementMatrix Identity() {
+    PlacementMatrix matrix;
+    ResetPlacement(matrix);
+    return matrix;
+}
+
+// The upper-left 3 × 3 block, row by row.
+std::array<double, 9> Block(const PlacementMatrix &matrix) {
+    const double *m = matrix.m;
+    return {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+}
+
+bool Unchanged(const PlacementMatrix &matrix) {
+    PlacementMatrix identity = Identity();
+    for (int k = 0; k < 16; ++k)
+        if (matrix.m[k] != identity.m[k]) return false;
+    return true;
+}
+
+void ExpectBlockNear(const PlacementMatrix &matrix, const std::array<double, 9> &expected, double tolerance) {
+    auto block = Block(matrix);
+    for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(block[i], expected[i], tolerance) << "element " << i;
+}
+
+TEST(Placement, AxisNormalsAndTheDiagonalGiveTheirBlocks) {
+    const double a = 1 / std::sqrt(2.0), b = 1 / std::sqrt(3.0), c = 1 / std::sqrt(6.0);
+    struct Case {
+        double n[3];
+        std::array<double, 9> rows;
+    } cases[] = {
+        {{0, 1, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+        {{0, -1, 0}, {1, 0, 0, 0, -1, 0, 0, 0, -1}},
+        {{1, 0, 0}, {0, 1, 0, 0, 0, -1, -1, 0, 0}},
+        {{-1, 0, 0}, {0, -1, 0, 0, 0, -1, 1, 0, 0}},
+        {{0, 0, 1}, {1, 0, 0, 0, 0, -1, 0, 1, 0}},
+        {{0, 0, -1}, {-1, 0, 0, 0, 0, -1, 0, -1, 0}},
+        {{b, b, b}, {a, b, c, 0, b, -2 * c, -a, b, c}},
+    };
+    for (const Case &k : cases) {
+        PlacementMatrix matrix = Identity();
+        EXPECT_EQ(OrientToNormal(matrix, k.n), 0);
+        ExpectBlockNear(matrix, k.rows, 4e-16);  // a few units in the last place
+        // +Y lands on the normal, and the image of +X stays level.
+        EXPECT_NEAR(matrix.m[1], k.n[0], 2e-16);
+        EXPECT_NEAR(matrix.m[5], k.n[1], 2e-16);
+        EXPECT_NEAR(matrix.m[9], k.n[2], 2e-16);
+        EXPECT_EQ(matrix.m[4], 0.0);
+        EXPECT_EQ(matrix.m[3] + matrix.m[7] + matrix.m[11], 0.0);
+        EXPECT_EQ(matrix.m[12] + matrix.m[13] + matrix.m[14], 0.0);
+        EXPECT_EQ(matrix.m[15], 1.0);
+    }
+}
+
+TEST(Placement, ATurnedBlockMatchesTheClosedFormToTheBit) {
+    // From the identity, each product is by 1 or 0, so the block must equal
+    // (w, u·s, u·ny), (0, ny, −s), (−u, w·s, w·ny) exactly.
+    for (auto n : {std::array<double, 3>{0.48, 0.6, 0.64}, {-0.6, 0.0, -0.8}, {0.0, -0.6, 0.8}, {0.36, -0.8, -0.48}}) {
+        const double ny = n[1], s = std::sqrt(1.0 - ny * ny), r = 1.0 / s, u = n[0] * r, w = n[2] * r;
+        PlacementMatrix matrix = Identity();
+        ASSERT_EQ(OrientToNormal(matrix, n.data()), 0);
+        std::array<double, 9> expected = {w, u * s, u * ny, 0, ny, -s, -u, w * s, w * ny};
+        EXPECT_EQ(Block(matrix), expected);
+    }
+}
+
+TEST(Placement, BandEdgesAndRefusals) {
+    const double aboveOne = std::nextafter(1.0, 2.0);
+    struct Case {
+        const char *name;
+        double n[3];
+        int result;
+        bool identity;
+    } cases[] = {
+        {"one ulp above up", {0, aboveOne, 0}, 0, true},
+        {"just inside the up band", {0, 1.00000000000005, 0}, 0, true},
+        {"beyond up", {0, 1.0000000000001, 0}, 1, true},
+        {"zero", {0, 0, 0}, 1, true},
+        {"too long", {0, 2, 0}, 1, true},
+        {"too short", {0.6 * 0.99, 0, 0.8 * 0.99}, 1, true},
+        {"not a number", {std::nan(""), 1, 0}, 1, true},
+        {"not a number in y", {0, std::nan(""), 0}, 1, true},
+        {"infinite", {0, 0, std::numeric_limits<double>::infinity()}, 1, true},
+    };
+    for (const Case &c : cases) {
+        PlacementMatrix matrix = Identity();
+        EXPECT_EQ(OrientToNormal(matrix, c.n), c.result) << c.name;
+        EXPECT_EQ(Unchanged(matrix), c.identity) << c.name;
+    }
+
+    PlacementMatrix matrix = Identity();
+    const double shortest[3] = {0, 0, 0.999999};  // exactly the lower length bound
+    EXPECT_EQ(OrientToNormal(matrix, shortest), 0);
+    EXPECT_EQ(Block(matrix), (std::array<double, 9>{0.999999, 0, 0, 0, 0, -1, 0, 0.999999, 0}));
+
+    matrix = Identity();
+    const double steep[3] = {0, 0.999999, 0.001};  // length passes, heading does not
+    EXPECT_EQ(OrientToNormal(matrix, steep), 1);
+    const double s = std::sqrt(1.0 - 0.999999 * 0.999999);
+    EXPECT_EQ(Block(matrix), (std::array<double, 9>{1, 0, 0, 0, 0.999999, -s, 0, s, 0.999999}));  // the tilt stays
+}
+
+TEST(Placement, NearVerticalNormals) {
+    // Just outside the up band: a quarter heading turn, +X lands on −Z.
+    const double ny = 0.99999999999999;
+    const double nearUp[3] = {std::sqrt(1 - ny * ny), ny, 0};
+    PlacementMatrix matrix = Identity();
+    EXPECT_EQ(OrientToNormal(matrix, nearUp), 0);
+    EXPECT_NEAR(matrix.m[0], 0, 1e-9);
+    EXPECT_NEAR(matrix.m[4], 0, 1e-15);
+    EXPECT_NEAR(matrix.m[8], -1, 1e-9);
+    const double insideBand[3] = {nearUp[0], std::nextafter(ny, 2.0), 0};
+    matrix = Identity();
+    EXPECT_EQ(OrientToNormal(matrix, insideBand), 0);
+    EXPECT_TRUE(Unchanged(matrix));
+
+    // Downward and a little longer than 1: placed as the half turn, all finite.
+    const double longDown[3] = {0, -1.00000000000005, 0};
+    matrix = Identity();
+    EXPECT_EQ(OrientToNormal(matrix, longDown), 0);
+    EXPECT_EQ(Block(matrix), (std::array<double, 9>{1, 0, 0, 0, longDown[1], 0, 0, 0, longDown[1]}));
+}
+
+TEST(Placement, OrientThenTranslateMovesTheOriginOntoTheCentroid) {
+    PlacementMatrix matrix = Identity();
+    const double normal[3] = {0, 0, 1}, centroid[3] = {10, 20, 30};
+    ASSERT_EQ(OrientToNormal(matrix, normal), 0);
+    TranslatePlacement(matrix, centroid);
+    struct Case {
+        double in[3], out[3];
+    } cases[] = {
+        {{0, 0, 0}, {10, 20, 30}}, {{0, 1, 0}, {10, 20, 31}}, {{0, 0, 1}, {10, 19, 30}}, {{1, 0, 0}, {11, 20, 30}}};
+    for (const Case &c : cases) {
+        double placed[3];
+        TransformPoint(matrix, c.in, placed);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(placed[k], c.out[k]);
+    }
+}
+
+TEST(Placement, CentroidIsThePlainAverageOfTheListedPoints) {
+    sim::Host host;
+    sim::Host::Binding binding(&host);
+    uint32_t layer = host.document.AddLayer(sim::LayerRole::Foreground);
+    sim::Shape triangle = sim::AddFace(host.document, layer, {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}});
+    uint32_t repeated = host.document.AddPolygon(layer, {0, 1, 1, 2});  // a point listed twice counts twice
+    MeshEditOp *edit = host.command()->editBegin(0, 0, OPSEL_GLOBAL);
+    struct Case {
+        uint32_t polygon;
+        double centroid[3];
+    } cases[] = {{triangle.polygons[0], {1, 1, 0}}, {repeated, {1.5, 0.75, 0}}};
+    for (const Case &c : cases) {
+        std::vector<LWPntID> points;
+        for (uint32_t p : host.document.CornerList(c.polygon)) points.push_back(host.PointHandle(p));
+        EDPolygonInfo info{};
+        info.numPnts = int(points.size());
+        info.points = points.data();
+        double centroid[3];
+        PolygonCentroid(edit, info, centroid);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(centroid[k], c.centroid[k]);
+    }
+    edit->done(edit->state, EDERR_NONE, 0);
+}
+
+}  // namespace
