@@ -74,7 +74,7 @@ const RefusalCase kRefusals[] = {
 TEST_P(Refusals, RefuseWithTheirWordsAndCloseTheOpenEdit) {
     const RefusalCase &c = GetParam();
     c.arrange(*this);
-    int result = Run(std::string(c.name) == "version2" ? 2 : LWMODCOMMAND_VERSION);
+    int result = RunCommand(std::string(c.name) == "version2" ? 2 : LWMODCOMMAND_VERSION);
     SetCloneJobAllocator(nullptr, nullptr);
 
     EXPECT_EQ(result, c.result);
@@ -99,14 +99,14 @@ INSTANTIATE_TEST_SUITE_P(Activation, Refusals, ::testing::ValuesIn(kRefusals),
 
 TEST_F(CommandTest, VersionIsTestedBeforeAnyGlobalOrEdit) {
     StandardScene();
-    for (int version : {2, 4}) EXPECT_EQ(Run(version), AFUNC_BADVERSION);
+    for (int version : {2, 4}) EXPECT_EQ(RunCommand(version), AFUNC_BADVERSION);
     EXPECT_TRUE(host.journal.calls().empty());
 }
 
 TEST_F(CommandTest, GlobalsAreAskedInOrderAndNotAfterAMissingOne) {
     StandardScene();
     host.faults.missingGlobals = {"Info Messages 2"};
-    EXPECT_EQ(Run(), AFUNC_BADGLOBAL);
+    EXPECT_EQ(RunCommand(), AFUNC_BADGLOBAL);
     auto globals = host.journal.Of(Op::Global);
     ASSERT_EQ(globals.size(), 2u);
     EXPECT_EQ(globals[0].text, "Scene Objects 6");
@@ -116,7 +116,7 @@ TEST_F(CommandTest, GlobalsAreAskedInOrderAndNotAfterAMissingOne) {
 
     host.faults.missingGlobals.clear();
     host.journal.Clear();
-    Run();
+    RunCommand();
     globals = host.journal.Of(Op::Global);
     ASSERT_EQ(globals.size(), 3u);
     EXPECT_EQ(globals[2].text, "LWM: Dynamic Monitor");
@@ -126,7 +126,7 @@ TEST_F(CommandTest, GlobalsAreAskedInOrderAndNotAfterAMissingOne) {
 TEST_F(CommandTest, SurveyRunsInTwoEditsOneAfterTheOther) {
     sim::AddGrid(host.document, layers.fg, 2, 1);  // nothing selected
     StandardScene();
-    EXPECT_EQ(Run(), AFUNC_OK);
+    EXPECT_EQ(RunCommand(), AFUNC_OK);
     const auto &calls = host.journal.calls();
     // Foreground edit (DIRECT), one scan, closed; then the background edit
     // (GLOBAL) with its three scans in full although nothing is selected.
@@ -184,7 +184,7 @@ TEST_F(CommandTest, VMapCountAndDimensionsAtTheirEdges) {
     sim::Shape cube = sim::AddCube(host.document, layers.bg);
     uint32_t set = host.document.AddVMap(LWVMAP_PICK, "Set", 0);
     host.document.SetPointValue(set, cube.points[0], {});
-    EXPECT_EQ(Run(), AFUNC_OK);
+    EXPECT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(host.document.layers()[layers.fg].polygons.size(), 1u + 6u);
     EXPECT_TRUE(VMapCountUsable(2147483646));

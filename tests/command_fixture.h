@@ -1,4 +1,5 @@
 // A simulated host with the usual scene, for tests that run the command.
+// CommandRig can stand alone where a test needs several hosts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include "sim/host.h"
 #include "sim/scene.h"
 
-struct CommandTest : ::testing::Test {
+struct CommandRig {
     sim::Host host;
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
     std::string before;
@@ -24,7 +25,7 @@ struct CommandTest : ::testing::Test {
         sim::AddPlanarUVs(host.document, cube);
     }
 
-    int Run(int version = LWMODCOMMAND_VERSION) {
+    int RunCommand(int version = LWMODCOMMAND_VERSION) {
         before = sim::DescribeDocument(host.document);
         return host.Activate(CloneActivate, version);
     }
@@ -40,8 +41,13 @@ struct CommandTest : ::testing::Test {
 
     bool DocumentUnchanged() const { return sim::DescribeDocument(host.document) == before; }
 
-    void TearDown() override {
+    // The host contract held: no broken promise, never two edits at once.
+    void ExpectContractKept() const {
         EXPECT_EQ(host.BreachReport(), "") << host.journal.Describe();
         EXPECT_LE(host.maxOpenEdits(), 1);
     }
+};
+
+struct CommandTest : ::testing::Test, CommandRig {
+    void TearDown() override { ExpectContractKept(); }
 };

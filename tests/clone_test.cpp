@@ -1,0 +1,417 @@
+// The command end to end in the simulated host: where the copies land, what
+// they carry, every failure and cancel path, and the monitor.
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "clone/point_map.h"
+#include "clone/polygon_copy.h"
+#include "tests/command_fixture.h"
+
+using sim::Op;
+using sim::Vec3;
+
+namespace {
+
+Vec3 Add(Vec3 a, Vec3 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec3 Scale(Vec3 a, double k) { return {a[0] * k, a[1] * k, a[2] * k}; }
+Vec3 Cross(Vec3 a, Vec3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+
+// Where the placement rule puts background point p on a polygon with unit
+// normal n and centroid c, worked out from the rule itself: +Y onto n, +X
+// onto the unit vector along (world +Y) × n, +Z completing the frame.
+Vec3 PlaceByRule(Vec3 n, Vec3 c, Vec3 p) {
+    Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    if (n[1] < -0.99999999999999) {
+        y = {0, -1, 0};
+        z = {0, 0, -1};
+    } else if (n[1] <= 0.99999999999999) {
+        Vec3 across = Cross({0, 1, 0}, n);
+        x = Scale(across, 1 / std::sqrt(across[0] * across[0] + across[2] * across[2]));
+        y = n;
+        z = Cross(x, y);
+    }
+    return Add(c, Add(Scale(x, p[0]), Add(Scale(y, p[1]), Scale(z, p[2]))));
+}
+
+Vec3 Centroid(const sim::Document &document, uint32_t polygon) {
+    Vec3 sum{0, 0, 0};
+    auto corners = document.CornerList(polygon);
+    for (uint32_t point : corners) sum = Add(sum, document.points()[point].position);
+    return Scale(sum, 1.0 / double(corners.size()));
+}
+
+std::vector<float> PointValue(const sim::Document &document, const char *map, uint32_t point) {
+    const sim::VMap &vmap = document.vmaps()[size_t(document.FindVMap(0, map))];
+    std::vector<float> value(size_t(std::max(vmap.dim(), 0)));
+    if (!vmap.GetPoint(point, value.data())) return {-999};
+    return value;
+}
+
+std::vector<float> CornerValue(const sim::Document &document, const char *map, uint32_t polygon, uint32_t point) {
+    const sim::VMap &vmap = document.vmaps()[size_t(document.FindVMap(0, map))];
+    std::vector<float> value(size_t(std::max(vmap.dim(), 0)));
+    if (!vmap.GetPolygon(polygon, point, value.data())) return {-999};
+    return value;
+}
+
+TEST_F(CommandTest, CopiesLandWhereThePlacementRuleSays) {
+    // Targets facing +Y, −Y, +X, −Z and a tilted one, each away from the origin.
+    std::vector<std::vector<Vec3>> faces = {
+        {{5, 0, 0}, {5, 0, 1}, {6, 0, 1}, {6, 0, 0}},
+        {{0, 2, 0}, {1, 2, 0}, {1, 2, 1}, {0, 2, 1}},
+        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 0, 1}},
+        {{0, 0, 3}, {0, 1, 3}, {1, 1, 3}, {1, 0, 3}},
+        {{-3, 0, 0}, {-3, 1, 1}, {-2, 0.5, 0}},
+    };
+    for (const auto &face : faces) sim::SelectAll(host.document, sim::AddFace(host.document, layers.fg, face));
+    sim::Shape cube = sim::AddCube(host.document, layers.bg, 1.0, {0.25, 0.5, -0.125});
+    sim::AddPlanarUVs(host.document, cube);
+    const uint32_t firstNew = uint32_t(host.document.points().size());
+
+    ASSERT_EQ(RunCommand(), AFUNC_OK);
+    EXPECT_TRUE(Errors().empty());
+    const sim::Document &doc = host.document;
+    ASSERT_EQ(doc.points().size(), firstNew + faces.size() * 8);
+    for (uint32_t t = 0; t < faces.size(); ++t) {
+        Vec3 normal;
+        ASSERT_TRUE(sim::NewellNormal(doc, t, normal));
+        for (uint32_t k = 0; k < 8; ++k) {
+            Vec3 expected = PlaceByRule(normal, Centroid(doc, t), doc.points()[cube.points[k]].position);
+            const Vec3 &got = doc.points()[firstNew + t * 8 + k].position;
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[size_t(i)], expected[size_t(i)], 1e-12) << "target " << t;
+        }
+        // The image of +X (cube points 0 and 1 differ in x alone) stays level.
+        EXPECT_NEAR(doc.points()[firstNew + t * 8 + 1].position[1], doc.points()[firstNew + t * 8].position[1], 1e-15);
+    }
+    EXPECT_EQ(doc.layers()[layers.fg].polygons.size(), faces.size() * 7);
+    EXPECT_EQ(host.edits().back().result, EDERR_NONE);
+}
+
+TEST_F(CommandTest, CopiesCarryMapsSurfacesTypesAndPointOrder) {
+    sim::Shape target = sim::AddGrid(host.document, layers.fg, 1, 1, 4.0);
+    sim::SelectAll(host.document, target);
+    sim::Document &doc = host.document;
+    std::vector<uint32_t> p;
+    for (Vec3 v : std::vector<Vec3>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}})
+        p.push_back(doc.AddPoint(layers.bg, v));
+    uint32_t quad = doc.AddPolygon(layers.bg, {p[0], p[1], p[2], p[3]}, "Moss", LWPOLTYPE_SUBD);
+    uint32_t twice = doc.AddPolygon(layers.bg, {p[1], p[4], p[4], p[2]}, "Rock", LWPOLTYPE_CURV);
+    uint32_t uv = doc.AddVMap(LWVMAP_TXUV, "UV", 2);
+    for (uint32_t i = 0; i < 5; ++i) doc.SetPointValue(uv, p[i], {float(i), 0.5f});
+    doc.SetPolygonValue(uv, quad, p[2], {0.9f, 0.1f});  // a seam at one corner
+    uint32_t weight = doc.AddVMap(LWVMAP_WGHT, "Weight", 1);
+    doc.SetPointValue(weight, p[1], {0.25f});
+    uint32_t pick = doc.AddVMap(LWVMAP_PICK, "Set", 0);
+    doc.SetPointValue(pick, p[4], {});
+    const uint32_t firstNew = uint32_t(doc.points().size());
+    const uint32_t firstNewPolygon = uint32_t(doc.polygons().size());
+
+    ASSERT_EQ(RunCommand(), AFUNC_OK);
+    EXPECT_TRUE(Errors().empty());
+    ASSERT_EQ(doc.polygons().size(), firstNewPolygon + 2);
+    const uint32_t newQuad = firstNewPolygon, newTwice = firstNewPolygon + 1;
+    EXPECT_EQ(doc.polygons()[newQuad].type, LWPOLTYPE_SUBD);
+    EXPECT_EQ(doc.SurfaceName(newQuad), "Moss");
+    EXPECT_EQ(doc.polygons()[newTwice].type, LWPOLTYPE_CURV);
+    EXPECT_EQ(doc.SurfaceName(newTwice), "Rock");
+    auto newPoint = [&](uint32_t k) { return firstNew + k; };  // in background scan order
+    EXPECT_EQ(doc.CornerList(newQuad), (std::vector<uint32_t>{newPoint(0), newPoint(1), newPoint(2), newPoint(3)}));
+    EXPECT_EQ(doc.CornerList(newTwice), (std::vector<uint32_t>{newPoint(1), newPoint(4), newPoint(4), newPoint(2)}));
+    for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(PointValue(doc, "UV", newPoint(k)), (std::vector<float>{float(k), 0.5f}));
+    EXPECT_EQ(CornerValue(doc, "UV", newQuad, newPoint(2)), (std::vector<float>{0.9f, 0.1f}));
+    EXPECT_EQ(CornerValue(doc, "UV", newQuad, newPoint(1)), (std::vector<float>{-999}));
+    EXPECT_EQ(CornerValue(doc, "UV", newTwice, newPoint(2)), (std::vector<float>{-999}));
+    EXPECT_EQ(PointValue(doc, "Weight", newPoint(1)), (std::vector<float>{0.25f}));
+    EXPECT_EQ(PointValue(doc, "Weight", newPoint(0)), (std::vector<float>{-999}));
+    EXPECT_EQ(PointValue(doc, "Set", newPoint(4)), (std::vector<float>{}));
+    EXPECT_EQ(PointValue(doc, "Set", newPoint(3)), (std::vector<float>{-999}));
+    (void)weight;
+    (void)pick;
+}
+
+TEST_F(CommandTest, ATargetListedTwiceGetsTwoIdenticalCopies) {
+    sim::Shape target = sim::AddFace(host.document, layers.fg, {{0, 0, 0}, {0, 1, 1}, {1, 0, 0}});
+    sim::SelectAll(host.document, target);
+    sim::Shape cube = sim::AddCube(host.document, layers.bg);
+    sim::AddPlanarUVs(host.document, cube);
+    host.faults.scanLengths = {{1, 2}, {5, 2}};  // survey and collection both see it twice
+    const uint32_t firstNew = uint32_t(host.document.points().size());
+
+    ASSERT_EQ(RunCommand(), AFUNC_OK);
+    EXPECT_TRUE(Errors().empty());
+    const auto &points = host.document.points();
+    ASSERT_EQ(points.size(), firstNew + 16);
+    for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(points[firstNew + k].position, points[firstNew + 8 + k].position);
+    EXPECT_EQ(host.document.layers()[layers.fg].polygons.size(), 1u + 12u);
+}
+
+TEST(CloneOrder, CopiesFollowTheBuildScanWhateverTheHandleOrder) {
+    for (sim::HandleScheme scheme : {sim::HandleScheme::Ascending, sim::HandleScheme::Descending,
+                                     sim::HandleScheme::Mixed, sim::HandleScheme::Shuffled}) {
+        sim::Host host({scheme, true});
+        sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
+        sim::Shape grid = sim::AddGrid(host.document, layers.fg, 5, 1);
+        for (uint32_t i : {0u, 2u, 3u, 4u}) host.document.SetSelected(grid.polygons[i], true);  // 1 is not
+        sim::Shape cube = sim::AddCube(host.document, layers.bg, 0.5);
+        sim::AddPlanarUVs(host.document, cube);
+        const uint32_t firstNew = uint32_t(host.document.points().size());
+
+        ASSERT_EQ(host.Activate(CloneActivate), AFUNC_OK);
+        ASSERT_EQ(host.document.points().size(), firstNew + 4 * 8);
+        std::vector<double> centres;
+        for (uint32_t t = 0; t < 4; ++t) centres.push_back(host.document.points()[firstNew + t * 8].position[0] + 0.25);
+        EXPECT_EQ(centres, (std::vector<double>{0.5, 2.5, 3.5, 4.5}));
+        EXPECT_EQ(host.BreachReport(), "");
+    }
+}
+
+// ---- Failures ----------------------------------------------------------------
+
+struct FailureCase {
+    const char *name;
+    std::function<void(sim::Host &)> fault;
+    std::vector<std::string> errors;
+    int closingEdit;  // which edit the last done closed: 3 collection, 4 build
+    EDError closedWith;
+    int result;
+};
+
+// Two selected targets; a cube with UVs and one seam value in the background.
+// Counting calls: the survey asks numVMaps and vmapDim once and each point
+// once more; the first point pass is scan 7 and its polygon pass scan 8.
+void FailureScene(CommandRig &t) {
+    sim::Shape grid = sim::AddGrid(t.host.document, t.layers.fg, 2, 1);
+    sim::SelectAll(t.host.document, grid);
+    sim::Shape cube = sim::AddCube(t.host.document, t.layers.bg);
+    uint32_t uv = sim::AddPlanarUVs(t.host.document, cube);
+    uint32_t corner = t.host.document.CornerList(cube.polygons[0])[0];
+    t.host.document.SetPolygonValue(uv, cube.polygons[0], corner, {0.5f, 0.5f});
+}
+
+auto Answer(uint64_t call, int value) {
+    return [call, value](uint64_t n, int real) { return n == call ? value : real; };
+}
+auto DimAnswer(uint64_t from, int value) {
+    return [from, value](uint64_t n, int, int real) { return n >= from ? value : real; };
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const FailureCase kFailures[] = {
+    {"collectionEditNull", [](sim::Host &h) { h.faults.editBeginNullAt = 3; }, {}, 2, EDERR_NONE, AFUNC_BADLOCAL},
+    {"collectionOverflow", [](sim::Host &h) { h.faults.scanLengths = {{5, 3}}; }, {"Unknown.(DebugCode->001)"}, 3, EDERR_BADARGS, AFUNC_OK},
+    {"collectionScanError", [](sim::Host &h) { h.faults.scanError = {5, 1, EDERR_NOMEMORY}; }, {}, 3, EDERR_NOMEMORY, AFUNC_OK},
+    {"buildEditNull", [](sim::Host &h) { h.faults.editBeginNullAt = 4; }, {}, 3, EDERR_NONE, AFUNC_BADLOCAL},
+    {"orientationRefused", [](sim::Host &h) { h.faults.polyNormalOverride = {{0, {0, 2, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"normalNotANumber", [](sim::Host &h) { h.faults.polyNormalOverride = {{1, {kNaN, 1, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"addPointFails", [](sim::Host &h) { h.faults.addPointNullAt = 3; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointMapFull", [](sim::Host &h) { h.faults.scanLengths = {{7, 9}}; }, {"Unknown.(DebugCode->006)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointVMapCount", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(2, 2147483647); }, {"So many vmaps cannot be treated."}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointValueTooWide", [](sim::Host &h) { h.faults.vmapDimAnswer = DimAnswer(2, 5); }, {"Memory isn't enough for so many vmap's dims."}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointVSetFails", [](sim::Host &h) { h.faults.pointVSetNullAt = 1; }, {"(DebugCode->003)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointValueWriteFails", [](sim::Host &h) { h.faults.pntVMapErrorAt = 4; h.faults.pntVMapError = EDERR_NOMEMORY; }, {"(DebugCode->004)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointScanHostError", [](sim::Host &h) { h.faults.scanError = {7, 3, EDERR_NOMEMORY}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"cornerNotCopied", [](sim::Host &h) { h.faults.scanLengths = {{7, 7}}; }, {"(DebugCode->010)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"addPolyFails", [](sim::Host &h) { h.faults.addPolyNullAt = 2; }, {"(DebugCode->011)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"polygonVMapCount", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(10, 2147483647); }, {"Can't use so many vmaps."}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"polygonVMapCountNegative", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(11, -3); }, {"Can't use so many vmaps."}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"polygonValueTooWide", [](sim::Host &h) { h.faults.vmapDimAnswer = DimAnswer(10, 5); }, {"The memory isn't enough for so many vmap's dims."}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"polygonVSetFails", [](sim::Host &h) { h.faults.pointVSetNullAt = 9; }, {"(DebugCode->007)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"cornerValueWriteFails", [](sim::Host &h) { h.faults.pntVPMapErrorAt = 1; h.faults.pntVPMapError = EDERR_NOMEMORY; }, {"(DebugCode->008)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"polygonScanHostError", [](sim::Host &h) { h.faults.scanError = {8, 2, EDERR_NOMEMORY}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"secondTargetFails", [](sim::Host &h) { h.faults.addPointNullAt = 12; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"cancelAtAPoint", [](sim::Host &h) { h.faults.cancelAtStep = 3; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"cancelAtAPolygon", [](sim::Host &h) { h.faults.cancelAtStep = 10; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
+};
+
+class Failures : public CommandTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, AreReportedOnceAndLoseNothing) {
+    const FailureCase &c = GetParam();
+    FailureScene(*this);
+    c.fault(host);
+    EXPECT_EQ(RunCommand(), c.result);
+    EXPECT_EQ(Errors(), c.errors);
+    EXPECT_TRUE(DocumentUnchanged()) << "a failed run must leave the document as it was";
+    ASSERT_GE(host.edits().size(), size_t(c.closingEdit));
+    EXPECT_EQ(host.edits().size(), size_t(c.closingEdit));
+    EXPECT_EQ(host.edits().back().result, c.closedWith);
+    if (!c.errors.empty()) {  // the message comes before its edit is closed
+        EXPECT_LT(host.journal.IndexOf(Op::Error), host.journal.IndexOf(Op::Done, host.journal.Count(Op::Done) - 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clone, Failures, ::testing::ValuesIn(kFailures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CommandTest, ATargetWithoutANormalGetsNoCopyAndNoMessage) {
+    FailureScene(*this);
+    host.faults.polyNormalMissing = {0};
+    const uint32_t firstNew = uint32_t(host.document.points().size());
+    EXPECT_EQ(RunCommand(), AFUNC_OK);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(host.document.points().size(), firstNew + 8);  // the second target only
+    EXPECT_EQ(host.edits().back().result, EDERR_NONE);
+    EXPECT_EQ(host.monitors()[0].total, 28u);
+    EXPECT_EQ(host.monitors()[0].steps, 14u);  // short of the total
+}
+
+class Cancel : public CommandTest, public ::testing::WithParamInterface<uint64_t> {};
+
+TEST_P(Cancel, ClosesTheMonitorFirstAndCopiesNoLaterTarget) {
+    FailureScene(*this);
+    host.faults.cancelAtStep = GetParam();
+    EXPECT_EQ(RunCommand(), AFUNC_OK);
+    const sim::Journal &j = host.journal;
+    EXPECT_LT(j.IndexOf(Op::MonitorDone), j.IndexOf(Op::MonitorDestroy));
+    EXPECT_LT(j.IndexOf(Op::MonitorDestroy), j.IndexOf(Op::Done, 3));  // before the build edit's done
+    EXPECT_EQ(host.edits()[3].result, EDERR_BADARGS);
+    EXPECT_EQ(j.Count(Op::PolyNormal), 1u);  // the second target was never reached
+    EXPECT_EQ(j.Count(Op::MonitorStep), GetParam());
+    EXPECT_LE(j.Count(Op::AddPoint), 8u);
+    EXPECT_TRUE(DocumentUnchanged());
+}
+
+// Step 3 is the third point of the first copy; step 10 its second polygon.
+INSTANTIATE_TEST_SUITE_P(Clone, Cancel, ::testing::Values(3u, 10u));
+
+TEST_F(CommandTest, MonitorCountsEveryElementOfEveryTarget) {
+    FailureScene(*this);
+    ASSERT_EQ(RunCommand(), AFUNC_OK);
+    ASSERT_EQ(host.monitors().size(), 1u);
+    const sim::MonitorRecord &monitor = host.monitors()[0];
+    EXPECT_EQ(monitor.title, "Quorvane");
+    EXPECT_EQ(monitor.caption, "Task...");
+    EXPECT_EQ(monitor.total, (6u + 8u) * 2u);
+    EXPECT_EQ(monitor.steps, monitor.total);
+    EXPECT_TRUE(monitor.done && monitor.destroyed);
+    EXPECT_LT(host.journal.IndexOf(Op::MonitorInit), host.journal.IndexOf(Op::PolyScan, 5));
+}
+
+TEST_F(CommandTest, WithoutAMonitorTheSameGeometryIsBuilt) {
+    FailureScene(*this);
+    ASSERT_EQ(RunCommand(), AFUNC_OK);
+    const std::string withMonitor = sim::DescribeDocument(host.document);
+
+    CommandRig other;
+    FailureScene(other);
+    other.host.faults.monitorCreateNull = true;
+    ASSERT_EQ(other.RunCommand(), AFUNC_OK);
+    EXPECT_EQ(sim::DescribeDocument(other.host.document), withMonitor);
+    EXPECT_EQ(other.host.journal.Count(Op::MonitorInit) + other.host.journal.Count(Op::MonitorStep) +
+                  other.host.journal.Count(Op::MonitorDestroy),
+              0u);
+    other.ExpectContractKept();
+}
+
+TEST_F(CommandTest, MonitorTotalWrapsModuloTwoToThe32) {
+    FailureScene(*this);
+    // The survey counts 65536 targets and 65536 background polygons (cycled);
+    // the collection then finds the real two.
+    host.faults.scanLengths = {{1, 65536}, {2, 65536}};
+    ASSERT_EQ(RunCommand(), AFUNC_OK);
+    ASSERT_EQ(host.monitors().size(), 1u);
+    EXPECT_EQ(host.monitors()[0].total, uint32_t((65536ull + 8) * 65536ull));
+    EXPECT_EQ(host.monitors()[0].total, 524288u);
+}
+
+// ---- Where the workspace and the host disagree ---------------------------------
+
+TEST_F(CommandTest, OnlyCollectedTargetsAreCloned) {
+    FailureScene(*this);
+    host.faults.scanLengths = {{5, 1}};  // the collection delivers one of the two counted
+    const uint32_t firstNew = uint32_t(host.document.points().size());
+    ASSERT_EQ(RunCommand(), AFUNC_OK);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(host.document.points().size(), firstNew + 8);
+}
+
+TEST_F(CommandTest, APolygonLargerThanSurveyedIsRefusedNotOverrun) {
+    sim::SelectAll(host.document, sim::AddGrid(host.document, layers.fg, 1, 1));
+    sim::Shape quad = sim::AddFace(host.document, layers.bg, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    sim::Shape hexagon = sim::AddFace(host.document, layers.bg,
+                                      {{0, 0, 1}, {1, 0, 1}, {2, 1, 1}, {1, 2, 1}, {0, 2, 1}, {-1, 1, 1}});
+    sim::AddPlanarUVs(host.document, quad);
+    host.faults.scanLengths = {{3, 1}};  // the size survey sees the quad alone
+    EXPECT_EQ(RunCommand(), AFUNC_OK);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Memory isn't enough for so many points."}));
+    EXPECT_TRUE(DocumentUnchanged());
+    (void)hexagon;
+}
+
+TEST_F(CommandTest, NoValueThatIsNotFiniteReachesTheDocument) {
+    struct Case {
+        const char *name;
+        Vec3 backgroundPoint;
+        Vec3 targetOffset;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"not a number in the background", {kNaN, 0, 0}, {0, 0, 0}, {"Unknown.(DebugCode->005)"}},
+        {"overflow of the placed position", {1.7e308, 0, 0}, {5e307, 0, 0}, {"Unknown.(DebugCode->005)"}},
+        {"centroid overflows", {0, 0, 0}, {1.7e308, 0, 0}, {"Unknown.(DebugCode->002)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandRig t;
+        Vec3 o = c.targetOffset;
+        sim::Shape target = sim::AddFace(t.host.document, t.layers.fg, {o, Add(o, {0, 0, 1}), Add(o, {1, 0, 0})});
+        sim::SelectAll(t.host.document, target);
+        t.host.faults.polyNormalOverride = {{target.polygons[0], {0, 1, 0}}};  // huge points lose their area
+        sim::Shape source = sim::AddFace(t.host.document, t.layers.bg, {{0, 0, 0}, {0, 1, 0}, c.backgroundPoint});
+        sim::AddPlanarUVs(t.host.document, source);
+        EXPECT_EQ(t.RunCommand(), AFUNC_OK);
+        EXPECT_EQ(t.Errors(), c.errors);
+        EXPECT_TRUE(t.DocumentUnchanged());
+        t.ExpectContractKept();
+    }
+}
+
+TEST_F(CommandTest, ATargetWithANormalButNoPointsGetsNoCopy) {
+    FailureScene(*this);
+    uint32_t empty = host.document.AddPolygon(layers.fg, {});
+    host.document.SetSelected(empty, true);
+    host.faults.polyNormalOverride = {{empty, {0, 1, 0}}};
+    const uint32_t firstNew = uint32_t(host.document.points().size());
+    EXPECT_EQ(RunCommand(), AFUNC_OK);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(host.document.points().size(), firstNew + 2 * 8);
+}
+
+TEST_F(CommandTest, ValueWriteErrorsPassThroughTheCopyCallbacksUnchanged) {
+    FailureScene(*this);
+    host.faults.pntVMapErrorAt = 1;
+    host.faults.pntVMapError = EDERR_BADVMAP;
+    host.faults.pntVPMapErrorAt = 1;
+    host.faults.pntVPMapError = EDERR_NOMEMORY;
+    sim::Host::Binding binding(&host);
+    ASSERT_NE(host.global()("Scene Objects 6", 0), nullptr);
+    host.global()("Info Messages 2", 0);
+    // Bind the module's tables through a run that stops at once.
+    host.faults.editBeginNullAt = 1;
+    ASSERT_EQ(RunCommand(), AFUNC_BADLOCAL);
+
+    CloneJob job(1, 8, 6, 2, 4);
+    job.edit = host.command()->editBegin(0, 0, OPSEL_GLOBAL);
+    ASSERT_NE(job.edit, nullptr);
+    EDPointInfo point = *job.edit->pointInfo(job.edit->state, host.PointHandle(6));  // a cube point with a UV
+    EXPECT_EQ(CopyPoint(&job, &point), EDERR_BADVMAP);
+    EXPECT_EQ(host.messages().back().text, "(DebugCode->004)");
+
+    // A polygon whose corners map to themselves: the seam value's write fails.
+    job.fillCount = 0;
+    for (uint32_t k = 0; k < 8; ++k) {
+        job.oldPoints[k + 1] = host.PointHandle(6 + k);
+        job.newPoints[k + 1] = host.PointHandle(6 + k);
+        ++job.fillCount;
+    }
+    SortPointMap(job);
+    std::vector<LWPntID> corners;
+    for (uint32_t p : host.document.CornerList(2)) corners.push_back(host.PointHandle(p));
+    EDPolygonInfo polygon{host.PolygonHandle(2), 1, 0, 4, corners.data(), "Default", LWPOLTYPE_FACE};
+    EXPECT_EQ(CopyPolygon(&job, &polygon), EDERR_NOMEMORY);
+    EXPECT_EQ(host.messages().back().text, "(DebugCode->008)");
+    job.edit->done(job.edit->state, EDERR_BADARGS, 0);
+}
+
+}  // namespace
