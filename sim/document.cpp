@@ -1,5 +1,7 @@
 #include "sim/document.h"
 
+#include "sim/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -149,7 +151,7 @@ std::string Exact(T value) {
 }
 
 void AppendFloats(std::string &out, const float *values, int dim) {
-    for (int i = 0; i < dim; ++i) out += " " + Exact(values[i]);
+    for (int i = 0; i < dim; ++i) Append(out, " ", Exact(values[i]));
 }
 }  // namespace
 
@@ -165,8 +167,8 @@ std::string DescribeDocument(const Document &document) {
     const auto &points = document.points();
     for (size_t i = 0; i < points.size(); ++i) {
         const Vec3 &p = points[i].position;
-        out += "p" + std::to_string(i) + " L" + std::to_string(points[i].layer) + " " + Exact(p[0]) + " " +
-               Exact(p[1]) + " " + Exact(p[2]) + "\n";
+        Append(out, "p", std::to_string(i), " L", std::to_string(points[i].layer), " ", Exact(p[0]), " ", Exact(p[1]),
+               " ", Exact(p[2]), "\n");
     }
     const auto &polygons = document.polygons();
     for (size_t i = 0; i < polygons.size(); ++i) {
@@ -174,8 +176,8 @@ std::string DescribeDocument(const Document &document) {
         std::snprintf(buffer, sizeof buffer, "f%zu L%u %s \"%s\"%s :", i, poly.layer, IdText(poly.type).c_str(),
                       document.SurfaceName(uint32_t(i)).c_str(), poly.selected ? " sel" : "");
         out += buffer;
-        for (uint32_t corner : document.CornerList(uint32_t(i))) out += " " + std::to_string(corner);
-        for (const auto &tag : document.Tags(uint32_t(i))) out += " [" + IdText(tag.first) + " " + tag.second + "]";
+        for (uint32_t corner : document.CornerList(uint32_t(i))) Append(out, " ", std::to_string(corner));
+        for (const auto &tag : document.Tags(uint32_t(i))) Append(out, " [", IdText(tag.first), " ", tag.second, "]");
         out += "\n";
     }
     std::vector<float> value;
@@ -186,7 +188,7 @@ std::string DescribeDocument(const Document &document) {
         value.assign(size_t(std::max(map.dim(), 0)), 0.0f);
         for (size_t i = 0; i < points.size(); ++i) {
             if (!map.GetPoint(uint32_t(i), value.data())) continue;
-            out += "  p" + std::to_string(i) + ":";
+            Append(out, "  p", std::to_string(i), ":");
             AppendFloats(out, value.data(), map.dim());
             out += "\n";
         }
@@ -194,7 +196,7 @@ std::string DescribeDocument(const Document &document) {
         std::sort(keys.begin(), keys.end());
         for (const auto &[polygon, point] : keys) {
             map.GetPolygon(polygon, point, value.data());
-            out += "  f" + std::to_string(polygon) + "/p" + std::to_string(point) + ":";
+            Append(out, "  f", std::to_string(polygon), "/p", std::to_string(point), ":");
             AppendFloats(out, value.data(), map.dim());
             out += "\n";
         }

@@ -1,5 +1,7 @@
 #include "sim/journal.h"
 
+#include "sim/text.h"
+
 namespace sim {
 
 const char *OpName(Op op) {
@@ -35,9 +37,8 @@ std::vector<Call> Journal::Of(Op op) const {
 std::string Journal::Describe() const {
     std::string out;
     for (const Call &call : calls_) {
-        out += OpName(call.op);
-        out += " " + std::to_string(call.a) + " " + std::to_string(call.b);
-        if (!call.text.empty()) out += " \"" + call.text + "\"";
+        Append(out, OpName(call.op), " ", std::to_string(call.a), " ", std::to_string(call.b));
+        if (!call.text.empty()) Append(out, " \"", call.text, "\"");
         out += "\n";
     }
     return out;

@@ -21,6 +21,8 @@ struct RefusalCase {
     int closedWith;  // code passed to the last done, or kNoEdit
     int result;
 };
+void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
+
 
 class Refusals : public CommandTest, public ::testing::WithParamInterface<RefusalCase> {};
 

@@ -96,7 +96,7 @@ TEST_F(CommandTest, CopiesCarryMapsSurfacesTypesAndPointOrder) {
     for (Vec3 v : std::vector<Vec3>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}})
         p.push_back(doc.AddPoint(layers.bg, v));
     uint32_t quad = doc.AddPolygon(layers.bg, {p[0], p[1], p[2], p[3]}, "Moss", LWPOLTYPE_SUBD);
-    uint32_t twice = doc.AddPolygon(layers.bg, {p[1], p[4], p[4], p[2]}, "Rock", LWPOLTYPE_CURV);
+    doc.AddPolygon(layers.bg, {p[1], p[4], p[4], p[2]}, "Rock", LWPOLTYPE_CURV);  // uses p[4] twice
     uint32_t uv = doc.AddVMap(LWVMAP_TXUV, "UV", 2);
     for (uint32_t i = 0; i < 5; ++i) doc.SetPointValue(uv, p[i], {float(i), 0.5f});
     doc.SetPolygonValue(uv, quad, p[2], {0.9f, 0.1f});  // a seam at one corner
@@ -176,6 +176,8 @@ struct FailureCase {
     EDError closedWith;
     int result;
 };
+void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
+
 
 // Two selected targets; a cube with UVs and one seam value in the background.
 // Counting calls: the survey asks numVMaps and vmapDim once and each point

@@ -14,6 +14,7 @@ struct LargeCount {
     int scan;
     const char *error;
 };
+void PrintTo(const LargeCount &c, std::ostream *out) { *out << "scan " << c.scan; }
 
 class LargeCounts : public ::testing::TestWithParam<LargeCount> {};
 
@@ -38,6 +39,7 @@ TEST_P(LargeCounts, FourBillionAreRefusedWithTheirMessages) {
 INSTANTIATE_TEST_SUITE_P(Survey, LargeCounts,
                          ::testing::Values(LargeCount{1, "Can't use so many selected polygons on foreground layer."},
                                            LargeCount{2, "Can't use so many polygons on background layer."},
-                                           LargeCount{4, "Can't use so many points on background layer."}));
+                                           LargeCount{4, "Can't use so many points on background layer."}),
+                         [](const auto &info) { return "scan" + std::to_string(info.param.scan); });
 
 }  // namespace
