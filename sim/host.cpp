@@ -529,6 +529,7 @@ struct HostCalls {
         if (host->onMonitor) host->onMonitor(*record);
         bool cancel = host->faults.cancelAtStep != 0 && host->stepCalls_ >= host->faults.cancelAtStep;
         if (host->cancelRequested && host->cancelRequested()) cancel = true;
+        record->cancelled = record->cancelled || cancel;
         return cancel ? 1 : 0;
     }
 

@@ -32,6 +32,7 @@ struct MonitorRecord {
     uint64_t steps = 0;  // sum of the step counts
     bool done = false;
     bool destroyed = false;
+    bool cancelled = false;  // a step has answered "cancel"
     LWMonitor table{};
 };
 

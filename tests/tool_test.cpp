@@ -1,0 +1,216 @@
+// The command-line tool on small files: results, files, refusals, cancel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sim/scene.h"
+#include "tools/cli.h"
+#include "tools/obj_format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolTest : ::testing::Test {
+    fs::path dir;
+    std::string err;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("quorvane-tool-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Path(const std::string &name) const { return (dir / name).string(); }
+    void Write(const std::string &name, const std::string &text) const { std::ofstream(Path(name)) << text; }
+    std::string Read(const std::string &name) const {
+        std::ifstream file(Path(name));
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    int Tool(std::vector<std::string> args, tool::RunHooks hooks = {}) {
+        std::FILE *out = std::tmpfile(), *errors = std::tmpfile();
+        int status = tool::RunTool(args, out, errors, false, hooks);
+        std::rewind(errors);
+        err.clear();
+        for (int c; (c = std::fgetc(errors)) != EOF;) err += char(c);
+        std::fclose(out);
+        std::fclose(errors);
+        return status;
+    }
+    int Apply(const std::string &fg, const std::string &bg, std::vector<std::string> more = {}, tool::RunHooks hooks = {}) {
+        std::vector<std::string> args = {"apply", "--fg", Path(fg), "--bg", Path(bg), "-o", Path("out.obj"), "--quiet"};
+        args.insert(args.end(), more.begin(), more.end());
+        return Tool(args, hooks);
+    }
+    // The output read back into a document's foreground layer.
+    sim::Document ReadOutput() {
+        sim::Document document;
+        uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+        tool::ObjInfo info;
+        std::string error;
+        EXPECT_TRUE(tool::ReadObj(Path("out.obj"), document, layer, info, error)) << error;
+        return document;
+    }
+};
+
+// Two targets: a quad facing +Y and one facing +X; a triangle with UVs and a
+// seam value at its first corner, on two surfaces.
+const char kForeground[] =
+    "mtllib scene.mtl\n"
+    "v 4 1 0\nv 4 1 2\nv 6 1 2\nv 6 1 0\n"
+    "v 0 0 0\nv 0 1 0\nv 0 1 1\nv 0 0 1\n"
+    "usemtl Ground\nf 1 2 3 4\nusemtl Wall\nf 5 6 7 8\n";
+const char kBackground[] =
+    "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 -1\n"
+    "vt 0 0\nvt 1 0\nvt 0 1\nvt 0.5 0.5\nvt 0.25 0.75\n"
+    "usemtl Rock\nf 1/1 2/2 3/3\nusemtl Moss\nf 1/4 3/3 4/5\n";
+
+TEST_F(ToolTest, CopiesLandByThePlacementRuleWithSurfacesAndSeams) {
+    Write("fg.obj", kForeground);
+    Write("bg.obj", kBackground);
+    ASSERT_EQ(Apply("fg.obj", "bg.obj"), 0) << err;
+    sim::Document out = ReadOutput();
+    ASSERT_EQ(out.points().size(), 8u + 2 * 4u);
+    // On the +Y quad (centroid (5, 1, 1)) the copy is only moved.
+    const sim::Vec3 ground[4] = {{5, 1, 1}, {6, 1, 1}, {5, 2, 1}, {5, 1, 0}};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(out.points()[size_t(8 + k)].position, ground[k]);
+    // The wall (x = 0) faces +X: +Y turns onto +X, +X onto (world Y × n) = −Z,
+    // and +Z onto X' × Y' = −Y, about its centroid (0, 0.5, 0.5).
+    const sim::Vec3 wall[4] = {{0, 0.5, 0.5}, {0, 0.5, -0.5}, {1, 0.5, 0.5}, {0, 1.5, 0.5}};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.points()[size_t(12 + k)].position[size_t(i)], wall[k][size_t(i)], 1e-15);
+
+    std::vector<std::string> surfaces;
+    for (uint32_t p = 0; p < out.polygons().size(); ++p) surfaces.push_back(out.SurfaceName(p));
+    EXPECT_EQ(surfaces, (std::vector<std::string>{"Ground", "Wall", "Rock", "Moss", "Rock", "Moss"}));
+    const sim::VMap &uv = out.vmaps()[size_t(out.FindVMap(LWVMAP_TXUV, "UV"))];
+    float value[2];
+    ASSERT_TRUE(uv.GetPolygon(3, 8, value));  // the seam came along on the first copy
+    EXPECT_EQ(value[0], 0.5f);
+    ASSERT_TRUE(uv.GetPoint(8, value));
+    EXPECT_EQ(value[0], 0.0f);
+    EXPECT_NE(Read("out.obj").find("mtllib scene.mtl\n"), std::string::npos);
+}
+
+TEST_F(ToolTest, WrittenFilesReadBackToTheSameDocument) {
+    Write("bg.obj", kBackground);
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    tool::ObjInfo info;
+    std::string error;
+    ASSERT_TRUE(tool::ReadObj(Path("bg.obj"), document, layer, info, error)) << error;
+    const std::string once = tool::FormatObj(document, layer, {});
+    sim::Document again;
+    uint32_t againLayer = again.AddLayer(sim::LayerRole::Foreground);
+    ASSERT_TRUE(tool::ParseObj(once, "once", again, againLayer, info, error)) << error;
+    EXPECT_EQ(sim::DescribeDocument(again), sim::DescribeDocument(document));
+    EXPECT_EQ(tool::FormatObj(again, againLayer, {}), once);
+}
+
+TEST_F(ToolTest, RefusalsReachStandardErrorAndWriteNothing) {
+    Write("fg.obj", kForeground);
+    Write("bg.obj", kBackground);
+    Write("bare.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    struct Case {
+        std::string fg, bg, select, message;
+    } cases[] = {
+        {"fg.obj", "bg.obj", "surface:Nowhere", "Quorvane: Error: No polygons are selected on foreground layer."},
+        {"fg.obj", "bare.obj", "all", "Quorvane: Error: The dimension of a vmap cannot treat less than zero."},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Apply(c.fg, c.bg, {"--select", c.select}), 2);
+        EXPECT_NE(err.find(c.message + "\n"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(Path("out.obj")));
+    }
+}
+
+TEST_F(ToolTest, FileErrorsNameTheFileAndLine) {
+    Write("fg.obj", kForeground);
+    struct Case {
+        std::string text, message;
+    } cases[] = {
+        {"v 0 0 0\nf 1 0 1\n", "bad.obj:2: vertex index 0: OBJ indices start at 1"},
+        {"v 0 0 0\nv 1 0 0\nf 1 2 3\n", "bad.obj:3: vertex index 3 is out of range (2 defined so far)"},
+        {"v 0 0 0\nf -2 1 1\n", "bad.obj:2: vertex index -2 is out of range (1 defined so far)"},
+        {"# x\nv 0 0x1 0\n", "bad.obj:2: malformed number \"0x1\""},
+        {"v 0 nan 0\n", "bad.obj:1: \"nan\" is not a finite number"},
+        {"v 0 0 0\nvt 0.5 inf\n", "bad.obj:2: \"inf\" is not a finite number"},
+        {"v 0 0 0\nf\n", "bad.obj:2: a face needs at least one corner"},
+        {"v 0 0 0\nvt 0 0\nf 1/2\n", "bad.obj:3: texture vertex index 2 is out of range (1 defined so far)"},
+    };
+    for (const Case &c : cases) {
+        Write("bad.obj", c.text);
+        EXPECT_EQ(Apply("fg.obj", "bad.obj"), 2);
+        EXPECT_NE(err.find(Path(c.message)), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(Path("out.obj")));
+    }
+    EXPECT_EQ(Apply("missing.obj", "fg.obj"), 2);
+    EXPECT_NE(err.find(Path("missing.obj") + ": cannot be opened"), std::string::npos) << err;
+}
+
+TEST_F(ToolTest, AFailedOrCancelledRunLeavesAnExistingOutputUntouched) {
+    Write("fg.obj", kForeground);
+    Write("bg.obj", kBackground);
+    Write("out.obj", "precious\n");
+    EXPECT_EQ(Apply("fg.obj", "bg.obj", {"--select", "poly:7"}), 2);  // selects nothing
+    EXPECT_EQ(Read("out.obj"), "precious\n");
+
+    tool::RunHooks cancel;
+    cancel.prepare = [](sim::Host &host) { host.faults.cancelAtStep = 5; };
+    EXPECT_EQ(Apply("fg.obj", "bg.obj", {}, cancel), 130);
+    EXPECT_EQ(Read("out.obj"), "precious\n");
+    EXPECT_NE(err.find("cancelled"), std::string::npos);
+    fs::remove(Path("out.obj"));
+    EXPECT_EQ(Apply("fg.obj", "bg.obj", {}, cancel), 130);
+    EXPECT_FALSE(fs::exists(Path("out.obj")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary file left";
+}
+
+TEST_F(ToolTest, OutputNamingAnInputIsRefusedBeforeAnythingRuns) {
+    Write("fg.obj", kForeground);
+    Write("bg.obj", kBackground);
+    EXPECT_EQ(Tool({"apply", "--fg", Path("fg.obj"), "--bg", Path("bg.obj"), "-o", Path("./bg.obj")}), 2);
+    EXPECT_NE(err.find("names an input file"), std::string::npos);
+    EXPECT_EQ(Read("bg.obj"), kBackground);
+}
+
+TEST_F(ToolTest, SelectionsPickPolygonsByIndexAndSurface) {
+    Write("fg.obj", std::string(kForeground) + "v 9 9 9\nv 9 9 10\nv 10 9 10\nf 9 10 11\n");
+    Write("bg.obj", kBackground);
+    struct Case {
+        std::string select;
+        size_t copies;
+    } cases[] = {{"all", 3}, {"poly:0", 1}, {"poly:0-1", 2}, {"poly:0,2,9", 2}, {"surface:Wall", 2}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(Apply("fg.obj", "bg.obj", {"--select", c.select}), 0) << c.select << err;
+        EXPECT_EQ(ReadOutput().points().size(), 11 + 4 * c.copies) << c.select;
+    }
+    EXPECT_EQ(Apply("fg.obj", "bg.obj", {"--select", "poly:3-1"}), 2);
+    EXPECT_NE(err.find("rising range"), std::string::npos);
+}
+
+TEST_F(ToolTest, NormalsAreDroppedWithOneWarning) {
+    Write("fg.obj", "v 0 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\nvn 0 1 0\nf 1//1 2//2 3//1\n");
+    Write("bg.obj", kBackground);
+    ASSERT_EQ(Apply("fg.obj", "bg.obj"), 0) << err;
+    EXPECT_NE(err.find("warning: " + Path("fg.obj") + ": vertex normals are dropped"), std::string::npos) << err;
+    EXPECT_EQ(err.find("dropped", err.find("dropped") + 1), std::string::npos);
+}
+
+TEST_F(ToolTest, DemoWritesItsSampleAndSummary) {
+    ASSERT_EQ(Tool({"demo", "-o", Path("demo.obj")}), 0) << err;
+    EXPECT_NE(err.find("20 copies: 100 points and 100 polygons added"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(Path("demo.obj")));
+    EXPECT_EQ(Tool({"--version"}), 0);
+    EXPECT_EQ(Tool({"frobnicate"}), 2);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "tools/cli.h"
+
+namespace tool {
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  quorvane apply --fg FG.obj --bg BG.obj -o OUT.obj [--select SPEC] [--quiet]\n"
+    "  quorvane demo [-o OUT.obj] [--quiet]\n"
+    "  quorvane --help | --version\n"
+    "\n"
+    "Places one copy of the background mesh onto every selected foreground polygon,\n"
+    "as the Modeler command \"Quorvane LE\" does, and writes the foreground layer\n"
+    "(its own polygons followed by the copies).\n"
+    "\n"
+    "  --select all          every foreground polygon (the default)\n"
+    "  --select surface:NAME the polygons of one surface (usemtl NAME)\n"
+    "  --select poly:0,4,7-9 the polygons at these 0-based indexes, in file order\n"
+    "\n"
+    "Ctrl-C cancels like Modeler's cancel button: nothing is written (status 130).\n"
+    "A refusal or failure writes nothing (status 2).\n";
+
+int Usage(std::FILE *err, const std::string &problem) {
+    std::fprintf(err, "quorvane: %s\n%s", problem.c_str(), kUsage);
+    return kExitFailed;
+}
+
+}  // namespace
+
+int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err, bool terminal,
+            const RunHooks &hooks) {
+    if (args.empty()) return Usage(err, "no command given");
+    const std::string &command = args[0];
+    if (command == "--help" || command == "-h") return std::fputs(kUsage, out), kExitOk;
+    if (command == "--version") return std::fputs("quorvane " QUORVANE_VERSION "\n", out), kExitOk;
+    if (command != "apply" && command != "demo") return Usage(err, "unknown command \"" + command + "\"");
+
+    RunOptions options;
+    options.progress = terminal;
+    if (command == "demo") options.output = "quorvane-demo.obj";
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        auto value = [&](std::string &into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (arg == "--quiet" || arg == "-q") options.quiet = true;
+        else if (arg == "-o" || arg == "--output") ok = value(options.output);
+        else if (command == "apply" && arg == "--fg") ok = value(options.foreground);
+        else if (command == "apply" && arg == "--bg") ok = value(options.background);
+        else if (command == "apply" && arg == "--select") ok = value(options.select);
+        else return Usage(err, "unknown option \"" + arg + "\" for " + command);
+        if (!ok) return Usage(err, arg + " needs a value");
+    }
+    if (command == "demo") return RunDemo(options, err, hooks);
+    if (options.foreground.empty() || options.background.empty() || options.output.empty())
+        return Usage(err, "apply needs --fg, --bg and -o");
+    return RunApply(options, err, hooks);
+}
+
+}  // namespace tool

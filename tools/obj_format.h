@@ -1,0 +1,32 @@
+// Wavefront OBJ for the tool: a strict, small reader into a layer of the
+// simulated document, and a writer of one layer. The UVs become the TXUV map
+// "UV" (dimension 2): a point's first UV is its own value, and a corner whose
+// UV differs from it becomes a value for that polygon in particular.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/document.h"
+
+namespace tool {
+
+inline constexpr const char *kUVMapName = "UV";
+
+struct ObjInfo {
+    std::vector<std::string> mtllibs;   // `mtllib` lines, as written
+    std::vector<std::string> warnings;  // each once, for the user
+};
+
+// Reads `path` into `layer`. On error returns false with `error` naming the
+// file and line; the document may then hold part of the file.
+bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error);
+// Same, from text already in memory; `name` stands for the file in messages.
+bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer,
+              ObjInfo &info, std::string &error);
+
+// The layer as OBJ text: its points in document order, one `vt` per distinct
+// UV, faces with v/vt corners, `usemtl` runs, and the given mtllib lines.
+std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs);
+
+}  // namespace tool
