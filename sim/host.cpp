@@ -156,7 +156,10 @@ struct HostCalls {
         const uint64_t failAt = errorFault.scan == scanNumber ? errorFault.element : 0;
         size_t spanIndex = 0, within = 0;
         for (uint64_t delivered = 1; delivered <= calls; ++delivered) {
-            if (delivered == failAt) return errorFault.code;
+            if (delivered == failAt) {
+                ++host.scanErrorsInjected_;
+                return errorFault.code;
+            }
             while (within >= spans[spanIndex].count) {
                 within = 0;
                 if (++spanIndex == spans.size()) spanIndex = 0;

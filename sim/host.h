@@ -98,6 +98,8 @@ public:
     const std::deque<MonitorRecord> &monitors() const { return monitors_; }
     const std::deque<EditRecord> &edits() const { return editRecords_; }
     int maxOpenEdits() const { return maxOpenEdits_; }
+    // How many scans the scan-error fault has stopped.
+    int scanErrorsInjected() const { return scanErrorsInjected_; }
 
     struct Edit;  // one mesh edit; defined in host.cpp
 
@@ -114,6 +116,7 @@ private:
     std::vector<std::string> breaches_;
     int openEdits_ = 0;
     int maxOpenEdits_ = 0;
+    int scanErrorsInjected_ = 0;
 
     // Call counters for the faults.
     int editBeginCalls_ = 0, scanCalls_ = 0, addPointCalls_ = 0, addPolyCalls_ = 0, pointVSetCalls_ = 0;

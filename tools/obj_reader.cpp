@@ -166,6 +166,12 @@ bool ObjParser::Parse(const std::string &text, std::string &error) {
         std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        // Names go to the host as C strings, which a NUL would cut short.
+        if (line.find('\0') != std::string_view::npos) {
+            Fail("a NUL byte is not text");
+            error = error_;
+            return false;
+        }
         std::vector<std::string_view> words = Words(line);
         if (words.empty()) continue;
         std::string_view keyword = words[0];

@@ -1,0 +1,159 @@
+// The command against a hostile host, shared by the fuzzer and the regression
+// tests: the input decides a scene and a fault plan, and every run must keep
+// the host contract, write only finite positions, lose nothing, and report
+// each failure it detects once.
+#pragma once
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "clone/activate.h"
+#include "sim/host.h"
+#include "sim/scene.h"
+
+namespace command_checks {
+
+inline double Coordinate(FuzzedDataProvider &in) {
+    switch (in.ConsumeIntegralInRange(0, 9)) {
+    case 0: return 1e300;
+    case 1: return -1e-300;
+    case 2: return std::numeric_limits<double>::quiet_NaN();
+    default: return double(in.ConsumeIntegralInRange(-4, 4)) * 0.5;
+    }
+}
+
+inline sim::Vec3 Normal(FuzzedDataProvider &in) {
+    switch (in.ConsumeIntegralInRange(0, 7)) {
+    case 0: return {0, 1.0000000000001, 0};
+    case 1: return {0, -1.00000000000005, 0};
+    case 2: return {1.4e-7, 0.99999999999999, 0};
+    case 3: return {0, 0.999999, 0.001};
+    case 4: return {std::numeric_limits<double>::quiet_NaN(), 1, 0};
+    case 5: return {0, 0, 0};
+    default: return {in.ConsumeFloatingPointInRange(-1.0, 1.0), in.ConsumeFloatingPointInRange(-1.0, 1.0),
+                     in.ConsumeFloatingPointInRange(-1.0, 1.0)};
+    }
+}
+
+// Points and polygons of sizes 0 to 6 (corners may repeat) in one layer.
+inline void AddMesh(FuzzedDataProvider &in, sim::Document &document, uint32_t layer, int maxPoints, int maxPolygons,
+             bool selections) {
+    std::vector<uint32_t> points;
+    int pointCount = in.ConsumeIntegralInRange(0, maxPoints);
+    for (int i = 0; i < pointCount; ++i)
+        points.push_back(document.AddPoint(layer, {Coordinate(in), Coordinate(in), Coordinate(in)}));
+    int polygonCount = points.empty() ? 0 : in.ConsumeIntegralInRange(0, maxPolygons);
+    for (int i = 0; i < polygonCount; ++i) {
+        std::vector<uint32_t> corners(size_t(in.ConsumeIntegralInRange(0, 6)));
+        for (uint32_t &corner : corners) corner = points[in.ConsumeIntegralInRange<size_t>(0, points.size() - 1)];
+        static const LWID kTypes[] = {LWPOLTYPE_FACE, LWPOLTYPE_SUBD, LWPOLTYPE_CURV, LWPOLTYPE_PTCH};
+        uint32_t polygon = document.AddPolygon(layer, corners, in.ConsumeBool() ? "A" : "B", kTypes[in.ConsumeIntegralInRange(0, 3)],
+                                               selections && in.ConsumeBool());
+        (void)polygon;
+    }
+}
+
+inline void AddMaps(FuzzedDataProvider &in, sim::Document &document) {
+    static const LWID kTypes[] = {LWVMAP_TXUV, LWVMAP_WGHT, LWVMAP_PICK, LWVMAP_MORF, LWVMAP_RGB};
+    int maps = in.ConsumeIntegralInRange(0, 3);
+    for (int m = 0; m < maps; ++m) {
+        int dim = in.ConsumeIntegralInRange(-1, 4);
+        uint32_t map = document.AddVMap(kTypes[in.ConsumeIntegralInRange(0, 4)], "map" + std::to_string(m), dim);
+        std::vector<float> value(size_t(std::max(dim, 0)), 0.5f);
+        for (uint32_t p = 0; p < document.points().size(); ++p)
+            if (in.ConsumeBool()) document.SetPointValue(map, p, value);
+        for (uint32_t f = 0; f < document.polygons().size(); ++f) {
+            auto corners = document.CornerList(f);
+            if (!corners.empty() && in.ConsumeBool()) document.SetPolygonValue(map, f, corners[0], value);
+        }
+    }
+}
+
+inline void PlanFaults(FuzzedDataProvider &in, sim::Host &host) {
+    sim::Faults &f = host.faults;
+    static const char *kGlobals[] = {"Scene Objects 6", "Info Messages 2", "LWM: Dynamic Monitor"};
+    int plans = in.ConsumeIntegralInRange(0, 4);
+    for (int i = 0; i < plans; ++i) {
+        switch (in.ConsumeIntegralInRange(0, 14)) {
+        case 0: f.missingGlobals.insert(kGlobals[in.ConsumeIntegralInRange(0, 2)]); break;
+        case 1: f.editBeginNullAt = in.ConsumeIntegralInRange(1, 4); break;
+        case 2: f.scanError = {in.ConsumeIntegralInRange(1, 14), in.ConsumeIntegralInRange<uint64_t>(1, 8),
+                               in.ConsumeIntegralInRange(1, 6)}; break;
+        case 3: f.scanLengths[in.ConsumeIntegralInRange(1, 14)] = in.ConsumeIntegralInRange<uint64_t>(0, 12); break;
+        case 4: f.addPointNullAt = in.ConsumeIntegralInRange(1, 20); break;
+        case 5: f.addPolyNullAt = in.ConsumeIntegralInRange(1, 20); break;
+        case 6: f.pointVSetNullAt = in.ConsumeIntegralInRange(1, 20); break;
+        case 7: f.pntVMapErrorAt = in.ConsumeIntegralInRange(1, 20); f.pntVMapError = in.ConsumeIntegralInRange(1, 6); break;
+        case 8: f.pntVPMapErrorAt = in.ConsumeIntegralInRange(1, 20); f.pntVPMapError = in.ConsumeIntegralInRange(1, 6); break;
+        case 9: {
+            uint64_t call = in.ConsumeIntegralInRange<uint64_t>(1, 30);
+            // 2147483646 passes the count test and then walks two billion
+            // maps: a long loop, not a fault, so the fuzzer keeps to 100.
+            int answer = in.PickValueInArray({-1, 0, 1, 5, 100, 2147483647});
+            f.numVMapsAnswer = [call, answer](uint64_t n, int real) { return n == call ? answer : real; };
+            break;
+        }
+        case 10: {
+            uint64_t from = in.ConsumeIntegralInRange<uint64_t>(1, 30);
+            int answer = in.ConsumeIntegralInRange(-2, 6);
+            f.vmapDimAnswer = [from, answer](uint64_t n, int, int real) { return n >= from ? answer : real; };
+            break;
+        }
+        case 11: f.polyNormalMissing.insert(in.ConsumeIntegralInRange<uint32_t>(0, 7)); break;
+        case 12: f.polyNormalOverride[in.ConsumeIntegralInRange<uint32_t>(0, 7)] = Normal(in); break;
+        case 13: f.monitorCreateNull = true; break;
+        case 14: f.cancelAtStep = in.ConsumeIntegralInRange<uint64_t>(1, 40); break;
+        }
+    }
+}
+
+}  // namespace command_checks
+
+// Null when every promise held for this input; otherwise what broke.
+inline const char *CheckCommandRun(const uint8_t *data, size_t size) {
+    using namespace command_checks;
+    FuzzedDataProvider in(data, size);
+    static const sim::HandleScheme kSchemes[] = {sim::HandleScheme::Ascending, sim::HandleScheme::Descending,
+                                                 sim::HandleScheme::TopBit, sim::HandleScheme::Mixed,
+                                                 sim::HandleScheme::Shuffled};
+    sim::Host host({kSchemes[in.ConsumeIntegralInRange(0, 4)], /*journal=*/false});
+    sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
+    AddMesh(in, host.document, layers.fg, 8, 6, true);
+    AddMesh(in, host.document, layers.bg, 10, 8, false);
+    AddMaps(in, host.document);
+    PlanFaults(in, host);
+    const std::string before = sim::DescribeDocument(host.document);
+    const size_t pointsBefore = host.document.points().size();
+    const size_t polygonsBefore = host.document.polygons().size();
+
+    const int result = host.Activate(CloneActivate);
+
+    if (!host.breaches().empty()) return "the host contract (a broken promise the simulator names)";
+    if (host.maxOpenEdits() > 1) return "two edits open at once";
+    if (host.messages().size() > 1) return "more than one message in a run";
+    const bool committed = host.edits().size() == 4 && host.edits()[3].result == EDERR_NONE;
+    if (!committed && sim::DescribeDocument(host.document) != before) return "a discarded run changed the document";
+    if (committed) {
+        if (!host.messages().empty()) return "a message on a run that succeeded";
+        for (size_t p = pointsBefore; p < host.document.points().size(); ++p)
+            for (double c : host.document.points()[p].position)
+                if (!std::isfinite(c)) return "a position that is not finite";
+        const size_t bgPoints = host.document.layers()[layers.bg].points.size();
+        const size_t bgPolygons = host.document.layers()[layers.bg].polygons.size();
+        const size_t added = host.document.points().size() - pointsBefore;
+        const size_t addedPolygons = host.document.polygons().size() - polygonsBefore;
+        if (host.faults.scanLengths.empty() && bgPoints > 0 &&
+            (added % bgPoints != 0 || addedPolygons != added / bgPoints * bgPolygons))
+            return "the copies do not match the background";
+    }
+    // A failure the command detects itself is always shown.
+    bool cancelled = false;
+    for (const sim::MonitorRecord &monitor : host.monitors()) cancelled |= monitor.cancelled;
+    const bool silentCause = result != AFUNC_OK || cancelled || host.scanErrorsInjected() > 0;
+    if (!committed && !silentCause && host.messages().empty()) return "a failure without its message";
+    return nullptr;
+}
