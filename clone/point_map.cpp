@@ -80,7 +80,19 @@ EDError CopyPoint(void *user, const EDPointInfo *point) {
     return EDERR_NONE;
 }
 
+namespace {
+
+// Hosts often visit points in handle order: then the map is sorted already.
+bool KeysRise(const CloneJob &job) {
+    for (uint32_t i = 2; i <= job.fillCount; ++i)
+        if (Key(job.oldPoints[i - 1]) >= Key(job.oldPoints[i])) return false;
+    return true;
+}
+
+}  // namespace
+
 void SortPointMap(CloneJob &job) {
+    if (KeysRise(job)) return;
     const uint32_t n = job.fillCount;
     for (uint32_t k = n / 2; k >= 1; --k) Sift(job, job.oldPoints[k], job.newPoints[k], k, n);
     for (uint32_t m = n; m >= 2; --m) {

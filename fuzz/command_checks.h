@@ -6,6 +6,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +101,12 @@ inline void PlanFaults(FuzzedDataProvider &in, sim::Host &host) {
         case 10: {
             uint64_t from = in.ConsumeIntegralInRange<uint64_t>(1, 30);
             int answer = in.ConsumeIntegralInRange(-2, 6);
-            f.vmapDimAnswer = [from, answer](uint64_t n, int, int real) { return n >= from ? answer : real; };
+            // A host that reports a map smaller than it is would overrun the
+            // buffer itself when it writes the value; the lies kept here hide
+            // a map or make it larger, which the command must survive.
+            f.vmapDimAnswer = [from, answer](uint64_t n, int, int real) {
+                return n < from ? real : answer < 0 ? answer : std::max(answer, real);
+            };
             break;
         }
         case 11: f.polyNormalMissing.insert(in.ConsumeIntegralInRange<uint32_t>(0, 7)); break;

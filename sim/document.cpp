@@ -93,7 +93,8 @@ std::vector<uint32_t> Document::CornerList(uint32_t polygon) const {
 int Document::FindVMap(LWID type, const char *name) const {
     if (!name) return -1;
     for (size_t i = 0; i < vmaps_.size(); ++i)
-        if ((type == 0 || vmaps_[i].type() == type) && vmaps_[i].name() == name) return int(i);
+        if ((type == 0 || vmaps_[i].type() == type) && (vmaps_[i].name().c_str() == name || vmaps_[i].name() == name))
+            return int(i);
     return -1;
 }
 

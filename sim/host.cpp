@@ -241,16 +241,16 @@ struct HostCalls {
         return result;
     }
 
-    static std::optional<uint32_t> Point(Host &host, LWPntID handle) {
-        auto index = host.PointIndex(handle);
-        if (!index) host.Breach("unknown point handle");
-        return index;
+    static bool Point(Host &host, LWPntID handle, uint32_t &index) {
+        if (host.ResolvePoint(handle, index)) return true;
+        host.Breach("unknown point handle");
+        return false;
     }
 
-    static std::optional<uint32_t> Polygon(Host &host, LWPolID handle) {
-        auto index = host.PolygonIndex(handle);
-        if (!index) host.Breach("unknown polygon handle");
-        return index;
+    static bool Polygon(Host &host, LWPolID handle, uint32_t &index) {
+        if (host.ResolvePolygon(handle, index)) return true;
+        host.Breach("unknown polygon handle");
+        return false;
     }
 
     static EDPointInfo *PointInfo(EDStateRef state, LWPntID pnt) {
@@ -258,9 +258,9 @@ struct HostCalls {
         if (!edit) return nullptr;
         Host &host = *edit->host;
         host.journal.Record(Op::PointInfo, edit->number);
-        auto index = Point(host, pnt);
-        if (!index) return nullptr;
-        const PointRecord &point = host.document.points()[*index];
+        uint32_t index = 0;
+        if (!Point(host, pnt, index)) return nullptr;
+        const PointRecord &point = host.document.points()[index];
         edit->pointRecord.pnt = pnt;
         edit->pointRecord.layer = host.document.layers()[point.layer].number;
         edit->pointRecord.flags = ElementFlags(*edit, false);
@@ -273,13 +273,13 @@ struct HostCalls {
         if (!edit) return 0;
         Host &host = *edit->host;
         host.journal.Record(Op::PolyNormal, edit->number);
-        auto index = Polygon(host, pol);
-        if (!index || !normal) return 0;
-        if (host.faults.polyNormalMissing.count(*index)) return 0;
+        uint32_t index = 0;
+        if (!Polygon(host, pol, index) || !normal) return 0;
+        if (host.faults.polyNormalMissing.count(index)) return 0;
         Vec3 n;
-        if (auto found = host.faults.polyNormalOverride.find(*index); found != host.faults.polyNormalOverride.end())
+        if (auto found = host.faults.polyNormalOverride.find(index); found != host.faults.polyNormalOverride.end())
             n = found->second;
-        else if (!NewellNormal(host.document, *index, n))
+        else if (!NewellNormal(host.document, index, n))
             return 0;
         normal[0] = n[0];
         normal[1] = n[1];
@@ -321,13 +321,14 @@ struct HostCalls {
             return nullptr;
         }
         std::optional<uint32_t> templatePolygon;
-        if (templ && !(templatePolygon = Polygon(host, templ))) return nullptr;
-        edit->cornerIndexes.resize(size_t(numPnts));
-        for (int i = 0; i < numPnts; ++i) {
-            auto index = Point(host, points[i]);
-            if (!index) return nullptr;
-            edit->cornerIndexes[size_t(i)] = *index;
+        uint32_t templateIndex = 0;
+        if (templ) {
+            if (!Polygon(host, templ, templateIndex)) return nullptr;
+            templatePolygon = templateIndex;
         }
+        edit->cornerIndexes.resize(size_t(numPnts));
+        for (int i = 0; i < numPnts; ++i)
+            if (!Point(host, points[i], edit->cornerIndexes[size_t(i)])) return nullptr;
         int layer = host.document.FirstLayer(LayerRole::Foreground);
         if (layer < 0) return nullptr;
         uint32_t surfaceIndex = SurfaceIndex(*edit, surface, templatePolygon);
@@ -355,9 +356,9 @@ struct HostCalls {
         if (!edit) return 0;
         Host &host = *edit->host;
         host.journal.Record(Op::PointVGet, edit->number);
-        auto index = Point(host, pnt);
-        if (!index || edit->selectedMap < 0) return 0;
-        return host.document.vmaps()[size_t(edit->selectedMap)].GetPoint(*index, val) ? 1 : 0;
+        uint32_t index = 0;
+        if (!Point(host, pnt, index) || edit->selectedMap < 0) return 0;
+        return host.document.vmaps()[size_t(edit->selectedMap)].GetPoint(index, val) ? 1 : 0;
     }
 
     static int PointVPGet(EDStateRef state, LWPntID pnt, LWPolID pol, float *val) {
@@ -365,10 +366,9 @@ struct HostCalls {
         if (!edit) return 0;
         Host &host = *edit->host;
         host.journal.Record(Op::PointVPGet, edit->number);
-        auto point = Point(host, pnt);
-        auto polygon = Polygon(host, pol);
-        if (!point || !polygon || edit->selectedMap < 0) return 0;
-        return host.document.vmaps()[size_t(edit->selectedMap)].GetPolygon(*polygon, *point, val) ? 1 : 0;
+        uint32_t point = 0, polygon = 0;
+        if (!Point(host, pnt, point) || !Polygon(host, pol, polygon) || edit->selectedMap < 0) return 0;
+        return host.document.vmaps()[size_t(edit->selectedMap)].GetPolygon(polygon, point, val) ? 1 : 0;
     }
 
     // The map a write goes to, created when it does not exist yet.
@@ -391,11 +391,11 @@ struct HostCalls {
         Host &host = *edit->host;
         host.journal.Record(Op::PntVMap, edit->number, dim, name);
         if (IsCall(++host.pntVMapCalls_, host.faults.pntVMapErrorAt)) return host.faults.pntVMapError;
-        auto point = Point(host, pnt);
-        if (!point) return EDERR_BADARGS;
+        uint32_t point = 0;
+        if (!Point(host, pnt, point)) return EDERR_BADARGS;
         uint32_t map = 0;
         if (EDError error = WritableMap(host, type, name, dim, val, map)) return error;
-        host.document.WritePointValue(map, *point, val);
+        host.document.WritePointValue(map, point, val);
         return EDERR_NONE;
     }
 
@@ -406,16 +406,15 @@ struct HostCalls {
         Host &host = *edit->host;
         host.journal.Record(Op::PntVPMap, edit->number, dim, name);
         if (IsCall(++host.pntVPMapCalls_, host.faults.pntVPMapErrorAt)) return host.faults.pntVPMapError;
-        auto point = Point(host, pnt);
-        auto polygon = Polygon(host, pol);
-        if (!point || !polygon) return EDERR_BADARGS;
-        const uint32_t *corners = host.document.Corners(*polygon);
-        uint32_t count = host.document.polygons()[*polygon].cornerCount;
-        if (std::find(corners, corners + count, *point) == corners + count)
+        uint32_t point = 0, polygon = 0;
+        if (!Point(host, pnt, point) || !Polygon(host, pol, polygon)) return EDERR_BADARGS;
+        const uint32_t *corners = host.document.Corners(polygon);
+        uint32_t count = host.document.polygons()[polygon].cornerCount;
+        if (std::find(corners, corners + count, point) == corners + count)
             host.Breach("per-polygon value for a point that is no corner of the polygon");
         uint32_t map = 0;
         if (EDError error = WritableMap(host, type, name, dim, val, map)) return error;
-        host.document.WritePolygonValue(map, *polygon, *point, val);
+        host.document.WritePolygonValue(map, polygon, point, val);
         return EDERR_NONE;
     }
 
@@ -591,16 +590,24 @@ LWPolID Host::PolygonHandle(uint32_t index) const {
     return reinterpret_cast<LWPolID>(uintptr_t(EncodeHandle(options_.handles, ElementKind::Polygon, index)));
 }
 
+bool Host::ResolvePoint(LWPntID handle, uint32_t &index) const {
+    return DecodeHandle(options_.handles, ElementKind::Point, uint64_t(reinterpret_cast<uintptr_t>(handle)), index) &&
+           index < document.points().size();
+}
+
+bool Host::ResolvePolygon(LWPolID handle, uint32_t &index) const {
+    return DecodeHandle(options_.handles, ElementKind::Polygon, uint64_t(reinterpret_cast<uintptr_t>(handle)), index) &&
+           index < document.polygons().size();
+}
+
 std::optional<uint32_t> Host::PointIndex(LWPntID handle) const {
-    auto index = DecodeHandle(options_.handles, ElementKind::Point, uint64_t(reinterpret_cast<uintptr_t>(handle)));
-    if (index && *index >= document.points().size()) return std::nullopt;
-    return index;
+    uint32_t index = 0;
+    return ResolvePoint(handle, index) ? std::optional<uint32_t>(index) : std::nullopt;
 }
 
 std::optional<uint32_t> Host::PolygonIndex(LWPolID handle) const {
-    auto index = DecodeHandle(options_.handles, ElementKind::Polygon, uint64_t(reinterpret_cast<uintptr_t>(handle)));
-    if (index && *index >= document.polygons().size()) return std::nullopt;
-    return index;
+    uint32_t index = 0;
+    return ResolvePolygon(handle, index) ? std::optional<uint32_t>(index) : std::nullopt;
 }
 
 void Host::Breach(const std::string &what) { breaches_.push_back(what); }

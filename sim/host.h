@@ -90,6 +90,9 @@ public:
     LWPolID PolygonHandle(uint32_t index) const;
     std::optional<uint32_t> PointIndex(LWPntID handle) const;
     std::optional<uint32_t> PolygonIndex(LWPolID handle) const;
+    // The same without std::optional, for the per-call paths.
+    bool ResolvePoint(LWPntID handle, uint32_t &index) const;
+    bool ResolvePolygon(LWPolID handle, uint32_t &index) const;
 
     // Broken promises seen so far, by name; empty when the plug-in kept the contract.
     const std::vector<std::string> &breaches() const { return breaches_; }

@@ -18,6 +18,7 @@ bool VMap::GetPoint(uint32_t point, float *out) const {
 }
 
 bool VMap::GetPolygon(uint32_t polygon, uint32_t point, float *out) const {
+    if (polygon >= polygonHasValues_.size() || !polygonHasValues_[polygon]) return false;
     auto it = polygonSlot_.find(PolygonKey(polygon, point));
     if (it == polygonSlot_.end()) return false;
     CopyValues(out, polygonPool_.data(), it->second - 1, dim_);
@@ -38,6 +39,8 @@ void VMap::SetPoint(uint32_t point, const float *values, uint32_t mapIndex, std:
 void VMap::SetPolygon(uint32_t polygon, uint32_t point, const float *values, uint32_t mapIndex,
                       std::vector<VMapUndo> *undo) {
     uint64_t key = PolygonKey(polygon, point);
+    if (polygon >= polygonHasValues_.size()) polygonHasValues_.resize(size_t(polygon) + 1, false);
+    polygonHasValues_[polygon] = true;
     uint32_t &slot = polygonSlot_[key];
     if (undo && slot != 0) undo->push_back({mapIndex, true, key, slot});
     slot = NewSlot(polygonSlots_, polygonPool_, values);

@@ -64,6 +64,9 @@ private:
     std::vector<float> pointPool_;
     size_t pointSlots_ = 0;
     std::unordered_map<uint64_t, uint32_t> polygonSlot_;
+    // Polygons that have (or had) a per-polygon value: most lookups are for
+    // polygons without any, and this spares them the hash.
+    std::vector<bool> polygonHasValues_;
     std::vector<float> polygonPool_;
     size_t polygonSlots_ = 0;
 };

@@ -50,7 +50,8 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const std::vect
     if (!built) return Fail(err, "the command's edit failed; nothing written");
 
     std::string error;
-    if (!WriteFileAtomically(options.output, FormatObj(document, layers.fg, mtllibs), error)) return Fail(err, error);
+    auto write = [&](const TextSink &sink) { return WriteObj(document, layers.fg, mtllibs, sink); };
+    if (!WriteFileAtomically(options.output, write, error)) return Fail(err, error);
     if (!options.quiet) {
         const size_t points = document.layers()[layers.fg].points.size() - pointsBefore;
         const size_t polygons = document.layers()[layers.fg].polygons.size() - polygonsBefore;

@@ -4,7 +4,9 @@
 // UV differs from it becomes a value for that polygon in particular.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/document.h"
@@ -25,8 +27,15 @@ bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, O
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer,
               ObjInfo &info, std::string &error);
 
-// The layer as OBJ text: its points in document order, one `vt` per distinct
-// UV, faces with v/vt corners, `usemtl` runs, and the given mtllib lines.
+// Receives the text in pieces of a few hundred kilobytes.
+using TextSink = std::function<bool(std::string_view piece)>;
+
+// Writes the layer as OBJ: the mtllib lines, its points in document order,
+// then the faces with v/vt corners and `usemtl` runs, each distinct UV as a
+// `vt` line just before the first face that uses it. False when the sink is.
+bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
+              const TextSink &sink);
+// The same, as one string.
 std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs);
 
 }  // namespace tool

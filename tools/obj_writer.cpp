@@ -1,6 +1,6 @@
 #include <charconv>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 #include "sim/text.h"
 #include "tools/obj_format.h"
@@ -19,71 +19,87 @@ void AppendNumber(std::string &out, T value) {
 // Distinct UVs in order of first use, keyed by their bits.
 class UVTable {
 public:
-    size_t IndexOf(const float uv[2]) {
+    // The UV's OBJ index from 1, and whether this is its first use.
+    std::pair<size_t, bool> IndexOf(const float uv[2]) {
         uint64_t key;
         std::memcpy(&key, uv, sizeof key);
         auto [it, added] = index_.emplace(key, index_.size() + 1);
-        if (added) values_.push_back({uv[0], uv[1]});
-        return it->second;
+        return {it->second, added};
     }
-    const std::vector<std::array<float, 2>> &values() const { return values_; }
 
 private:
-    std::map<uint64_t, size_t> index_;
-    std::vector<std::array<float, 2>> values_;
+    std::unordered_map<uint64_t, size_t> index_;
 };
 
 }  // namespace
 
-std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs) {
+bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
+              const TextSink &sink) {
     const sim::Document::Layer &source = document.layers()[layer];
     const sim::VMap *uvs = nullptr;
     if (int map = document.FindVMap(LWVMAP_TXUV, kUVMapName); map >= 0) uvs = &document.vmaps()[size_t(map)];
 
-    std::string head, faces;
-    for (const std::string &line : mtllibs) sim::Append(head, line, "\n");
-    std::vector<size_t> objIndex(document.points().size(), 0);  // document point → OBJ index from 1
+    std::string out;
+    constexpr size_t kPiece = 1 << 18;
+    auto flush = [&](bool always) {
+        if (out.size() < kPiece && !always) return true;
+        bool ok = sink(out);
+        out.clear();
+        return ok;
+    };
+    for (const std::string &line : mtllibs) sim::Append(out, line, "\n");
+    std::vector<uint32_t> objIndex(document.points().size(), 0);  // document point → OBJ index from 1
     for (size_t i = 0; i < source.points.size(); ++i) {
         uint32_t point = source.points[i];
-        objIndex[point] = i + 1;
+        objIndex[point] = uint32_t(i + 1);
         const sim::Vec3 &p = document.points()[point].position;
-        head += "v ";
-        AppendNumber(head, p[0]);
-        head += ' ';
-        AppendNumber(head, p[1]);
-        head += ' ';
-        AppendNumber(head, p[2]);
-        head += '\n';
+        out += "v ";
+        AppendNumber(out, p[0]);
+        out += ' ';
+        AppendNumber(out, p[1]);
+        out += ' ';
+        AppendNumber(out, p[2]);
+        out += '\n';
+        if (!flush(false)) return false;
     }
 
     UVTable table;
     const std::string *surface = nullptr;
+    std::string face;
     for (uint32_t polygon : source.polygons) {
         if (!surface || *surface != document.SurfaceName(polygon)) {
             surface = &document.SurfaceName(polygon);
-            sim::Append(faces, "usemtl ", *surface, "\n");
+            sim::Append(out, "usemtl ", *surface, "\n");
         }
-        faces += 'f';
+        face = "f";
         for (uint32_t point : document.CornerList(polygon)) {
-            faces += ' ';
-            AppendNumber(faces, objIndex[point]);
+            face += ' ';
+            AppendNumber(face, objIndex[point]);
             float uv[2];
             // The value the corner holds for this polygon comes first.
             if (uvs && (uvs->GetPolygon(polygon, point, uv) || uvs->GetPoint(point, uv))) {
-                faces += '/';
-                AppendNumber(faces, table.IndexOf(uv));
+                auto [index, added] = table.IndexOf(uv);
+                if (added) {
+                    out += "vt ";
+                    AppendNumber(out, uv[0]);
+                    out += ' ';
+                    AppendNumber(out, uv[1]);
+                    out += '\n';
+                }
+                face += '/';
+                AppendNumber(face, index);
             }
         }
-        faces += '\n';
+        sim::Append(out, face, "\n");
+        if (!flush(false)) return false;
     }
-    for (const auto &uv : table.values()) {
-        head += "vt ";
-        AppendNumber(head, uv[0]);
-        head += ' ';
-        AppendNumber(head, uv[1]);
-        head += '\n';
-    }
-    return head + faces;
+    return flush(true);
+}
+
+std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs) {
+    std::string text;
+    WriteObj(document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; });
+    return text;
 }
 
 }  // namespace tool

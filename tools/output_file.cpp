@@ -8,7 +8,9 @@ namespace tool {
 
 namespace fs = std::filesystem;
 
-bool WriteFileAtomically(const std::string &path, const std::string &text, std::string &error) {
+bool WriteFileAtomically(const std::string &path,
+                         const std::function<bool(const std::function<bool(std::string_view)> &)> &write,
+                         std::string &error) {
     fs::path target(path);
     fs::path temporary = target;
     temporary += ".tmp" + std::to_string(std::random_device{}() % 1000000);
@@ -17,7 +19,9 @@ bool WriteFileAtomically(const std::string &path, const std::string &text, std::
         error = path + ": cannot be written (" + temporary.string() + " cannot be created)";
         return false;
     }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    bool written = write([file](std::string_view piece) {
+        return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+    });
     written = std::fclose(file) == 0 && written;
     std::error_code code;
     if (written) fs::rename(temporary, target, code);

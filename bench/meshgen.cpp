@@ -1,0 +1,38 @@
+// quorvane-meshgen DIR TARGETS: writes DIR/targets.obj (TARGETS selected quads)
+// and DIR/rock.obj, and prints the in-memory size of the mesh that
+// `quorvane apply` will make of them: positions (3 doubles), corners (one
+// 4-byte index each), polygons (type and surface, 8 bytes) and UV values
+// (2 floats per point, and per seam corner with its 8-byte key).
+#include <cstdio>
+#include <string>
+
+#include "bench/bench_scenes.h"
+#include "tools/obj_format.h"
+#include "tools/output_file.h"
+
+int main(int argc, char **argv) {
+    if (argc != 3) return std::fprintf(stderr, "usage: quorvane-meshgen DIR TARGETS\n"), 2;
+    const std::string dir = argv[1];
+    const uint32_t targets = uint32_t(std::stoul(argv[2]));
+    sim::Document document;
+    uint32_t fg = document.AddLayer(sim::LayerRole::Foreground), bg = document.AddLayer(sim::LayerRole::Background);
+    bench::AddTargets(document, fg, targets);
+    bench::AddBackground(document, bg, "rock");
+    std::string error;
+    for (auto [layer, name] : {std::pair{fg, "targets.obj"}, std::pair{bg, "rock.obj"}}) {
+        auto write = [&, layer = layer](const tool::TextSink &sink) { return tool::WriteObj(document, layer, {}, sink); };
+        if (!tool::WriteFileAtomically(dir + "/" + name, write, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    }
+    const auto &rock = document.layers()[bg];
+    uint64_t rockCorners = 0;
+    for (uint32_t polygon : rock.polygons) rockCorners += document.polygons()[polygon].cornerCount;
+    const uint64_t seams = document.vmaps()[0].polygonValueCount();
+    const uint64_t points = 2ull * (targets + 1) + uint64_t(targets) * rock.points.size();
+    const uint64_t polygons = targets + uint64_t(targets) * rock.polygons.size();
+    const uint64_t corners = 4ull * targets + uint64_t(targets) * rockCorners;
+    const uint64_t bytes = points * 24 + corners * 4 + polygons * 8 + uint64_t(targets) * rock.points.size() * 8 +
+                           uint64_t(targets) * seams * 16;
+    std::printf("%llu %llu %llu %llu\n", (unsigned long long)points, (unsigned long long)polygons,
+                (unsigned long long)corners, (unsigned long long)bytes);
+    return 0;
+}

@@ -1,0 +1,150 @@
+// What a run costs at scale: end to end through the simulated host, the
+// command alone against the thinnest host, and the memory-bound floor (the
+// same points transformed into a preallocated array), side by side, with the
+// ratios printed at the end. `--smoke` runs each small case once.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bench_scenes.h"
+#include "bench/thin_host.h"
+#include "clone/activate.h"
+#include "clone/placement.h"
+#include "sim/host.h"
+#include "sim/scene.h"
+
+namespace {
+
+bool smoke = false;
+
+void SetCounters(benchmark::State &state, uint64_t outputPoints) {
+    state.counters["points/s"] = benchmark::Counter(double(outputPoints), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["out_points"] = double(outputPoints);
+}
+
+void EndToEnd(benchmark::State &state, std::string background) {
+    const uint32_t targets = uint32_t(state.range(0));
+    uint64_t output = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
+            sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
+            bench::AddTargets(host.document, layers.fg, targets);
+            bench::AddBackground(host.document, layers.bg, background);
+            const size_t before = host.document.points().size();
+            state.ResumeTiming();
+            host.Activate(CloneActivate);
+            state.PauseTiming();
+            output = host.document.points().size() - before;
+            if (output != uint64_t(targets) * host.document.layers()[layers.bg].points.size())
+                state.SkipWithError("the run did not copy the background onto every target");
+        }  // the document goes outside the timing
+        state.ResumeTiming();
+    }
+    SetCounters(state, output);
+}
+
+void Floor(benchmark::State &state, std::string background) {
+    const uint32_t targets = uint32_t(state.range(0));
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::Background);
+    bench::AddBackground(document, layer, background);
+    const auto &points = document.points();
+    std::vector<double> out(size_t(targets) * points.size() * 3);
+    for (auto _ : state) {
+        double *write = out.data();
+        for (uint32_t t = 0; t < targets; ++t) {
+            PlacementMatrix matrix;
+            ResetPlacement(matrix);
+            const double normal[3] = {0.6, 0.8, 0.0}, centre[3] = {double(t), 0.0, 0.5};
+            OrientToNormal(matrix, normal);
+            TranslatePlacement(matrix, centre);
+            for (const sim::PointRecord &point : points) {
+                TransformPoint(matrix, point.position.data(), write);
+                write += 3;
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, uint64_t(targets) * points.size());
+}
+
+void Thin(benchmark::State &state) {
+    bench::ThinScene scene = bench::MakeThinCube();
+    scene.targets = uint32_t(state.range(0));
+    uint64_t output = 0;
+    for (auto _ : state) output = bench::RunOnThinHost(scene, CloneActivate);
+    if (output != uint64_t(scene.targets) * 8) state.SkipWithError("the thin host run copied the wrong count");
+    SetCounters(state, output);
+}
+
+// Keeps each run's nanoseconds per output point, for the table at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            auto points = run.counters.find("out_points");
+            if (points == run.counters.end() || points->second.value == 0) continue;
+            double seconds = run.real_accumulated_time / double(run.iterations);
+            nsPerPoint[run.run_name.function_name + "/" + run.run_name.args] = seconds * 1e9 / points->second.value;
+        }
+    }
+    std::map<std::string, double> nsPerPoint;
+};
+
+void PrintRatios(const std::map<std::string, double> &ns) {
+    std::printf("\n%-28s %12s %12s %10s\n", "case", "ns/point", "floor ns/pt", "ratio");
+    for (const auto &[name, value] : ns) {
+        if (name.rfind("Floor/", 0) == 0) continue;
+        const std::string floorName = "Floor/" + name.substr(name.find('/') + 1);
+        auto floor = ns.find(floorName);
+        if (floor == ns.end()) continue;
+        std::printf("%-28s %12.2f %12.3f %9.1fx\n", name.c_str(), value, floor->second, value / floor->second);
+    }
+    auto small = ns.find("EndToEnd/cube/1000"), large = ns.find("EndToEnd/cube/100000");
+    if (small != ns.end() && large != ns.end())
+        std::printf("\nscaling, cube: ns/point at 100,000 targets / at 1,000 = %.2f (target at most 1.3)\n",
+                    large->second / small->second);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
+        else args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    const std::vector<int64_t> cube = {1, 100, 1000, 10000, 100000}, rock = {1, 100, 1000, 10000};
+    for (const auto &[name, sizes] : {std::pair{std::string("cube"), cube}, std::pair{std::string("rock"), rock}}) {
+        for (int64_t n : sizes) {
+            if (smoke && n > 100) continue;
+            auto *e = benchmark::RegisterBenchmark(("EndToEnd/" + name).c_str(), EndToEnd, name);
+            auto *f = benchmark::RegisterBenchmark(("Floor/" + name).c_str(), Floor, name);
+            for (auto *b : {e, f}) {
+                b->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
+                if (smoke) b->Iterations(1);
+            }
+            if (name == "cube") {
+                auto *t = benchmark::RegisterBenchmark("Thin/cube", Thin);
+                t->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
+                if (smoke) t->Iterations(1);
+            }
+        }
+    }
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter.nsPerPoint);
+    benchmark::Shutdown();
+    return 0;
+}
