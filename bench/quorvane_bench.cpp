@@ -4,6 +4,7 @@
 // ratios printed at the end. `--smoke` runs each small case once.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -16,6 +17,7 @@
 #include "clone/placement.h"
 #include "sim/host.h"
 #include "sim/scene.h"
+#include "tools/render.h"
 
 namespace {
 
@@ -84,9 +86,21 @@ void Thin(benchmark::State &state) {
     SetCounters(state, output);
 }
 
+// The picture of a layer of `range(0)` quads, as `--png` draws it.
+void Render(benchmark::State &state) {
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    const int side = int(std::lround(std::sqrt(double(state.range(0)))));
+    sim::AddGrid(document, layer, side, side);
+    tool::RenderOptions view;
+    for (auto _ : state) benchmark::DoNotOptimize(tool::RenderLayer(document, layer, view).rgb.data());
+    state.counters["polygons"] = double(document.polygons().size());
+}
+
 // Keeps each run's nanoseconds per output point, for the table at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}  // plain text: the output often goes to a file
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
@@ -141,6 +155,9 @@ int main(int argc, char **argv) {
             }
         }
     }
+    auto *render = benchmark::RegisterBenchmark("Render/grid", Render);
+    render->Arg(smoke ? 10000 : 1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (smoke) render->Iterations(1);
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

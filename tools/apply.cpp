@@ -7,6 +7,7 @@
 #include "tools/demo_scene.h"
 #include "tools/obj_format.h"
 #include "tools/output_file.h"
+#include "tools/png_file.h"
 #include "tools/progress_bar.h"
 #include "tools/selection.h"
 
@@ -52,12 +53,18 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const std::vect
     std::string error;
     auto write = [&](const TextSink &sink) { return WriteObj(document, layers.fg, mtllibs, sink); };
     if (!WriteFileAtomically(options.output, write, error)) return Fail(err, error);
+    if (!options.picture.empty()) {
+        RenderOptions view;
+        view.firstColoured = polygonsBefore;  // the foreground's own polygons in grey
+        if (!WritePng(options.picture, RenderLayer(document, layers.fg, view), error)) return Fail(err, error);
+    }
     if (!options.quiet) {
         const size_t points = document.layers()[layers.fg].points.size() - pointsBefore;
         const size_t polygons = document.layers()[layers.fg].polygons.size() - polygonsBefore;
         const size_t sourcePoints = document.layers()[layers.bg].points.size();
-        std::fprintf(err, "quorvane: %zu copies: %zu points and %zu polygons added in %.3f s; wrote %s\n",
-                     sourcePoints ? points / sourcePoints : 0, points, polygons, seconds, options.output.c_str());
+        std::fprintf(err, "quorvane: %zu copies: %zu points and %zu polygons added in %.3f s; wrote %s%s%s\n",
+                     sourcePoints ? points / sourcePoints : 0, points, polygons, seconds, options.output.c_str(),
+                     options.picture.empty() ? "" : " and ", options.picture.c_str());
     }
     return kExitOk;
 }
@@ -65,8 +72,11 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const std::vect
 }  // namespace
 
 int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
-    for (const std::string *input : {&options.foreground, &options.background})
+    for (const std::string *input : {&options.foreground, &options.background}) {
         if (SameFile(*input, options.output)) return Fail(err, "-o " + options.output + " names an input file");
+        if (!options.picture.empty() && SameFile(*input, options.picture))
+            return Fail(err, "--png " + options.picture + " names an input file");
+    }
     sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
     ObjInfo fgInfo, bgInfo;

@@ -15,6 +15,7 @@ enum ExitStatus { kExitOk = 0, kExitFailed = 2, kExitCancelled = 130 };
 struct RunOptions {
     std::string foreground, background, output;
     std::string select = "all";
+    std::string picture;  // a PNG of the result, when set
     bool quiet = false;
     bool progress = false;  // draw the monitor as a bar on `err`
 };

@@ -6,8 +6,8 @@ namespace {
 
 const char kUsage[] =
     "usage:\n"
-    "  quorvane apply --fg FG.obj --bg BG.obj -o OUT.obj [--select SPEC] [--quiet]\n"
-    "  quorvane demo [-o OUT.obj] [--quiet]\n"
+    "  quorvane apply --fg FG.obj --bg BG.obj -o OUT.obj [--select SPEC] [--png PICTURE.png] [--quiet]\n"
+    "  quorvane demo [-o OUT.obj] [--quiet]     (also writes OUT.png beside it)\n"
     "  quorvane --help | --version\n"
     "\n"
     "Places one copy of the background mesh onto every selected foreground polygon,\n"
@@ -17,6 +17,8 @@ const char kUsage[] =
     "  --select all          every foreground polygon (the default)\n"
     "  --select surface:NAME the polygons of one surface (usemtl NAME)\n"
     "  --select poly:0,4,7-9 the polygons at these 0-based indexes, in file order\n"
+    "  --png PICTURE.png     also draw the result: the copies in a colour per surface,\n"
+    "                        the foreground's own polygons in grey (1280 x 800)\n"
     "\n"
     "Ctrl-C cancels like Modeler's cancel button: nothing is written (status 130).\n"
     "A refusal or failure writes nothing (status 2).\n";
@@ -52,10 +54,17 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
         else if (command == "apply" && arg == "--fg") ok = value(options.foreground);
         else if (command == "apply" && arg == "--bg") ok = value(options.background);
         else if (command == "apply" && arg == "--select") ok = value(options.select);
+        else if (command == "apply" && arg == "--png") ok = value(options.picture);
         else return Usage(err, "unknown option \"" + arg + "\" for " + command);
         if (!ok) return Usage(err, arg + " needs a value");
     }
-    if (command == "demo") return RunDemo(options, err, hooks);
+    if (command == "demo") {
+        const size_t dot = options.output.rfind('.');
+        const size_t slash = options.output.find_last_of("/\\");
+        const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+        options.picture = (hasExtension ? options.output.substr(0, dot) : options.output) + ".png";
+        return RunDemo(options, err, hooks);
+    }
     if (options.foreground.empty() || options.background.empty() || options.output.empty())
         return Usage(err, "apply needs --fg, --bg and -o");
     return RunApply(options, err, hooks);

@@ -1,0 +1,16 @@
+// PNG files of rendered pictures, encoded with libpng (Debian's libpng-dev:
+// the reference implementation, maintained, and on every Debian machine).
+#pragma once
+
+#include <string>
+
+#include "tools/render.h"
+
+namespace tool {
+
+// Writes the image as an 8-bit RGB PNG, atomically. False with `error`.
+bool WritePng(const std::string &path, const Image &image, std::string &error);
+// Reads an 8-bit RGB PNG (for tests and checks). False with `error`.
+bool ReadPng(const std::string &path, Image &image, std::string &error);
+
+}  // namespace tool

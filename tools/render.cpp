@@ -1,0 +1,142 @@
+#include "tools/render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tool {
+
+namespace {
+
+using sim::Vec3;
+
+Vec3 Cross(const Vec3 &a, const Vec3 &b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 Unit(const Vec3 &v) {
+    double length = std::sqrt(Dot(v, v));
+    return length > 0 ? Vec3{v[0] / length, v[1] / length, v[2] / length} : Vec3{0, 0, 1};
+}
+
+// An orthographic camera: screen x along `right`, y along `up`, depth along
+// the view direction; fitted so the bounding box fills 90% of the picture.
+struct Camera {
+    Vec3 right, up, toward;
+    double scale = 1, centreX = 0, centreY = 0;
+    int width = 0, height = 0;
+
+    Vec3 Project(const Vec3 &p) const {
+        return {(Dot(p, right) - centreX) * scale + width / 2.0, height / 2.0 - (Dot(p, up) - centreY) * scale,
+                Dot(p, toward)};
+    }
+};
+
+Camera Fit(const sim::Document &document, const sim::Document::Layer &layer, const RenderOptions &options) {
+    Camera camera;
+    camera.toward = Unit(options.towardViewer);
+    Vec3 worldUp = std::fabs(camera.toward[1]) > 0.99 ? Vec3{0, 0, -1} : Vec3{0, 1, 0};
+    camera.right = Unit(Cross(worldUp, camera.toward));
+    camera.up = Cross(camera.toward, camera.right);
+    camera.width = options.width;
+    camera.height = options.height;
+    double lowX = std::numeric_limits<double>::max(), highX = -lowX, lowY = lowX, highY = -lowX;
+    for (uint32_t point : layer.points) {
+        const Vec3 &p = document.points()[point].position;
+        if (!std::isfinite(p[0] + p[1] + p[2])) continue;
+        double x = Dot(p, camera.right), y = Dot(p, camera.up);
+        lowX = std::min(lowX, x), highX = std::max(highX, x), lowY = std::min(lowY, y), highY = std::max(highY, y);
+    }
+    if (lowX > highX) return camera;
+    double spanX = std::max(highX - lowX, 1e-9), spanY = std::max(highY - lowY, 1e-9);
+    camera.scale = 0.9 * std::min(options.width / spanX, options.height / spanY);
+    camera.centreX = (lowX + highX) / 2;
+    camera.centreY = (lowY + highY) / 2;
+    return camera;
+}
+
+class Raster {
+public:
+    Raster(Image &image) : image_(image), depth_(size_t(image.width) * size_t(image.height), -std::numeric_limits<float>::infinity()) {}
+
+    // Fills the triangle where it is nearer the viewer than what is there.
+    void Triangle(const Vec3 &a, const Vec3 &b, const Vec3 &c, const uint8_t colour[3]) {
+        double area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        if (area == 0 || !std::isfinite(area)) return;
+        int x0 = std::max(0, int(std::floor(std::min({a[0], b[0], c[0]}))));
+        int x1 = std::min(image_.width - 1, int(std::ceil(std::max({a[0], b[0], c[0]}))));
+        int y0 = std::max(0, int(std::floor(std::min({a[1], b[1], c[1]}))));
+        int y1 = std::min(image_.height - 1, int(std::ceil(std::max({a[1], b[1], c[1]}))));
+        for (int y = y0; y <= y1; ++y) {
+            double py = y + 0.5;
+            for (int x = x0; x <= x1; ++x) {
+                double px = x + 0.5;
+                double wa = ((b[0] - px) * (c[1] - py) - (b[1] - py) * (c[0] - px)) / area;
+                double wb = ((c[0] - px) * (a[1] - py) - (c[1] - py) * (a[0] - px)) / area;
+                double wc = 1 - wa - wb;
+                if (wa < 0 || wb < 0 || wc < 0) continue;
+                float z = float(wa * a[2] + wb * b[2] + wc * c[2]);
+                float &nearest = depth_[size_t(y) * size_t(image_.width) + size_t(x)];
+                if (z <= nearest) continue;
+                nearest = z;
+                uint8_t *pixel = &image_.rgb[(size_t(y) * size_t(image_.width) + size_t(x)) * 3];
+                pixel[0] = colour[0], pixel[1] = colour[1], pixel[2] = colour[2];
+            }
+        }
+    }
+
+private:
+    Image &image_;
+    std::vector<float> depth_;
+};
+
+}  // namespace
+
+std::array<float, 3> SurfaceColour(const std::string &surface) {
+    static const std::array<float, 3> kPalette[] = {
+        {0.90f, 0.45f, 0.20f}, {0.25f, 0.65f, 0.90f}, {0.45f, 0.80f, 0.35f}, {0.90f, 0.75f, 0.20f},
+        {0.75f, 0.40f, 0.85f}, {0.90f, 0.35f, 0.45f}, {0.30f, 0.80f, 0.75f}, {0.60f, 0.55f, 0.95f},
+    };
+    uint32_t hash = 2166136261u;  // FNV-1a: stable across runs and platforms
+    for (unsigned char c : surface) hash = (hash ^ c) * 16777619u;
+    return kPalette[hash % (sizeof kPalette / sizeof kPalette[0])];
+}
+
+Image RenderLayer(const sim::Document &document, uint32_t layerIndex, const RenderOptions &options) {
+    Image image;
+    image.width = options.width;
+    image.height = options.height;
+    image.rgb.resize(size_t(image.width) * size_t(image.height) * 3);
+    for (size_t i = 0; i < image.rgb.size(); i += 3) std::copy(kBackground, kBackground + 3, &image.rgb[i]);
+
+    const sim::Document::Layer &layer = document.layers()[layerIndex];
+    const Camera camera = Fit(document, layer, options);
+    Raster raster(image);
+    std::vector<Vec3> world, screen;
+    for (size_t k = 0; k < layer.polygons.size(); ++k) {
+        const uint32_t polygon = layer.polygons[k];
+        world.clear();
+        screen.clear();
+        for (uint32_t point : document.CornerList(polygon)) {
+            world.push_back(document.points()[point].position);
+            screen.push_back(camera.Project(world.back()));
+        }
+        if (world.size() < 3) continue;
+        // Newell's normal: flat shading, lit from the viewer, both sides.
+        Vec3 normal{0, 0, 0};
+        for (size_t i = 0; i < world.size(); ++i) {
+            const Vec3 &a = world[i], &b = world[(i + 1) % world.size()];
+            normal = {normal[0] + (a[1] - b[1]) * (a[2] + b[2]), normal[1] + (a[2] - b[2]) * (a[0] + b[0]),
+                      normal[2] + (a[0] - b[0]) * (a[1] + b[1])};
+        }
+        const double light = 0.25 + 0.75 * std::fabs(Dot(Unit(normal), camera.toward));
+        const std::array<float, 3> base =
+            k < options.firstColoured ? std::array<float, 3>{0.62f, 0.62f, 0.62f} : SurfaceColour(document.SurfaceName(polygon));
+        uint8_t colour[3];
+        for (int i = 0; i < 3; ++i) colour[i] = uint8_t(std::lround(std::min(1.0, base[size_t(i)] * light) * 255));
+        for (size_t i = 1; i + 1 < screen.size(); ++i) raster.Triangle(screen[0], screen[i], screen[i + 1], colour);
+    }
+    return image;
+}
+
+}  // namespace tool
