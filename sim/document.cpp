@@ -39,7 +39,7 @@ uint32_t Document::AddPolygon(uint32_t layer, const std::vector<uint32_t> &point
 
 uint32_t Document::AppendPolygon(uint32_t layer, const uint32_t *points, uint32_t count, uint32_t surface, LWID type) {
     uint32_t index = uint32_t(polygons_.size());
-    polygons_.push_back({type, surface, uint32_t(corners_.size()), count, layer, 0, false});
+    polygons_.push_back({type, surface, uint32_t(corners_.size()), count, layer, 0, false, 0});
     corners_.insert(corners_.end(), points, points + count);
     layers_[layer].polygons.push_back(index);
     return index;
@@ -174,18 +174,17 @@ std::string DescribeDocument(const Document &document) {
     const auto &polygons = document.polygons();
     for (size_t i = 0; i < polygons.size(); ++i) {
         const PolygonRecord &poly = polygons[i];
-        std::snprintf(buffer, sizeof buffer, "f%zu L%u %s \"%s\"%s :", i, poly.layer, IdText(poly.type).c_str(),
-                      document.SurfaceName(uint32_t(i)).c_str(), poly.selected ? " sel" : "");
-        out += buffer;
+        Append(out, "f", std::to_string(i), " L", std::to_string(poly.layer), " ", IdText(poly.type), " \"",
+               document.SurfaceName(uint32_t(i)), "\"", poly.selected ? " sel" : "");
+        if (poly.flags) Append(out, " flags ", std::to_string(poly.flags));
+        out += " :";
         for (uint32_t corner : document.CornerList(uint32_t(i))) Append(out, " ", std::to_string(corner));
         for (const auto &tag : document.Tags(uint32_t(i))) Append(out, " [", IdText(tag.first), " ", tag.second, "]");
         out += "\n";
     }
     std::vector<float> value;
     for (const VMap &map : document.vmaps()) {
-        std::snprintf(buffer, sizeof buffer, "vmap %s \"%s\" dim %d\n", IdText(map.type()).c_str(), map.name().c_str(),
-                      map.dim());
-        out += buffer;
+        Append(out, "vmap ", IdText(map.type()), " \"", map.name(), "\" dim ", std::to_string(map.dim()), "\n");
         value.assign(size_t(std::max(map.dim(), 0)), 0.0f);
         for (size_t i = 0; i < points.size(); ++i) {
             if (!map.GetPoint(uint32_t(i), value.data())) continue;

@@ -33,6 +33,7 @@ struct PolygonRecord {
     uint32_t layer;
     uint32_t tags;  // index into the tag sets; 0 is the empty set
     bool selected;
+    uint8_t flags = 0;  // the file's polygon flag bits, kept as they came
 };
 
 // Polygon tags other than the surface (part, smoothing group, colour, ...).
@@ -90,7 +91,12 @@ public:
     void SetUndoLogging(bool on);
 
     // Copies the template's tags to a polygon made by an edit.
-    void InheritTags(uint32_t polygon, uint32_t templatePolygon) { polygons_[polygon].tags = polygons_[templatePolygon].tags; }
+    void InheritTags(uint32_t polygon, uint32_t templatePolygon) {
+        polygons_[polygon].tags = polygons_[templatePolygon].tags;
+        polygons_[polygon].flags = polygons_[templatePolygon].flags;
+    }
+    void SetFlags(uint32_t polygon, uint8_t flags) { polygons_[polygon].flags = flags; }
+    void SetSurface(uint32_t polygon, const std::string &surface) { polygons_[polygon].surface = InternSurface(surface.c_str()); }
     uint32_t InternSurface(const char *name);
     // Appends a polygon whose layer and corners the caller has checked.
     uint32_t AppendPolygon(uint32_t layer, const uint32_t *points, uint32_t count, uint32_t surface, LWID type);

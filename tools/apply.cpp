@@ -1,10 +1,14 @@
 #include "tools/apply.h"
 
+#include <cctype>
 #include <chrono>
+#include <cstring>
+#include <optional>
 
 #include "clone/activate.h"
 #include "sim/scene.h"
 #include "tools/demo_scene.h"
+#include "tools/lwo_format.h"
 #include "tools/obj_format.h"
 #include "tools/output_file.h"
 #include "tools/png_file.h"
@@ -27,8 +31,66 @@ bool Cancelled(const sim::Host &host, const RunHooks &hooks) {
 }
 
 // Runs the command on the scene in `host` and writes its foreground layer.
-int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const std::vector<std::string> &mtllibs,
-                  const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
+bool EndsWith(const std::string &path, const char *suffix) {
+    const size_t n = std::strlen(suffix);
+    if (path.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != suffix[i]) return false;
+    return true;
+}
+
+// One input file: an LWO2 object, or an OBJ mesh taken as a one-layer object.
+struct Input {
+    bool lwo = false;
+    LwoObject object;
+    ObjInfo obj;
+};
+
+bool Load(const std::string &path, sim::Document &document, Input &input, std::string &error) {
+    input.lwo = EndsWith(path, ".lwo");
+    if (input.lwo) return ReadLwo(path, document, input.object, error);
+    const uint32_t layer = document.AddLayer(sim::LayerRole::None);
+    input.object = SingleLayerObject(layer);
+    return ReadObj(path, document, layer, input.obj, error);
+}
+
+// The document layer of the named LAYR number, or of the layer at `position`
+// in file order when no number is named.
+bool PickLayer(const std::string &path, const Input &input, std::optional<int> number, size_t position,
+               const char *option, uint32_t &layer, std::string &error) {
+    if (number && !input.lwo) return error = path + " has no layers; " + option + " applies to LWO2 objects", false;
+    if (number) {
+        const LwoLayer *found = input.object.Layer(*number);
+        if (!found)
+            return error = path + " has no layer " + std::to_string(*number) + " (its layers: " +
+                           input.object.LayerNumbers() + ")",
+                   false;
+        layer = found->documentLayer;
+        return true;
+    }
+    if (position >= input.object.layers.size())
+        return error = path + " has " + std::to_string(input.object.layers.size()) + " layer(s) (" +
+                       input.object.LayerNumbers() + "); name the background with --bg-layer or give --bg",
+               false;
+    layer = input.object.layers[position].documentLayer;
+    return true;
+}
+
+// Writes the result: LWO2 (the foreground file's whole object) or OBJ (the
+// foreground layer), after the extension of the output.
+bool WriteResult(const sim::Document &document, uint32_t fg, const Input &fgInput, const std::string &path,
+                 std::string &error) {
+    if (EndsWith(path, ".lwo")) {
+        std::string bytes;
+        if (!FormatLwo(document, fgInput.object, bytes, error)) return error = path + ": " + error, false;
+        return WriteFileAtomically(path, [&](const TextSink &sink) { return sink(bytes); }, error);
+    }
+    return WriteFileAtomically(path, [&](const TextSink &sink) { return WriteObj(document, fg, fgInput.obj.mtllibs, sink); },
+                               error);
+}
+
+int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const Input &fgInput, const RunOptions &options,
+                  std::FILE *err, const RunHooks &hooks) {
     ProgressBar bar(err);
     host.onMessage = [err](const sim::Message &message) {
         std::fprintf(err, "%s: %s\n", message.title.c_str(), message.text.c_str());
@@ -51,8 +113,7 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const std::vect
     if (!built) return Fail(err, "the command's edit failed; nothing written");
 
     std::string error;
-    auto write = [&](const TextSink &sink) { return WriteObj(document, layers.fg, mtllibs, sink); };
-    if (!WriteFileAtomically(options.output, write, error)) return Fail(err, error);
+    if (!WriteResult(document, layers.fg, fgInput, options.output, error)) return Fail(err, error);
     if (!options.picture.empty()) {
         RenderOptions view;
         view.firstColoured = polygonsBefore;  // the foreground's own polygons in grey
@@ -72,28 +133,42 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const std::vect
 }  // namespace
 
 int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
+    const bool oneFile = options.background.empty();
     for (const std::string *input : {&options.foreground, &options.background}) {
+        if (input->empty()) continue;
         if (SameFile(*input, options.output)) return Fail(err, "-o " + options.output + " names an input file");
         if (!options.picture.empty() && SameFile(*input, options.picture))
             return Fail(err, "--png " + options.picture + " names an input file");
     }
     sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
-    sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
-    ObjInfo fgInfo, bgInfo;
+    sim::Document &document = host.document;
+    Input fgInput, bgInput;
     std::string error;
-    if (!ReadObj(options.foreground, host.document, layers.fg, fgInfo, error)) return Fail(err, error);
-    if (!ReadObj(options.background, host.document, layers.bg, bgInfo, error)) return Fail(err, error);
-    for (const auto *info : {&fgInfo, &bgInfo})
-        for (const std::string &warning : info->warnings) std::fprintf(err, "quorvane: warning: %s\n", warning.c_str());
-    if (!ApplySelection(options.select, host.document, layers.fg, error)) return Fail(err, error);
-    return CloneAndWrite(host, layers, fgInfo.mtllibs, options, err, hooks);
+    if (!Load(options.foreground, document, fgInput, error)) return Fail(err, error);
+    if (!oneFile && !Load(options.background, document, bgInput, error)) return Fail(err, error);
+    const std::string &bgPath = oneFile ? options.foreground : options.background;
+    const Input &bgSource = oneFile ? fgInput : bgInput;
+
+    sim::TwoLayers layers{document, 0, 0};
+    if (!PickLayer(options.foreground, fgInput, options.fgLayer, 0, "--fg-layer", layers.fg, error) ||
+        !PickLayer(bgPath, bgSource, options.bgLayer, oneFile ? 1 : 0, "--bg-layer", layers.bg, error))
+        return Fail(err, error);
+    if (layers.fg == layers.bg) return Fail(err, "the foreground and the background are the same layer");
+    document.SetRole(layers.fg, sim::LayerRole::Foreground);
+    document.SetRole(layers.bg, sim::LayerRole::Background);
+    for (const auto *input : {&fgInput, &bgInput})
+        for (const std::string &warning : input->obj.warnings) std::fprintf(err, "quorvane: warning: %s\n", warning.c_str());
+    if (!ApplySelection(options.select, document, layers.fg, error)) return Fail(err, error);
+    return CloneAndWrite(host, layers, fgInput, options, err, hooks);
 }
 
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
     BuildDemoScene(host.document, layers.fg, layers.bg);
-    return CloneAndWrite(host, layers, {}, options, err, hooks);
+    Input fgInput;
+    fgInput.object = SingleLayerObject(layers.fg);
+    return CloneAndWrite(host, layers, fgInput, options, err, hooks);
 }
 
 }  // namespace tool

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "sim/host.h"
@@ -13,7 +14,8 @@ namespace tool {
 enum ExitStatus { kExitOk = 0, kExitFailed = 2, kExitCancelled = 130 };
 
 struct RunOptions {
-    std::string foreground, background, output;
+    std::string foreground, background, output;  // no background: both layers from the foreground file
+    std::optional<int> fgLayer, bgLayer;          // LAYR numbers in LWO2 objects
     std::string select = "all";
     std::string picture;  // a PNG of the result, when set
     bool quiet = false;

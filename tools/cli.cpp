@@ -1,5 +1,7 @@
 #include "tools/cli.h"
 
+#include <charconv>
+
 namespace tool {
 
 namespace {
@@ -7,6 +9,8 @@ namespace {
 const char kUsage[] =
     "usage:\n"
     "  quorvane apply --fg FG.obj --bg BG.obj -o OUT.obj [--select SPEC] [--png PICTURE.png] [--quiet]\n"
+    "  quorvane apply OBJECT.lwo -o OUT.lwo [--fg-layer N] [--bg-layer M] [--select SPEC] ...\n"
+    "  quorvane apply --fg FG.lwo --bg BG.lwo -o OUT.lwo [--fg-layer N] [--bg-layer M] ...\n"
     "  quorvane demo [-o OUT.obj] [--quiet]     (also writes OUT.png beside it)\n"
     "  quorvane --help | --version\n"
     "\n"
@@ -17,9 +21,16 @@ const char kUsage[] =
     "  --select all          every foreground polygon (the default)\n"
     "  --select surface:NAME the polygons of one surface (usemtl NAME)\n"
     "  --select poly:0,4,7-9 the polygons at these 0-based indexes, in file order\n"
+    "  --fg-layer N          the foreground layer (LAYR number) of an LWO2 object; by default\n"
+    "                        its first layer\n"
+    "  --bg-layer M          the background layer; by default the second layer of a lone\n"
+    "                        object, or the first layer of the --bg file\n"
     "  --png PICTURE.png     also draw the result: the copies in a colour per surface,\n"
     "                        the foreground's own polygons in grey (1280 x 800)\n"
     "\n"
+    "OBJ and LWO2 files mix freely; the output's format follows the extension of -o.\n"
+    "An LWO2 output holds the foreground file's whole object, its foreground layer\n"
+    "with the copies; positions are stored as 32-bit floats there, rounded once.\n"
     "Ctrl-C cancels like Modeler's cancel button: nothing is written (status 130).\n"
     "A refusal or failure writes nothing (status 2).\n";
 
@@ -55,6 +66,16 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
         else if (command == "apply" && arg == "--bg") ok = value(options.background);
         else if (command == "apply" && arg == "--select") ok = value(options.select);
         else if (command == "apply" && arg == "--png") ok = value(options.picture);
+        else if (command == "apply" && (arg == "--fg-layer" || arg == "--bg-layer")) {
+            std::string number;
+            ok = value(number);
+            int parsed = 0;
+            auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed);
+            if (ok && (ec != std::errc() || end != number.data() + number.size() || number.empty()))
+                return Usage(err, arg + " takes a layer number, not \"" + number + "\"");
+            (arg == "--fg-layer" ? options.fgLayer : options.bgLayer) = parsed;
+        } else if (command == "apply" && arg[0] != '-' && options.foreground.empty() && !arg.empty())
+            options.foreground = arg;
         else return Usage(err, "unknown option \"" + arg + "\" for " + command);
         if (!ok) return Usage(err, arg + " needs a value");
     }
@@ -65,8 +86,8 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
         options.picture = (hasExtension ? options.output.substr(0, dot) : options.output) + ".png";
         return RunDemo(options, err, hooks);
     }
-    if (options.foreground.empty() || options.background.empty() || options.output.empty())
-        return Usage(err, "apply needs --fg, --bg and -o");
+    if (options.foreground.empty() || options.output.empty())
+        return Usage(err, "apply needs --fg and --bg (or one LWO2 object) and -o");
     return RunApply(options, err, hooks);
 }
 

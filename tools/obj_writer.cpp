@@ -37,7 +37,10 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
               const TextSink &sink) {
     const sim::Document::Layer &source = document.layers()[layer];
     const sim::VMap *uvs = nullptr;
-    if (int map = document.FindVMap(LWVMAP_TXUV, kUVMapName); map >= 0) uvs = &document.vmaps()[size_t(map)];
+    int map = document.FindVMap(LWVMAP_TXUV, kUVMapName);
+    for (size_t i = 0; map < 0 && i < document.vmaps().size(); ++i)  // else the first UV map, as from LWO2
+        if (document.vmaps()[i].type() == LWVMAP_TXUV && document.vmaps()[i].dim() == 2) map = int(i);
+    if (map >= 0) uvs = &document.vmaps()[size_t(map)];
 
     std::string out;
     constexpr size_t kPiece = 1 << 18;

@@ -1,0 +1,51 @@
+// LightWave objects (LWO2: an IFF FORM of type LWO2) for the tool. The reader
+// puts every layer's points, polygons, polygon tags and vertex maps into the
+// simulated document and keeps everything else as bytes; the writer gives
+// back the whole object, each kept chunk in its place.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/document.h"
+#include "tools/obj_format.h"
+
+namespace tool {
+
+struct LwoLayer {
+    int number = 0;           // the LAYR number
+    std::string layr;         // the LAYR chunk's body, as read
+    uint32_t documentLayer = 0;
+    // The VMPA body that stood before the VMAP of (type, name) in this layer.
+    std::map<std::pair<LWID, std::string>, std::string> vmpa;
+    std::vector<std::string> keptAfter;  // whole chunks that followed this layer's LAYR
+};
+
+struct LwoObject {
+    std::vector<std::string> tags;        // the TAGS strings, in file order
+    std::vector<std::string> keptBefore;  // whole chunks before the first LAYR
+    std::vector<LwoLayer> layers;
+    // The layer of that number, or null.
+    const LwoLayer *Layer(int number) const;
+    std::string LayerNumbers() const;  // "1, 2, 5", for messages
+};
+
+// Reads every layer of the object into the document, each with no role.
+// False with `error` naming the file, the chunk and its byte offset.
+bool ReadLwo(const std::string &path, sim::Document &document, LwoObject &object, std::string &error);
+bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &document, LwoObject &object,
+              std::string &error);
+
+// The object as LWO2 bytes: TAGS first, then per layer LAYR, PNTS, BBOX
+// (recomputed), the VMAPs (each after its VMPA), and for each run of
+// polygons of one type POLS, its PTAGs and VMADs; kept chunks in their
+// places. Positions become 32-bit floats here, rounded once. False with
+// `error` when a polygon has more corners than LWO2 allows (1023).
+bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error);
+
+// An object of one layer for a document layer that came from elsewhere.
+LwoObject SingleLayerObject(uint32_t documentLayer);
+
+}  // namespace tool

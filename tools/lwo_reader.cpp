@@ -1,0 +1,325 @@
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tools/lwo_format.h"
+
+namespace tool {
+
+namespace {
+
+constexpr LWID kForm = LWID_('F', 'O', 'R', 'M'), kLwo2 = LWID_('L', 'W', 'O', '2');
+constexpr LWID kTags = LWID_('T', 'A', 'G', 'S'), kLayr = LWID_('L', 'A', 'Y', 'R'), kPnts = LWID_('P', 'N', 'T', 'S');
+constexpr LWID kBbox = LWID_('B', 'B', 'O', 'X'), kVmap = LWID_('V', 'M', 'A', 'P'), kVmad = LWID_('V', 'M', 'A', 'D');
+constexpr LWID kPols = LWID_('P', 'O', 'L', 'S'), kPtag = LWID_('P', 'T', 'A', 'G'), kVmpa = LWID_('V', 'M', 'P', 'A');
+constexpr LWID kSurf = LWID_('S', 'U', 'R', 'F');
+
+std::string IdText(LWID id) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char c = char((id >> shift) & 0xFF);
+        text += (c >= 32 && c < 127) ? c : '?';
+    }
+    return text;
+}
+
+// Reads big-endian values from one chunk's body; each read fails past the end.
+class Cursor {
+public:
+    Cursor(const std::string &bytes, size_t begin, size_t end) : bytes_(bytes), at_(begin), end_(end) {}
+    bool More() const { return at_ < end_; }
+    size_t at() const { return at_; }
+    bool U2(uint32_t &value) {
+        if (end_ - at_ < 2) return false;
+        value = uint32_t(Byte(0)) << 8 | Byte(1);
+        at_ += 2;
+        return true;
+    }
+    bool U4(uint32_t &value) {
+        if (end_ - at_ < 4) return false;
+        value = uint32_t(Byte(0)) << 24 | uint32_t(Byte(1)) << 16 | uint32_t(Byte(2)) << 8 | Byte(3);
+        at_ += 4;
+        return true;
+    }
+    bool F4(float &value) {
+        uint32_t bits = 0;
+        if (!U4(bits)) return false;
+        std::memcpy(&value, &bits, sizeof value);
+        return true;
+    }
+    // A variable-length index: two bytes below 0xFF00, else four with the top byte 0xFF.
+    bool VX(uint32_t &value) {
+        if (at_ < end_ && Byte(0) == 0xFF) {
+            if (!U4(value)) return false;
+            value &= 0x00FFFFFF;
+            return true;
+        }
+        return U2(value);
+    }
+    // A zero-terminated string padded to even length.
+    bool S0(std::string &value) {
+        const void *zero = std::memchr(bytes_.data() + at_, 0, end_ - at_);
+        if (!zero) return false;
+        size_t length = size_t(static_cast<const char *>(zero) - (bytes_.data() + at_));
+        value.assign(bytes_, at_, length);
+        at_ += (length + 2) & ~size_t(1);
+        if (at_ > end_) at_ = end_;
+        return true;
+    }
+
+private:
+    uint8_t Byte(size_t k) const { return uint8_t(bytes_[at_ + k]); }
+    const std::string &bytes_;
+    size_t at_, end_;
+};
+
+bool IsNameTag(LWID type) { return type == LWID_('P', 'A', 'R', 'T') || type == LWID_('S', 'M', 'G', 'P'); }
+
+class LwoParser {
+public:
+    LwoParser(const std::string &bytes, const std::string &name, sim::Document &document, LwoObject &object)
+        : bytes_(bytes), name_(name), document_(document), object_(object) {}
+
+    bool Parse(std::string &error) {
+        if (!ParseForm()) {
+            error = error_;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool Fail(const std::string &what) {
+        error_ = name_ + ": " + what;
+        return false;
+    }
+    bool FailIn(LWID id, size_t offset, const std::string &what) {
+        return Fail("chunk " + IdText(id) + " at byte " + std::to_string(offset) + ": " + what);
+    }
+
+    bool ParseForm();
+    bool Chunk(LWID id, size_t offset, size_t begin, size_t end);
+    bool Layer(const std::string &body);
+    bool Points(Cursor &in, LWID id, size_t offset);
+    bool VertexMap(Cursor &in, bool perPolygon, LWID id, size_t offset);
+    bool Polygons(Cursor &in, size_t offset);
+    bool PolygonTags(Cursor &in, size_t offset);
+    LwoLayer &CurrentLayer();
+
+    const std::string &bytes_;
+    std::string name_;
+    sim::Document &document_;
+    LwoObject &object_;
+    std::string error_;
+    // Indexes of the latest PNTS and POLS chunks of the current layer, to
+    // which VMAP, VMAD and PTAG refer.
+    std::vector<uint32_t> points_, polygons_;
+    std::string pendingVmpa_;
+};
+
+LwoLayer &LwoParser::CurrentLayer() {
+    if (object_.layers.empty()) {  // geometry before any LAYR: an unnamed layer 0
+        std::string body(16, '\0');
+        body += std::string(2, '\0');
+        Layer(body);
+    }
+    return object_.layers.back();
+}
+
+bool LwoParser::ParseForm() {
+    Cursor head(bytes_, 0, bytes_.size());
+    uint32_t form = 0, size = 0, type = 0;
+    if (!head.U4(form) || !head.U4(size) || !head.U4(type) || form != kForm || type != kLwo2)
+        return Fail("not a LightWave object (no FORM of type LWO2 at byte 0)");
+    if (size_t(size) + 8 > bytes_.size())
+        return Fail("the FORM's size " + std::to_string(size) + " runs past the end of the file (" +
+                    std::to_string(bytes_.size()) + " bytes)");
+    const size_t end = size_t(size) + 8;
+    size_t at = 12;
+    while (at < end) {
+        Cursor header(bytes_, at, end);
+        uint32_t id = 0, length = 0;
+        if (!header.U4(id) || !header.U4(length)) return Fail("truncated chunk header at byte " + std::to_string(at));
+        const size_t begin = at + 8;
+        if (length > end - begin)
+            return FailIn(id, at, "its size " + std::to_string(length) + " runs past its FORM (which ends at byte " +
+                                      std::to_string(end) + ")");
+        if (!Chunk(id, at, begin, begin + length)) return false;
+        at = begin + length + (length & 1);
+    }
+    return true;
+}
+
+bool LwoParser::Chunk(LWID id, size_t offset, size_t begin, size_t end) {
+    Cursor in(bytes_, begin, end);
+    switch (id) {
+    case kTags:
+        while (in.More()) {
+            std::string tag;
+            if (!in.S0(tag)) return FailIn(id, offset, "a tag without its terminating zero");
+            object_.tags.push_back(tag);
+        }
+        return true;
+    case kLayr:
+        if (end - begin < 18) return FailIn(id, offset, "truncated (" + std::to_string(end - begin) + " bytes)");
+        return Layer(bytes_.substr(begin, end - begin));
+    case kPnts: return Points(in, id, offset);
+    case kBbox: CurrentLayer(); return true;  // recomputed on writing
+    case kVmpa: pendingVmpa_ = bytes_.substr(begin, end - begin); return true;
+    case kVmap: return VertexMap(in, false, id, offset);
+    case kVmad: return VertexMap(in, true, id, offset);
+    case kPols: return Polygons(in, offset);
+    case kPtag: return PolygonTags(in, offset);
+    default: {
+        // Kept byte for byte, pad included, where it stood.
+        std::string whole = bytes_.substr(offset, end - offset);
+        if ((end - begin) & 1) whole += '\0';
+        (object_.layers.empty() ? object_.keptBefore : object_.layers.back().keptAfter).push_back(whole);
+        return true;
+    }
+    }
+}
+
+bool LwoParser::Layer(const std::string &body) {
+    LwoLayer layer;
+    layer.number = (uint8_t(body[0]) << 8) | uint8_t(body[1]);
+    layer.layr = body;
+    layer.documentLayer = document_.AddLayer(sim::LayerRole::None, layer.number);
+    object_.layers.push_back(layer);
+    points_.clear();
+    polygons_.clear();
+    return true;
+}
+
+bool LwoParser::Points(Cursor &in, LWID id, size_t offset) {
+    uint32_t layer = CurrentLayer().documentLayer;
+    points_.clear();
+    while (in.More()) {
+        float x, y, z;
+        if (!in.F4(x) || !in.F4(y) || !in.F4(z)) return FailIn(id, offset, "its size is not a whole number of points");
+        points_.push_back(document_.AddPoint(layer, {double(x), double(y), double(z)}));
+    }
+    return true;
+}
+
+bool LwoParser::VertexMap(Cursor &in, bool perPolygon, LWID id, size_t offset) {
+    CurrentLayer();
+    uint32_t type = 0, dim = 0;
+    std::string name;
+    if (!in.U4(type) || !in.U2(dim) || !in.S0(name)) return FailIn(id, offset, "truncated header");
+    int map = document_.FindVMap(type, name.c_str());
+    if (map < 0) map = int(document_.AddVMap(type, name, int(dim)));
+    if (document_.vmaps()[size_t(map)].dim() != int(dim))
+        return FailIn(id, offset, "map \"" + name + "\" has dimension " + std::to_string(dim) + " here and " +
+                                      std::to_string(document_.vmaps()[size_t(map)].dim()) + " before");
+    if (!perPolygon) {
+        if (!pendingVmpa_.empty()) object_.layers.back().vmpa[{type, name}] = pendingVmpa_;
+    }
+    pendingVmpa_.clear();
+    std::vector<float> values(dim);
+    while (in.More()) {
+        const size_t entry = in.at();
+        uint32_t point = 0, polygon = 0;
+        if (!in.VX(point) || (perPolygon && !in.VX(polygon))) return FailIn(id, offset, "truncated entry at byte " + std::to_string(entry));
+        for (float &value : values)
+            if (!in.F4(value)) return FailIn(id, offset, "truncated entry at byte " + std::to_string(entry));
+        if (point >= points_.size())
+            return FailIn(id, offset, "point index " + std::to_string(point) + " out of range (" +
+                                          std::to_string(points_.size()) + " points)");
+        if (perPolygon && polygon >= polygons_.size())
+            return FailIn(id, offset, "polygon index " + std::to_string(polygon) + " out of range (" +
+                                          std::to_string(polygons_.size()) + " polygons)");
+        if (perPolygon) document_.WritePolygonValue(uint32_t(map), polygons_[polygon], points_[point], values.data());
+        else document_.WritePointValue(uint32_t(map), points_[point], values.data());
+    }
+    return true;
+}
+
+bool LwoParser::Polygons(Cursor &in, size_t offset) {
+    uint32_t layer = CurrentLayer().documentLayer;
+    uint32_t type = 0;
+    if (!in.U4(type)) return FailIn(kPols, offset, "truncated header");
+    polygons_.clear();
+    std::vector<uint32_t> corners;
+    while (in.More()) {
+        uint32_t word = 0;
+        if (!in.U2(word)) return FailIn(kPols, offset, "truncated polygon");
+        corners.resize(word & 0x3FF);
+        for (uint32_t &corner : corners) {
+            uint32_t index = 0;
+            if (!in.VX(index)) return FailIn(kPols, offset, "truncated polygon");
+            if (index >= points_.size())
+                return FailIn(kPols, offset, "point index " + std::to_string(index) + " out of range (" +
+                                                 std::to_string(points_.size()) + " points)");
+            corner = points_[index];
+        }
+        uint32_t polygon = document_.AddPolygon(layer, corners, "Default", type);
+        document_.SetFlags(polygon, uint8_t(word >> 10));
+        polygons_.push_back(polygon);
+    }
+    return true;
+}
+
+bool LwoParser::PolygonTags(Cursor &in, size_t offset) {
+    uint32_t type = 0;
+    if (!in.U4(type)) return FailIn(kPtag, offset, "truncated header");
+    while (in.More()) {
+        uint32_t polygon = 0, tag = 0;
+        if (!in.VX(polygon) || !in.U2(tag)) return FailIn(kPtag, offset, "truncated entry");
+        if (polygon >= polygons_.size())
+            return FailIn(kPtag, offset, "polygon index " + std::to_string(polygon) + " out of range (" +
+                                             std::to_string(polygons_.size()) + " polygons)");
+        const bool named = type == kSurf || IsNameTag(type);
+        if (named && tag >= object_.tags.size())
+            return FailIn(kPtag, offset, "tag index " + std::to_string(tag) + " out of range (" +
+                                             std::to_string(object_.tags.size()) + " tags)");
+        const uint32_t target = polygons_[polygon];
+        if (type == kSurf) {
+            document_.SetSurface(target, object_.tags[tag]);
+            continue;
+        }
+        sim::PolygonTags tags = document_.Tags(target);
+        tags.emplace_back(type, named ? object_.tags[tag] : std::to_string(tag));
+        document_.SetTags(target, tags);
+    }
+    return true;
+}
+
+}  // namespace
+
+const LwoLayer *LwoObject::Layer(int number) const {
+    for (const LwoLayer &layer : layers)
+        if (layer.number == number) return &layer;
+    return nullptr;
+}
+
+std::string LwoObject::LayerNumbers() const {
+    std::string numbers;
+    for (const LwoLayer &layer : layers) numbers += (numbers.empty() ? "" : ", ") + std::to_string(layer.number);
+    return numbers.empty() ? "none" : numbers;
+}
+
+bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &document, LwoObject &object,
+              std::string &error) {
+    return LwoParser(bytes, name, document, object).Parse(error);
+}
+
+bool ReadLwo(const std::string &path, sim::Document &document, LwoObject &object, std::string &error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return error = path + ": cannot be opened for reading", false;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return ParseLwo(bytes.str(), path, document, object, error);
+}
+
+LwoObject SingleLayerObject(uint32_t documentLayer) {
+    LwoObject object;
+    LwoLayer layer;
+    layer.number = 0;
+    layer.layr = std::string(18, '\0');  // number 0, no flags, pivot at the origin, no name
+    layer.documentLayer = documentLayer;
+    object.layers.push_back(layer);
+    return object;
+}
+
+}  // namespace tool

@@ -1,0 +1,238 @@
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "tools/lwo_format.h"
+
+namespace tool {
+
+namespace {
+
+constexpr LWID kSurf = LWID_('S', 'U', 'R', 'F');
+constexpr uint32_t kMaxCorners = 1023;  // the 10-bit count of POLS
+
+bool IsNameTag(LWID type) { return type == LWID_('P', 'A', 'R', 'T') || type == LWID_('S', 'M', 'G', 'P'); }
+
+class Bytes {
+public:
+    std::string out;
+    void U2(uint32_t v) { out += char(v >> 8), out += char(v); }
+    void U4(uint32_t v) { out += char(v >> 24), out += char(v >> 16), out += char(v >> 8), out += char(v); }
+    void F4(double v) {
+        const float rounded = float(v);  // the one rounding of a position
+        uint32_t bits;
+        std::memcpy(&bits, &rounded, sizeof bits);
+        U4(bits);
+    }
+    void F4Exact(float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        U4(bits);
+    }
+    void VX(uint32_t v) {
+        if (v < 0xFF00) U2(v);
+        else U4(v | 0xFF000000u);
+    }
+    void S0(const std::string &s) {
+        out += s;
+        out += '\0';
+        if (out.size() & 1) out += '\0';  // callers start strings at even offsets
+    }
+};
+
+// Appends a chunk: ID, size, body, pad.
+void Chunk(std::string &file, LWID id, const std::string &body) {
+    Bytes header;
+    header.U4(id);
+    header.U4(uint32_t(body.size()));
+    file += header.out;
+    file += body;
+    if (body.size() & 1) file += '\0';
+}
+
+class TagTable {
+public:
+    explicit TagTable(const std::vector<std::string> &tags) : tags_(tags) {
+        for (size_t i = 0; i < tags_.size(); ++i) index_.emplace(tags_[i], uint32_t(i));
+    }
+    uint32_t IndexOf(const std::string &tag) {
+        auto [it, added] = index_.emplace(tag, uint32_t(tags_.size()));
+        if (added) tags_.push_back(tag);
+        return it->second;
+    }
+    const std::vector<std::string> &tags() const { return tags_; }
+
+private:
+    std::vector<std::string> tags_;
+    std::unordered_map<std::string, uint32_t> index_;
+};
+
+class LayerWriter {
+public:
+    LayerWriter(const sim::Document &document, const LwoLayer &layer, TagTable &tags)
+        : document_(document), layer_(layer), source_(document.layers()[layer.documentLayer]), tags_(tags) {}
+
+    bool Write(std::string &file, std::string &error);
+
+private:
+    void Points(std::string &file);
+    void PointMaps(std::string &file);
+    bool PolygonRun(std::string &file, size_t first, size_t last, std::string &error);
+
+    const sim::Document &document_;
+    const LwoLayer &layer_;
+    const sim::Document::Layer &source_;
+    TagTable &tags_;
+    std::unordered_map<uint32_t, uint32_t> localPoint_;  // document point → index in this layer's PNTS
+};
+
+void LayerWriter::Points(std::string &file) {
+    Bytes pnts;
+    float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    float high[3] = {-low[0], -low[1], -low[2]};
+    for (size_t i = 0; i < source_.points.size(); ++i) {
+        const sim::Vec3 &p = document_.points()[source_.points[i]].position;
+        localPoint_.emplace(source_.points[i], uint32_t(i));
+        for (int k = 0; k < 3; ++k) {
+            pnts.F4(p[size_t(k)]);
+            low[k] = std::min(low[k], float(p[size_t(k)]));
+            high[k] = std::max(high[k], float(p[size_t(k)]));
+        }
+    }
+    Chunk(file, LWID_('P', 'N', 'T', 'S'), pnts.out);
+    if (source_.points.empty()) return;
+    Bytes bbox;
+    for (float v : low) bbox.F4Exact(v);
+    for (float v : high) bbox.F4Exact(v);
+    Chunk(file, LWID_('B', 'B', 'O', 'X'), bbox.out);
+}
+
+void LayerWriter::PointMaps(std::string &file) {
+    const auto &maps = document_.vmaps();
+    for (const sim::VMap &map : maps) {
+        const int dim = std::max(map.dim(), 0);
+        std::vector<float> value(static_cast<size_t>(dim));
+        Bytes body;
+        body.U4(map.type());
+        body.U2(uint32_t(dim));
+        body.S0(map.name());
+        const size_t header = body.out.size();
+        for (size_t i = 0; i < source_.points.size(); ++i) {
+            if (!map.GetPoint(source_.points[i], value.data())) continue;
+            body.VX(uint32_t(i));
+            for (float v : value) body.F4Exact(v);
+        }
+        if (body.out.size() == header) continue;  // no value in this layer
+        auto vmpa = layer_.vmpa.find({map.type(), map.name()});
+        if (vmpa != layer_.vmpa.end()) Chunk(file, LWID_('V', 'M', 'P', 'A'), vmpa->second);
+        Chunk(file, LWID_('V', 'M', 'A', 'P'), body.out);
+    }
+}
+
+// POLS for polygons [first, last) of the layer (one type), then their PTAGs
+// and VMADs, which count polygons from the start of this POLS.
+bool LayerWriter::PolygonRun(std::string &file, size_t first, size_t last, std::string &error) {
+    const auto &polygons = source_.polygons;
+    Bytes pols;
+    pols.U4(document_.polygons()[polygons[first]].type);
+    for (size_t k = first; k < last; ++k) {
+        const sim::PolygonRecord &polygon = document_.polygons()[polygons[k]];
+        if (polygon.cornerCount > kMaxCorners) {
+            error = "a polygon of " + std::to_string(polygon.cornerCount) + " corners: LWO2 allows " +
+                    std::to_string(kMaxCorners);
+            return false;
+        }
+        pols.U2(polygon.cornerCount | (uint32_t(polygon.flags) << 10));
+        const uint32_t *corners = document_.Corners(polygons[k]);
+        for (uint32_t c = 0; c < polygon.cornerCount; ++c) pols.VX(localPoint_.at(corners[c]));
+    }
+    Chunk(file, LWID_('P', 'O', 'L', 'S'), pols.out);
+
+    Bytes surfaces;
+    surfaces.U4(kSurf);
+    std::vector<LWID> order;  // other tag types, in order of first use
+    for (size_t k = first; k < last; ++k) {
+        surfaces.VX(uint32_t(k - first));
+        surfaces.U2(tags_.IndexOf(document_.SurfaceName(polygons[k])));
+        for (const auto &tag : document_.Tags(polygons[k]))
+            if (std::find(order.begin(), order.end(), tag.first) == order.end()) order.push_back(tag.first);
+    }
+    Chunk(file, LWID_('P', 'T', 'A', 'G'), surfaces.out);
+    for (LWID type : order) {
+        Bytes ptag;
+        ptag.U4(type);
+        for (size_t k = first; k < last; ++k)
+            for (const auto &tag : document_.Tags(polygons[k])) {
+                if (tag.first != type) continue;
+                ptag.VX(uint32_t(k - first));
+                ptag.U2(IsNameTag(type) ? tags_.IndexOf(tag.second) : uint32_t(std::stoul(tag.second)));
+            }
+        Chunk(file, LWID_('P', 'T', 'A', 'G'), ptag.out);
+    }
+
+    for (const sim::VMap &map : document_.vmaps()) {
+        if (map.polygonValueCount() == 0) continue;
+        const int dim = std::max(map.dim(), 0);
+        std::vector<float> value(static_cast<size_t>(dim));
+        Bytes body;
+        body.U4(map.type());
+        body.U2(uint32_t(dim));
+        body.S0(map.name());
+        const size_t header = body.out.size();
+        for (size_t k = first; k < last; ++k) {
+            const uint32_t *corners = document_.Corners(polygons[k]);
+            const uint32_t count = document_.polygons()[polygons[k]].cornerCount;
+            for (uint32_t c = 0; c < count; ++c) {
+                // A point that stands twice in a polygon holds one value for it.
+                if (std::find(corners, corners + c, corners[c]) != corners + c) continue;
+                if (!map.GetPolygon(polygons[k], corners[c], value.data())) continue;
+                body.VX(localPoint_.at(corners[c]));
+                body.VX(uint32_t(k - first));
+                for (float v : value) body.F4Exact(v);
+            }
+        }
+        if (body.out.size() > header) Chunk(file, LWID_('V', 'M', 'A', 'D'), body.out);
+    }
+    return true;
+}
+
+bool LayerWriter::Write(std::string &file, std::string &error) {
+    Chunk(file, LWID_('L', 'A', 'Y', 'R'), layer_.layr);
+    Points(file);
+    PointMaps(file);
+    const auto &polygons = source_.polygons;
+    for (size_t first = 0; first < polygons.size();) {
+        size_t last = first + 1;
+        while (last < polygons.size() && document_.polygons()[polygons[last]].type == document_.polygons()[polygons[first]].type)
+            ++last;
+        if (!PolygonRun(file, first, last, error)) return false;
+        first = last;
+    }
+    for (const std::string &chunk : layer_.keptAfter) file += chunk;
+    return true;
+}
+
+}  // namespace
+
+bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error) {
+    TagTable tags(object.tags);
+    std::string layers;
+    for (const LwoLayer &layer : object.layers)
+        if (!LayerWriter(document, layer, tags).Write(layers, error)) return false;
+
+    std::string body = "LWO2";
+    Bytes tagBody;
+    for (const std::string &tag : tags.tags()) tagBody.S0(tag);
+    if (!tags.tags().empty()) Chunk(body, LWID_('T', 'A', 'G', 'S'), tagBody.out);
+    for (const std::string &chunk : object.keptBefore) body += chunk;
+    body += layers;
+
+    Bytes form;
+    form.U4(LWID_('F', 'O', 'R', 'M'));
+    form.U4(uint32_t(body.size()));
+    bytes = form.out + body;
+    return true;
+}
+
+}  // namespace tool
