@@ -1,0 +1,175 @@
+// LightWave objects: real files round-trip, the format's edges, the errors,
+// and the command on an object.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sim/scene.h"
+#include "tools/cli.h"
+#include "tools/lwo_format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kModels[] = "/usr/share/assimp/models/LWO/LWO2";  // Debian's assimp-testmodels
+
+std::vector<fs::path> RealObjects() {
+    std::vector<fs::path> files;
+    if (fs::exists(kModels))
+        for (const auto &entry : fs::recursive_directory_iterator(kModels))
+            if (entry.path().extension() == ".lwo") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(Lwo, RealObjectsRoundTrip) {
+    const auto files = RealObjects();
+    ASSERT_GE(files.size(), 10u) << "install assimp-testmodels (script/bootstrap does)";
+    size_t layered = 0, mapped = 0;
+    for (const fs::path &file : files) {
+        SCOPED_TRACE(file.string());
+        sim::Document first;
+        tool::LwoObject object;
+        std::string error, once, twice;
+        ASSERT_TRUE(tool::ReadLwo(file.string(), first, object, error)) << error;
+        ASSERT_TRUE(tool::FormatLwo(first, object, once, error)) << error;
+        sim::Document second;
+        tool::LwoObject again;
+        ASSERT_TRUE(tool::ParseLwo(once, "written", second, again, error)) << error;
+        EXPECT_EQ(sim::DescribeDocument(second), sim::DescribeDocument(first));
+        ASSERT_TRUE(tool::FormatLwo(second, again, twice, error)) << error;
+        EXPECT_TRUE(twice == once) << "writing what was read back changed the bytes";
+        layered += object.layers.size() > 1;
+        mapped += !first.vmaps().empty();
+    }
+    EXPECT_GT(layered, 0u);
+    EXPECT_GT(mapped, 0u);
+}
+
+// A one-layer object written from a document, read back.
+struct Built {
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::None, 1);
+    std::string bytes, error;
+    bool Write() { return tool::FormatLwo(document, tool::SingleLayerObject(layer), bytes, error); }
+    sim::Document Read() {
+        sim::Document back;
+        tool::LwoObject object;
+        EXPECT_TRUE(tool::ParseLwo(bytes, "built.lwo", back, object, error)) << error;
+        return back;
+    }
+};
+
+TEST(Lwo, VariableLengthIndicesSwitchAt0xFF00) {
+    Built built;
+    for (uint32_t i = 0; i <= 0xFF00; ++i) built.document.AddPoint(built.layer, {double(i), 0, 0});
+    built.document.AddPolygon(built.layer, {0xFEFF, 0xFF00, 0}, "Odd");  // odd-length name
+    ASSERT_TRUE(built.Write()) << built.error;
+    // POLS: type, then the count word, then 0xFEFF in two bytes, 0xFF00 in four, 0 in two.
+    const std::string pols = std::string("POLS") + std::string("\0\0\0\x0E", 4) + "FACE" + std::string("\0\x03", 2) +
+                             std::string("\xFE\xFF", 2) + std::string("\xFF\x00\xFF\x00", 4) + std::string("\0\0", 2);
+    EXPECT_NE(built.bytes.find(pols), std::string::npos);
+    sim::Document back = built.Read();
+    ASSERT_EQ(back.polygons().size(), 1u);
+    EXPECT_EQ(back.CornerList(0), (std::vector<uint32_t>{0xFEFF, 0xFF00, 0}));
+    EXPECT_EQ(back.SurfaceName(0), "Odd");
+}
+
+TEST(Lwo, PolygonsUpTo1023CornersAndMapsOfDimensionZero) {
+    Built built;
+    std::vector<uint32_t> corners;
+    for (uint32_t i = 0; i < 1024; ++i) corners.push_back(built.document.AddPoint(built.layer, {std::cos(i * 0.01), std::sin(i * 0.01), 0}));
+    built.document.AddPolygon(built.layer, std::vector<uint32_t>(corners.begin(), corners.begin() + 1023), "Disc");
+    uint32_t set = built.document.AddVMap(LWVMAP_PICK, "Picked", 0);
+    built.document.SetPointValue(set, 5, {});
+    built.document.SetTags(0, {{LWID_('P', 'A', 'R', 'T'), "Wheel"}, {LWID_('S', 'M', 'G', 'P'), "Sharp"}});
+    ASSERT_TRUE(built.Write()) << built.error;
+    sim::Document back = built.Read();
+    EXPECT_EQ(sim::DescribeDocument(back).substr(sim::DescribeDocument(back).find("f0")),
+              sim::DescribeDocument(built.document).substr(sim::DescribeDocument(built.document).find("f0")));
+    EXPECT_TRUE(back.vmaps()[0].GetPoint(5, nullptr));
+
+    built.document.AddPolygon(built.layer, corners, "Disc");
+    EXPECT_FALSE(built.Write());
+    EXPECT_EQ(built.error, "a polygon of 1024 corners: LWO2 allows 1023");
+}
+
+TEST(Lwo, ErrorsNameTheFileTheChunkAndItsOffset) {
+    Built built;
+    for (int i = 0; i < 3; ++i) built.document.AddPoint(built.layer, {double(i), 0, 0});
+    built.document.AddPolygon(built.layer, {0, 1, 2});
+    ASSERT_TRUE(built.Write());
+    const std::string good = built.bytes;
+    const size_t pols = good.find("POLS");
+    struct Case {
+        std::string bytes, message;
+    } cases[] = {
+        {good.substr(0, good.size() - 4), "built.lwo: the FORM's size"},
+        {good.substr(0, pols + 4) + std::string("\0\0\x10\0", 4) + good.substr(pols + 8),
+         "built.lwo: chunk POLS at byte " + std::to_string(pols) + ": its size 4096 runs past its FORM"},
+        {good.substr(0, pols + 14) + std::string("\0\x07", 2) + good.substr(pols + 16),
+         "built.lwo: chunk POLS at byte " + std::to_string(pols) + ": point index 7 out of range (3 points)"},
+        {"RIFF0000WAVE", "built.lwo: not a LightWave object"},
+    };
+    for (const Case &c : cases) {
+        sim::Document document;
+        tool::LwoObject object;
+        std::string error;
+        EXPECT_FALSE(tool::ParseLwo(c.bytes, "built.lwo", document, object, error));
+        EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+    }
+}
+
+// The command on an object: a ground quad in layer 1, a seamed two-surface
+// triangle pair in layer 2.
+TEST(Lwo, TheCommandOnAnObjectWithASeamAndTwoSurfaces) {
+    const fs::path dir = fs::temp_directory_path() / "quorvane-lwo-test";
+    fs::create_directories(dir);
+    sim::Document document;
+    uint32_t ground = document.AddLayer(sim::LayerRole::None, 1), shape = document.AddLayer(sim::LayerRole::None, 2);
+    sim::Shape quad = sim::AddFace(document, ground, {{2, 1, 2}, {2, 1, 4}, {4, 1, 4}, {4, 1, 2}}, "Ground");
+    uint32_t p0 = document.AddPoint(shape, {0, 0, 0}), p1 = document.AddPoint(shape, {1, 0, 0}),
+             p2 = document.AddPoint(shape, {0, 1, 0}), p3 = document.AddPoint(shape, {0, 0, -1});
+    uint32_t a = document.AddPolygon(shape, {p0, p1, p2}, "Rock"), b = document.AddPolygon(shape, {p0, p2, p3}, "Moss");
+    uint32_t uv = document.AddVMap(LWVMAP_TXUV, "Texture", 2);
+    for (uint32_t p : {p0, p1, p2, p3}) document.SetPointValue(uv, p, {float(p) * 0.25f, 0.5f});
+    document.SetPolygonValue(uv, b, p0, {1.0f, 0.5f});
+    tool::LwoObject object;
+    object.layers = {tool::SingleLayerObject(ground).layers[0], tool::SingleLayerObject(shape).layers[0]};
+    object.layers[0].layr[1] = 1, object.layers[0].number = 1;
+    object.layers[1].layr[1] = 2, object.layers[1].number = 2;
+    std::string bytes, error;
+    ASSERT_TRUE(tool::FormatLwo(document, object, bytes, error)) << error;
+    std::ofstream((dir / "in.lwo").string(), std::ios::binary) << bytes;
+    (void)quad, (void)a;
+
+    std::FILE *sink = std::tmpfile();
+    ASSERT_EQ(tool::RunTool({"apply", (dir / "in.lwo").string(), "-o", (dir / "out.lwo").string(), "--quiet"}, sink,
+                            sink, false),
+              0);
+    std::fclose(sink);
+    sim::Document out;
+    tool::LwoObject result;
+    ASSERT_TRUE(tool::ReadLwo((dir / "out.lwo").string(), out, result, error)) << error;
+    ASSERT_EQ(result.layers.size(), 2u);
+    const auto &layer1 = out.layers()[result.layers[0].documentLayer];
+    ASSERT_EQ(layer1.points.size(), 4u + 4u);
+    // A +Y target (centroid (3, 1, 3)): the copy is only moved.
+    const sim::Vec3 expected[4] = {{3, 1, 3}, {4, 1, 3}, {3, 2, 3}, {3, 1, 2}};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(out.points()[layer1.points[size_t(4 + k)]].position, expected[k]);
+    ASSERT_EQ(layer1.polygons.size(), 3u);
+    EXPECT_EQ(out.SurfaceName(layer1.polygons[1]), "Rock");
+    EXPECT_EQ(out.SurfaceName(layer1.polygons[2]), "Moss");
+    const sim::VMap &texture = out.vmaps()[size_t(out.FindVMap(LWVMAP_TXUV, "Texture"))];
+    float value[2];
+    ASSERT_TRUE(texture.GetPolygon(layer1.polygons[2], layer1.points[4], value));  // the seam came along
+    EXPECT_EQ(value[0], 1.0f);
+    EXPECT_EQ(out.layers()[result.layers[1].documentLayer].points.size(), 4u);  // layer 2 as it was
+    fs::remove_all(dir);
+}
+
+}  // namespace
