@@ -8,6 +8,22 @@
 #include "sim/document.h"
 #include "tools/obj_format.h"
 
+// The document's description without maps that hold no value: OBJ has no way
+// to write a map without values (`vt` lines no face uses make one).
+inline std::string DescribeWithoutEmptyMaps(const sim::Document &document) {
+    const std::string text = sim::DescribeDocument(document);
+    std::string kept;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const bool emptyMap = text.compare(at, 5, "vmap ") == 0 && text.compare(end, 2, "  ") != 0;
+        if (!emptyMap) kept.append(text, at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
 // Null when the promises hold for `text`; otherwise what broke.
 inline const char *CheckObjText(const std::string &text) {
     sim::Document document;
@@ -21,7 +37,8 @@ inline const char *CheckObjText(const std::string &text) {
     uint32_t againLayer = again.AddLayer(sim::LayerRole::Foreground);
     tool::ObjInfo againInfo;
     if (!tool::ParseObj(written, "written.obj", again, againLayer, againInfo, error)) return "our own output does not read";
-    if (sim::DescribeDocument(again) != sim::DescribeDocument(document)) return "what was written reads to another document";
+    if (DescribeWithoutEmptyMaps(again) != DescribeWithoutEmptyMaps(document))
+        return "what was written reads to another document";
     if (tool::FormatObj(again, againLayer, againInfo.mtllibs) != written) return "writing what was read back changed the text";
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "fuzz/command_checks.h"
+#include "fuzz/lwo_checks.h"
 #include "fuzz/obj_checks.h"
 
 namespace {
@@ -24,10 +25,11 @@ TEST(FuzzRegressions, EveryKeptInputNowHolds) {
         const std::string name = entry.path().filename().string(), bytes = ReadBytes(entry.path());
         const char *broken = nullptr;
         if (name.rfind("obj-", 0) == 0) broken = CheckObjText(bytes);
+        else if (name.rfind("lwo-", 0) == 0) broken = CheckLwoBytes(bytes);
         else if (name.rfind("command-", 0) == 0)
             broken = CheckCommandRun(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
         else
-            ADD_FAILURE() << name << ": name it obj-… or command-…";
+            ADD_FAILURE() << name << ": name it obj-…, lwo-… or command-…";
         EXPECT_EQ(broken, nullptr) << name << ": " << broken;
         ++checked;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,9 @@ struct LwoLayer {
     uint32_t documentLayer = 0;
     // The VMPA body that stood before the VMAP of (type, name) in this layer.
     std::map<std::pair<LWID, std::string>, std::string> vmpa;
+    // The (type, name) of every VMAP the layer had, so that one without
+    // values is written again: the map exists in Modeler all the same.
+    std::set<std::pair<LWID, std::string>> pointMaps;
     std::vector<std::string> keptAfter;  // whole chunks that followed this layer's LAYR
 };
 

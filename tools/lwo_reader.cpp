@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -207,12 +208,12 @@ bool LwoParser::VertexMap(Cursor &in, bool perPolygon, LWID id, size_t offset) {
     uint32_t type = 0, dim = 0;
     std::string name;
     if (!in.U4(type) || !in.U2(dim) || !in.S0(name)) return FailIn(id, offset, "truncated header");
-    int map = document_.FindVMap(type, name.c_str());
-    if (map < 0) map = int(document_.AddVMap(type, name, int(dim)));
+    const int map = int(document_.AddVMap(type, name, int(dim)));  // finds the map of exactly this type and name
     if (document_.vmaps()[size_t(map)].dim() != int(dim))
         return FailIn(id, offset, "map \"" + name + "\" has dimension " + std::to_string(dim) + " here and " +
                                       std::to_string(document_.vmaps()[size_t(map)].dim()) + " before");
     if (!perPolygon) {
+        object_.layers.back().pointMaps.insert({type, name});
         if (!pendingVmpa_.empty()) object_.layers.back().vmpa[{type, name}] = pendingVmpa_;
     }
     pendingVmpa_.clear();
@@ -229,7 +230,14 @@ bool LwoParser::VertexMap(Cursor &in, bool perPolygon, LWID id, size_t offset) {
         if (perPolygon && polygon >= polygons_.size())
             return FailIn(id, offset, "polygon index " + std::to_string(polygon) + " out of range (" +
                                           std::to_string(polygons_.size()) + " polygons)");
-        if (perPolygon) document_.WritePolygonValue(uint32_t(map), polygons_[polygon], points_[point], values.data());
+        if (perPolygon) {
+            const uint32_t *corners = document_.Corners(polygons_[polygon]);
+            const uint32_t count = document_.polygons()[polygons_[polygon]].cornerCount;
+            if (std::find(corners, corners + count, points_[point]) == corners + count)
+                return FailIn(id, offset, "point " + std::to_string(point) + " is no corner of polygon " +
+                                              std::to_string(polygon));
+            document_.WritePolygonValue(uint32_t(map), polygons_[polygon], points_[point], values.data());
+        }
         else document_.WritePointValue(uint32_t(map), points_[point], values.data());
     }
     return true;
@@ -278,8 +286,11 @@ bool LwoParser::PolygonTags(Cursor &in, size_t offset) {
             document_.SetSurface(target, object_.tags[tag]);
             continue;
         }
+        // A polygon's tags are kept in order of type (and of the file within a
+        // type), the order in which the writer gives their PTAGs.
         sim::PolygonTags tags = document_.Tags(target);
-        tags.emplace_back(type, named ? object_.tags[tag] : std::to_string(tag));
+        auto after = std::upper_bound(tags.begin(), tags.end(), type, [](LWID t, const auto &tag) { return t < tag.first; });
+        tags.emplace(after, type, named ? object_.tags[tag] : std::to_string(tag));
         document_.SetTags(target, tags);
     }
     return true;

@@ -78,6 +78,7 @@ public:
 private:
     void Points(std::string &file);
     void PointMaps(std::string &file);
+    bool HasPolygonValues(const sim::VMap &map) const;
     bool PolygonRun(std::string &file, size_t first, size_t last, std::string &error);
 
     const sim::Document &document_;
@@ -108,6 +109,13 @@ void LayerWriter::Points(std::string &file) {
     Chunk(file, LWID_('B', 'B', 'O', 'X'), bbox.out);
 }
 
+bool LayerWriter::HasPolygonValues(const sim::VMap &map) const {
+    if (map.polygonValueCount() == 0) return false;
+    for (const auto &[polygon, point] : map.PolygonKeys())
+        if (document_.polygons()[polygon].layer == layer_.documentLayer) return true;
+    return false;
+}
+
 void LayerWriter::PointMaps(std::string &file) {
     const auto &maps = document_.vmaps();
     for (const sim::VMap &map : maps) {
@@ -123,7 +131,11 @@ void LayerWriter::PointMaps(std::string &file) {
             body.VX(uint32_t(i));
             for (float v : value) body.F4Exact(v);
         }
-        if (body.out.size() == header) continue;  // no value in this layer
+        // A map without point values here is still written (empty) when the
+        // layer had its VMAP or holds per-polygon values of it: maps then
+        // come back in the same order.
+        if (body.out.size() == header && !layer_.pointMaps.count({map.type(), map.name()}) && !HasPolygonValues(map))
+            continue;
         auto vmpa = layer_.vmpa.find({map.type(), map.name()});
         if (vmpa != layer_.vmpa.end()) Chunk(file, LWID_('V', 'M', 'P', 'A'), vmpa->second);
         Chunk(file, LWID_('V', 'M', 'A', 'P'), body.out);
@@ -151,7 +163,7 @@ bool LayerWriter::PolygonRun(std::string &file, size_t first, size_t last, std::
 
     Bytes surfaces;
     surfaces.U4(kSurf);
-    std::vector<LWID> order;  // other tag types, in order of first use
+    std::vector<LWID> order;  // the other tag types, in order of type
     for (size_t k = first; k < last; ++k) {
         surfaces.VX(uint32_t(k - first));
         surfaces.U2(tags_.IndexOf(document_.SurfaceName(polygons[k])));
@@ -159,6 +171,7 @@ bool LayerWriter::PolygonRun(std::string &file, size_t first, size_t last, std::
             if (std::find(order.begin(), order.end(), tag.first) == order.end()) order.push_back(tag.first);
     }
     Chunk(file, LWID_('P', 'T', 'A', 'G'), surfaces.out);
+    std::sort(order.begin(), order.end());
     for (LWID type : order) {
         Bytes ptag;
         ptag.U4(type);
