@@ -21,9 +21,9 @@ struct LwoLayer {
     uint32_t documentLayer = 0;
     // The VMPA body that stood before the VMAP of (type, name) in this layer.
     std::map<std::pair<LWID, std::string>, std::string> vmpa;
-    // The (type, name) of every VMAP the layer had, so that one without
-    // values is written again: the map exists in Modeler all the same.
-    std::set<std::pair<LWID, std::string>> pointMaps;
+    // The (type, name) of every VMAP and VMAD the layer had, so that a map
+    // without values is written again: it exists in Modeler all the same.
+    std::set<std::pair<LWID, std::string>> maps;
     std::vector<std::string> keptAfter;  // whole chunks that followed this layer's LAYR
 };
 

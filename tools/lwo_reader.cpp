@@ -212,10 +212,8 @@ bool LwoParser::VertexMap(Cursor &in, bool perPolygon, LWID id, size_t offset) {
     if (document_.vmaps()[size_t(map)].dim() != int(dim))
         return FailIn(id, offset, "map \"" + name + "\" has dimension " + std::to_string(dim) + " here and " +
                                       std::to_string(document_.vmaps()[size_t(map)].dim()) + " before");
-    if (!perPolygon) {
-        object_.layers.back().pointMaps.insert({type, name});
-        if (!pendingVmpa_.empty()) object_.layers.back().vmpa[{type, name}] = pendingVmpa_;
-    }
+    object_.layers.back().maps.insert({type, name});
+    if (!perPolygon && !pendingVmpa_.empty()) object_.layers.back().vmpa[{type, name}] = pendingVmpa_;
     pendingVmpa_.clear();
     std::vector<float> values(dim);
     while (in.More()) {

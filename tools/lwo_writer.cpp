@@ -134,7 +134,7 @@ void LayerWriter::PointMaps(std::string &file) {
         // A map without point values here is still written (empty) when the
         // layer had its VMAP or holds per-polygon values of it: maps then
         // come back in the same order.
-        if (body.out.size() == header && !layer_.pointMaps.count({map.type(), map.name()}) && !HasPolygonValues(map))
+        if (body.out.size() == header && !layer_.maps.count({map.type(), map.name()}) && !HasPolygonValues(map))
             continue;
         auto vmpa = layer_.vmpa.find({map.type(), map.name()});
         if (vmpa != layer_.vmpa.end()) Chunk(file, LWID_('V', 'M', 'P', 'A'), vmpa->second);

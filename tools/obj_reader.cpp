@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -53,6 +54,7 @@ private:
     std::vector<std::array<float, 2>> uvs_;
     int uvMap_ = -1;
     size_t normals_ = 0;
+    bool repeatWarned_ = false;
 };
 
 std::vector<std::string_view> ObjParser::Words(std::string_view line) {
@@ -144,10 +146,23 @@ bool ObjParser::Face(const std::vector<std::string_view> &words) {
     std::vector<uint32_t> points;
     for (const Corner &corner : corners) points.push_back(points_[size_t(corner.point)]);
     uint32_t polygon = document_.AddPolygon(layer_, points, surface_);
-    for (const Corner &corner : corners) {
+    for (size_t c = 0; c < corners.size(); ++c) {
+        const Corner &corner = corners[c];
         if (corner.uv < 0) continue;
         const float *uv = uvs_[size_t(corner.uv)].data();
         uint32_t point = points_[size_t(corner.point)];
+        // A point holds one value for a polygon: where it stands at several
+        // corners of one polygon, the first of them with a UV decides it.
+        auto earlier = std::find_if(corners.begin(), corners.begin() + long(c),
+                                    [&](const Corner &other) { return other.point == corner.point && other.uv >= 0; });
+        if (earlier != corners.begin() + long(c)) {
+            const float *first = uvs_[size_t(earlier->uv)].data();
+            if ((first[0] != uv[0] || first[1] != uv[1]) && !repeatWarned_) {
+                Warn("line " + std::to_string(line_) + ": a point at two corners of one face with two UVs keeps the first");
+                repeatWarned_ = true;
+            }
+            continue;
+        }
         sim::VMap &map = document_.vmap(uint32_t(uvMap_));
         float own[2];
         if (!map.GetPoint(point, own)) document_.WritePointValue(uint32_t(uvMap_), point, uv);
