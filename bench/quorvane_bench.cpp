@@ -147,6 +147,7 @@ int main(int argc, char **argv) {
             for (auto *b : {e, f}) {
                 b->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
                 if (smoke) b->Iterations(1);
+                else b->MinTime(1.0);  // several iterations even of the large cases: this machine is noisy
             }
             if (name == "cube") {
                 auto *t = benchmark::RegisterBenchmark("Thin/cube", Thin);
