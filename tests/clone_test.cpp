@@ -100,10 +100,8 @@ TEST_F(CommandTest, CopiesCarryMapsSurfacesTypesAndPointOrder) {
     uint32_t uv = doc.AddVMap(LWVMAP_TXUV, "UV", 2);
     for (uint32_t i = 0; i < 5; ++i) doc.SetPointValue(uv, p[i], {float(i), 0.5f});
     doc.SetPolygonValue(uv, quad, p[2], {0.9f, 0.1f});  // a seam at one corner
-    uint32_t weight = doc.AddVMap(LWVMAP_WGHT, "Weight", 1);
-    doc.SetPointValue(weight, p[1], {0.25f});
-    uint32_t pick = doc.AddVMap(LWVMAP_PICK, "Set", 0);
-    doc.SetPointValue(pick, p[4], {});
+    doc.SetPointValue(doc.AddVMap(LWVMAP_WGHT, "Weight", 1), p[1], {0.25f});
+    doc.SetPointValue(doc.AddVMap(LWVMAP_PICK, "Set", 0), p[4], {});
     const uint32_t firstNew = uint32_t(doc.points().size());
     const uint32_t firstNewPolygon = uint32_t(doc.polygons().size());
 
@@ -126,8 +124,6 @@ TEST_F(CommandTest, CopiesCarryMapsSurfacesTypesAndPointOrder) {
     EXPECT_EQ(PointValue(doc, "Weight", newPoint(0)), (std::vector<float>{-999}));
     EXPECT_EQ(PointValue(doc, "Set", newPoint(4)), (std::vector<float>{}));
     EXPECT_EQ(PointValue(doc, "Set", newPoint(3)), (std::vector<float>{-999}));
-    (void)weight;
-    (void)pick;
 }
 
 TEST_F(CommandTest, ATargetListedTwiceGetsTwoIdenticalCopies) {
@@ -332,14 +328,12 @@ TEST_F(CommandTest, OnlyCollectedTargetsAreCloned) {
 TEST_F(CommandTest, APolygonLargerThanSurveyedIsRefusedNotOverrun) {
     sim::SelectAll(host.document, sim::AddGrid(host.document, layers.fg, 1, 1));
     sim::Shape quad = sim::AddFace(host.document, layers.bg, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
-    sim::Shape hexagon = sim::AddFace(host.document, layers.bg,
-                                      {{0, 0, 1}, {1, 0, 1}, {2, 1, 1}, {1, 2, 1}, {0, 2, 1}, {-1, 1, 1}});
+    sim::AddFace(host.document, layers.bg, {{0, 0, 1}, {1, 0, 1}, {2, 1, 1}, {1, 2, 1}, {0, 2, 1}, {-1, 1, 1}});
     sim::AddPlanarUVs(host.document, quad);
     host.faults.scanLengths = {{3, 1}};  // the size survey sees the quad alone
     EXPECT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_EQ(Errors(), (std::vector<std::string>{"Memory isn't enough for so many points."}));
     EXPECT_TRUE(DocumentUnchanged());
-    (void)hexagon;
 }
 
 TEST_F(CommandTest, NoValueThatIsNotFiniteReachesTheDocument) {
@@ -386,12 +380,11 @@ TEST_F(CommandTest, ValueWriteErrorsPassThroughTheCopyCallbacksUnchanged) {
     host.faults.pntVMapError = EDERR_BADVMAP;
     host.faults.pntVPMapErrorAt = 1;
     host.faults.pntVPMapError = EDERR_NOMEMORY;
-    sim::Host::Binding binding(&host);
-    ASSERT_NE(host.global()("Scene Objects 6", 0), nullptr);
-    host.global()("Info Messages 2", 0);
-    // Bind the module's tables through a run that stops at once.
+    // The module's tables are bound by a run that stops at its first edit;
+    // the callbacks are then called by hand.
     host.faults.editBeginNullAt = 1;
     ASSERT_EQ(RunCommand(), AFUNC_BADLOCAL);
+    sim::Host::Binding binding(&host);
 
     CloneJob job(1, 8, 6, 2, 4);
     job.edit = host.command()->editBegin(0, 0, OPSEL_GLOBAL);

@@ -131,10 +131,11 @@ TEST(Lwo, TheCommandOnAnObjectWithASeamAndTwoSurfaces) {
     fs::create_directories(dir);
     sim::Document document;
     uint32_t ground = document.AddLayer(sim::LayerRole::None, 1), shape = document.AddLayer(sim::LayerRole::None, 2);
-    sim::Shape quad = sim::AddFace(document, ground, {{2, 1, 2}, {2, 1, 4}, {4, 1, 4}, {4, 1, 2}}, "Ground");
+    sim::AddFace(document, ground, {{2, 1, 2}, {2, 1, 4}, {4, 1, 4}, {4, 1, 2}}, "Ground");
     uint32_t p0 = document.AddPoint(shape, {0, 0, 0}), p1 = document.AddPoint(shape, {1, 0, 0}),
              p2 = document.AddPoint(shape, {0, 1, 0}), p3 = document.AddPoint(shape, {0, 0, -1});
-    uint32_t a = document.AddPolygon(shape, {p0, p1, p2}, "Rock"), b = document.AddPolygon(shape, {p0, p2, p3}, "Moss");
+    document.AddPolygon(shape, {p0, p1, p2}, "Rock");
+    uint32_t b = document.AddPolygon(shape, {p0, p2, p3}, "Moss");
     uint32_t uv = document.AddVMap(LWVMAP_TXUV, "Texture", 2);
     for (uint32_t p : {p0, p1, p2, p3}) document.SetPointValue(uv, p, {float(p) * 0.25f, 0.5f});
     document.SetPolygonValue(uv, b, p0, {1.0f, 0.5f});
@@ -145,7 +146,6 @@ TEST(Lwo, TheCommandOnAnObjectWithASeamAndTwoSurfaces) {
     std::string bytes, error;
     ASSERT_TRUE(tool::FormatLwo(document, object, bytes, error)) << error;
     std::ofstream((dir / "in.lwo").string(), std::ios::binary) << bytes;
-    (void)quad, (void)a;
 
     std::FILE *sink = std::tmpfile();
     ASSERT_EQ(tool::RunTool({"apply", (dir / "in.lwo").string(), "-o", (dir / "out.lwo").string(), "--quiet"}, sink,
