@@ -205,6 +205,27 @@ TEST_F(ToolTest, NormalsAreDroppedWithOneWarning) {
     EXPECT_EQ(err.find("dropped", err.find("dropped") + 1), std::string::npos);
 }
 
+TEST_F(ToolTest, APointAtTwoCornersOfOneFaceKeepsItsFirstUV) {
+    // The host holds one value per point and polygon: the second UV of
+    // point 1 in this face cannot be kept, and the reader says so once.
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    tool::ObjInfo info;
+    std::string error;
+    ASSERT_TRUE(tool::ParseObj("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nf 1/1 2/1 1/2 3/1\nf 1/2 2/1 3/1\n",
+                               "twice.obj", document, layer, info, error))
+        << error;
+    const sim::VMap &uv = document.vmaps()[0];
+    float value[2];
+    ASSERT_TRUE(uv.GetPoint(0, value));
+    EXPECT_EQ(value[1], 0.0f);
+    EXPECT_FALSE(uv.GetPolygon(0, 0, value));
+    ASSERT_TRUE(uv.GetPolygon(1, 0, value));  // another face may still differ
+    EXPECT_EQ(value[1], 1.0f);
+    EXPECT_EQ(info.warnings,
+              (std::vector<std::string>{"twice.obj: line 6: a point at two corners of one face with two UVs keeps the first"}));
+}
+
 TEST_F(ToolTest, DemoWritesItsSampleAndSummary) {
     ASSERT_EQ(Tool({"demo", "-o", Path("demo.obj")}), 0) << err;
     EXPECT_NE(err.find("20 copies: 100 points and 100 polygons added"), std::string::npos) << err;
