@@ -36,4 +36,6 @@ wine "$windows/quorvane-host.exe" "$module" > "$work/windows.txt" 2> "$work/wine
 "$native/quorvane-host" "$native/quorvane.so" > "$work/native.txt"
 tr -d '\r' < "$work/windows.txt" > "$work/windows-lf.txt"
 diff -u "$work/native.txt" "$work/windows-lf.txt" || fail "the Windows module's results differ from the native ones"
-echo "under wine, quorvane.p gives the native results to the bit ($(grep -c '^==' "$work/native.txt") scenes)"
+expected='descriptor 04121994 00000003 00000300 00000000 pointer pointer pointer [CommandSequence "Quorvane LE" no tags] servers 1 startup 4 startup 4 shutdown(null) returned'
+[ "$(head -n 1 "$work/windows-lf.txt")" = "$expected" ] || fail "the descriptor under wine reads: $(head -n 1 "$work/windows-lf.txt")"
+echo "under wine, quorvane.p's descriptor reads as laid down, and the module gives the native results to the bit ($(grep -c '^==' "$work/native.txt") scenes)"

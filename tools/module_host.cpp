@@ -63,6 +63,33 @@ std::string RunScene(sim::ModuleSession &session, const Scene &scene) {
     return out;
 }
 
+// The descriptor as raw bytes, read by its fixed layout, and the server list.
+std::string DescribeDescriptor(const ModuleDescriptor *descriptor) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(descriptor);
+    std::string out = "descriptor";
+    char word[16];
+    for (int w = 0; w < 4; ++w) {
+        const unsigned char *b = bytes + 4 * w;
+        std::snprintf(word, sizeof word, " %08x", unsigned(b[0] | b[1] << 8 | b[2] << 16 | unsigned(b[3]) << 24));
+        out += word;
+    }
+    for (int p = 0; p < 3; ++p) {
+        bool zero = true;
+        for (int k = 0; k < 8; ++k) zero = zero && bytes[16 + 8 * p + k] == 0;
+        out += zero ? " null" : " pointer";
+    }
+    int servers = 0;
+    for (const ServerRecord *server = descriptor->serverDefs; server->className; ++server, ++servers)
+        sim::Append(out, " [", server->className, " \"", server->name, "\"",
+                    server->tagInfo && !server->tagInfo[0].string && server->tagInfo[0].tag == 0 ? " no tags" : " tags",
+                    "]");
+    sim::Append(out, " servers ", std::to_string(servers));
+    for (int call = 0; call < 2; ++call)
+        sim::Append(out, " startup ", std::to_string(reinterpret_cast<uintptr_t>(descriptor->startup())));
+    descriptor->shutdown(nullptr);
+    return out + " shutdown(null) returned\n";
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -76,6 +103,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "quorvane-host: %s\n", error.c_str());
         return 2;
     }
+    std::fputs(DescribeDescriptor(library->descriptor()).c_str(), stdout);
     auto session = sim::ModuleSession::Start(library->descriptor(), error);
     if (!session) {
         std::fprintf(stderr, "quorvane-host: %s: %s\n", argv[1], error.c_str());
