@@ -1,6 +1,5 @@
 #include "clone/driver.h"
 
-#include <cmath>
 
 #include "clone/host_tables.h"
 #include "clone/messages.h"
@@ -10,8 +9,6 @@
 #include "clone/target_list.h"
 
 namespace {
-
-bool Finite(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 // One copy of the background on the polygon. EDERR_NONE also when the polygon
 // gets no copy because it has no normal or no points.
@@ -23,15 +20,9 @@ EDError CloneOnce(CloneJob &job, const EDPolygonInfo &polygon) {
     if (!edit->polyNormal(edit->state, polygon.pol, normal)) return EDERR_NONE;
     if (polygon.numPnts <= 0) return EDERR_NONE;  // a centroid of no points is 0/0
 
-    if (OrientToNormal(job.matrix, normal) != 0) {
-        ShowError(messages::kPlacementRefused);
-        return EDERR_BADARGS;
-    }
+    if (OrientToNormal(job.matrix, normal) != 0) return FailWith(messages::kPlacementRefused);
     PolygonCentroid(edit, polygon, centroid);
-    if (!Finite(centroid)) {  // the copy would have no place
-        ShowError(messages::kPlacementRefused);
-        return EDERR_BADARGS;
-    }
+    if (!AllFinite(centroid)) return FailWith(messages::kPlacementRefused);  // the copy would have no place
     TranslatePlacement(job.matrix, centroid);
 
     job.fillCount = 0;
@@ -46,10 +37,7 @@ EDError CloneOnce(CloneJob &job, const EDPolygonInfo &polygon) {
 EDError CollectTarget(void *user, const EDPolygonInfo *polygon) {
     CloneJob &job = *static_cast<CloneJob *>(user);
     if (!(polygon->flags & EDDF_SELECT)) return EDERR_NONE;
-    if (job.fillCount >= job.targetCapacity) {
-        ShowError(messages::kTargetOverflow);
-        return EDERR_BADARGS;
-    }
+    if (job.fillCount >= job.targetCapacity) return FailWith(messages::kTargetOverflow);
     job.targets[job.fillCount++] = polygon->pol;
     return EDERR_NONE;
 }

@@ -11,3 +11,8 @@ extern DynaMonitorFuncs *hostMonitorFuncs;
 
 // Shows text in the host's error dialog under the title "Quorvane: Error".
 void ShowError(const char *text);
+// Shows the message and gives back the code, for a callback's failure.
+inline EDError FailWith(const char *message, EDError code = EDERR_BADARGS) {
+    ShowError(message);
+    return code;
+}

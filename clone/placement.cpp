@@ -14,9 +14,9 @@ constexpr double kHeadingHigh = 1.02;
 
 double *Row(PlacementMatrix &matrix, int row) { return matrix.m + 4 * row; }
 
-bool Finite(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
 }  // namespace
+
+bool AllFinite(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 void ResetPlacement(PlacementMatrix &matrix) {
     for (double &element : matrix.m) element = 0.0;
@@ -26,7 +26,7 @@ void ResetPlacement(PlacementMatrix &matrix) {
 int OrientToNormal(PlacementMatrix &matrix, const double normal[3]) {
     const double nx = normal[0], ny = normal[1], nz = normal[2];
     // A component that is not a number would pass every comparison below.
-    if (!Finite(normal)) return 1;
+    if (!AllFinite(normal)) return 1;
 
     const double ny2 = ny * ny;
     const double length = std::sqrt((nx * nx + ny2) + nz * nz);

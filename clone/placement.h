@@ -9,6 +9,9 @@ struct PlacementMatrix {
     double m[16];
 };
 
+// True when all three components are finite numbers.
+bool AllFinite(const double v[3]);
+
 // Writes the identity.
 void ResetPlacement(PlacementMatrix &matrix);
 // Turns +Y onto the normal and keeps +X level (a tilt about X, then a heading

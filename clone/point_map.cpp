@@ -1,6 +1,5 @@
 #include "clone/point_map.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "clone/host_tables.h"
@@ -11,32 +10,25 @@ namespace {
 
 uint64_t Key(LWPntID handle) { return uint64_t(reinterpret_cast<uintptr_t>(handle)); }
 
-bool Finite(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
 bool Cancelled(const CloneJob &job) {
     return job.monitor && job.monitor->step(job.monitor->data, 1) != 0;
-}
-
-EDError Fail(const char *message, EDError code = EDERR_BADARGS) {
-    ShowError(message);
-    return code;
 }
 
 // Gives the new point the source point's value in every vertex map that has one.
 EDError CopyPointValues(const CloneJob &job, LWPntID source, LWPntID copy) {
     const MeshEditOp *edit = job.edit;
     const int32_t count = hostObjectFuncs->numVMaps(0);
-    if (!VMapCountUsable(count)) return Fail(messages::kPointVMapCount);
+    if (!VMapCountUsable(count)) return FailWith(messages::kPointVMapCount);
     for (int32_t i = 0; i < count; ++i) {
         const LWID type = hostObjectFuncs->vmapType(i);
         const char *name = hostObjectFuncs->vmapName(0, i);
         const int32_t dim = hostObjectFuncs->vmapDim(0, i);
         if (dim < 0) continue;
-        if (!VMapValueFits(dim, job.maxVMapDim, job.vmapValues)) return Fail(messages::kPointNoValueBuffer);
-        if (!edit->pointVSet(edit->state, nullptr, type, name)) return Fail(messages::kPointVSetFailed);
+        if (!VMapValueFits(dim, job.maxVMapDim, job.vmapValues)) return FailWith(messages::kPointNoValueBuffer);
+        if (!edit->pointVSet(edit->state, nullptr, type, name)) return FailWith(messages::kPointVSetFailed);
         if (!edit->pointVGet(edit->state, source, job.vmapValues)) continue;
         const EDError written = edit->pntVMap(edit->state, copy, type, name, dim, job.vmapValues);
-        if (written != EDERR_NONE) return Fail(messages::kPointValueWriteFailed, written);
+        if (written != EDERR_NONE) return FailWith(messages::kPointValueWriteFailed, written);
     }
     return EDERR_NONE;
 }
@@ -66,9 +58,9 @@ EDError CopyPoint(void *user, const EDPointInfo *point) {
     double placed[3];
     TransformPoint(job.matrix, point->position, placed);
     // A position that is not finite (bad host data, or overflow) is never added.
-    LWPntID copy = Finite(placed) ? job.edit->addPoint(job.edit->state, placed) : nullptr;
-    if (!copy) return Fail(messages::kAddPointFailed);
-    if (job.fillCount >= job.bgPointCount) return Fail(messages::kPointMapFull);
+    LWPntID copy = AllFinite(placed) ? job.edit->addPoint(job.edit->state, placed) : nullptr;
+    if (!copy) return FailWith(messages::kAddPointFailed);
+    if (job.fillCount >= job.bgPointCount) return FailWith(messages::kPointMapFull);
 
     job.oldPoints[0] = job.newPoints[0] = nullptr;
     job.oldPoints[job.fillCount + 1] = point->pnt;

@@ -8,29 +8,24 @@
 
 namespace {
 
-EDError Fail(const char *message, EDError code = EDERR_BADARGS) {
-    ShowError(message);
-    return code;
-}
-
 // Gives each corner of the new polygon the value its source corner holds for
 // the source polygon, in every vertex map.
 EDError CopyCornerValues(const CloneJob &job, const EDPolygonInfo &source, LWPolID copy) {
     const MeshEditOp *edit = job.edit;
     const int32_t count = hostObjectFuncs->numVMaps(0);
-    if (!VMapCountUsable(count)) return Fail(messages::kPolygonVMapCount);
+    if (!VMapCountUsable(count)) return FailWith(messages::kPolygonVMapCount);
     for (int32_t i = 0; i < count; ++i) {
         const LWID type = hostObjectFuncs->vmapType(i);
         const char *name = hostObjectFuncs->vmapName(0, i);
         const int32_t dim = hostObjectFuncs->vmapDim(0, i);
         if (dim < 0) continue;
-        if (!VMapValueFits(dim, job.maxVMapDim, job.vmapValues)) return Fail(messages::kPolygonNoValueBuffer);
-        if (!edit->pointVSet(edit->state, nullptr, type, name)) return Fail(messages::kPolygonVSetFailed);
+        if (!VMapValueFits(dim, job.maxVMapDim, job.vmapValues)) return FailWith(messages::kPolygonNoValueBuffer);
+        if (!edit->pointVSet(edit->state, nullptr, type, name)) return FailWith(messages::kPolygonVSetFailed);
         for (int32_t j = 0; j < source.numPnts; ++j) {
             if (!edit->pointVPGet(edit->state, source.points[j], source.pol, job.vmapValues)) continue;
             const EDError written =
                 edit->pntVPMap(edit->state, job.polyPoints[j], copy, type, name, dim, job.vmapValues);
-            if (written != EDERR_NONE) return Fail(messages::kPolygonValueWriteFailed, written);
+            if (written != EDERR_NONE) return FailWith(messages::kPolygonValueWriteFailed, written);
         }
     }
     return EDERR_NONE;
@@ -42,16 +37,16 @@ EDError CopyPolygon(void *user, const EDPolygonInfo *polygon) {
     CloneJob &job = *static_cast<CloneJob *>(user);
     if (job.monitor && job.monitor->step(job.monitor->data, 1) != 0) return EDERR_USERABORT;
     // A polygon larger than the survey measured would overrun the buffer.
-    if (!job.polyPoints || polygon->numPnts > job.maxPolySize) return Fail(messages::kNoPointListBuffer);
+    if (!job.polyPoints || polygon->numPnts > job.maxPolySize) return FailWith(messages::kNoPointListBuffer);
 
     for (int32_t j = 0; j < polygon->numPnts; ++j) {
         LWPntID copy = FindNewPoint(job, polygon->points[j]);
-        if (!copy) return Fail(messages::kCornerNotCopied);
+        if (!copy) return FailWith(messages::kCornerNotCopied);
         job.polyPoints[j] = copy;
     }
     const MeshEditOp *edit = job.edit;
     LWPolID added = edit->addPoly(edit->state, polygon->type, polygon->pol, polygon->surface, polygon->numPnts,
                                   job.polyPoints);
-    if (!added) return Fail(messages::kAddPolyFailed);
+    if (!added) return FailWith(messages::kAddPolyFailed);
     return CopyCornerValues(job, *polygon, added);
 }
