@@ -137,11 +137,6 @@ void Document::SetUndoLogging(bool on) {
 }
 
 namespace {
-std::string IdText(LWID id) {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) text += char((id >> shift) & 0xFF);
-    return text;
-}
 
 // Shortest round-trip text: the same on every platform, exact to the bit.
 template <typename T>

@@ -15,6 +15,19 @@
 
 namespace tool {
 
+namespace lwo {
+inline constexpr LWID kForm = LWID_('F', 'O', 'R', 'M'), kLwo2 = LWID_('L', 'W', 'O', '2');
+inline constexpr LWID kTags = LWID_('T', 'A', 'G', 'S'), kLayr = LWID_('L', 'A', 'Y', 'R');
+inline constexpr LWID kPnts = LWID_('P', 'N', 'T', 'S'), kBbox = LWID_('B', 'B', 'O', 'X');
+inline constexpr LWID kVmap = LWID_('V', 'M', 'A', 'P'), kVmad = LWID_('V', 'M', 'A', 'D');
+inline constexpr LWID kVmpa = LWID_('V', 'M', 'P', 'A'), kPols = LWID_('P', 'O', 'L', 'S');
+inline constexpr LWID kPtag = LWID_('P', 'T', 'A', 'G'), kSurf = LWID_('S', 'U', 'R', 'F');
+// Polygon tags whose value indexes TAGS (a name); others keep their number.
+inline bool IsNameTag(LWID type) {
+    return type == kSurf || type == LWID_('P', 'A', 'R', 'T') || type == LWID_('S', 'M', 'G', 'P');
+}
+}  // namespace lwo
+
 struct LwoLayer {
     int number = 0;           // the LAYR number
     std::string layr;         // the LAYR chunk's body, as read

@@ -3,26 +3,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/text.h"
 #include "tools/lwo_format.h"
 
 namespace tool {
 
 namespace {
 
-constexpr LWID kForm = LWID_('F', 'O', 'R', 'M'), kLwo2 = LWID_('L', 'W', 'O', '2');
-constexpr LWID kTags = LWID_('T', 'A', 'G', 'S'), kLayr = LWID_('L', 'A', 'Y', 'R'), kPnts = LWID_('P', 'N', 'T', 'S');
-constexpr LWID kBbox = LWID_('B', 'B', 'O', 'X'), kVmap = LWID_('V', 'M', 'A', 'P'), kVmad = LWID_('V', 'M', 'A', 'D');
-constexpr LWID kPols = LWID_('P', 'O', 'L', 'S'), kPtag = LWID_('P', 'T', 'A', 'G'), kVmpa = LWID_('V', 'M', 'P', 'A');
-constexpr LWID kSurf = LWID_('S', 'U', 'R', 'F');
-
-std::string IdText(LWID id) {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        char c = char((id >> shift) & 0xFF);
-        text += (c >= 32 && c < 127) ? c : '?';
-    }
-    return text;
-}
+using namespace lwo;
+using sim::IdText;
 
 // Reads big-endian values from one chunk's body; each read fails past the end.
 class Cursor {
@@ -73,8 +62,6 @@ private:
     const std::string &bytes_;
     size_t at_, end_;
 };
-
-bool IsNameTag(LWID type) { return type == LWID_('P', 'A', 'R', 'T') || type == LWID_('S', 'M', 'G', 'P'); }
 
 class LwoParser {
 public:
@@ -275,7 +262,7 @@ bool LwoParser::PolygonTags(Cursor &in, size_t offset) {
         if (polygon >= polygons_.size())
             return FailIn(kPtag, offset, "polygon index " + std::to_string(polygon) + " out of range (" +
                                              std::to_string(polygons_.size()) + " polygons)");
-        const bool named = type == kSurf || IsNameTag(type);
+        const bool named = IsNameTag(type);
         if (named && tag >= object_.tags.size())
             return FailIn(kPtag, offset, "tag index " + std::to_string(tag) + " out of range (" +
                                              std::to_string(object_.tags.size()) + " tags)");

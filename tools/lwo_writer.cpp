@@ -9,10 +9,9 @@ namespace tool {
 
 namespace {
 
-constexpr LWID kSurf = LWID_('S', 'U', 'R', 'F');
-constexpr uint32_t kMaxCorners = 1023;  // the 10-bit count of POLS
+using namespace lwo;
 
-bool IsNameTag(LWID type) { return type == LWID_('P', 'A', 'R', 'T') || type == LWID_('S', 'M', 'G', 'P'); }
+constexpr uint32_t kMaxCorners = 1023;  // the 10-bit count of POLS
 
 class Bytes {
 public:
@@ -101,12 +100,12 @@ void LayerWriter::Points(std::string &file) {
             high[k] = std::max(high[k], float(p[size_t(k)]));
         }
     }
-    Chunk(file, LWID_('P', 'N', 'T', 'S'), pnts.out);
+    Chunk(file, kPnts, pnts.out);
     if (source_.points.empty()) return;
     Bytes bbox;
     for (float v : low) bbox.F4Exact(v);
     for (float v : high) bbox.F4Exact(v);
-    Chunk(file, LWID_('B', 'B', 'O', 'X'), bbox.out);
+    Chunk(file, kBbox, bbox.out);
 }
 
 bool LayerWriter::HasPolygonValues(const sim::VMap &map) const {
@@ -137,8 +136,8 @@ void LayerWriter::PointMaps(std::string &file) {
         if (body.out.size() == header && !layer_.maps.count({map.type(), map.name()}) && !HasPolygonValues(map))
             continue;
         auto vmpa = layer_.vmpa.find({map.type(), map.name()});
-        if (vmpa != layer_.vmpa.end()) Chunk(file, LWID_('V', 'M', 'P', 'A'), vmpa->second);
-        Chunk(file, LWID_('V', 'M', 'A', 'P'), body.out);
+        if (vmpa != layer_.vmpa.end()) Chunk(file, kVmpa, vmpa->second);
+        Chunk(file, kVmap, body.out);
     }
 }
 
@@ -159,7 +158,7 @@ bool LayerWriter::PolygonRun(std::string &file, size_t first, size_t last, std::
         const uint32_t *corners = document_.Corners(polygons[k]);
         for (uint32_t c = 0; c < polygon.cornerCount; ++c) pols.VX(localPoint_.at(corners[c]));
     }
-    Chunk(file, LWID_('P', 'O', 'L', 'S'), pols.out);
+    Chunk(file, kPols, pols.out);
 
     Bytes surfaces;
     surfaces.U4(kSurf);
@@ -170,7 +169,7 @@ bool LayerWriter::PolygonRun(std::string &file, size_t first, size_t last, std::
         for (const auto &tag : document_.Tags(polygons[k]))
             if (std::find(order.begin(), order.end(), tag.first) == order.end()) order.push_back(tag.first);
     }
-    Chunk(file, LWID_('P', 'T', 'A', 'G'), surfaces.out);
+    Chunk(file, kPtag, surfaces.out);
     std::sort(order.begin(), order.end());
     for (LWID type : order) {
         Bytes ptag;
@@ -181,7 +180,7 @@ bool LayerWriter::PolygonRun(std::string &file, size_t first, size_t last, std::
                 ptag.VX(uint32_t(k - first));
                 ptag.U2(IsNameTag(type) ? tags_.IndexOf(tag.second) : uint32_t(std::stoul(tag.second)));
             }
-        Chunk(file, LWID_('P', 'T', 'A', 'G'), ptag.out);
+        Chunk(file, kPtag, ptag.out);
     }
 
     for (const sim::VMap &map : document_.vmaps()) {
@@ -205,13 +204,13 @@ bool LayerWriter::PolygonRun(std::string &file, size_t first, size_t last, std::
                 for (float v : value) body.F4Exact(v);
             }
         }
-        if (body.out.size() > header) Chunk(file, LWID_('V', 'M', 'A', 'D'), body.out);
+        if (body.out.size() > header) Chunk(file, kVmad, body.out);
     }
     return true;
 }
 
 bool LayerWriter::Write(std::string &file, std::string &error) {
-    Chunk(file, LWID_('L', 'A', 'Y', 'R'), layer_.layr);
+    Chunk(file, kLayr, layer_.layr);
     Points(file);
     PointMaps(file);
     const auto &polygons = source_.polygons;
@@ -237,12 +236,12 @@ bool FormatLwo(const sim::Document &document, const LwoObject &object, std::stri
     std::string body = "LWO2";
     Bytes tagBody;
     for (const std::string &tag : tags.tags()) tagBody.S0(tag);
-    if (!tags.tags().empty()) Chunk(body, LWID_('T', 'A', 'G', 'S'), tagBody.out);
+    if (!tags.tags().empty()) Chunk(body, kTags, tagBody.out);
     for (const std::string &chunk : object.keptBefore) body += chunk;
     body += layers;
 
     Bytes form;
-    form.U4(LWID_('F', 'O', 'R', 'M'));
+    form.U4(kForm);
     form.U4(uint32_t(body.size()));
     bytes = form.out + body;
     return true;
