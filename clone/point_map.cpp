@@ -17,20 +17,13 @@ bool Cancelled(const CloneJob &job) {
 // Gives the new point the source point's value in every vertex map that has one.
 EDError CopyPointValues(const CloneJob &job, LWPntID source, LWPntID copy) {
     const MeshEditOp *edit = job.edit;
-    const int32_t count = hostObjectFuncs->numVMaps(0);
-    if (!VMapCountUsable(count)) return FailWith(messages::kPointVMapCount);
-    for (int32_t i = 0; i < count; ++i) {
-        const LWID type = hostObjectFuncs->vmapType(i);
-        const char *name = hostObjectFuncs->vmapName(0, i);
-        const int32_t dim = hostObjectFuncs->vmapDim(0, i);
-        if (dim < 0) continue;
+    return ForEachVMap(messages::kPointVMapCount, [&](LWID type, const char *name, int32_t dim) {
         if (!VMapValueFits(dim, job.maxVMapDim, job.vmapValues)) return FailWith(messages::kPointNoValueBuffer);
         if (!edit->pointVSet(edit->state, nullptr, type, name)) return FailWith(messages::kPointVSetFailed);
-        if (!edit->pointVGet(edit->state, source, job.vmapValues)) continue;
+        if (!edit->pointVGet(edit->state, source, job.vmapValues)) return EDERR_NONE;
         const EDError written = edit->pntVMap(edit->state, copy, type, name, dim, job.vmapValues);
-        if (written != EDERR_NONE) return FailWith(messages::kPointValueWriteFailed, written);
-    }
-    return EDERR_NONE;
+        return written == EDERR_NONE ? EDERR_NONE : FailWith(messages::kPointValueWriteFailed, written);
+    });
 }
 
 // Moves the held pair down from `hole` until both children are not larger.

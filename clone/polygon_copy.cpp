@@ -12,13 +12,7 @@ namespace {
 // the source polygon, in every vertex map.
 EDError CopyCornerValues(const CloneJob &job, const EDPolygonInfo &source, LWPolID copy) {
     const MeshEditOp *edit = job.edit;
-    const int32_t count = hostObjectFuncs->numVMaps(0);
-    if (!VMapCountUsable(count)) return FailWith(messages::kPolygonVMapCount);
-    for (int32_t i = 0; i < count; ++i) {
-        const LWID type = hostObjectFuncs->vmapType(i);
-        const char *name = hostObjectFuncs->vmapName(0, i);
-        const int32_t dim = hostObjectFuncs->vmapDim(0, i);
-        if (dim < 0) continue;
+    return ForEachVMap(messages::kPolygonVMapCount, [&](LWID type, const char *name, int32_t dim) {
         if (!VMapValueFits(dim, job.maxVMapDim, job.vmapValues)) return FailWith(messages::kPolygonNoValueBuffer);
         if (!edit->pointVSet(edit->state, nullptr, type, name)) return FailWith(messages::kPolygonVSetFailed);
         for (int32_t j = 0; j < source.numPnts; ++j) {
@@ -27,8 +21,8 @@ EDError CopyCornerValues(const CloneJob &job, const EDPolygonInfo &source, LWPol
                 edit->pntVPMap(edit->state, job.polyPoints[j], copy, type, name, dim, job.vmapValues);
             if (written != EDERR_NONE) return FailWith(messages::kPolygonValueWriteFailed, written);
         }
-    }
-    return EDERR_NONE;
+        return EDERR_NONE;
+    });
 }
 
 }  // namespace

@@ -40,6 +40,15 @@ public:
     }
 };
 
+// The start of a VMAP or VMAD body: type, dimension, name.
+Bytes MapHeader(const sim::VMap &map) {
+    Bytes header;
+    header.U4(map.type());
+    header.U2(uint32_t(std::max(map.dim(), 0)));
+    header.S0(map.name());
+    return header;
+}
+
 // Appends a chunk: ID, size, body, pad.
 void Chunk(std::string &file, LWID id, const std::string &body) {
     Bytes header;
@@ -118,12 +127,8 @@ bool LayerWriter::HasPolygonValues(const sim::VMap &map) const {
 void LayerWriter::PointMaps(std::string &file) {
     const auto &maps = document_.vmaps();
     for (const sim::VMap &map : maps) {
-        const int dim = std::max(map.dim(), 0);
-        std::vector<float> value(static_cast<size_t>(dim));
-        Bytes body;
-        body.U4(map.type());
-        body.U2(uint32_t(dim));
-        body.S0(map.name());
+        std::vector<float> value(static_cast<size_t>(std::max(map.dim(), 0)));
+        Bytes body = MapHeader(map);
         const size_t header = body.out.size();
         for (size_t i = 0; i < source_.points.size(); ++i) {
             if (!map.GetPoint(source_.points[i], value.data())) continue;
@@ -185,12 +190,8 @@ bool LayerWriter::PolygonRun(std::string &file, size_t first, size_t last, std::
 
     for (const sim::VMap &map : document_.vmaps()) {
         if (map.polygonValueCount() == 0) continue;
-        const int dim = std::max(map.dim(), 0);
-        std::vector<float> value(static_cast<size_t>(dim));
-        Bytes body;
-        body.U4(map.type());
-        body.U2(uint32_t(dim));
-        body.S0(map.name());
+        std::vector<float> value(static_cast<size_t>(std::max(map.dim(), 0)));
+        Bytes body = MapHeader(map);
         const size_t header = body.out.size();
         for (size_t k = first; k < last; ++k) {
             const uint32_t *corners = document_.Corners(polygons[k]);
