@@ -16,7 +16,7 @@ T Handle(uintptr_t kind, uint64_t index) {
 struct Thin {
     const ThinScene *scene;
     std::vector<std::vector<LWPntID>> bgCorners;
-    std::vector<LWPntID> fgCorners[1];
+    std::vector<LWPntID> fgCorners;
     EDPointInfo info{};
     uint64_t added = 0, addedPolygons = 0;
     double fgPosition[3] = {0, 0, 0};
@@ -51,7 +51,7 @@ EDError PolyScan(EDStateRef, EDPolyScanFunc *fn, void *user, EltOpLayer layers) 
     }
     polygon.flags = EDDF_SELECT;
     polygon.numPnts = 4;
-    polygon.points = gThin->fgCorners[0].data();
+    polygon.points = gThin->fgCorners.data();
     for (uint32_t i = 0; i < gThin->scene->targets; ++i) {
         polygon.pol = Handle<LWPolID>(kFgPolygon, i);
         if (EDError e = fn(user, &polygon)) return e;
@@ -116,7 +116,7 @@ uint64_t RunOnThinHost(const ThinScene &scene, ActivateFunc *activate) {
         thin.bgCorners.emplace_back();
         for (uint32_t p : polygon) thin.bgCorners.back().push_back(Handle<LWPntID>(kBgPoint, p));
     }
-    for (int c = 0; c < 4; ++c) thin.fgCorners[0].push_back(Handle<LWPntID>(kFgPoint, uint64_t(c)));
+    for (int c = 0; c < 4; ++c) thin.fgCorners.push_back(Handle<LWPntID>(kFgPoint, uint64_t(c)));
     gThin = &thin;
     LWModCommand command{"", nullptr, EditBegin};
     activate(LWMODCOMMAND_VERSION, Global, &command, nullptr);

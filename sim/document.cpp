@@ -3,7 +3,6 @@
 #include "sim/text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -61,8 +60,7 @@ uint32_t Document::InternSurface(const char *name) {
 }
 
 uint32_t Document::AddVMap(LWID type, const std::string &name, int dim) {
-    for (size_t i = 0; i < vmaps_.size(); ++i)
-        if (vmaps_[i].type() == type && vmaps_[i].name() == name) return uint32_t(i);
+    if (int found = FindVMap(type, name.c_str()); found >= 0) return uint32_t(found);
     vmaps_.emplace_back(type, name, dim);
     return uint32_t(vmaps_.size() - 1);
 }
@@ -93,7 +91,7 @@ std::vector<uint32_t> Document::CornerList(uint32_t polygon) const {
 int Document::FindVMap(LWID type, const char *name) const {
     if (!name) return -1;
     for (size_t i = 0; i < vmaps_.size(); ++i)
-        if ((type == 0 || vmaps_[i].type() == type) && (vmaps_[i].name().c_str() == name || vmaps_[i].name() == name))
+        if (vmaps_[i].type() == type && (vmaps_[i].name().c_str() == name || vmaps_[i].name() == name))
             return int(i);
     return -1;
 }
@@ -138,16 +136,11 @@ void Document::SetUndoLogging(bool on) {
 
 namespace {
 
-// Shortest round-trip text: the same on every platform, exact to the bit.
-template <typename T>
-std::string Exact(T value) {
-    char buffer[40];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 void AppendFloats(std::string &out, const float *values, int dim) {
-    for (int i = 0; i < dim; ++i) Append(out, " ", Exact(values[i]));
+    for (int i = 0; i < dim; ++i) {
+        out += ' ';
+        AppendShortest(out, values[i]);
+    }
 }
 }  // namespace
 
@@ -163,8 +156,12 @@ std::string DescribeDocument(const Document &document) {
     const auto &points = document.points();
     for (size_t i = 0; i < points.size(); ++i) {
         const Vec3 &p = points[i].position;
-        Append(out, "p", std::to_string(i), " L", std::to_string(points[i].layer), " ", Exact(p[0]), " ", Exact(p[1]),
-               " ", Exact(p[2]), "\n");
+        Append(out, "p", std::to_string(i), " L", std::to_string(points[i].layer));
+        for (double c : p) {
+            out += ' ';
+            AppendShortest(out, c);
+        }
+        out += '\n';
     }
     const auto &polygons = document.polygons();
     for (size_t i = 0; i < polygons.size(); ++i) {

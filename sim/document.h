@@ -74,7 +74,7 @@ public:
     const PolygonTags &Tags(uint32_t polygon) const { return tagSets_[polygons_[polygon].tags]; }
     const std::deque<VMap> &vmaps() const { return vmaps_; }
     VMap &vmap(uint32_t index) { return vmaps_[index]; }
-    // The map of that type and name, or -1. `type` 0 matches any type.
+    // The map of exactly that type and name, or -1.
     int FindVMap(LWID type, const char *name) const;
     // Index of the first layer with that role, or -1.
     int FirstLayer(LayerRole role) const;

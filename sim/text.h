@@ -2,6 +2,7 @@
 // GCC 12 on chains of std::string operator+).
 #pragma once
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,15 @@ namespace sim {
 template <typename... Parts>
 void Append(std::string &out, const Parts &...parts) {
     (out.append(parts), ...);
+}
+
+// Appends a number in its shortest round-trip form: the same text on every
+// platform, and it reads back to the same value, to the bit.
+template <typename T>
+void AppendShortest(std::string &out, T value) {
+    char buffer[40];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
 }
 
 // A four-character code as text; a byte that is not printable shows as \xNN,

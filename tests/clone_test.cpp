@@ -41,15 +41,16 @@ Vec3 Centroid(const sim::Document &document, uint32_t polygon) {
     return Scale(sum, 1.0 / double(corners.size()));
 }
 
-std::vector<float> PointValue(const sim::Document &document, const char *map, uint32_t point) {
-    const sim::VMap &vmap = document.vmaps()[size_t(document.FindVMap(0, map))];
+std::vector<float> PointValue(const sim::Document &document, LWID type, const char *map, uint32_t point) {
+    const sim::VMap &vmap = document.vmaps()[size_t(document.FindVMap(type, map))];
     std::vector<float> value(size_t(std::max(vmap.dim(), 0)));
     if (!vmap.GetPoint(point, value.data())) return {-999};
     return value;
 }
 
-std::vector<float> CornerValue(const sim::Document &document, const char *map, uint32_t polygon, uint32_t point) {
-    const sim::VMap &vmap = document.vmaps()[size_t(document.FindVMap(0, map))];
+std::vector<float> CornerValue(const sim::Document &document, LWID type, const char *map, uint32_t polygon,
+                               uint32_t point) {
+    const sim::VMap &vmap = document.vmaps()[size_t(document.FindVMap(type, map))];
     std::vector<float> value(size_t(std::max(vmap.dim(), 0)));
     if (!vmap.GetPolygon(polygon, point, value.data())) return {-999};
     return value;
@@ -116,14 +117,14 @@ TEST_F(CommandTest, CopiesCarryMapsSurfacesTypesAndPointOrder) {
     auto newPoint = [&](uint32_t k) { return firstNew + k; };  // in background scan order
     EXPECT_EQ(doc.CornerList(newQuad), (std::vector<uint32_t>{newPoint(0), newPoint(1), newPoint(2), newPoint(3)}));
     EXPECT_EQ(doc.CornerList(newTwice), (std::vector<uint32_t>{newPoint(1), newPoint(4), newPoint(4), newPoint(2)}));
-    for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(PointValue(doc, "UV", newPoint(k)), (std::vector<float>{float(k), 0.5f}));
-    EXPECT_EQ(CornerValue(doc, "UV", newQuad, newPoint(2)), (std::vector<float>{0.9f, 0.1f}));
-    EXPECT_EQ(CornerValue(doc, "UV", newQuad, newPoint(1)), (std::vector<float>{-999}));
-    EXPECT_EQ(CornerValue(doc, "UV", newTwice, newPoint(2)), (std::vector<float>{-999}));
-    EXPECT_EQ(PointValue(doc, "Weight", newPoint(1)), (std::vector<float>{0.25f}));
-    EXPECT_EQ(PointValue(doc, "Weight", newPoint(0)), (std::vector<float>{-999}));
-    EXPECT_EQ(PointValue(doc, "Set", newPoint(4)), (std::vector<float>{}));
-    EXPECT_EQ(PointValue(doc, "Set", newPoint(3)), (std::vector<float>{-999}));
+    for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(PointValue(doc, LWVMAP_TXUV, "UV", newPoint(k)), (std::vector<float>{float(k), 0.5f}));
+    EXPECT_EQ(CornerValue(doc, LWVMAP_TXUV, "UV", newQuad, newPoint(2)), (std::vector<float>{0.9f, 0.1f}));
+    EXPECT_EQ(CornerValue(doc, LWVMAP_TXUV, "UV", newQuad, newPoint(1)), (std::vector<float>{-999}));
+    EXPECT_EQ(CornerValue(doc, LWVMAP_TXUV, "UV", newTwice, newPoint(2)), (std::vector<float>{-999}));
+    EXPECT_EQ(PointValue(doc, LWVMAP_WGHT, "Weight", newPoint(1)), (std::vector<float>{0.25f}));
+    EXPECT_EQ(PointValue(doc, LWVMAP_WGHT, "Weight", newPoint(0)), (std::vector<float>{-999}));
+    EXPECT_EQ(PointValue(doc, LWVMAP_PICK, "Set", newPoint(4)), (std::vector<float>{}));
+    EXPECT_EQ(PointValue(doc, LWVMAP_PICK, "Set", newPoint(3)), (std::vector<float>{-999}));
 }
 
 TEST_F(CommandTest, ATargetListedTwiceGetsTwoIdenticalCopies) {

@@ -63,6 +63,9 @@ private:
     size_t at_, end_;
 };
 
+// A LAYR body for layer 0: no flags, pivot at the origin, no name.
+std::string EmptyLayerBody() { return std::string(18, '\0'); }
+
 class LwoParser {
 public:
     LwoParser(const std::string &bytes, const std::string &name, sim::Document &document, LwoObject &object)
@@ -106,11 +109,7 @@ private:
 };
 
 LwoLayer &LwoParser::CurrentLayer() {
-    if (object_.layers.empty()) {  // geometry before any LAYR: an unnamed layer 0
-        std::string body(16, '\0');
-        body += std::string(2, '\0');
-        Layer(body);
-    }
+    if (object_.layers.empty()) Layer(EmptyLayerBody());  // geometry before any LAYR: an unnamed layer 0
     return object_.layers.back();
 }
 
@@ -312,7 +311,7 @@ LwoObject SingleLayerObject(uint32_t documentLayer) {
     LwoObject object;
     LwoLayer layer;
     layer.number = 0;
-    layer.layr = std::string(18, '\0');  // number 0, no flags, pivot at the origin, no name
+    layer.layr = EmptyLayerBody();
     layer.documentLayer = documentLayer;
     object.layers.push_back(layer);
     return object;

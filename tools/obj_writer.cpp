@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstring>
 #include <unordered_map>
 
@@ -8,13 +7,6 @@
 namespace tool {
 
 namespace {
-
-template <typename T>
-void AppendNumber(std::string &out, T value) {
-    char buffer[40];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);  // shortest round-trip form
-    out.append(buffer, result.ptr);
-}
 
 // Distinct UVs in order of first use, keyed by their bits.
 class UVTable {
@@ -57,11 +49,11 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
         objIndex[point] = uint32_t(i + 1);
         const sim::Vec3 &p = document.points()[point].position;
         out += "v ";
-        AppendNumber(out, p[0]);
+        sim::AppendShortest(out, p[0]);
         out += ' ';
-        AppendNumber(out, p[1]);
+        sim::AppendShortest(out, p[1]);
         out += ' ';
-        AppendNumber(out, p[2]);
+        sim::AppendShortest(out, p[2]);
         out += '\n';
         if (!flush(false)) return false;
     }
@@ -77,20 +69,20 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
         face = "f";
         for (uint32_t point : document.CornerList(polygon)) {
             face += ' ';
-            AppendNumber(face, objIndex[point]);
+            sim::AppendShortest(face, objIndex[point]);
             float uv[2];
             // The value the corner holds for this polygon comes first.
             if (uvs && (uvs->GetPolygon(polygon, point, uv) || uvs->GetPoint(point, uv))) {
                 auto [index, added] = table.IndexOf(uv);
                 if (added) {
                     out += "vt ";
-                    AppendNumber(out, uv[0]);
+                    sim::AppendShortest(out, uv[0]);
                     out += ' ';
-                    AppendNumber(out, uv[1]);
+                    sim::AppendShortest(out, uv[1]);
                     out += '\n';
                 }
                 face += '/';
-                AppendNumber(face, index);
+                sim::AppendShortest(face, index);
             }
         }
         sim::Append(out, face, "\n");
