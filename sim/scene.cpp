@@ -55,7 +55,7 @@ void SelectAll(Document &document, const Shape &shape, bool selected) {
 TwoLayers MakeTwoLayers(Document &document) {
     uint32_t fg = document.AddLayer(LayerRole::Foreground);
     uint32_t bg = document.AddLayer(LayerRole::Background);
-    return {document, fg, bg};
+    return {fg, bg};
 }
 
 }  // namespace sim

@@ -29,7 +29,6 @@ void SelectAll(Document &document, const Shape &shape, bool selected = true);
 
 // The usual two-layer scene: layer 0 foreground, layer 1 background.
 struct TwoLayers {
-    Document &document;
     uint32_t fg, bg;
 };
 TwoLayers MakeTwoLayers(Document &document);

@@ -46,10 +46,6 @@ void VMap::SetPolygon(uint32_t polygon, uint32_t point, const float *values, uin
     slot = NewSlot(polygonSlots_, polygonPool_, values);
 }
 
-size_t VMap::pointValueCount() const {
-    return size_t(std::count_if(pointSlot_.begin(), pointSlot_.end(), [](uint32_t s) { return s != 0; }));
-}
-
 std::vector<std::pair<uint32_t, uint32_t>> VMap::PolygonKeys() const {
     std::vector<std::pair<uint32_t, uint32_t>> keys;
     keys.reserve(polygonSlot_.size());

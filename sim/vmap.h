@@ -36,7 +36,6 @@ public:
     void SetPolygon(uint32_t polygon, uint32_t point, const float *values, uint32_t mapIndex,
                     std::vector<VMapUndo> *undo);
 
-    size_t pointValueCount() const;
     size_t polygonValueCount() const { return polygonSlot_.size(); }
     // Every per-polygon entry as (polygon, point), unordered.
     std::vector<std::pair<uint32_t, uint32_t>> PolygonKeys() const;

@@ -149,7 +149,7 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     const std::string &bgPath = oneFile ? options.foreground : options.background;
     const Input &bgSource = oneFile ? fgInput : bgInput;
 
-    sim::TwoLayers layers{document, 0, 0};
+    sim::TwoLayers layers{0, 0};
     if (!PickLayer(options.foreground, fgInput, options.fgLayer, 0, "--fg-layer", layers.fg, error) ||
         !PickLayer(bgPath, bgSource, options.bgLayer, oneFile ? 1 : 0, "--bg-layer", layers.bg, error))
         return Fail(err, error);
