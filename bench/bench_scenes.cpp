@@ -17,8 +17,8 @@ void AddRock(sim::Document &document, uint32_t layer) {
         double r = 0.5 + 0.05 * std::sin(5 * theta) * std::cos(3 * phi);  // lumps
         uint32_t p = document.AddPoint(layer, {r * std::sin(theta) * std::cos(phi), r * std::cos(theta),
                                                r * std::sin(theta) * std::sin(phi)});
-        document.SetPointValue(uv, p, {u, v});
-        document.SetPointValue(weight, p, {float(std::cos(theta) * 0.5 + 0.5)});
+        document.SetPointValue(uv, layer, p, {u, v});
+        document.SetPointValue(weight, layer, p, {float(std::cos(theta) * 0.5 + 0.5)});
         return p;
     };
     uint32_t north = add(0, 0, 0.5f, 1);
@@ -31,7 +31,7 @@ void AddRock(sim::Document &document, uint32_t layer) {
     // The last column closes the cylinder: its s = 0 corners hold u = 1 there.
     auto seam = [&](uint32_t polygon, int r) {
         float v = 1 - float(r) / kRings;
-        document.SetPolygonValue(uv, polygon, at(r, 0), {1.0f, v});
+        document.SetPolygonValue(uv, layer, polygon, at(r, 0), {1.0f, v});
     };
     for (int s = 0; s < kSegments; ++s) {
         uint32_t f = document.AddPolygon(layer, {north, at(1, s + 1), at(1, s)}, "Rock");

@@ -23,14 +23,13 @@ int main(int argc, char **argv) {
         auto write = [&, layer = layer](const tool::TextSink &sink) { return tool::WriteObj(document, layer, {}, sink); };
         if (!tool::WriteFileAtomically(dir + "/" + name, write, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     }
-    const auto &rock = document.layers()[bg];
-    uint64_t rockCorners = 0;
-    for (uint32_t polygon : rock.polygons) rockCorners += document.polygons()[polygon].cornerCount;
-    const uint64_t seams = document.vmaps()[0].polygonValueCount();
-    const uint64_t points = 2ull * (targets + 1) + uint64_t(targets) * rock.points.size();
-    const uint64_t polygons = targets + uint64_t(targets) * rock.polygons.size();
+    const sim::Layer &rock = document.layer(bg);
+    const uint64_t rockCorners = rock.totalCorners();
+    const uint64_t seams = document.CornerValueCount(0, bg);
+    const uint64_t points = 2ull * (targets + 1) + uint64_t(targets) * rock.pointCount();
+    const uint64_t polygons = targets + uint64_t(targets) * rock.polygonCount();
     const uint64_t corners = 4ull * targets + uint64_t(targets) * rockCorners;
-    const uint64_t bytes = points * 24 + corners * 4 + polygons * 8 + uint64_t(targets) * rock.points.size() * 8 +
+    const uint64_t bytes = points * 24 + corners * 4 + polygons * 8 + uint64_t(targets) * rock.pointCount() * 8 +
                            uint64_t(targets) * seams * 16;
     std::printf("%llu %llu %llu %llu\n", (unsigned long long)points, (unsigned long long)polygons,
                 (unsigned long long)corners, (unsigned long long)bytes);

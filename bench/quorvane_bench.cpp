@@ -38,12 +38,12 @@ void EndToEnd(benchmark::State &state, std::string background) {
             sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
             bench::AddTargets(host.document, layers.fg, targets);
             bench::AddBackground(host.document, layers.bg, background);
-            const size_t before = host.document.points().size();
+            const size_t before = host.document.layer(layers.fg).pointCount();
             state.ResumeTiming();
             host.Activate(CloneActivate);
             state.PauseTiming();
-            output = host.document.points().size() - before;
-            if (output != uint64_t(targets) * host.document.layers()[layers.bg].points.size())
+            output = host.document.layer(layers.fg).pointCount() - before;
+            if (output != uint64_t(targets) * host.document.layer(layers.bg).pointCount())
                 state.SkipWithError("the run did not copy the background onto every target");
         }  // the document goes outside the timing
         state.ResumeTiming();
@@ -56,8 +56,8 @@ void Floor(benchmark::State &state, std::string background) {
     sim::Document document;
     uint32_t layer = document.AddLayer(sim::LayerRole::Background);
     bench::AddBackground(document, layer, background);
-    const auto &points = document.points();
-    std::vector<double> out(size_t(targets) * points.size() * 3);
+    const sim::Layer &source = document.layer(layer);
+    std::vector<double> out(size_t(targets) * source.pointCount() * 3);
     for (auto _ : state) {
         double *write = out.data();
         for (uint32_t t = 0; t < targets; ++t) {
@@ -66,15 +66,15 @@ void Floor(benchmark::State &state, std::string background) {
             const double normal[3] = {0.6, 0.8, 0.0}, centre[3] = {double(t), 0.0, 0.5};
             OrientToNormal(matrix, normal);
             TranslatePlacement(matrix, centre);
-            for (const sim::PointRecord &point : points) {
-                TransformPoint(matrix, point.position.data(), write);
+            for (uint32_t point = 0; point < source.pointCount(); ++point) {
+                TransformPoint(matrix, source.position(point).data(), write);
                 write += 3;
             }
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    SetCounters(state, uint64_t(targets) * points.size());
+    SetCounters(state, uint64_t(targets) * source.pointCount());
 }
 
 void Thin(benchmark::State &state) {
@@ -94,7 +94,7 @@ void Render(benchmark::State &state) {
     sim::AddGrid(document, layer, side, side);
     tool::RenderOptions view;
     for (auto _ : state) benchmark::DoNotOptimize(tool::RenderLayer(document, layer, view).rgb.data());
-    state.counters["polygons"] = double(document.polygons().size());
+    state.counters["polygons"] = double(document.layer(layer).polygonCount());
 }
 
 // Keeps each run's nanoseconds per output point, for the table at the end.

@@ -58,23 +58,25 @@ inline void AddMesh(FuzzedDataProvider &in, sim::Document &document, uint32_t la
     }
 }
 
-inline void AddMaps(FuzzedDataProvider &in, sim::Document &document) {
+inline void AddMaps(FuzzedDataProvider &in, sim::Document &document, const sim::TwoLayers &layers) {
     static const LWID kTypes[] = {LWVMAP_TXUV, LWVMAP_WGHT, LWVMAP_PICK, LWVMAP_MORF, LWVMAP_RGB};
     int maps = in.ConsumeIntegralInRange(0, 3);
     for (int m = 0; m < maps; ++m) {
         int dim = in.ConsumeIntegralInRange(-1, 4);
         uint32_t map = document.AddVMap(kTypes[in.ConsumeIntegralInRange(0, 4)], "map" + std::to_string(m), dim);
         std::vector<float> value(size_t(std::max(dim, 0)), 0.5f);
-        for (uint32_t p = 0; p < document.points().size(); ++p)
-            if (in.ConsumeBool()) document.SetPointValue(map, p, value);
-        for (uint32_t f = 0; f < document.polygons().size(); ++f) {
-            auto corners = document.CornerList(f);
-            if (!corners.empty() && in.ConsumeBool()) document.SetPolygonValue(map, f, corners[0], value);
+        for (uint32_t layer : {layers.fg, layers.bg}) {
+            const sim::Layer &mesh = document.layer(layer);
+            for (uint32_t p = 0; p < mesh.pointCount(); ++p)
+                if (in.ConsumeBool()) document.SetPointValue(map, layer, p, value);
+            for (uint32_t f = 0; f < mesh.polygonCount(); ++f)
+                if (mesh.cornerCount(f) > 0 && in.ConsumeBool())
+                    document.SetPolygonValue(map, layer, f, mesh.corner(f, 0), value);
         }
     }
 }
 
-inline void PlanFaults(FuzzedDataProvider &in, sim::Host &host) {
+inline void PlanFaults(FuzzedDataProvider &in, sim::Host &host, uint32_t targetLayer) {
     sim::Faults &f = host.faults;
     static const char *kGlobals[] = {"Scene Objects 6", "Info Messages 2", "LWM: Dynamic Monitor"};
     int plans = in.ConsumeIntegralInRange(0, 4);
@@ -109,8 +111,8 @@ inline void PlanFaults(FuzzedDataProvider &in, sim::Host &host) {
             };
             break;
         }
-        case 11: f.polyNormalMissing.insert(in.ConsumeIntegralInRange<uint32_t>(0, 7)); break;
-        case 12: f.polyNormalOverride[in.ConsumeIntegralInRange<uint32_t>(0, 7)] = Normal(in); break;
+        case 11: f.polyNormalMissing.insert({targetLayer, in.ConsumeIntegralInRange<uint32_t>(0, 7)}); break;
+        case 12: f.polyNormalOverride[{targetLayer, in.ConsumeIntegralInRange<uint32_t>(0, 7)}] = Normal(in); break;
         case 13: f.monitorCreateNull = true; break;
         case 14: f.cancelAtStep = in.ConsumeIntegralInRange<uint64_t>(1, 40); break;
         }
@@ -130,11 +132,12 @@ inline const char *CheckCommandRun(const uint8_t *data, size_t size) {
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
     AddMesh(in, host.document, layers.fg, 8, 6, true);
     AddMesh(in, host.document, layers.bg, 10, 8, false);
-    AddMaps(in, host.document);
-    PlanFaults(in, host);
+    AddMaps(in, host.document, layers);
+    PlanFaults(in, host, layers.fg);
     const std::string before = sim::DescribeDocument(host.document);
-    const size_t pointsBefore = host.document.points().size();
-    const size_t polygonsBefore = host.document.polygons().size();
+    const sim::Layer &fg = host.document.layer(layers.fg), &bg = host.document.layer(layers.bg);
+    const size_t pointsBefore = fg.pointCount();
+    const size_t polygonsBefore = fg.polygonCount();
 
     const int result = host.Activate(CloneActivate);
 
@@ -145,13 +148,13 @@ inline const char *CheckCommandRun(const uint8_t *data, size_t size) {
     if (!committed && sim::DescribeDocument(host.document) != before) return "a discarded run changed the document";
     if (committed) {
         if (!host.messages().empty()) return "a message on a run that succeeded";
-        for (size_t p = pointsBefore; p < host.document.points().size(); ++p)
-            for (double c : host.document.points()[p].position)
+        for (uint32_t p = uint32_t(pointsBefore); p < fg.pointCount(); ++p)
+            for (double c : fg.position(p))
                 if (!std::isfinite(c)) return "a position that is not finite";
-        const size_t bgPoints = host.document.layers()[layers.bg].points.size();
-        const size_t bgPolygons = host.document.layers()[layers.bg].polygons.size();
-        const size_t added = host.document.points().size() - pointsBefore;
-        const size_t addedPolygons = host.document.polygons().size() - polygonsBefore;
+        const size_t bgPoints = bg.pointCount();
+        const size_t bgPolygons = bg.polygonCount();
+        const size_t added = fg.pointCount() - pointsBefore;
+        const size_t addedPolygons = fg.polygonCount() - polygonsBefore;
         if (host.faults.scanLengths.empty() && bgPoints > 0 &&
             (added % bgPoints != 0 || addedPolygons != added / bgPoints * bgPolygons))
             return "the copies do not match the background";

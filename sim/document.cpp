@@ -4,134 +4,206 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 namespace sim {
 
+namespace {
+
+// One string per distinct tag set: each tag as its type's four bytes, its text and a NUL.
+std::string TagSetKey(const PolygonTags &tags) {
+    std::string key;
+    for (const auto &[type, text] : tags) {
+        for (int shift = 24; shift >= 0; shift -= 8) key += char((type >> shift) & 0xFF);
+        key += text;
+        key += '\0';
+    }
+    return key;
+}
+
+void CheckValueSize(const VMapInfo &map, const std::vector<float> &values) {
+    if (values.size() != size_t(std::max(map.dim, 0))) throw std::invalid_argument("value size");
+}
+
+}  // namespace
+
 Document::Document() {
     tagSets_.emplace_back();  // set 0: no tags
+    tagSetIndex_.emplace(std::string(), 0);
     InternSurface("Default");
 }
 
 uint32_t Document::AddLayer(LayerRole role, int number) {
-    layers_.push_back({role, number < 0 ? int(layers_.size()) + 1 : number, {}, {}});
-    return uint32_t(layers_.size() - 1);
+    layers_.emplace_back(role, number < 0 ? int(layers_.size()) + 1 : number);
+    const uint32_t layer = uint32_t(layers_.size() - 1);
+    layersOfRole_[int(role)].push_back(layer);  // the newest layer comes last: the order holds
+    return layer;
 }
 
-uint32_t Document::AddPoint(uint32_t layer, const Vec3 &position) {
-    uint32_t index = uint32_t(points_.size());
-    points_.push_back({position, layer});
-    layers_.at(layer).points.push_back(index);
-    return index;
+void Document::SetRole(uint32_t layer, LayerRole role) {
+    layers_.at(layer).role = role;
+    UpdateLayerRoles();
 }
+
+void Document::UpdateLayerRoles() {
+    for (auto &layers : layersOfRole_) layers.clear();
+    for (uint32_t i = 0; i < layers_.size(); ++i) layersOfRole_[int(layers_[i].role)].push_back(i);
+}
+
+uint32_t Document::AddPoint(uint32_t layer, const Vec3 &position) { return layers_.at(layer).AddPoint(position); }
 
 uint32_t Document::AddPolygon(uint32_t layer, const std::vector<uint32_t> &points, const std::string &surface,
                               LWID type, bool selected) {
+    const Layer &target = layers_.at(layer);
     for (uint32_t point : points)
-        if (point >= points_.size()) throw std::out_of_range("polygon corner names no point");
-    if (layer >= layers_.size()) throw std::out_of_range("no such layer");
-    uint32_t index = AppendPolygon(layer, points.data(), uint32_t(points.size()), InternSurface(surface.c_str()), type);
-    polygons_[index].selected = selected;
-    return index;
+        if (point >= target.pointCount()) throw std::out_of_range("polygon corner names no point of its layer");
+    uint32_t polygon = 0;
+    if (!AppendPolygon(layer, points.data(), uint32_t(points.size()), InternSurface(surface), type, polygon))
+        throw std::length_error("too many corners in one layer");
+    Polygon(layer, polygon).selected = selected;
+    return polygon;
 }
 
-uint32_t Document::AppendPolygon(uint32_t layer, const uint32_t *points, uint32_t count, uint32_t surface, LWID type) {
-    uint32_t index = uint32_t(polygons_.size());
-    polygons_.push_back({type, surface, uint32_t(corners_.size()), count, layer, 0, false, 0});
-    corners_.insert(corners_.end(), points, points + count);
-    layers_[layer].polygons.push_back(index);
-    return index;
+bool Document::AppendPolygon(uint32_t layer, const uint32_t *points, uint32_t count, uint32_t surface, LWID type,
+                             uint32_t &polygon) {
+    Layer &target = layers_[layer];
+    if (target.totalCorners() + count > UINT32_MAX || target.polygonCount() == UINT32_MAX) return false;
+    polygon = target.AddPolygon(points, count, surface, type);
+    return true;
 }
 
-void Document::SetTags(uint32_t polygon, const PolygonTags &tags) {
-    auto found = std::find(tagSets_.begin(), tagSets_.end(), tags);
-    polygons_[polygon].tags = uint32_t(found - tagSets_.begin());
-    if (found == tagSets_.end()) tagSets_.push_back(tags);
+void Document::CheckPolygon(uint32_t layer, uint32_t polygon) const {
+    if (layer >= layers_.size() || polygon >= layers_[layer].polygonCount()) throw std::out_of_range("no such polygon");
 }
 
-uint32_t Document::InternSurface(const char *name) {
+void Document::SetTags(uint32_t layer, uint32_t polygon, const PolygonTags &tags) {
+    CheckPolygon(layer, polygon);
+    auto [found, added] = tagSetIndex_.emplace(TagSetKey(tags), uint32_t(tagSets_.size()));
+    if (added) tagSets_.push_back(tags);
+    Polygon(layer, polygon).tags = found->second;
+}
+
+uint32_t Document::InternSurface(std::string_view name) {
     auto found = surfaceIndex_.find(name);
     if (found != surfaceIndex_.end()) return found->second;
     surfaceNames_.emplace_back(name);
-    uint32_t index = uint32_t(surfaceNames_.size() - 1);
+    const uint32_t index = uint32_t(surfaceNames_.size() - 1);
     surfaceIndex_.emplace(surfaceNames_.back(), index);
     return index;
 }
 
 uint32_t Document::AddVMap(LWID type, const std::string &name, int dim) {
-    if (int found = FindVMap(type, name.c_str()); found >= 0) return uint32_t(found);
-    vmaps_.emplace_back(type, name, dim);
-    return uint32_t(vmaps_.size() - 1);
+    if (int found = vmaps_.Find(type, name); found >= 0) return uint32_t(found);
+    return vmaps_.Add(type, name, dim);
 }
 
-void Document::SetPointValue(uint32_t map, uint32_t point, const std::vector<float> &values) {
-    if (values.size() != size_t(std::max(vmaps_.at(map).dim(), 0))) throw std::invalid_argument("value size");
-    WritePointValue(map, point, values.data());
+void Document::SetPointValue(uint32_t map, uint32_t layer, uint32_t point, const std::vector<float> &values) {
+    CheckValueSize(vmaps_[map], values);
+    if (layer >= layers_.size() || point >= layers_[layer].pointCount()) throw std::out_of_range("no such point");
+    WritePointValue(map, layer, point, values.data());
 }
 
-void Document::SetPolygonValue(uint32_t map, uint32_t polygon, uint32_t point, const std::vector<float> &values) {
-    if (values.size() != size_t(std::max(vmaps_.at(map).dim(), 0))) throw std::invalid_argument("value size");
-    WritePolygonValue(map, polygon, point, values.data());
+void Document::SetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point,
+                               const std::vector<float> &values) {
+    CheckValueSize(vmaps_[map], values);
+    CheckPolygon(layer, polygon);
+    if (!WritePolygonValue(map, layer, polygon, point, values.data()))
+        throw std::invalid_argument("the point is no corner of the polygon");
 }
 
-void Document::WritePointValue(uint32_t map, uint32_t point, const float *values) {
-    vmaps_[map].SetPoint(point, values, map, logging_ ? &undo_ : nullptr);
+bool Document::GetPointValue(uint32_t map, uint32_t layer, uint32_t point, float *out) const {
+    const LayerValues *values = layers_[layer].values(map);
+    return values && values->points.Get(point, out);
 }
 
-void Document::WritePolygonValue(uint32_t map, uint32_t polygon, uint32_t point, const float *values) {
-    vmaps_[map].SetPolygon(polygon, point, values, map, logging_ ? &undo_ : nullptr);
+bool Document::GetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, float *out) const {
+    const LayerValues *values = layers_[layer].values(map);
+    if (!values || values->corners.count() == 0) return false;
+    const int64_t corner = layers_[layer].CornerOf(polygon, point);
+    return corner >= 0 && values->corners.Get(size_t(corner), out);
 }
 
-std::vector<uint32_t> Document::CornerList(uint32_t polygon) const {
-    const uint32_t *first = Corners(polygon);
-    return {first, first + polygons_[polygon].cornerCount};
+const float *Document::CornerValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t k) const {
+    const LayerValues *values = layers_[layer].values(map);
+    if (!values || values->corners.count() == 0) return nullptr;
+    const Layer &source = layers_[layer];
+    const uint32_t point = source.corner(polygon, k);
+    // A point at several corners holds one value for the polygon: the first corner's.
+    const int64_t first = source.CornerOf(polygon, point);
+    return values->corners.Find(size_t(first));
 }
 
-int Document::FindVMap(LWID type, const char *name) const {
-    if (!name) return -1;
-    for (size_t i = 0; i < vmaps_.size(); ++i)
-        if (vmaps_[i].type() == type && (vmaps_[i].name().c_str() == name || vmaps_[i].name() == name))
-            return int(i);
-    return -1;
+size_t Document::PointValueCount(uint32_t map, uint32_t layer) const {
+    const LayerValues *values = layers_[layer].values(map);
+    return values ? values->points.count() : 0;
 }
 
-int Document::FirstLayer(LayerRole role) const {
-    for (size_t i = 0; i < layers_.size(); ++i)
-        if (layers_[i].role == role) return int(i);
-    return -1;
+size_t Document::CornerValueCount(uint32_t map, uint32_t layer) const {
+    const LayerValues *values = layers_[layer].values(map);
+    return values ? values->corners.count() : 0;
 }
 
-Document::Mark Document::Checkpoint() const {
-    Mark mark{points_.size(), polygons_.size(), corners_.size(), vmaps_.size(), undo_.size(), {}, {}, {}};
-    for (const Layer &layer : layers_) {
-        mark.layerPoints.push_back(layer.points.size());
-        mark.layerPolygons.push_back(layer.polygons.size());
+void Document::WritePointValue(uint32_t map, uint32_t layer, uint32_t point, const float *values) {
+    ValueColumn &column = layers_[layer].ValuesForWriting(map, vmaps_[map].dim).points;
+    const uint64_t existed = editing_ && layer < editStart_.size() ? editStart_[layer].points : 0;
+    Write(column, map, layer, false, point, existed, values);
+}
+
+bool Document::WritePolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, const float *values) {
+    const int64_t corner = layers_[layer].CornerOf(polygon, point);
+    if (corner < 0) return false;
+    WriteCornerValue(map, layer, uint64_t(corner), values);
+    return true;
+}
+
+void Document::WriteCornerValue(uint32_t map, uint32_t layer, uint64_t corner, const float *values) {
+    ValueColumn &column = layers_[layer].ValuesForWriting(map, vmaps_[map].dim).corners;
+    const uint64_t existed = editing_ && layer < editStart_.size() ? editStart_[layer].corners : 0;
+    Write(column, map, layer, true, size_t(corner), existed, values);
+}
+
+void Document::Write(ValueColumn &column, uint32_t map, uint32_t layer, bool corner, size_t element,
+                     uint64_t existed, const float *values) {
+    if (element < existed) {
+        // The element was there when the edit began: keep what it held.
+        Undo entry{map, layer, corner, false, element, undoValues_.size()};
+        undoValues_.resize(undoValues_.size() + size_t(column.dim()));
+        entry.hadValue = column.Get(element, undoValues_.data() + entry.firstValue);
+        undo_.push_back(entry);
     }
-    for (const VMap &map : vmaps_) mark.maps.push_back(map.Checkpoint());
-    return mark;
+    column.Set(element, values);
+}
+
+Document::Mark Document::BeginEdit() {
+    editStart_.clear();
+    for (const Layer &layer : layers_) editStart_.push_back(layer.Checkpoint());
+    editing_ = true;
+    return {editStart_, vmaps_.size(), undo_.size(), undoValues_.size()};
 }
 
 void Document::Rollback(const Mark &mark) {
-    while (undo_.size() > mark.undo) {
-        const VMapUndo &entry = undo_.back();
-        if (entry.map < mark.vmaps) vmaps_[entry.map].Undo(entry);
-        undo_.pop_back();
+    for (size_t i = undo_.size(); i-- > mark.undo;) {
+        const Undo &entry = undo_[i];
+        if (entry.map >= mark.vmaps) continue;  // the map itself goes below
+        LayerValues &values = layers_[entry.layer].ValuesForWriting(entry.map, vmaps_[entry.map].dim);
+        ValueColumn &column = entry.corner ? values.corners : values.points;
+        if (entry.hadValue) column.Set(entry.element, undoValues_.data() + entry.firstValue);
+        else column.Clear(entry.element);
     }
-    vmaps_.resize(mark.vmaps, VMap(0, "", 0));
-    for (size_t i = 0; i < vmaps_.size(); ++i) vmaps_[i].Rollback(mark.maps[i], uint32_t(mark.points));
-    points_.resize(mark.points);
-    polygons_.resize(mark.polygons);
-    corners_.resize(mark.corners);
-    for (size_t i = 0; i < layers_.size(); ++i) {
-        layers_[i].points.resize(mark.layerPoints[i]);
-        layers_[i].polygons.resize(mark.layerPolygons[i]);
+    undo_.resize(mark.undo);
+    undoValues_.resize(mark.undoValues);
+    for (size_t i = 0; i < mark.layers.size(); ++i) {
+        layers_[i].Rollback(mark.layers[i]);
+        layers_[i].DropMapsFrom(mark.vmaps);
     }
+    vmaps_.Truncate(mark.vmaps);
 }
 
-void Document::SetUndoLogging(bool on) {
-    logging_ = on;
-    if (!on) undo_.clear();
+void Document::EndEdit() {
+    editing_ = false;
+    editStart_.clear();
+    undo_.clear();
+    undoValues_.clear();
 }
 
 namespace {
@@ -142,56 +214,70 @@ void AppendFloats(std::string &out, const float *values, int dim) {
         AppendShortest(out, values[i]);
     }
 }
-}  // namespace
 
-std::string DescribeDocument(const Document &document) {
-    std::string out;
-    char buffer[160];
-    for (const auto &layer : document.layers()) {
-        const char *role = layer.role == LayerRole::Foreground ? "fg" : layer.role == LayerRole::Background ? "bg" : "-";
-        std::snprintf(buffer, sizeof buffer, "layer %d %s points %zu polygons %zu\n", layer.number, role,
-                      layer.points.size(), layer.polygons.size());
-        out += buffer;
-    }
-    const auto &points = document.points();
-    for (size_t i = 0; i < points.size(); ++i) {
-        const Vec3 &p = points[i].position;
-        Append(out, "p", std::to_string(i), " L", std::to_string(points[i].layer));
-        for (double c : p) {
+const char *RoleText(LayerRole role) {
+    return role == LayerRole::Foreground ? "fg" : role == LayerRole::Background ? "bg" : "-";
+}
+
+void DescribeLayer(const Document &document, uint32_t index, std::string &out) {
+    const Layer &layer = document.layer(index);
+    for (uint32_t i = 0; i < layer.pointCount(); ++i) {
+        Append(out, "p", std::to_string(index), ".", std::to_string(i));
+        for (double c : layer.position(i)) {
             out += ' ';
             AppendShortest(out, c);
         }
         out += '\n';
     }
-    const auto &polygons = document.polygons();
-    for (size_t i = 0; i < polygons.size(); ++i) {
-        const PolygonRecord &poly = polygons[i];
-        Append(out, "f", std::to_string(i), " L", std::to_string(poly.layer), " ", IdText(poly.type), " \"",
-               document.SurfaceName(uint32_t(i)), "\"", poly.selected ? " sel" : "");
+    for (uint32_t i = 0; i < layer.polygonCount(); ++i) {
+        const PolygonRecord &poly = layer.polygon(i);
+        Append(out, "f", std::to_string(index), ".", std::to_string(i), " ", IdText(poly.type), " \"",
+               document.SurfaceOf(index, i), "\"", poly.selected ? " sel" : "");
         if (poly.flags) Append(out, " flags ", std::to_string(poly.flags));
         out += " :";
-        for (uint32_t corner : document.CornerList(uint32_t(i))) Append(out, " ", std::to_string(corner));
-        for (const auto &tag : document.Tags(uint32_t(i))) Append(out, " [", IdText(tag.first), " ", tag.second, "]");
+        for (uint32_t k = 0; k < poly.cornerCount; ++k) Append(out, " ", std::to_string(layer.corner(i, k)));
+        for (const auto &tag : document.Tags(index, i)) Append(out, " [", IdText(tag.first), " ", tag.second, "]");
         out += "\n";
     }
-    std::vector<float> value;
-    for (const VMap &map : document.vmaps()) {
-        Append(out, "vmap ", IdText(map.type()), " \"", map.name(), "\" dim ", std::to_string(map.dim()), "\n");
-        value.assign(size_t(std::max(map.dim(), 0)), 0.0f);
-        for (size_t i = 0; i < points.size(); ++i) {
-            if (!map.GetPoint(uint32_t(i), value.data())) continue;
-            Append(out, "  p", std::to_string(i), ":");
-            AppendFloats(out, value.data(), map.dim());
+}
+
+void DescribeValues(const Document &document, uint32_t map, uint32_t index, std::string &out) {
+    const Layer &layer = document.layer(index);
+    const int dim = document.vmaps()[map].dim;
+    std::vector<float> value(size_t(std::max(dim, 0)));
+    for (uint32_t i = 0; i < layer.pointCount(); ++i) {
+        if (!document.GetPointValue(map, index, i, value.data())) continue;
+        Append(out, "  p", std::to_string(index), ".", std::to_string(i), ":");
+        AppendFloats(out, value.data(), dim);
+        out += "\n";
+    }
+    if (document.CornerValueCount(map, index) == 0) return;
+    for (uint32_t f = 0; f < layer.polygonCount(); ++f)
+        for (uint32_t k = 0; k < layer.cornerCount(f); ++k) {
+            const float *held = document.CornerValue(map, index, f, k);
+            if (!held || layer.CornerOf(f, layer.corner(f, k)) != int64_t(layer.polygon(f).firstCorner) + k) continue;
+            Append(out, "  f", std::to_string(index), ".", std::to_string(f), "/p", std::to_string(layer.corner(f, k)), ":");
+            AppendFloats(out, held, dim);
             out += "\n";
         }
-        auto keys = map.PolygonKeys();
-        std::sort(keys.begin(), keys.end());
-        for (const auto &[polygon, point] : keys) {
-            map.GetPolygon(polygon, point, value.data());
-            Append(out, "  f", std::to_string(polygon), "/p", std::to_string(point), ":");
-            AppendFloats(out, value.data(), map.dim());
-            out += "\n";
-        }
+}
+
+}  // namespace
+
+std::string DescribeDocument(const Document &document) {
+    std::string out;
+    char buffer[160];
+    for (uint32_t i = 0; i < document.layerCount(); ++i) {
+        const Layer &layer = document.layer(i);
+        std::snprintf(buffer, sizeof buffer, "layer %d %s points %u polygons %u\n", layer.number, RoleText(layer.role),
+                      layer.pointCount(), layer.polygonCount());
+        out += buffer;
+    }
+    for (uint32_t i = 0; i < document.layerCount(); ++i) DescribeLayer(document, i, out);
+    for (uint32_t map = 0; map < document.vmaps().size(); ++map) {
+        const VMapInfo &info = document.vmaps()[map];
+        Append(out, "vmap ", IdText(info.type), " \"", info.name, "\" dim ", std::to_string(info.dim), "\n");
+        for (uint32_t i = 0; i < document.layerCount(); ++i) DescribeValues(document, map, i, out);
     }
     return out;
 }

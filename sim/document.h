@@ -1,40 +1,22 @@
-// The simulated Modeler document: layers of points and polygons, and the
-// vertex maps over them. Elements are addressed by document index; the host
-// turns indexes into handles. Changes made inside an edit can be rolled back
-// to a checkpoint exactly.
+// The simulated Modeler document: layers of points and polygons, the surface
+// names and polygon tags they use, and the vertex maps over them. An element
+// is named by its layer and its number within the layer; the host turns the
+// pair into a handle. Changes made inside an edit can be rolled back exactly.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/lwhost.h"
-#include "sim/vmap.h"
+#include "sim/layer.h"
+#include "sim/vmap_list.h"
 
 namespace sim {
-
-using Vec3 = std::array<double, 3>;
-
-enum class LayerRole { None, Foreground, Background };
-
-struct PointRecord {
-    Vec3 position;
-    uint32_t layer;
-};
-
-struct PolygonRecord {
-    LWID type;
-    uint32_t surface;      // index into the surface names
-    uint32_t firstCorner;  // index into the corner list
-    uint32_t cornerCount;
-    uint32_t layer;
-    uint32_t tags;  // index into the tag sets; 0 is the empty set
-    bool selected;
-    uint8_t flags = 0;  // the file's polygon flag bits, kept as they came
-};
 
 // Polygon tags other than the surface (part, smoothing group, colour, ...).
 using PolygonTags = std::vector<std::pair<LWID, std::string>>;
@@ -43,82 +25,116 @@ class Document {
 public:
     Document();
 
-    // ---- Building -----------------------------------------------------------
+    // ---- Building (checked: a bad layer, corner or value size throws) ----------
     uint32_t AddLayer(LayerRole role, int number = -1);  // number defaults to index + 1
     uint32_t AddPoint(uint32_t layer, const Vec3 &position);
-    uint32_t AddPolygon(uint32_t layer, const std::vector<uint32_t> &points,
-                        const std::string &surface = "Default", LWID type = LWPOLTYPE_FACE,
-                        bool selected = false);
-    void SetSelected(uint32_t polygon, bool selected) { polygons_[polygon].selected = selected; }
-    void SetRole(uint32_t layer, LayerRole role) { layers_[layer].role = role; }
-    void SetTags(uint32_t polygon, const PolygonTags &tags);
+    // Corners are points of the same layer.
+    uint32_t AddPolygon(uint32_t layer, const std::vector<uint32_t> &points, const std::string &surface = "Default",
+                        LWID type = LWPOLTYPE_FACE, bool selected = false);
+    void SetSelected(uint32_t layer, uint32_t polygon, bool selected) { Polygon(layer, polygon).selected = selected; }
+    void SetRole(uint32_t layer, LayerRole role);
+    void SetTags(uint32_t layer, uint32_t polygon, const PolygonTags &tags);
+    void SetFlags(uint32_t layer, uint32_t polygon, uint8_t flags) { Polygon(layer, polygon).flags = flags; }
+    void SetSurface(uint32_t layer, uint32_t polygon, const std::string &surface) {
+        Polygon(layer, polygon).surface = InternSurface(surface);
+    }
     // Finds or creates the map; a map's (type, name) is unique.
     uint32_t AddVMap(LWID type, const std::string &name, int dim);
-    void SetPointValue(uint32_t map, uint32_t point, const std::vector<float> &values);
-    void SetPolygonValue(uint32_t map, uint32_t polygon, uint32_t point, const std::vector<float> &values);
+    void SetPointValue(uint32_t map, uint32_t layer, uint32_t point, const std::vector<float> &values);
+    // The point must stand at a corner of the polygon.
+    void SetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point,
+                         const std::vector<float> &values);
 
     // ---- Reading ------------------------------------------------------------
-    struct Layer {
-        LayerRole role;
-        int number;
-        std::vector<uint32_t> points, polygons;  // document indexes, in order
-    };
-    const std::vector<Layer> &layers() const { return layers_; }
-    const std::vector<PointRecord> &points() const { return points_; }
-    const std::vector<PolygonRecord> &polygons() const { return polygons_; }
-    const uint32_t *Corners(uint32_t polygon) const { return corners_.data() + polygons_[polygon].firstCorner; }
-    std::vector<uint32_t> CornerList(uint32_t polygon) const;
-    const std::string &SurfaceName(uint32_t polygon) const { return surfaceNames_[polygons_[polygon].surface]; }
-    const char *SurfaceCString(uint32_t polygon) const { return SurfaceText(polygons_[polygon].surface); }
-    const char *SurfaceText(uint32_t surface) const { return surfaceNames_[surface].c_str(); }
-    const PolygonTags &Tags(uint32_t polygon) const { return tagSets_[polygons_[polygon].tags]; }
-    const std::deque<VMap> &vmaps() const { return vmaps_; }
-    VMap &vmap(uint32_t index) { return vmaps_[index]; }
-    // The map of exactly that type and name, or -1.
-    int FindVMap(LWID type, const char *name) const;
+    uint32_t layerCount() const { return uint32_t(layers_.size()); }
+    const Layer &layer(uint32_t layer) const { return layers_[layer]; }
     // Index of the first layer with that role, or -1.
-    int FirstLayer(LayerRole role) const;
-
-    // ---- Edits --------------------------------------------------------------
-    struct Mark {
-        size_t points, polygons, corners, vmaps, undo;
-        std::vector<size_t> layerPoints, layerPolygons;
-        std::vector<VMap::Mark> maps;
-    };
-    Mark Checkpoint() const;
-    void Rollback(const Mark &mark);
-    // While logging, replaced vertex-map entries are kept so Rollback can restore them.
-    void SetUndoLogging(bool on);
-
-    // Copies the template's tags to a polygon made by an edit.
-    void InheritTags(uint32_t polygon, uint32_t templatePolygon) {
-        polygons_[polygon].tags = polygons_[templatePolygon].tags;
-        polygons_[polygon].flags = polygons_[templatePolygon].flags;
+    int FirstLayer(LayerRole role) const {
+        const std::vector<uint32_t> &layers = layersOfRole_[int(role)];
+        return layers.empty() ? -1 : int(layers.front());
     }
-    void SetFlags(uint32_t polygon, uint8_t flags) { polygons_[polygon].flags = flags; }
-    void SetSurface(uint32_t polygon, const std::string &surface) { polygons_[polygon].surface = InternSurface(surface.c_str()); }
-    uint32_t InternSurface(const char *name);
-    // Appends a polygon whose layer and corners the caller has checked.
-    uint32_t AppendPolygon(uint32_t layer, const uint32_t *points, uint32_t count, uint32_t surface, LWID type);
-    // Writes through the undo log (used by edits).
-    void WritePointValue(uint32_t map, uint32_t point, const float *values);
-    void WritePolygonValue(uint32_t map, uint32_t polygon, uint32_t point, const float *values);
+    // The layers with that role, in document order.
+    const std::vector<uint32_t> &LayersWithRole(LayerRole role) const { return layersOfRole_[int(role)]; }
+
+    uint32_t surfaceCount() const { return uint32_t(surfaceNames_.size()); }
+    const std::string &SurfaceName(uint32_t surface) const { return surfaceNames_[surface]; }
+    const std::string &SurfaceOf(uint32_t layer, uint32_t polygon) const {
+        return surfaceNames_[layers_[layer].polygon(polygon).surface];
+    }
+    const PolygonTags &Tags(uint32_t layer, uint32_t polygon) const {
+        return tagSets_[layers_[layer].polygon(polygon).tags];
+    }
+
+    const VMapList &vmaps() const { return vmaps_; }
+    int FindVMap(LWID type, std::string_view name) const { return vmaps_.Find(type, name); }
+    // Copies a value into out (the map's dim floats; out may be null); false when there is none.
+    bool GetPointValue(uint32_t map, uint32_t layer, uint32_t point, float *out) const;
+    bool GetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, float *out) const;
+    // The value a polygon's k-th corner holds for that polygon, in place, or null.
+    const float *CornerValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t k) const;
+    // How many points, and polygon corners, of the layer hold a value of the map.
+    size_t PointValueCount(uint32_t map, uint32_t layer) const;
+    size_t CornerValueCount(uint32_t map, uint32_t layer) const;
+
+    // ---- Edits (unchecked: the host checks what the plug-in passes) ----------
+    struct Mark {
+        std::vector<Layer::Mark> layers;
+        uint32_t vmaps;
+        size_t undo, undoValues;
+    };
+    // Starts an edit: the mark to roll back to; from now on a value written
+    // over one that existed at the mark is logged so the rollback restores it.
+    Mark BeginEdit();
+    void Rollback(const Mark &mark);
+    void EndEdit();
+
+    uint32_t InternSurface(std::string_view name);
+    // Appends a polygon whose corners the caller has checked; false when the
+    // layer can hold no more corners.
+    bool AppendPolygon(uint32_t layer, const uint32_t *points, uint32_t count, uint32_t surface, LWID type,
+                       uint32_t &polygon);
+    // Gives a polygon made by an edit the template's tags and flags.
+    void InheritTags(uint32_t layer, uint32_t polygon, const PolygonRecord &templatePolygon) {
+        Polygon(layer, polygon).tags = templatePolygon.tags;
+        Polygon(layer, polygon).flags = templatePolygon.flags;
+    }
+    uint32_t AppendPoint(uint32_t layer, const Vec3 &position) { return layers_[layer].AddPoint(position); }
+    void WritePointValue(uint32_t map, uint32_t layer, uint32_t point, const float *values);
+    // False when the point stands at no corner of the polygon.
+    bool WritePolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, const float *values);
+    // The same for a corner already found (Layer::CornerOf).
+    void WriteCornerValue(uint32_t map, uint32_t layer, uint64_t corner, const float *values);
 
 private:
-    std::vector<Layer> layers_;
-    std::vector<PointRecord> points_;
-    std::vector<PolygonRecord> polygons_;
-    std::vector<uint32_t> corners_;
-    std::deque<std::string> surfaceNames_;  // deque: c_str() pointers stay valid
-    std::unordered_map<std::string, uint32_t> surfaceIndex_;
+    PolygonRecord &Polygon(uint32_t layer, uint32_t polygon) { return layers_.at(layer).polygon(polygon); }
+    void CheckPolygon(uint32_t layer, uint32_t polygon) const;
+    void UpdateLayerRoles();
+    void Write(ValueColumn &column, uint32_t map, uint32_t layer, bool corner, size_t element, uint64_t markCount,
+               const float *values);
+
+    // A value written over one that existed when the edit began.
+    struct Undo {
+        uint32_t map, layer;
+        bool corner, hadValue;
+        size_t element;
+        size_t firstValue;  // into undoValues_
+    };
+
+    std::deque<Layer> layers_;
+    std::vector<uint32_t> layersOfRole_[3];  // by LayerRole
+    std::deque<std::string> surfaceNames_;  // deque: names never move
+    std::unordered_map<std::string_view, uint32_t> surfaceIndex_;
     std::vector<PolygonTags> tagSets_;
-    std::deque<VMap> vmaps_;
-    std::vector<VMapUndo> undo_;
-    bool logging_ = false;
+    std::unordered_map<std::string, uint32_t> tagSetIndex_;  // by TagSetKey
+    VMapList vmaps_;
+    bool editing_ = false;
+    std::vector<Layer::Mark> editStart_;  // the layers when the edit began
+    std::vector<Undo> undo_;
+    std::vector<float> undoValues_;
 };
 
 // A stable text form of the whole document: every layer, point (positions in
-// shortest round-trip form, exact to the bit), polygon and map value, in document order.
+// shortest round-trip form, exact to the bit), polygon and map value, in order.
 std::string DescribeDocument(const Document &document);
 
 }  // namespace sim

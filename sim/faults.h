@@ -10,6 +10,7 @@
 
 #include "host/lwhost.h"
 #include "sim/document.h"
+#include "sim/handles.h"
 
 namespace sim {
 
@@ -43,10 +44,9 @@ struct Faults {
     std::function<int(uint64_t call, int real)> numVMapsAnswer;
     std::function<int(uint64_t call, int index, int real)> vmapDimAnswer;
 
-    // polyNormal answers for these polygons (document indexes): 0, or a
-    // given vector.
-    std::set<uint32_t> polyNormalMissing;
-    std::map<uint32_t, Vec3> polyNormalOverride;
+    // polyNormal answers for these polygons: 0, or a given vector.
+    std::set<ElementRef> polyNormalMissing;
+    std::map<ElementRef, Vec3> polyNormalOverride;
 
     // The monitor functions' create returns null.
     bool monitorCreateNull = false;

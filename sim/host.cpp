@@ -28,6 +28,7 @@ struct Host::Edit {
     std::vector<uint32_t> cornerIndexes;
     const char *lastSurfaceName = nullptr;  // pointer the last addPoly named, and its index
     uint32_t lastSurface = 0;
+    int lastWrittenMap = -1;  // the map the last vertex-map write named
 };
 
 // The functions the plug-in calls. Everything reaches its host through the
@@ -73,8 +74,7 @@ struct HostCalls {
         edit->host = host;
         edit->number = int(host->editRecords_.size()) + 1;
         edit->select = select;
-        edit->mark = host->document.Checkpoint();
-        host->document.SetUndoLogging(true);
+        edit->mark = host->document.BeginEdit();
         MeshEditOp &op = edit->op;
         op.state = reinterpret_cast<EDStateRef>(edit.get());
         op.done = Done;
@@ -114,7 +114,7 @@ struct HostCalls {
     static void Close(Host::Edit &edit, EDError result) {
         Host *host = edit.host;
         if (result != EDERR_NONE) host->document.Rollback(edit.mark);
-        host->document.SetUndoLogging(false);
+        host->document.EndEdit();
         edit.open = false;
         --host->openEdits_;
         EditRecord &record = host->editRecords_[size_t(edit.number - 1)];
@@ -134,11 +134,18 @@ struct HostCalls {
             host.Breach("scan of an unknown layer selection");
             return false;
         }
-        const auto &all = host.document.layers();
-        for (uint32_t i = 0; i < all.size(); ++i) {
-            bool wanted = (all[i].role == LayerRole::Foreground && (layers & OPLYR_FG)) ||
-                          (all[i].role == LayerRole::Background && (layers & OPLYR_BG));
-            if (wanted) spans.push_back({i, points ? all[i].points.size() : all[i].polygons.size()});
+        const Document &document = host.document;
+        // In document order, whichever roles are asked for.
+        const std::vector<uint32_t> &fg = document.LayersWithRole(LayerRole::Foreground);
+        const std::vector<uint32_t> &bg = document.LayersWithRole(LayerRole::Background);
+        const std::vector<uint32_t> none;
+        const std::vector<uint32_t> &first = (layers & OPLYR_FG) ? fg : none, &second = (layers & OPLYR_BG) ? bg : none;
+        size_t i = 0, j = 0;
+        while (i < first.size() || j < second.size()) {
+            const bool takeFirst = j == second.size() || (i < first.size() && first[i] < second[j]);
+            const uint32_t layer = takeFirst ? first[i++] : second[j++];
+            const Layer &source = document.layer(layer);
+            spans.push_back({layer, points ? source.pointCount() : source.polygonCount()});
         }
         return true;
     }
@@ -188,12 +195,11 @@ struct HostCalls {
         size_t recorded = SIZE_MAX, recordedLayer = SIZE_MAX;  // a scan that cycles one element reuses its record
         EDError result = Walk(host, scanNumber, spans, [&](uint32_t layer, size_t k) {
             if (k != recorded || layer != recordedLayer) {
-                uint32_t index = host.document.layers()[layer].points[k];
-                const PointRecord &point = host.document.points()[index];
-                info.pnt = host.PointHandle(index);
-                info.layer = host.document.layers()[layer].number;
+                const Layer &source = host.document.layer(layer);
+                info.pnt = host.PointHandle({layer, uint32_t(k)});
+                info.layer = source.number;
                 info.flags = ElementFlags(*edit, false);
-                std::memcpy(info.position, point.position.data(), sizeof info.position);
+                std::memcpy(info.position, source.position(uint32_t(k)).data(), sizeof info.position);
                 recorded = k;
                 recordedLayer = layer;
             }
@@ -217,20 +223,20 @@ struct HostCalls {
         size_t recorded = SIZE_MAX, recordedLayer = SIZE_MAX;
         EDError result = Walk(host, scanNumber, spans, [&](uint32_t layer, size_t k) {
             if (k != recorded || layer != recordedLayer) {
-                const Document &document = host.document;
-                uint32_t index = document.layers()[layer].polygons[k];
-                const PolygonRecord &polygon = document.polygons()[index];
+                const Layer &source = host.document.layer(layer);
+                const uint32_t index = uint32_t(k);
+                const PolygonRecord &polygon = source.polygon(index);
                 // Indexed afresh each call: a nested scan may have grown the list.
                 std::vector<LWPntID> &corners = edit->cornerBuffers[depth];
                 corners.resize(polygon.cornerCount);
-                const uint32_t *source = document.Corners(index);
-                for (uint32_t c = 0; c < polygon.cornerCount; ++c) corners[c] = host.PointHandle(source[c]);
-                info.pol = host.PolygonHandle(index);
-                info.layer = document.layers()[layer].number;
+                for (uint32_t c = 0; c < polygon.cornerCount; ++c)
+                    corners[c] = host.PointHandle({layer, source.corner(index, c)});
+                info.pol = host.PolygonHandle({layer, index});
+                info.layer = source.number;
                 info.flags = ElementFlags(*edit, polygon.selected);
                 info.numPnts = int(polygon.cornerCount);
                 info.points = corners.data();
-                info.surface = document.SurfaceCString(index);
+                info.surface = host.document.SurfaceName(polygon.surface).c_str();
                 info.type = polygon.type;
                 recorded = k;
                 recordedLayer = layer;
@@ -241,14 +247,14 @@ struct HostCalls {
         return result;
     }
 
-    static bool Point(Host &host, LWPntID handle, uint32_t &index) {
-        if (host.ResolvePoint(handle, index)) return true;
+    static bool Point(Host &host, LWPntID handle, ElementRef &point) {
+        if (host.ResolvePoint(handle, point)) return true;
         host.Breach("unknown point handle");
         return false;
     }
 
-    static bool Polygon(Host &host, LWPolID handle, uint32_t &index) {
-        if (host.ResolvePolygon(handle, index)) return true;
+    static bool Polygon(Host &host, LWPolID handle, ElementRef &polygon) {
+        if (host.ResolvePolygon(handle, polygon)) return true;
         host.Breach("unknown polygon handle");
         return false;
     }
@@ -258,13 +264,13 @@ struct HostCalls {
         if (!edit) return nullptr;
         Host &host = *edit->host;
         host.journal.Record(Op::PointInfo, edit->number);
-        uint32_t index = 0;
-        if (!Point(host, pnt, index)) return nullptr;
-        const PointRecord &point = host.document.points()[index];
+        ElementRef point{};
+        if (!Point(host, pnt, point)) return nullptr;
+        const Layer &layer = host.document.layer(point.layer);
         edit->pointRecord.pnt = pnt;
-        edit->pointRecord.layer = host.document.layers()[point.layer].number;
+        edit->pointRecord.layer = layer.number;
         edit->pointRecord.flags = ElementFlags(*edit, false);
-        std::memcpy(edit->pointRecord.position, point.position.data(), sizeof edit->pointRecord.position);
+        std::memcpy(edit->pointRecord.position, layer.position(point.index).data(), sizeof edit->pointRecord.position);
         return &edit->pointRecord;
     }
 
@@ -273,13 +279,13 @@ struct HostCalls {
         if (!edit) return 0;
         Host &host = *edit->host;
         host.journal.Record(Op::PolyNormal, edit->number);
-        uint32_t index = 0;
-        if (!Polygon(host, pol, index) || !normal) return 0;
-        if (host.faults.polyNormalMissing.count(index)) return 0;
+        ElementRef polygon{};
+        if (!Polygon(host, pol, polygon) || !normal) return 0;
+        if (!host.faults.polyNormalMissing.empty() && host.faults.polyNormalMissing.count(polygon)) return 0;
         Vec3 n;
-        if (auto found = host.faults.polyNormalOverride.find(index); found != host.faults.polyNormalOverride.end())
+        if (auto found = host.faults.polyNormalOverride.find(polygon); found != host.faults.polyNormalOverride.end())
             n = found->second;
-        else if (!NewellNormal(host.document, index, n))
+        else if (!NewellNormal(host.document, polygon, n))
             return 0;
         normal[0] = n[0];
         normal[1] = n[1];
@@ -295,17 +301,18 @@ struct HostCalls {
         if (IsCall(++host.addPointCalls_, host.faults.addPointNullAt) || !xyz) return nullptr;
         int layer = host.document.FirstLayer(LayerRole::Foreground);
         if (layer < 0) return nullptr;
-        return host.PointHandle(host.document.AddPoint(uint32_t(layer), {xyz[0], xyz[1], xyz[2]}));
+        const uint32_t point = host.document.AppendPoint(uint32_t(layer), {xyz[0], xyz[1], xyz[2]});
+        return host.PointHandle({uint32_t(layer), point});
     }
 
-    static uint32_t SurfaceIndex(Host::Edit &edit, const char *name, std::optional<uint32_t> templatePolygon) {
+    static uint32_t SurfaceIndex(Host::Edit &edit, const char *name, const PolygonRecord *templatePolygon) {
         Document &document = edit.host->document;
-        if (!name) return templatePolygon ? document.polygons()[*templatePolygon].surface : 0;
+        if (!name) return templatePolygon ? templatePolygon->surface : 0;
         // Plug-ins pass back the name a scan gave them, which is the host's own
         // storage and never changes: skip the hash when that pointer comes again.
         if (name == edit.lastSurfaceName) return edit.lastSurface;
         edit.lastSurface = document.InternSurface(name);
-        edit.lastSurfaceName = document.SurfaceText(edit.lastSurface) == name ? name : nullptr;
+        edit.lastSurfaceName = document.SurfaceName(edit.lastSurface).c_str() == name ? name : nullptr;
         return edit.lastSurface;
     }
 
@@ -320,22 +327,31 @@ struct HostCalls {
             host.Breach("addPoly without a point list");
             return nullptr;
         }
-        std::optional<uint32_t> templatePolygon;
-        uint32_t templateIndex = 0;
+        const PolygonRecord *templatePolygon = nullptr;
         if (templ) {
-            if (!Polygon(host, templ, templateIndex)) return nullptr;
-            templatePolygon = templateIndex;
+            ElementRef source{};
+            if (!Polygon(host, templ, source)) return nullptr;
+            templatePolygon = &host.document.layer(source.layer).polygon(source.index);
         }
-        edit->cornerIndexes.resize(size_t(numPnts));
-        for (int i = 0; i < numPnts; ++i)
-            if (!Point(host, points[i], edit->cornerIndexes[size_t(i)])) return nullptr;
-        int layer = host.document.FirstLayer(LayerRole::Foreground);
+        const int layer = host.document.FirstLayer(LayerRole::Foreground);
         if (layer < 0) return nullptr;
-        uint32_t surfaceIndex = SurfaceIndex(*edit, surface, templatePolygon);
-        uint32_t index = host.document.AppendPolygon(uint32_t(layer), edit->cornerIndexes.data(), uint32_t(numPnts),
-                                                     surfaceIndex, type);
-        if (templatePolygon) host.document.InheritTags(index, *templatePolygon);
-        return host.PolygonHandle(index);
+        edit->cornerIndexes.resize(size_t(numPnts));
+        for (int i = 0; i < numPnts; ++i) {
+            ElementRef point{};
+            if (!Point(host, points[i], point)) return nullptr;
+            if (point.layer != uint32_t(layer)) {
+                host.Breach("addPoly with a point of another layer");
+                return nullptr;
+            }
+            edit->cornerIndexes[size_t(i)] = point.index;
+        }
+        const uint32_t surfaceIndex = SurfaceIndex(*edit, surface, templatePolygon);
+        uint32_t index = 0;
+        if (!host.document.AppendPolygon(uint32_t(layer), edit->cornerIndexes.data(), uint32_t(numPnts), surfaceIndex,
+                                         type, index))
+            return nullptr;
+        if (templatePolygon) host.document.InheritTags(uint32_t(layer), index, *templatePolygon);
+        return host.PolygonHandle({uint32_t(layer), index});
     }
 
     static void *PointVSet(EDStateRef state, void *vmapID, LWID type, const char *name) {
@@ -345,7 +361,7 @@ struct HostCalls {
         host.journal.Record(Op::PointVSet, edit->number, type, name);
         edit->selectedMap = -1;
         if (IsCall(++host.pointVSetCalls_, host.faults.pointVSetNullAt)) return nullptr;
-        int map = vmapID ? int(reinterpret_cast<uintptr_t>(vmapID)) - 1 : host.document.FindVMap(type, name);
+        int map = vmapID ? int(reinterpret_cast<uintptr_t>(vmapID)) - 1 : name ? host.document.FindVMap(type, name) : -1;
         if (map < 0 || size_t(map) >= host.document.vmaps().size()) return nullptr;
         edit->selectedMap = map;
         return reinterpret_cast<void *>(uintptr_t(map) + 1);
@@ -356,9 +372,9 @@ struct HostCalls {
         if (!edit) return 0;
         Host &host = *edit->host;
         host.journal.Record(Op::PointVGet, edit->number);
-        uint32_t index = 0;
-        if (!Point(host, pnt, index) || edit->selectedMap < 0) return 0;
-        return host.document.vmaps()[size_t(edit->selectedMap)].GetPoint(index, val) ? 1 : 0;
+        ElementRef point{};
+        if (!Point(host, pnt, point) || edit->selectedMap < 0) return 0;
+        return host.document.GetPointValue(uint32_t(edit->selectedMap), point.layer, point.index, val) ? 1 : 0;
     }
 
     static int PointVPGet(EDStateRef state, LWPntID pnt, LWPolID pol, float *val) {
@@ -366,21 +382,32 @@ struct HostCalls {
         if (!edit) return 0;
         Host &host = *edit->host;
         host.journal.Record(Op::PointVPGet, edit->number);
-        uint32_t point = 0, polygon = 0;
+        ElementRef point{}, polygon{};
         if (!Point(host, pnt, point) || !Polygon(host, pol, polygon) || edit->selectedMap < 0) return 0;
-        return host.document.vmaps()[size_t(edit->selectedMap)].GetPolygon(polygon, point, val) ? 1 : 0;
+        if (point.layer != polygon.layer) return 0;
+        return host.document.GetPolygonValue(uint32_t(edit->selectedMap), polygon.layer, polygon.index, point.index, val)
+                   ? 1
+                   : 0;
     }
 
     // The map a write goes to, created when it does not exist yet.
-    static EDError WritableMap(Host &host, LWID type, const char *name, int dim, const float *val, uint32_t &map) {
+    static EDError WritableMap(Host::Edit &edit, LWID type, const char *name, int dim, const float *val, uint32_t &map) {
+        Host &host = *edit.host;
         if (!name || dim < 0) return EDERR_BADARGS;
         if (dim > 0 && !val) {
             host.Breach("vertex-map write without values");
             return EDERR_BADARGS;
         }
-        int found = host.document.FindVMap(type, name);
+        const VMapList &maps = host.document.vmaps();
+        // Plug-ins pass back the name vmapName gave them, the host's own
+        // storage: the same pointer names the same map without a lookup.
+        int found = edit.lastWrittenMap;
+        if (found < 0 || uint32_t(found) >= maps.size() || maps[uint32_t(found)].name.c_str() != name ||
+            maps[uint32_t(found)].type != type)
+            found = host.document.FindVMap(type, name);
         if (found < 0) found = int(host.document.AddVMap(type, name, dim));
-        if (host.document.vmaps()[size_t(found)].dim() != dim) return EDERR_BADVMAP;
+        edit.lastWrittenMap = found;
+        if (maps[uint32_t(found)].dim != dim) return EDERR_BADVMAP;
         map = uint32_t(found);
         return EDERR_NONE;
     }
@@ -391,11 +418,11 @@ struct HostCalls {
         Host &host = *edit->host;
         host.journal.Record(Op::PntVMap, edit->number, dim, name);
         if (IsCall(++host.pntVMapCalls_, host.faults.pntVMapErrorAt)) return host.faults.pntVMapError;
-        uint32_t point = 0;
+        ElementRef point{};
         if (!Point(host, pnt, point)) return EDERR_BADARGS;
         uint32_t map = 0;
-        if (EDError error = WritableMap(host, type, name, dim, val, map)) return error;
-        host.document.WritePointValue(map, point, val);
+        if (EDError error = WritableMap(*edit, type, name, dim, val, map)) return error;
+        host.document.WritePointValue(map, point.layer, point.index, val);
         return EDERR_NONE;
     }
 
@@ -406,34 +433,26 @@ struct HostCalls {
         Host &host = *edit->host;
         host.journal.Record(Op::PntVPMap, edit->number, dim, name);
         if (IsCall(++host.pntVPMapCalls_, host.faults.pntVPMapErrorAt)) return host.faults.pntVPMapError;
-        uint32_t point = 0, polygon = 0;
+        ElementRef point{}, polygon{};
         if (!Point(host, pnt, point) || !Polygon(host, pol, polygon)) return EDERR_BADARGS;
-        const uint32_t *corners = host.document.Corners(polygon);
-        uint32_t count = host.document.polygons()[polygon].cornerCount;
-        if (std::find(corners, corners + count, point) == corners + count)
+        const int64_t corner =
+            point.layer == polygon.layer ? host.document.layer(polygon.layer).CornerOf(polygon.index, point.index) : -1;
+        if (corner < 0) {
             host.Breach("per-polygon value for a point that is no corner of the polygon");
+            return EDERR_BADARGS;
+        }
         uint32_t map = 0;
-        if (EDError error = WritableMap(host, type, name, dim, val, map)) return error;
-        host.document.WritePolygonValue(map, polygon, point, val);
+        if (EDError error = WritableMap(*edit, type, name, dim, val, map)) return error;
+        host.document.WriteCornerValue(map, polygon.layer, uint64_t(corner), val);
         return EDERR_NONE;
     }
 
     // ---- Object functions: the vertex-map list -------------------------------
-    // The index-th map of the type (0: all types), or -1.
-    static int MapOfType(const Document &document, LWID type, int index) {
-        if (index < 0) return -1;
-        const auto &maps = document.vmaps();
-        for (size_t i = 0; i < maps.size(); ++i)
-            if ((type == 0 || maps[i].type() == type) && index-- == 0) return int(i);
-        return -1;
-    }
-
     static int NumVMaps(LWID type) {
         Host *host = Bound();
         if (!host) return 0;
         host->journal.Record(Op::NumVMaps, type);
-        int real = 0;
-        for (const VMap &map : host->document.vmaps()) real += type == 0 || map.type() == type;
+        const int real = int(host->document.vmaps().CountOfType(type));
         ++host->numVMapsCalls_;
         return host->faults.numVMapsAnswer ? host->faults.numVMapsAnswer(host->numVMapsCalls_, real) : real;
     }
@@ -442,24 +461,24 @@ struct HostCalls {
         Host *host = Bound();
         if (!host) return 0;
         host->journal.Record(Op::VMapType, index);
-        int map = MapOfType(host->document, 0, index);
-        return map < 0 ? 0 : host->document.vmaps()[size_t(map)].type();
+        const int map = host->document.vmaps().OfType(0, index);
+        return map < 0 ? 0 : host->document.vmaps()[uint32_t(map)].type;
     }
 
     static const char *VMapName(LWID type, int index) {
         Host *host = Bound();
         if (!host) return "";
         host->journal.Record(Op::VMapName, index, type);
-        int map = MapOfType(host->document, type, index);
-        return map < 0 ? "" : host->document.vmaps()[size_t(map)].name().c_str();
+        const int map = host->document.vmaps().OfType(type, index);
+        return map < 0 ? "" : host->document.vmaps()[uint32_t(map)].name.c_str();
     }
 
     static int VMapDim(LWID type, int index) {
         Host *host = Bound();
         if (!host) return -1;
         host->journal.Record(Op::VMapDim, index, type);
-        int map = MapOfType(host->document, type, index);
-        int real = map < 0 ? -1 : host->document.vmaps()[size_t(map)].dim();
+        const int map = host->document.vmaps().OfType(type, index);
+        const int real = map < 0 ? -1 : host->document.vmaps()[uint32_t(map)].dim;
         ++host->vmapDimCalls_;
         return host->faults.vmapDimAnswer ? host->faults.vmapDimAnswer(host->vmapDimCalls_, index, real) : real;
     }
@@ -555,7 +574,7 @@ DynaMonitorFuncs HostCalls::monitorFuncs = {MonitorCreate, MonitorDestroy};
 
 // ---- Host ---------------------------------------------------------------------
 
-Host::Host(HostOptions options) : options_(options) {
+Host::Host(HostOptions options) : options_(options), codec_(CodecFor(options.handles)) {
     journal.enabled = options.journal;
     command_.argument = "";
     command_.data = this;
@@ -582,32 +601,22 @@ int Host::Activate(ActivateFunc *activate, int version, void *serverData) {
     return result;
 }
 
-LWPntID Host::PointHandle(uint32_t index) const {
-    return reinterpret_cast<LWPntID>(uintptr_t(EncodeHandle(options_.handles, ElementKind::Point, index)));
+LWPntID Host::PointHandle(ElementRef point) const {
+    return reinterpret_cast<LWPntID>(uintptr_t(codec_.encode(ElementKind::Point, point)));
 }
 
-LWPolID Host::PolygonHandle(uint32_t index) const {
-    return reinterpret_cast<LWPolID>(uintptr_t(EncodeHandle(options_.handles, ElementKind::Polygon, index)));
+LWPolID Host::PolygonHandle(ElementRef polygon) const {
+    return reinterpret_cast<LWPolID>(uintptr_t(codec_.encode(ElementKind::Polygon, polygon)));
 }
 
-bool Host::ResolvePoint(LWPntID handle, uint32_t &index) const {
-    return DecodeHandle(options_.handles, ElementKind::Point, uint64_t(reinterpret_cast<uintptr_t>(handle)), index) &&
-           index < document.points().size();
+std::optional<ElementRef> Host::PointOf(LWPntID handle) const {
+    ElementRef point{};
+    return ResolvePoint(handle, point) ? std::optional<ElementRef>(point) : std::nullopt;
 }
 
-bool Host::ResolvePolygon(LWPolID handle, uint32_t &index) const {
-    return DecodeHandle(options_.handles, ElementKind::Polygon, uint64_t(reinterpret_cast<uintptr_t>(handle)), index) &&
-           index < document.polygons().size();
-}
-
-std::optional<uint32_t> Host::PointIndex(LWPntID handle) const {
-    uint32_t index = 0;
-    return ResolvePoint(handle, index) ? std::optional<uint32_t>(index) : std::nullopt;
-}
-
-std::optional<uint32_t> Host::PolygonIndex(LWPolID handle) const {
-    uint32_t index = 0;
-    return ResolvePolygon(handle, index) ? std::optional<uint32_t>(index) : std::nullopt;
+std::optional<ElementRef> Host::PolygonOf(LWPolID handle) const {
+    ElementRef polygon{};
+    return ResolvePolygon(handle, polygon) ? std::optional<ElementRef>(polygon) : std::nullopt;
 }
 
 void Host::Breach(const std::string &what) { breaches_.push_back(what); }
@@ -618,14 +627,14 @@ std::string Host::BreachReport() const {
     return report;
 }
 
-bool NewellNormal(const Document &document, uint32_t polygon, Vec3 &normal) {
-    const PolygonRecord &record = document.polygons()[polygon];
-    if (record.cornerCount < 3) return false;
-    const uint32_t *corners = document.Corners(polygon);
+bool NewellNormal(const Document &document, ElementRef polygon, Vec3 &normal) {
+    const Layer &layer = document.layer(polygon.layer);
+    const uint32_t count = layer.cornerCount(polygon.index);
+    if (count < 3) return false;
     double nx = 0.0, ny = 0.0, nz = 0.0;
-    for (uint32_t i = 0; i < record.cornerCount; ++i) {
-        const Vec3 &a = document.points()[corners[i]].position;
-        const Vec3 &b = document.points()[corners[(i + 1) % record.cornerCount]].position;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Vec3 &a = layer.position(layer.corner(polygon.index, i));
+        const Vec3 &b = layer.position(layer.corner(polygon.index, i + 1 == count ? 0 : i + 1));
         nx += (a[1] - b[1]) * (a[2] + b[2]);
         ny += (a[2] - b[2]) * (a[0] + b[0]);
         nz += (a[0] - b[0]) * (a[1] + b[1]);

@@ -86,13 +86,20 @@ public:
     GlobalFunc *global() const;
     LWModCommand *command() { return &command_; }
 
-    LWPntID PointHandle(uint32_t index) const;
-    LWPolID PolygonHandle(uint32_t index) const;
-    std::optional<uint32_t> PointIndex(LWPntID handle) const;
-    std::optional<uint32_t> PolygonIndex(LWPolID handle) const;
-    // The same without std::optional, for the per-call paths.
-    bool ResolvePoint(LWPntID handle, uint32_t &index) const;
-    bool ResolvePolygon(LWPolID handle, uint32_t &index) const;
+    LWPntID PointHandle(ElementRef point) const;
+    LWPolID PolygonHandle(ElementRef polygon) const;
+    std::optional<ElementRef> PointOf(LWPntID handle) const;
+    std::optional<ElementRef> PolygonOf(LWPolID handle) const;
+    // The same without std::optional, for the per-call paths: false when the
+    // handle names no element of the document.
+    bool ResolvePoint(LWPntID handle, ElementRef &point) const {
+        return codec_.decode(ElementKind::Point, uint64_t(reinterpret_cast<uintptr_t>(handle)), point) &&
+               point.layer < document.layerCount() && point.index < document.layer(point.layer).pointCount();
+    }
+    bool ResolvePolygon(LWPolID handle, ElementRef &polygon) const {
+        return codec_.decode(ElementKind::Polygon, uint64_t(reinterpret_cast<uintptr_t>(handle)), polygon) &&
+               polygon.layer < document.layerCount() && polygon.index < document.layer(polygon.layer).polygonCount();
+    }
 
     // Broken promises seen so far, by name; empty when the plug-in kept the contract.
     const std::vector<std::string> &breaches() const { return breaches_; }
@@ -111,6 +118,7 @@ private:
     void Breach(const std::string &what);
 
     HostOptions options_;
+    HandleCodec codec_;
     LWModCommand command_{};
     std::deque<std::unique_ptr<Edit>> editStates_;
     std::deque<EditRecord> editRecords_;
@@ -129,6 +137,6 @@ private:
 
 // The unit normal of a polygon by Newell's method; false for fewer than three
 // points or no area.
-bool NewellNormal(const Document &document, uint32_t polygon, Vec3 &normal);
+bool NewellNormal(const Document &document, ElementRef polygon, Vec3 &normal);
 
 }  // namespace sim

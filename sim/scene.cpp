@@ -4,6 +4,7 @@ namespace sim {
 
 Shape AddCube(Document &document, uint32_t layer, double size, const Vec3 &centre, const std::string &surface) {
     Shape shape;
+    shape.layer = layer;
     double h = size / 2;
     for (int i = 0; i < 8; ++i) {
         Vec3 p{centre[0] + ((i & 1) ? h : -h), centre[1] + ((i & 2) ? h : -h), centre[2] + ((i & 4) ? h : -h)};
@@ -21,6 +22,7 @@ Shape AddCube(Document &document, uint32_t layer, double size, const Vec3 &centr
 
 Shape AddGrid(Document &document, uint32_t layer, int nx, int nz, double y, const std::string &surface) {
     Shape shape;
+    shape.layer = layer;
     for (int z = 0; z <= nz; ++z)
         for (int x = 0; x <= nx; ++x) shape.points.push_back(document.AddPoint(layer, {double(x), y, double(z)}));
     auto at = [&](int x, int z) { return shape.points[size_t(z * (nx + 1) + x)]; };
@@ -34,6 +36,7 @@ Shape AddGrid(Document &document, uint32_t layer, int nx, int nz, double y, cons
 Shape AddFace(Document &document, uint32_t layer, const std::vector<Vec3> &points, const std::string &surface,
               LWID type) {
     Shape shape;
+    shape.layer = layer;
     for (const Vec3 &p : points) shape.points.push_back(document.AddPoint(layer, p));
     shape.polygons.push_back(document.AddPolygon(layer, shape.points, surface, type));
     return shape;
@@ -42,14 +45,14 @@ Shape AddFace(Document &document, uint32_t layer, const std::vector<Vec3> &point
 uint32_t AddPlanarUVs(Document &document, const Shape &shape, const std::string &name) {
     uint32_t map = document.AddVMap(LWVMAP_TXUV, name, 2);
     for (uint32_t point : shape.points) {
-        const Vec3 &p = document.points()[point].position;
-        document.SetPointValue(map, point, {float(p[0]), float(p[2])});
+        const Vec3 &p = document.layer(shape.layer).position(point);
+        document.SetPointValue(map, shape.layer, point, {float(p[0]), float(p[2])});
     }
     return map;
 }
 
 void SelectAll(Document &document, const Shape &shape, bool selected) {
-    for (uint32_t polygon : shape.polygons) document.SetSelected(polygon, selected);
+    for (uint32_t polygon : shape.polygons) document.SetSelected(shape.layer, polygon, selected);
 }
 
 TwoLayers MakeTwoLayers(Document &document) {

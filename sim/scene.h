@@ -9,8 +9,9 @@
 
 namespace sim {
 
-// Indexes of what a shape added.
+// What a shape added: its layer, and the numbers of its points and polygons there.
 struct Shape {
+    uint32_t layer = 0;
     std::vector<uint32_t> points, polygons;
 };
 

@@ -100,8 +100,8 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const Input &fg
     if (hooks.prepare) hooks.prepare(host);
 
     const sim::Document &document = host.document;
-    const size_t pointsBefore = document.layers()[layers.fg].points.size();
-    const size_t polygonsBefore = document.layers()[layers.fg].polygons.size();
+    const size_t pointsBefore = document.layer(layers.fg).pointCount();
+    const size_t polygonsBefore = document.layer(layers.fg).polygonCount();
     const auto start = std::chrono::steady_clock::now();
     const int result = host.Activate(CloneActivate);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -120,9 +120,9 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const Input &fg
         if (!WritePng(options.picture, RenderLayer(document, layers.fg, view), error)) return Fail(err, error);
     }
     if (!options.quiet) {
-        const size_t points = document.layers()[layers.fg].points.size() - pointsBefore;
-        const size_t polygons = document.layers()[layers.fg].polygons.size() - polygonsBefore;
-        const size_t sourcePoints = document.layers()[layers.bg].points.size();
+        const size_t points = document.layer(layers.fg).pointCount() - pointsBefore;
+        const size_t polygons = document.layer(layers.fg).polygonCount() - polygonsBefore;
+        const size_t sourcePoints = document.layer(layers.bg).pointCount();
         std::fprintf(err, "quorvane: %zu copies: %zu points and %zu polygons added in %.3f s; wrote %s%s%s\n",
                      sourcePoints ? points / sourcePoints : 0, points, polygons, seconds, options.output.c_str(),
                      options.picture.empty() ? "" : " and ", options.picture.c_str());

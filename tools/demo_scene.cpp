@@ -26,7 +26,7 @@ void AddSphere(sim::Document &document, uint32_t layer) {
     int face = 0;
     auto add = [&](const std::vector<uint32_t> &corners) {
         uint32_t polygon = document.AddPolygon(layer, corners, "Sphere");
-        document.SetSelected(polygon, face++ % 5 == 0);
+        document.SetSelected(layer, polygon, face++ % 5 == 0);
     };
     for (int s = 0; s < kSegments; ++s) add({north, point(1, s + 1), point(1, s)});
     for (int r = 1; r + 1 < kRings; ++r)
@@ -42,11 +42,11 @@ void AddSpike(sim::Document &document, uint32_t layer) {
                         document.AddPoint(layer, {-h, 0, -h}), document.AddPoint(layer, {-h, 0, h})};
     uint32_t apex = document.AddPoint(layer, {0, 0.6, 0});
     uint32_t uv = document.AddVMap(LWVMAP_TXUV, kUVMapName, 2);
-    for (int i = 0; i < 4; ++i) document.SetPointValue(uv, base[i], {0.25f * float(i), 0.0f});
-    document.SetPointValue(uv, apex, {0.5f, 1.0f});
+    for (int i = 0; i < 4; ++i) document.SetPointValue(uv, layer, base[i], {0.25f * float(i), 0.0f});
+    document.SetPointValue(uv, layer, apex, {0.5f, 1.0f});
     std::vector<uint32_t> sides;
     for (int i = 0; i < 4; ++i) sides.push_back(document.AddPolygon(layer, {base[i], base[(i + 1) % 4], apex}, "Spike"));
-    document.SetPolygonValue(uv, sides[3], base[0], {1.0f, 0.0f});
+    document.SetPolygonValue(uv, layer, sides[3], base[0], {1.0f, 0.0f});
     document.AddPolygon(layer, {base[3], base[2], base[1], base[0]}, "Spike base");  // faces down
 }
 

@@ -190,14 +190,14 @@ bool LwoParser::Points(Cursor &in, LWID id, size_t offset) {
 }
 
 bool LwoParser::VertexMap(Cursor &in, bool perPolygon, LWID id, size_t offset) {
-    CurrentLayer();
+    const uint32_t layer = CurrentLayer().documentLayer;
     uint32_t type = 0, dim = 0;
     std::string name;
     if (!in.U4(type) || !in.U2(dim) || !in.S0(name)) return FailIn(id, offset, "truncated header");
     const int map = int(document_.AddVMap(type, name, int(dim)));  // finds the map of exactly this type and name
-    if (document_.vmaps()[size_t(map)].dim() != int(dim))
+    if (document_.vmaps()[uint32_t(map)].dim != int(dim))
         return FailIn(id, offset, "map \"" + name + "\" has dimension " + std::to_string(dim) + " here and " +
-                                      std::to_string(document_.vmaps()[size_t(map)].dim()) + " before");
+                                      std::to_string(document_.vmaps()[uint32_t(map)].dim) + " before");
     object_.layers.back().maps.insert({type, name});
     if (!perPolygon && !pendingVmpa_.empty()) object_.layers.back().vmpa[{type, name}] = pendingVmpa_;
     pendingVmpa_.clear();
@@ -215,14 +215,11 @@ bool LwoParser::VertexMap(Cursor &in, bool perPolygon, LWID id, size_t offset) {
             return FailIn(id, offset, "polygon index " + std::to_string(polygon) + " out of range (" +
                                           std::to_string(polygons_.size()) + " polygons)");
         if (perPolygon) {
-            const uint32_t *corners = document_.Corners(polygons_[polygon]);
-            const uint32_t count = document_.polygons()[polygons_[polygon]].cornerCount;
-            if (std::find(corners, corners + count, points_[point]) == corners + count)
+            if (!document_.WritePolygonValue(uint32_t(map), layer, polygons_[polygon], points_[point], values.data()))
                 return FailIn(id, offset, "point " + std::to_string(point) + " is no corner of polygon " +
                                               std::to_string(polygon));
-            document_.WritePolygonValue(uint32_t(map), polygons_[polygon], points_[point], values.data());
         }
-        else document_.WritePointValue(uint32_t(map), points_[point], values.data());
+        else document_.WritePointValue(uint32_t(map), layer, points_[point], values.data());
     }
     return true;
 }
@@ -246,13 +243,14 @@ bool LwoParser::Polygons(Cursor &in, size_t offset) {
             corner = points_[index];
         }
         uint32_t polygon = document_.AddPolygon(layer, corners, "Default", type);
-        document_.SetFlags(polygon, uint8_t(word >> 10));
+        document_.SetFlags(layer, polygon, uint8_t(word >> 10));
         polygons_.push_back(polygon);
     }
     return true;
 }
 
 bool LwoParser::PolygonTags(Cursor &in, size_t offset) {
+    const uint32_t layer = CurrentLayer().documentLayer;
     uint32_t type = 0;
     if (!in.U4(type)) return FailIn(kPtag, offset, "truncated header");
     while (in.More()) {
@@ -267,15 +265,15 @@ bool LwoParser::PolygonTags(Cursor &in, size_t offset) {
                                              std::to_string(object_.tags.size()) + " tags)");
         const uint32_t target = polygons_[polygon];
         if (type == kSurf) {
-            document_.SetSurface(target, object_.tags[tag]);
+            document_.SetSurface(layer, target, object_.tags[tag]);
             continue;
         }
         // A polygon's tags are kept in order of type (and of the file within a
         // type), the order in which the writer gives their PTAGs.
-        sim::PolygonTags tags = document_.Tags(target);
+        sim::PolygonTags tags = document_.Tags(layer, target);
         auto after = std::upper_bound(tags.begin(), tags.end(), type, [](LWID t, const auto &tag) { return t < tag.first; });
         tags.emplace(after, type, named ? object_.tags[tag] : std::to_string(tag));
-        document_.SetTags(target, tags);
+        document_.SetTags(layer, target, tags);
     }
     return true;
 }

@@ -41,11 +41,11 @@ public:
 };
 
 // The start of a VMAP or VMAD body: type, dimension, name.
-Bytes MapHeader(const sim::VMap &map) {
+Bytes MapHeader(const sim::VMapInfo &map) {
     Bytes header;
-    header.U4(map.type());
-    header.U2(uint32_t(std::max(map.dim(), 0)));
-    header.S0(map.name());
+    header.U4(map.type);
+    header.U2(uint32_t(std::max(map.dim, 0)));
+    header.S0(map.name);
     return header;
 }
 
@@ -79,30 +79,29 @@ private:
 class LayerWriter {
 public:
     LayerWriter(const sim::Document &document, const LwoLayer &layer, TagTable &tags)
-        : document_(document), layer_(layer), source_(document.layers()[layer.documentLayer]), tags_(tags) {}
+        : document_(document), layer_(layer), index_(layer.documentLayer), source_(document.layer(index_)), tags_(tags) {}
 
     bool Write(std::string &file, std::string &error);
 
 private:
     void Points(std::string &file);
     void PointMaps(std::string &file);
-    bool HasPolygonValues(const sim::VMap &map) const;
-    bool PolygonRun(std::string &file, size_t first, size_t last, std::string &error);
+    bool PolygonRun(std::string &file, uint32_t first, uint32_t last, std::string &error);
 
     const sim::Document &document_;
     const LwoLayer &layer_;
-    const sim::Document::Layer &source_;
+    const uint32_t index_;  // the document layer
+    const sim::Layer &source_;
     TagTable &tags_;
-    std::unordered_map<uint32_t, uint32_t> localPoint_;  // document point → index in this layer's PNTS
 };
 
+// Points are written in layer order, so a point's number in the layer is its PNTS index.
 void LayerWriter::Points(std::string &file) {
     Bytes pnts;
     float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     float high[3] = {-low[0], -low[1], -low[2]};
-    for (size_t i = 0; i < source_.points.size(); ++i) {
-        const sim::Vec3 &p = document_.points()[source_.points[i]].position;
-        localPoint_.emplace(source_.points[i], uint32_t(i));
+    for (uint32_t i = 0; i < source_.pointCount(); ++i) {
+        const sim::Vec3 &p = source_.position(i);
         for (int k = 0; k < 3; ++k) {
             pnts.F4(p[size_t(k)]);
             low[k] = std::min(low[k], float(p[size_t(k)]));
@@ -110,37 +109,33 @@ void LayerWriter::Points(std::string &file) {
         }
     }
     Chunk(file, kPnts, pnts.out);
-    if (source_.points.empty()) return;
+    if (source_.pointCount() == 0) return;
     Bytes bbox;
     for (float v : low) bbox.F4Exact(v);
     for (float v : high) bbox.F4Exact(v);
     Chunk(file, kBbox, bbox.out);
 }
 
-bool LayerWriter::HasPolygonValues(const sim::VMap &map) const {
-    if (map.polygonValueCount() == 0) return false;
-    for (const auto &[polygon, point] : map.PolygonKeys())
-        if (document_.polygons()[polygon].layer == layer_.documentLayer) return true;
-    return false;
-}
-
 void LayerWriter::PointMaps(std::string &file) {
-    const auto &maps = document_.vmaps();
-    for (const sim::VMap &map : maps) {
-        std::vector<float> value(static_cast<size_t>(std::max(map.dim(), 0)));
+    const sim::VMapList &maps = document_.vmaps();
+    for (uint32_t m = 0; m < maps.size(); ++m) {
+        const sim::VMapInfo &map = maps[m];
+        std::vector<float> value(static_cast<size_t>(std::max(map.dim, 0)));
         Bytes body = MapHeader(map);
         const size_t header = body.out.size();
-        for (size_t i = 0; i < source_.points.size(); ++i) {
-            if (!map.GetPoint(source_.points[i], value.data())) continue;
-            body.VX(uint32_t(i));
-            for (float v : value) body.F4Exact(v);
-        }
+        if (document_.PointValueCount(m, index_) > 0)
+            for (uint32_t i = 0; i < source_.pointCount(); ++i) {
+                if (!document_.GetPointValue(m, index_, i, value.data())) continue;
+                body.VX(i);
+                for (float v : value) body.F4Exact(v);
+            }
         // A map without point values here is still written (empty) when the
         // layer had its VMAP or holds per-polygon values of it: maps then
         // come back in the same order.
-        if (body.out.size() == header && !layer_.maps.count({map.type(), map.name()}) && !HasPolygonValues(map))
+        if (body.out.size() == header && !layer_.maps.count({map.type, map.name}) &&
+            document_.CornerValueCount(m, index_) == 0)
             continue;
-        auto vmpa = layer_.vmpa.find({map.type(), map.name()});
+        auto vmpa = layer_.vmpa.find({map.type, map.name});
         if (vmpa != layer_.vmpa.end()) Chunk(file, kVmpa, vmpa->second);
         Chunk(file, kVmap, body.out);
     }
@@ -148,30 +143,28 @@ void LayerWriter::PointMaps(std::string &file) {
 
 // POLS for polygons [first, last) of the layer (one type), then their PTAGs
 // and VMADs, which count polygons from the start of this POLS.
-bool LayerWriter::PolygonRun(std::string &file, size_t first, size_t last, std::string &error) {
-    const auto &polygons = source_.polygons;
+bool LayerWriter::PolygonRun(std::string &file, uint32_t first, uint32_t last, std::string &error) {
     Bytes pols;
-    pols.U4(document_.polygons()[polygons[first]].type);
-    for (size_t k = first; k < last; ++k) {
-        const sim::PolygonRecord &polygon = document_.polygons()[polygons[k]];
+    pols.U4(source_.polygon(first).type);
+    for (uint32_t k = first; k < last; ++k) {
+        const sim::PolygonRecord &polygon = source_.polygon(k);
         if (polygon.cornerCount > kMaxCorners) {
             error = "a polygon of " + std::to_string(polygon.cornerCount) + " corners: LWO2 allows " +
                     std::to_string(kMaxCorners);
             return false;
         }
         pols.U2(polygon.cornerCount | (uint32_t(polygon.flags) << 10));
-        const uint32_t *corners = document_.Corners(polygons[k]);
-        for (uint32_t c = 0; c < polygon.cornerCount; ++c) pols.VX(localPoint_.at(corners[c]));
+        for (uint32_t c = 0; c < polygon.cornerCount; ++c) pols.VX(source_.corner(k, c));
     }
     Chunk(file, kPols, pols.out);
 
     Bytes surfaces;
     surfaces.U4(kSurf);
     std::vector<LWID> order;  // the other tag types, in order of type
-    for (size_t k = first; k < last; ++k) {
-        surfaces.VX(uint32_t(k - first));
-        surfaces.U2(tags_.IndexOf(document_.SurfaceName(polygons[k])));
-        for (const auto &tag : document_.Tags(polygons[k]))
+    for (uint32_t k = first; k < last; ++k) {
+        surfaces.VX(k - first);
+        surfaces.U2(tags_.IndexOf(document_.SurfaceOf(index_, k)));
+        for (const auto &tag : document_.Tags(index_, k))
             if (std::find(order.begin(), order.end(), tag.first) == order.end()) order.push_back(tag.first);
     }
     Chunk(file, kPtag, surfaces.out);
@@ -179,32 +172,32 @@ bool LayerWriter::PolygonRun(std::string &file, size_t first, size_t last, std::
     for (LWID type : order) {
         Bytes ptag;
         ptag.U4(type);
-        for (size_t k = first; k < last; ++k)
-            for (const auto &tag : document_.Tags(polygons[k])) {
+        for (uint32_t k = first; k < last; ++k)
+            for (const auto &tag : document_.Tags(index_, k)) {
                 if (tag.first != type) continue;
-                ptag.VX(uint32_t(k - first));
+                ptag.VX(k - first);
                 ptag.U2(IsNameTag(type) ? tags_.IndexOf(tag.second) : uint32_t(std::stoul(tag.second)));
             }
         Chunk(file, kPtag, ptag.out);
     }
 
-    for (const sim::VMap &map : document_.vmaps()) {
-        if (map.polygonValueCount() == 0) continue;
-        std::vector<float> value(static_cast<size_t>(std::max(map.dim(), 0)));
-        Bytes body = MapHeader(map);
+    const sim::VMapList &maps = document_.vmaps();
+    for (uint32_t m = 0; m < maps.size(); ++m) {
+        if (document_.CornerValueCount(m, index_) == 0) continue;
+        const size_t dim = size_t(std::max(maps[m].dim, 0));
+        Bytes body = MapHeader(maps[m]);
         const size_t header = body.out.size();
-        for (size_t k = first; k < last; ++k) {
-            const uint32_t *corners = document_.Corners(polygons[k]);
-            const uint32_t count = document_.polygons()[polygons[k]].cornerCount;
-            for (uint32_t c = 0; c < count; ++c) {
-                // A point that stands twice in a polygon holds one value for it.
-                if (std::find(corners, corners + c, corners[c]) != corners + c) continue;
-                if (!map.GetPolygon(polygons[k], corners[c], value.data())) continue;
-                body.VX(localPoint_.at(corners[c]));
-                body.VX(uint32_t(k - first));
-                for (float v : value) body.F4Exact(v);
+        for (uint32_t k = first; k < last; ++k)
+            for (uint32_t c = 0; c < source_.cornerCount(k); ++c) {
+                // A point that stands twice in a polygon holds one value for it, at its first corner.
+                const uint32_t point = source_.corner(k, c);
+                if (source_.CornerOf(k, point) != int64_t(source_.polygon(k).firstCorner) + c) continue;
+                const float *value = document_.CornerValue(m, index_, k, c);
+                if (!value) continue;
+                body.VX(point);
+                body.VX(k - first);
+                for (size_t d = 0; d < dim; ++d) body.F4Exact(value[d]);
             }
-        }
         if (body.out.size() > header) Chunk(file, kVmad, body.out);
     }
     return true;
@@ -214,11 +207,10 @@ bool LayerWriter::Write(std::string &file, std::string &error) {
     Chunk(file, kLayr, layer_.layr);
     Points(file);
     PointMaps(file);
-    const auto &polygons = source_.polygons;
-    for (size_t first = 0; first < polygons.size();) {
-        size_t last = first + 1;
-        while (last < polygons.size() && document_.polygons()[polygons[last]].type == document_.polygons()[polygons[first]].type)
-            ++last;
+    const uint32_t count = source_.polygonCount();
+    for (uint32_t first = 0; first < count;) {
+        uint32_t last = first + 1;
+        while (last < count && source_.polygon(last).type == source_.polygon(first).type) ++last;
         if (!PolygonRun(file, first, last, error)) return false;
         first = last;
     }

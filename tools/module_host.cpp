@@ -23,12 +23,12 @@ void CloneScene(sim::Host &host, const sim::TwoLayers &layers) {
     sim::Document &doc = host.document;
     sim::SelectAll(doc, sim::AddFace(doc, layers.fg, {{0, 0, 0}, {0, 1, 1}, {1, 0.25, 0}}));
     sim::Shape grid = sim::AddGrid(doc, layers.fg, 2, 1, 3.0);
-    doc.SetSelected(grid.polygons[1], true);
+    doc.SetSelected(layers.fg, grid.polygons[1], true);
     sim::Shape cube = sim::AddCube(doc, layers.bg, 0.5, {0.1, 0.3, -0.2}, "Rock");
     uint32_t uv = sim::AddPlanarUVs(doc, cube);
-    doc.SetPolygonValue(uv, cube.polygons[2], doc.CornerList(cube.polygons[2])[1], {0.125f, 0.875f});
+    doc.SetPolygonValue(uv, layers.bg, cube.polygons[2], doc.layer(layers.bg).corner(cube.polygons[2], 1), {0.125f, 0.875f});
     uint32_t weight = doc.AddVMap(LWVMAP_WGHT, "Weight", 1);
-    doc.SetPointValue(weight, cube.points[3], {0.75f});
+    doc.SetPointValue(weight, layers.bg, cube.points[3], {0.75f});
 }
 
 const Scene kScenes[] = {
@@ -44,7 +44,7 @@ const Scene kScenes[] = {
     {"points only", [](sim::Host &host, const sim::TwoLayers &layers) {
          sim::SelectAll(host.document, sim::AddGrid(host.document, layers.fg, 1, 1));
          uint32_t point = host.document.AddPoint(layers.bg, {1, 2, 3});
-         host.document.SetPointValue(host.document.AddVMap(LWVMAP_WGHT, "W", 1), point, {1});
+         host.document.SetPointValue(host.document.AddVMap(LWVMAP_WGHT, "W", 1), layers.bg, point, {1});
      }},
 };
 

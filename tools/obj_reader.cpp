@@ -145,7 +145,7 @@ bool ObjParser::Face(const std::vector<std::string_view> &words) {
     }
     std::vector<uint32_t> points;
     for (const Corner &corner : corners) points.push_back(points_[size_t(corner.point)]);
-    uint32_t polygon = document_.AddPolygon(layer_, points, surface_);
+    const uint32_t polygon = document_.AddPolygon(layer_, points, surface_);
     for (size_t c = 0; c < corners.size(); ++c) {
         const Corner &corner = corners[c];
         if (corner.uv < 0) continue;
@@ -163,10 +163,11 @@ bool ObjParser::Face(const std::vector<std::string_view> &words) {
             }
             continue;
         }
-        sim::VMap &map = document_.vmap(uint32_t(uvMap_));
         float own[2];
-        if (!map.GetPoint(point, own)) document_.WritePointValue(uint32_t(uvMap_), point, uv);
-        else if (own[0] != uv[0] || own[1] != uv[1]) document_.WritePolygonValue(uint32_t(uvMap_), polygon, point, uv);
+        if (!document_.GetPointValue(uint32_t(uvMap_), layer_, point, own))
+            document_.WritePointValue(uint32_t(uvMap_), layer_, point, uv);
+        else if (own[0] != uv[0] || own[1] != uv[1])
+            document_.WritePolygonValue(uint32_t(uvMap_), layer_, polygon, point, uv);
     }
     return true;
 }

@@ -27,12 +27,11 @@ private:
 
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
               const TextSink &sink) {
-    const sim::Document::Layer &source = document.layers()[layer];
-    const sim::VMap *uvs = nullptr;
+    const sim::Layer &source = document.layer(layer);
     int map = document.FindVMap(LWVMAP_TXUV, kUVMapName);
-    for (size_t i = 0; map < 0 && i < document.vmaps().size(); ++i)  // else the first UV map, as from LWO2
-        if (document.vmaps()[i].type() == LWVMAP_TXUV && document.vmaps()[i].dim() == 2) map = int(i);
-    if (map >= 0) uvs = &document.vmaps()[size_t(map)];
+    for (uint32_t i = 0; map < 0 && i < document.vmaps().size(); ++i)  // else the first UV map, as from LWO2
+        if (document.vmaps()[i].type == LWVMAP_TXUV && document.vmaps()[i].dim == 2) map = int(i);
+    const bool uvs = map >= 0 && document.vmaps()[uint32_t(map)].dim == 2;
 
     std::string out;
     constexpr size_t kPiece = 1 << 18;
@@ -43,11 +42,8 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
         return ok;
     };
     for (const std::string &line : mtllibs) sim::Append(out, line, "\n");
-    std::vector<uint32_t> objIndex(document.points().size(), 0);  // document point → OBJ index from 1
-    for (size_t i = 0; i < source.points.size(); ++i) {
-        uint32_t point = source.points[i];
-        objIndex[point] = uint32_t(i + 1);
-        const sim::Vec3 &p = document.points()[point].position;
+    for (uint32_t i = 0; i < source.pointCount(); ++i) {
+        const sim::Vec3 &p = source.position(i);
         out += "v ";
         sim::AppendShortest(out, p[0]);
         out += ' ';
@@ -61,18 +57,20 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
     UVTable table;
     const std::string *surface = nullptr;
     std::string face;
-    for (uint32_t polygon : source.polygons) {
-        if (!surface || *surface != document.SurfaceName(polygon)) {
-            surface = &document.SurfaceName(polygon);
+    for (uint32_t polygon = 0; polygon < source.polygonCount(); ++polygon) {
+        if (!surface || *surface != document.SurfaceOf(layer, polygon)) {
+            surface = &document.SurfaceOf(layer, polygon);
             sim::Append(out, "usemtl ", *surface, "\n");
         }
         face = "f";
-        for (uint32_t point : document.CornerList(polygon)) {
+        for (uint32_t k = 0; k < source.cornerCount(polygon); ++k) {
+            const uint32_t point = source.corner(polygon, k);
             face += ' ';
-            sim::AppendShortest(face, objIndex[point]);
+            sim::AppendShortest(face, point + 1);
             float uv[2];
             // The value the corner holds for this polygon comes first.
-            if (uvs && (uvs->GetPolygon(polygon, point, uv) || uvs->GetPoint(point, uv))) {
+            if (uvs && (document.GetPolygonValue(uint32_t(map), layer, polygon, point, uv) ||
+                        document.GetPointValue(uint32_t(map), layer, point, uv))) {
                 auto [index, added] = table.IndexOf(uv);
                 if (added) {
                     out += "vt ";

@@ -32,7 +32,7 @@ struct Camera {
     }
 };
 
-Camera Fit(const sim::Document &document, const sim::Document::Layer &layer, const RenderOptions &options) {
+Camera Fit(const sim::Layer &layer, const RenderOptions &options) {
     Camera camera;
     camera.toward = Unit(options.towardViewer);
     Vec3 worldUp = std::fabs(camera.toward[1]) > 0.99 ? Vec3{0, 0, -1} : Vec3{0, 1, 0};
@@ -41,8 +41,8 @@ Camera Fit(const sim::Document &document, const sim::Document::Layer &layer, con
     camera.width = options.width;
     camera.height = options.height;
     double lowX = std::numeric_limits<double>::max(), highX = -lowX, lowY = lowX, highY = -lowX;
-    for (uint32_t point : layer.points) {
-        const Vec3 &p = document.points()[point].position;
+    for (uint32_t point = 0; point < layer.pointCount(); ++point) {
+        const Vec3 &p = layer.position(point);
         if (!std::isfinite(p[0] + p[1] + p[2])) continue;
         double x = Dot(p, camera.right), y = Dot(p, camera.up);
         lowX = std::min(lowX, x), highX = std::max(highX, x), lowY = std::min(lowY, y), highY = std::max(highY, y);
@@ -109,16 +109,15 @@ Image RenderLayer(const sim::Document &document, uint32_t layerIndex, const Rend
     image.rgb.resize(size_t(image.width) * size_t(image.height) * 3);
     for (size_t i = 0; i < image.rgb.size(); i += 3) std::copy(kBackground, kBackground + 3, &image.rgb[i]);
 
-    const sim::Document::Layer &layer = document.layers()[layerIndex];
-    const Camera camera = Fit(document, layer, options);
+    const sim::Layer &layer = document.layer(layerIndex);
+    const Camera camera = Fit(layer, options);
     Raster raster(image);
     std::vector<Vec3> world, screen;
-    for (size_t k = 0; k < layer.polygons.size(); ++k) {
-        const uint32_t polygon = layer.polygons[k];
+    for (uint32_t polygon = 0; polygon < layer.polygonCount(); ++polygon) {
         world.clear();
         screen.clear();
-        for (uint32_t point : document.CornerList(polygon)) {
-            world.push_back(document.points()[point].position);
+        for (uint32_t c = 0; c < layer.cornerCount(polygon); ++c) {
+            world.push_back(layer.position(layer.corner(polygon, c)));
             screen.push_back(camera.Project(world.back()));
         }
         if (world.size() < 3) continue;
@@ -131,7 +130,8 @@ Image RenderLayer(const sim::Document &document, uint32_t layerIndex, const Rend
         }
         const double light = 0.25 + 0.75 * std::fabs(Dot(Unit(normal), camera.toward));
         const std::array<float, 3> base =
-            k < options.firstColoured ? std::array<float, 3>{0.62f, 0.62f, 0.62f} : SurfaceColour(document.SurfaceName(polygon));
+            polygon < options.firstColoured ? std::array<float, 3>{0.62f, 0.62f, 0.62f}
+                                            : SurfaceColour(document.SurfaceOf(layerIndex, polygon));
         uint8_t colour[3];
         for (int i = 0; i < 3; ++i) colour[i] = uint8_t(std::lround(std::min(1.0, base[size_t(i)] * light) * 255));
         for (size_t i = 1; i + 1 < screen.size(); ++i) raster.Triangle(screen[0], screen[i], screen[i + 1], colour);

@@ -12,8 +12,8 @@ bool ParseIndex(std::string_view text, uint64_t &value) {
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
-bool SelectIndexes(std::string_view list, sim::Document &document, const std::vector<uint32_t> &polygons,
-                   std::string &error) {
+bool SelectIndexes(std::string_view list, sim::Document &document, uint32_t layer, std::string &error) {
+    const uint32_t count = document.layer(layer).polygonCount();
     while (!list.empty()) {
         size_t comma = list.find(',');
         std::string_view item = list.substr(0, comma);
@@ -27,7 +27,7 @@ bool SelectIndexes(std::string_view list, sim::Document &document, const std::ve
             error = "--select: \"" + std::string(item) + "\" is not an index or a rising range like 7-9";
             return false;
         }
-        for (uint64_t i = first; i <= last && i < polygons.size(); ++i) document.SetSelected(polygons[i], true);
+        for (uint64_t i = first; i <= last && i < count; ++i) document.SetSelected(layer, uint32_t(i), true);
     }
     return true;
 }
@@ -35,19 +35,20 @@ bool SelectIndexes(std::string_view list, sim::Document &document, const std::ve
 }  // namespace
 
 bool ApplySelection(const std::string &spec, sim::Document &document, uint32_t layer, std::string &error) {
-    const std::vector<uint32_t> polygons = document.layers()[layer].polygons;
-    for (uint32_t polygon : polygons) document.SetSelected(polygon, false);
+    const uint32_t count = document.layer(layer).polygonCount();
+    for (uint32_t polygon = 0; polygon < count; ++polygon) document.SetSelected(layer, polygon, false);
     if (spec == "all") {
-        for (uint32_t polygon : polygons) document.SetSelected(polygon, true);
+        for (uint32_t polygon = 0; polygon < count; ++polygon) document.SetSelected(layer, polygon, true);
         return true;
     }
     if (spec.rfind("surface:", 0) == 0) {
         const std::string name = spec.substr(8);
-        for (uint32_t polygon : polygons)
-            if (document.SurfaceName(polygon) == name) document.SetSelected(polygon, true);
+        for (uint32_t polygon = 0; polygon < count; ++polygon)
+            if (document.SurfaceOf(layer, polygon) == name) document.SetSelected(layer, polygon, true);
         return true;
     }
-    if (spec.rfind("poly:", 0) == 0 && spec.size() > 5) return SelectIndexes(std::string_view(spec).substr(5), document, polygons, error);
+    if (spec.rfind("poly:", 0) == 0 && spec.size() > 5)
+        return SelectIndexes(std::string_view(spec).substr(5), document, layer, error);
     error = "--select: \"" + spec + "\" is not all, surface:NAME or poly:LIST";
     return false;
 }
