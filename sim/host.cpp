@@ -28,7 +28,6 @@ struct Host::Edit {
     std::vector<uint32_t> cornerIndexes;
     const char *lastSurfaceName = nullptr;  // pointer the last addPoly named, and its index
     uint32_t lastSurface = 0;
-    int lastWrittenMap = -1;  // the map the last vertex-map write named
 };
 
 // The functions the plug-in calls. Everything reaches its host through the
@@ -36,8 +35,15 @@ struct Host::Edit {
 struct HostCalls {
     static Host *Bound() { return gBoundHost; }
 
+    // The open edit a state names, or null after recording what is wrong with it.
     static Host::Edit *Use(EDStateRef state) {
         auto *edit = reinterpret_cast<Host::Edit *>(state);
+        if (edit && edit->open) [[likely]]
+            return edit;
+        return Misused(edit);
+    }
+
+    [[gnu::noinline]] static Host::Edit *Misused(Host::Edit *edit) {
         if (!edit) {
             if (Host *host = Bound()) host->Breach("edit call with a null state");
             return nullptr;
@@ -76,23 +82,41 @@ struct HostCalls {
         edit->select = select;
         edit->mark = host->document.BeginEdit();
         MeshEditOp &op = edit->op;
+        host->fillEditOps_(op);
         op.state = reinterpret_cast<EDStateRef>(edit.get());
-        op.done = Done;
-        op.pointScan = PointScan;
-        op.polyScan = PolyScan;
-        op.pointInfo = PointInfo;
-        op.polyNormal = PolyNormal;
-        op.addPoint = AddPoint;
-        op.addPoly = AddPoly;
-        op.pointVSet = PointVSet;
-        op.pointVGet = PointVGet;
-        op.pointVPGet = PointVPGet;
-        op.pntVMap = PntVMap;
-        op.pntVPMap = PntVPMap;
         host->editRecords_.push_back({edit->number, select});
         host->editStates_.push_back(std::move(edit));
         host->maxOpenEdits_ = std::max(host->maxOpenEdits_, ++host->openEdits_);
         return &host->editStates_.back()->op;
+    }
+
+    // The edit's table for handles of scheme S: each scheme has its own
+    // functions, so none of them asks which scheme it serves.
+    template <HandleScheme S>
+    static void FillEditOps(MeshEditOp &op) {
+        op.done = Done;
+        op.pointScan = PointScan<S>;
+        op.polyScan = PolyScan<S>;
+        op.pointInfo = PointInfo<S>;
+        op.polyNormal = PolyNormal<S>;
+        op.addPoint = AddPoint<S>;
+        op.addPoly = AddPoly<S>;
+        op.pointVSet = PointVSet;
+        op.pointVGet = PointVGet<S>;
+        op.pointVPGet = PointVPGet<S>;
+        op.pntVMap = PntVMap<S>;
+        op.pntVPMap = PntVPMap<S>;
+    }
+
+    static auto EditOpsFiller(HandleScheme scheme) -> void (*)(MeshEditOp &) {
+        switch (scheme) {
+        case HandleScheme::Ascending: return FillEditOps<HandleScheme::Ascending>;
+        case HandleScheme::Descending: return FillEditOps<HandleScheme::Descending>;
+        case HandleScheme::TopBit: return FillEditOps<HandleScheme::TopBit>;
+        case HandleScheme::Mixed: return FillEditOps<HandleScheme::Mixed>;
+        case HandleScheme::Shuffled: return FillEditOps<HandleScheme::Shuffled>;
+        }
+        return FillEditOps<HandleScheme::Ascending>;
     }
 
     // ---- Mesh edit -------------------------------------------------------------
@@ -182,6 +206,7 @@ struct HostCalls {
         return edit.select == OPSEL_GLOBAL || selected ? EDDF_SELECT : 0;
     }
 
+    template <HandleScheme S>
     static EDError PointScan(EDStateRef state, EDPointScanFunc *fn, void *userData, EltOpLayer layers) {
         Host::Edit *edit = Use(state);
         if (!edit) return EDERR_BADARGS;
@@ -196,7 +221,7 @@ struct HostCalls {
         EDError result = Walk(host, scanNumber, spans, [&](uint32_t layer, size_t k) {
             if (k != recorded || layer != recordedLayer) {
                 const Layer &source = host.document.layer(layer);
-                info.pnt = host.PointHandle({layer, uint32_t(k)});
+                info.pnt = PointHandle<S>({layer, uint32_t(k)});
                 info.layer = source.number;
                 info.flags = ElementFlags(*edit, false);
                 std::memcpy(info.position, source.position(uint32_t(k)).data(), sizeof info.position);
@@ -209,6 +234,7 @@ struct HostCalls {
         return result;
     }
 
+    template <HandleScheme S>
     static EDError PolyScan(EDStateRef state, EDPolyScanFunc *fn, void *userData, EltOpLayer layers) {
         Host::Edit *edit = Use(state);
         if (!edit) return EDERR_BADARGS;
@@ -230,8 +256,8 @@ struct HostCalls {
                 std::vector<LWPntID> &corners = edit->cornerBuffers[depth];
                 corners.resize(polygon.cornerCount);
                 for (uint32_t c = 0; c < polygon.cornerCount; ++c)
-                    corners[c] = host.PointHandle({layer, source.corner(index, c)});
-                info.pol = host.PolygonHandle({layer, index});
+                    corners[c] = PointHandle<S>({layer, source.corner(index, c)});
+                info.pol = PolygonHandle<S>({layer, index});
                 info.layer = source.number;
                 info.flags = ElementFlags(*edit, polygon.selected);
                 info.numPnts = int(polygon.cornerCount);
@@ -247,25 +273,42 @@ struct HostCalls {
         return result;
     }
 
+    template <HandleScheme S>
+    static LWPntID PointHandle(ElementRef point) {
+        return reinterpret_cast<LWPntID>(uintptr_t(handle_detail::Encode<S>(ElementKind::Point, point)));
+    }
+    template <HandleScheme S>
+    static LWPolID PolygonHandle(ElementRef polygon) {
+        return reinterpret_cast<LWPolID>(uintptr_t(handle_detail::Encode<S>(ElementKind::Polygon, polygon)));
+    }
+
+    template <HandleScheme S>
     static bool Point(Host &host, LWPntID handle, ElementRef &point) {
-        if (host.ResolvePoint(handle, point)) return true;
+        if (handle_detail::Decode<S>(ElementKind::Point, uint64_t(reinterpret_cast<uintptr_t>(handle)), point) &&
+            point.layer < host.document.layerCount() && point.index < host.document.layer(point.layer).pointCount())
+            return true;
         host.Breach("unknown point handle");
         return false;
     }
 
+    template <HandleScheme S>
     static bool Polygon(Host &host, LWPolID handle, ElementRef &polygon) {
-        if (host.ResolvePolygon(handle, polygon)) return true;
+        if (handle_detail::Decode<S>(ElementKind::Polygon, uint64_t(reinterpret_cast<uintptr_t>(handle)), polygon) &&
+            polygon.layer < host.document.layerCount() &&
+            polygon.index < host.document.layer(polygon.layer).polygonCount())
+            return true;
         host.Breach("unknown polygon handle");
         return false;
     }
 
+    template <HandleScheme S>
     static EDPointInfo *PointInfo(EDStateRef state, LWPntID pnt) {
         Host::Edit *edit = Use(state);
         if (!edit) return nullptr;
         Host &host = *edit->host;
         host.journal.Record(Op::PointInfo, edit->number);
         ElementRef point{};
-        if (!Point(host, pnt, point)) return nullptr;
+        if (!Point<S>(host, pnt, point)) return nullptr;
         const Layer &layer = host.document.layer(point.layer);
         edit->pointRecord.pnt = pnt;
         edit->pointRecord.layer = layer.number;
@@ -274,13 +317,14 @@ struct HostCalls {
         return &edit->pointRecord;
     }
 
+    template <HandleScheme S>
     static int PolyNormal(EDStateRef state, LWPolID pol, double normal[3]) {
         Host::Edit *edit = Use(state);
         if (!edit) return 0;
         Host &host = *edit->host;
         host.journal.Record(Op::PolyNormal, edit->number);
         ElementRef polygon{};
-        if (!Polygon(host, pol, polygon) || !normal) return 0;
+        if (!Polygon<S>(host, pol, polygon) || !normal) return 0;
         if (!host.faults.polyNormalMissing.empty() && host.faults.polyNormalMissing.count(polygon)) return 0;
         Vec3 n;
         if (auto found = host.faults.polyNormalOverride.find(polygon); found != host.faults.polyNormalOverride.end())
@@ -293,6 +337,7 @@ struct HostCalls {
         return 1;
     }
 
+    template <HandleScheme S>
     static LWPntID AddPoint(EDStateRef state, double xyz[3]) {
         Host::Edit *edit = Use(state);
         if (!edit) return nullptr;
@@ -302,7 +347,7 @@ struct HostCalls {
         int layer = host.document.FirstLayer(LayerRole::Foreground);
         if (layer < 0) return nullptr;
         const uint32_t point = host.document.AppendPoint(uint32_t(layer), {xyz[0], xyz[1], xyz[2]});
-        return host.PointHandle({uint32_t(layer), point});
+        return PointHandle<S>({uint32_t(layer), point});
     }
 
     static uint32_t SurfaceIndex(Host::Edit &edit, const char *name, const PolygonRecord *templatePolygon) {
@@ -316,6 +361,7 @@ struct HostCalls {
         return edit.lastSurface;
     }
 
+    template <HandleScheme S>
     static LWPolID AddPoly(EDStateRef state, LWID type, LWPolID templ, const char *surface, int numPnts,
                            const LWPntID *points) {
         Host::Edit *edit = Use(state);
@@ -330,7 +376,7 @@ struct HostCalls {
         const PolygonRecord *templatePolygon = nullptr;
         if (templ) {
             ElementRef source{};
-            if (!Polygon(host, templ, source)) return nullptr;
+            if (!Polygon<S>(host, templ, source)) return nullptr;
             templatePolygon = &host.document.layer(source.layer).polygon(source.index);
         }
         const int layer = host.document.FirstLayer(LayerRole::Foreground);
@@ -338,7 +384,7 @@ struct HostCalls {
         edit->cornerIndexes.resize(size_t(numPnts));
         for (int i = 0; i < numPnts; ++i) {
             ElementRef point{};
-            if (!Point(host, points[i], point)) return nullptr;
+            if (!Point<S>(host, points[i], point)) return nullptr;
             if (point.layer != uint32_t(layer)) {
                 host.Breach("addPoly with a point of another layer");
                 return nullptr;
@@ -351,7 +397,7 @@ struct HostCalls {
                                          type, index))
             return nullptr;
         if (templatePolygon) host.document.InheritTags(uint32_t(layer), index, *templatePolygon);
-        return host.PolygonHandle({uint32_t(layer), index});
+        return PolygonHandle<S>({uint32_t(layer), index});
     }
 
     static void *PointVSet(EDStateRef state, void *vmapID, LWID type, const char *name) {
@@ -367,23 +413,25 @@ struct HostCalls {
         return reinterpret_cast<void *>(uintptr_t(map) + 1);
     }
 
+    template <HandleScheme S>
     static int PointVGet(EDStateRef state, LWPntID pnt, float *val) {
         Host::Edit *edit = Use(state);
         if (!edit) return 0;
         Host &host = *edit->host;
         host.journal.Record(Op::PointVGet, edit->number);
         ElementRef point{};
-        if (!Point(host, pnt, point) || edit->selectedMap < 0) return 0;
+        if (!Point<S>(host, pnt, point) || edit->selectedMap < 0) return 0;
         return host.document.GetPointValue(uint32_t(edit->selectedMap), point.layer, point.index, val) ? 1 : 0;
     }
 
+    template <HandleScheme S>
     static int PointVPGet(EDStateRef state, LWPntID pnt, LWPolID pol, float *val) {
         Host::Edit *edit = Use(state);
         if (!edit) return 0;
         Host &host = *edit->host;
         host.journal.Record(Op::PointVPGet, edit->number);
         ElementRef point{}, polygon{};
-        if (!Point(host, pnt, point) || !Polygon(host, pol, polygon) || edit->selectedMap < 0) return 0;
+        if (!Point<S>(host, pnt, point) || !Polygon<S>(host, pol, polygon) || edit->selectedMap < 0) return 0;
         if (point.layer != polygon.layer) return 0;
         return host.document.GetPolygonValue(uint32_t(edit->selectedMap), polygon.layer, polygon.index, point.index, val)
                    ? 1
@@ -391,27 +439,21 @@ struct HostCalls {
     }
 
     // The map a write goes to, created when it does not exist yet.
-    static EDError WritableMap(Host::Edit &edit, LWID type, const char *name, int dim, const float *val, uint32_t &map) {
-        Host &host = *edit.host;
+    static EDError WritableMap(Host &host, LWID type, const char *name, int dim, const float *val, uint32_t &map) {
         if (!name || dim < 0) return EDERR_BADARGS;
         if (dim > 0 && !val) {
             host.Breach("vertex-map write without values");
             return EDERR_BADARGS;
         }
-        const VMapList &maps = host.document.vmaps();
-        // Plug-ins pass back the name vmapName gave them, the host's own
-        // storage: the same pointer names the same map without a lookup.
-        int found = edit.lastWrittenMap;
-        if (found < 0 || uint32_t(found) >= maps.size() || maps[uint32_t(found)].name.c_str() != name ||
-            maps[uint32_t(found)].type != type)
-            found = host.document.FindVMap(type, name);
+        int found = host.document.FindVMap(type, name);
         if (found < 0) found = int(host.document.AddVMap(type, name, dim));
-        edit.lastWrittenMap = found;
+        const VMapList &maps = host.document.vmaps();
         if (maps[uint32_t(found)].dim != dim) return EDERR_BADVMAP;
         map = uint32_t(found);
         return EDERR_NONE;
     }
 
+    template <HandleScheme S>
     static EDError PntVMap(EDStateRef state, LWPntID pnt, LWID type, const char *name, int dim, const float *val) {
         Host::Edit *edit = Use(state);
         if (!edit) return EDERR_BADARGS;
@@ -419,13 +461,14 @@ struct HostCalls {
         host.journal.Record(Op::PntVMap, edit->number, dim, name);
         if (IsCall(++host.pntVMapCalls_, host.faults.pntVMapErrorAt)) return host.faults.pntVMapError;
         ElementRef point{};
-        if (!Point(host, pnt, point)) return EDERR_BADARGS;
+        if (!Point<S>(host, pnt, point)) return EDERR_BADARGS;
         uint32_t map = 0;
-        if (EDError error = WritableMap(*edit, type, name, dim, val, map)) return error;
+        if (EDError error = WritableMap(host, type, name, dim, val, map)) return error;
         host.document.WritePointValue(map, point.layer, point.index, val);
         return EDERR_NONE;
     }
 
+    template <HandleScheme S>
     static EDError PntVPMap(EDStateRef state, LWPntID pnt, LWPolID pol, LWID type, const char *name, int dim,
                             const float *val) {
         Host::Edit *edit = Use(state);
@@ -434,7 +477,7 @@ struct HostCalls {
         host.journal.Record(Op::PntVPMap, edit->number, dim, name);
         if (IsCall(++host.pntVPMapCalls_, host.faults.pntVPMapErrorAt)) return host.faults.pntVPMapError;
         ElementRef point{}, polygon{};
-        if (!Point(host, pnt, point) || !Polygon(host, pol, polygon)) return EDERR_BADARGS;
+        if (!Point<S>(host, pnt, point) || !Polygon<S>(host, pol, polygon)) return EDERR_BADARGS;
         const int64_t corner =
             point.layer == polygon.layer ? host.document.layer(polygon.layer).CornerOf(polygon.index, point.index) : -1;
         if (corner < 0) {
@@ -442,7 +485,7 @@ struct HostCalls {
             return EDERR_BADARGS;
         }
         uint32_t map = 0;
-        if (EDError error = WritableMap(*edit, type, name, dim, val, map)) return error;
+        if (EDError error = WritableMap(host, type, name, dim, val, map)) return error;
         host.document.WriteCornerValue(map, polygon.layer, uint64_t(corner), val);
         return EDERR_NONE;
     }
@@ -574,7 +617,8 @@ DynaMonitorFuncs HostCalls::monitorFuncs = {MonitorCreate, MonitorDestroy};
 
 // ---- Host ---------------------------------------------------------------------
 
-Host::Host(HostOptions options) : options_(options), codec_(CodecFor(options.handles)) {
+Host::Host(HostOptions options)
+    : options_(options), codec_(CodecFor(options.handles)), fillEditOps_(HostCalls::EditOpsFiller(options.handles)) {
     journal.enabled = options.journal;
     command_.argument = "";
     command_.data = this;

@@ -119,6 +119,7 @@ private:
 
     HostOptions options_;
     HandleCodec codec_;
+    void (*fillEditOps_)(MeshEditOp &op);  // fills an edit's table with the functions of our handle scheme
     LWModCommand command_{};
     std::deque<std::unique_ptr<Edit>> editStates_;
     std::deque<EditRecord> editRecords_;

@@ -15,6 +15,8 @@ const char *OpName(Op op) {
     return names[int(op)];
 }
 
+void Journal::Keep(Op op, int64_t a, int64_t b, const char *text) { calls_.push_back({op, a, b, text ? text : ""}); }
+
 size_t Journal::Count(Op op) const {
     size_t n = 0;
     for (const Call &call : calls_) n += call.op == op;

@@ -29,8 +29,9 @@ class Journal {
 public:
     bool enabled = true;
 
+    // Inline, so that a journal that is off costs one test per call.
     void Record(Op op, int64_t a = 0, int64_t b = 0, const char *text = nullptr) {
-        if (enabled) calls_.push_back({op, a, b, text ? text : ""});
+        if (enabled) Keep(op, a, b, text);
     }
     const std::vector<Call> &calls() const { return calls_; }
     void Clear() { calls_.clear(); }
@@ -43,6 +44,7 @@ public:
     std::string Describe() const;
 
 private:
+    void Keep(Op op, int64_t a, int64_t b, const char *text);
     std::vector<Call> calls_;
 };
 
