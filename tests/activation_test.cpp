@@ -69,7 +69,7 @@ const RefusalCase kRefusals[] = {
          sim::Shape grid = sim::AddGrid(t.host.document, t.layers.fg, 1, 1);
          sim::SelectAll(t.host.document, grid);
          uint32_t p = t.host.document.AddPoint(t.layers.bg, {1, 2, 3});
-         t.host.document.SetPointValue(t.host.document.AddVMap(LWVMAP_WGHT, "W", 1), p, {1});
+         t.host.document.SetPointValue(t.host.document.AddVMap(LWVMAP_WGHT, "W", 1), t.layers.bg, p, {1});
      }, {"Unknown.(Debug Code->012)"}, EDERR_NONE, AFUNC_OK},
 };
 
@@ -185,10 +185,10 @@ TEST_F(CommandTest, VMapCountAndDimensionsAtTheirEdges) {
     sim::SelectAll(host.document, grid);
     sim::Shape cube = sim::AddCube(host.document, layers.bg);
     uint32_t set = host.document.AddVMap(LWVMAP_PICK, "Set", 0);
-    host.document.SetPointValue(set, cube.points[0], {});
+    host.document.SetPointValue(set, layers.bg, cube.points[0], {});
     EXPECT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(host.document.layers()[layers.fg].polygons.size(), 1u + 6u);
+    EXPECT_EQ(host.document.layer(layers.fg).polygonCount(), 1u + 6u);
     EXPECT_TRUE(VMapCountUsable(2147483646));
     EXPECT_FALSE(VMapCountUsable(2147483647));
     EXPECT_FALSE(VMapCountUsable(-1));

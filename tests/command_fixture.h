@@ -20,7 +20,7 @@ struct CommandRig {
     // Background: a unit cube with planar UVs.
     void StandardScene() {
         sim::Shape grid = sim::AddGrid(host.document, layers.fg, 2, 1);
-        host.document.SetSelected(grid.polygons[0], true);
+        host.document.SetSelected(layers.fg, grid.polygons[0], true);
         sim::Shape cube = sim::AddCube(host.document, layers.bg);
         sim::AddPlanarUVs(host.document, cube);
     }

@@ -162,7 +162,8 @@ TEST(Placement, CentroidIsThePlainAverageOfTheListedPoints) {
     } cases[] = {{triangle.polygons[0], {1, 1, 0}}, {repeated, {1.5, 0.75, 0}}};
     for (const Case &c : cases) {
         std::vector<LWPntID> points;
-        for (uint32_t p : host.document.CornerList(c.polygon)) points.push_back(host.PointHandle(p));
+        for (uint32_t p : host.document.layer(layer).CornerList(c.polygon))
+            points.push_back(host.PointHandle({layer, p}));
         EDPolygonInfo info{};
         info.numPnts = int(points.size());
         info.points = points.data();
