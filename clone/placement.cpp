@@ -31,6 +31,7 @@ int OrientToNormal(PlacementMatrix &matrix, const double normal[3]) {
     const double ny2 = ny * ny;
     const double length = std::sqrt((nx * nx + ny2) + nz * nz);
     if (length < kLengthLow || length > kLengthHigh) return 1;
+    // The up band stops short of its outer end: ny = kBandHigh is refused below.
     if (kUpLow < ny && ny < kBandHigh) return 0;  // straight up: unturned
     if (ny > 1.0) return 1;
 
@@ -45,7 +46,9 @@ int OrientToNormal(PlacementMatrix &matrix, const double normal[3]) {
         row1[c] = ny * a - s * b;
         row2[c] = s * a + ny * b;
     }
-    if (-kBandHigh < ny && ny < -kUpLow) return 0;  // straight down: the tilt is all
+    // The down band takes its outer end, which the length test lets through:
+    // past this point s would be 0 and 1/s would turn the heading into NaN.
+    if (-kBandHigh <= ny && ny < -kUpLow) return 0;  // straight down: the tilt is all
 
     // Heading turn about Y by the angle with cosine w and sine u: +Z turns
     // towards +X, which keeps the image of +X in the XZ plane.

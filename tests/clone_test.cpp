@@ -163,6 +163,35 @@ TEST(CloneOrder, CopiesFollowTheBuildScanWhateverTheHandleOrder) {
     }
 }
 
+TEST_F(CommandTest, DownwardNormalsUpToTheEndOfTheLengthBandPlaceTheHalfTurn) {
+    // The host's normal is used as it comes, so a normal longer than 1 by up
+    // to the length test's tolerance stretches the copy by as much, no more.
+    for (double down : {-1.0, -1.00000000000005, -1.0000000000001}) {
+        SCOPED_TRACE(down);
+        CommandRig t;
+        sim::Shape target = sim::AddFace(t.host.document, t.layers.fg, {{0, 2, 0}, {1, 2, 0}, {1, 2, 1}, {0, 2, 1}});
+        sim::SelectAll(t.host.document, target);
+        t.host.faults.polyNormalOverride = {{target.polygons[0], {0, down, 0}}};
+        sim::Shape cube = sim::AddCube(t.host.document, t.layers.bg, 1.0, {0.25, 0.5, -0.125});
+        sim::AddPlanarUVs(t.host.document, cube);
+        const uint32_t firstNew = uint32_t(t.host.document.points().size());
+
+        ASSERT_EQ(t.RunCommand(), AFUNC_OK);
+        EXPECT_TRUE(t.Errors().empty());
+        EXPECT_EQ(t.host.edits().back().result, EDERR_NONE);
+        const sim::Document &doc = t.host.document;
+        ASSERT_EQ(doc.points().size(), firstNew + 8);
+        const Vec3 centroid = Centroid(doc, target.polygons[0]);
+        for (uint32_t k = 0; k < 8; ++k) {
+            const Vec3 &source = doc.points()[cube.points[k]].position;
+            const Vec3 expected = PlaceByRule({0, -1, 0}, centroid, source);
+            const Vec3 &got = doc.points()[firstNew + k].position;
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[size_t(i)], expected[size_t(i)], 1e-12) << "point " << k;
+        }
+        t.ExpectContractKept();
+    }
+}
+
 // ---- Failures ----------------------------------------------------------------
 
 struct FailureCase {
