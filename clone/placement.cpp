@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -69,7 +70,12 @@ void PolygonCentroid(const MeshEditOp *edit, const EDPolygonInfo &polygon, doubl
     double sum[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < polygon.numPnts; ++i) {
         const EDPointInfo *point = edit->pointInfo(edit->state, polygon.points[i]);
-        if (!point) continue;
+        if (!point) {
+            // Without one corner's position the average is unknown; skipping
+            // the corner would still divide by all of them and misplace the copy.
+            for (int k = 0; k < 3; ++k) centroid[k] = std::numeric_limits<double>::quiet_NaN();
+            return;
+        }
         for (int k = 0; k < 3; ++k) sum[k] += point->position[k];
     }
     const double count = double(uint32_t(polygon.numPnts));

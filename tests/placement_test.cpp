@@ -166,6 +166,16 @@ TEST(Placement, OrientThenTranslateMovesTheOriginOntoTheCentroid) {
     }
 }
 
+// An edit that forwards to the simulated one but gives no record for one
+// point, as a host might for a point it has lost.
+struct EditLosingAPoint {
+    static inline const MeshEditOp *real = nullptr;
+    static inline LWPntID lost = nullptr;
+    static EDPointInfo *PointInfo(EDStateRef state, LWPntID point) {
+        return point == lost ? nullptr : real->pointInfo(state, point);
+    }
+};
+
 TEST(Placement, CentroidIsThePlainAverageOfTheListedPoints) {
     sim::Host host;
     sim::Host::Binding binding(&host);
@@ -188,6 +198,23 @@ TEST(Placement, CentroidIsThePlainAverageOfTheListedPoints) {
         for (int k = 0; k < 3; ++k) EXPECT_EQ(centroid[k], c.centroid[k]);
     }
 
+    // A corner without a record leaves no place to put the copy, wherever it
+    // stands in the list: every coordinate of the centroid is not finite.
+    std::vector<LWPntID> corners;
+    for (uint32_t p : host.document.CornerList(triangle.polygons[0])) corners.push_back(host.PointHandle(p));
+    MeshEditOp losing = *edit;
+    losing.pointInfo = EditLosingAPoint::PointInfo;
+    EditLosingAPoint::real = edit;
+    for (LWPntID lost : corners) {
+        EditLosingAPoint::lost = lost;
+        EDPolygonInfo info{};
+        info.numPnts = int(corners.size());
+        info.points = corners.data();
+        double centroid[3] = {0, 0, 0};
+        PolygonCentroid(&losing, info, centroid);
+        for (int k = 0; k < 3; ++k) EXPECT_FALSE(std::isfinite(centroid[k])) << "coordinate " << k;
+        EXPECT_FALSE(AllFinite(centroid));
+    }
     edit->done(edit->state, EDERR_NONE, 0);
 }
 
