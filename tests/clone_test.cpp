@@ -1,6 +1,7 @@
 // The command end to end in the simulated host: where the copies land, what
 // they carry, every failure and cancel path, and the monitor.
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 
@@ -169,7 +170,69 @@ TEST(CloneOrder, CopiesFollowTheBuildScanWhateverTheHandleOrder) {
     }
 }
 
+TEST_F(CommandTest, DownwardNormalsUpToTheEndOfTheLengthBandPlaceTheHalfTurn) {
+    // The host's normal is used as it comes, so a normal longer than 1 by up
+    // to the length test's tolerance stretches the copy by as much, no more.
+    for (double down : {-1.0, -1.00000000000005, -1.0000000000001}) {
+        SCOPED_TRACE(down);
+        CommandRig t;
+        sim::Shape target = sim::AddFace(t.host.document, t.layers.fg, {{0, 2, 0}, {1, 2, 0}, {1, 2, 1}, {0, 2, 1}});
+        sim::SelectAll(t.host.document, target);
+        t.host.faults.polyNormalOverride = {{{target.layer, target.polygons[0]}, {0, down, 0}}};
+        sim::Shape cube = sim::AddCube(t.host.document, t.layers.bg, 1.0, {0.25, 0.5, -0.125});
+        sim::AddPlanarUVs(t.host.document, cube);
+        const sim::Layer &fg = t.host.document.layer(t.layers.fg), &bg = t.host.document.layer(t.layers.bg);
+        const uint32_t firstNew = fg.pointCount();
+
+        ASSERT_EQ(t.RunCommand(), AFUNC_OK);
+        EXPECT_TRUE(t.Errors().empty());
+        EXPECT_EQ(t.host.edits().back().result, EDERR_NONE);
+        ASSERT_EQ(fg.pointCount(), firstNew + 8);
+        const Vec3 centroid = Centroid(fg, target.polygons[0]);
+        for (uint32_t k = 0; k < 8; ++k) {
+            const Vec3 &source = bg.position(cube.points[k]);
+            const Vec3 expected = PlaceByRule({0, -1, 0}, centroid, source);
+            const Vec3 &got = fg.position(firstNew + k);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[size_t(i)], expected[size_t(i)], 1e-12) << "point " << k;
+        }
+        t.ExpectContractKept();
+    }
+}
+
 // ---- Failures ----------------------------------------------------------------
+
+// The simulated host with one broken promise: its pointInfo answers null for
+// one chosen point. The command's edits are handed copies of the simulated
+// ones with that one call replaced; everything else goes to the simulated host.
+struct HostLosingAPoint {
+    static inline LWPntID lost = nullptr;
+    static inline LWModCommand *real = nullptr;
+    static inline EDPointInfo *(*realPointInfo)(EDStateRef, LWPntID) = nullptr;
+    static inline std::deque<MeshEditOp> edits;  // stable addresses while the run lasts
+
+    static void Lose(sim::Host &host, sim::ElementRef point) { lost = host.PointHandle(point); }
+
+    static EDPointInfo *PointInfo(EDStateRef state, LWPntID point) {
+        return point == lost ? nullptr : realPointInfo(state, point);
+    }
+    static MeshEditOp *EditBegin(int pntBuf, int polBuf, EltOpSelect select) {
+        MeshEditOp *edit = real->editBegin(pntBuf, polBuf, select);
+        if (!edit) return nullptr;
+        realPointInfo = edit->pointInfo;
+        edits.push_back(*edit);
+        edits.back().pointInfo = PointInfo;
+        return &edits.back();
+    }
+    static int Activate(int version, GlobalFunc *global, void *local, void *serverData) {
+        real = static_cast<LWModCommand *>(local);
+        LWModCommand wrapped = *real;
+        wrapped.editBegin = EditBegin;
+        const int result = CloneActivate(version, global, &wrapped, serverData);
+        edits.clear();
+        lost = nullptr;
+        return result;
+    }
+};
 
 struct FailureCase {
     const char *name;
@@ -178,6 +241,7 @@ struct FailureCase {
     int closingEdit;  // which edit the last done closed: 3 collection, 4 build
     EDError closedWith;
     int result;
+    ActivateFunc *activate = CloneActivate;
 };
 void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
 
@@ -199,6 +263,12 @@ sim::ElementRef Target(const sim::Host &host, uint32_t n) {
     return {uint32_t(host.document.FirstLayer(sim::LayerRole::Foreground)), n};
 }
 
+// A corner that only the second target has (its third).
+sim::ElementRef SecondTargetCorner(const sim::Host &host) {
+    const sim::ElementRef target = Target(host, 1);
+    return {target.layer, host.document.layer(target.layer).corner(target.index, 2)};
+}
+
 auto Answer(uint64_t call, int value) {
     return [call, value](uint64_t n, int real) { return n == call ? value : real; };
 }
@@ -215,6 +285,7 @@ const FailureCase kFailures[] = {
     {"buildEditNull", [](sim::Host &h) { h.faults.editBeginNullAt = 4; }, {}, 3, EDERR_NONE, AFUNC_BADLOCAL},
     {"orientationRefused", [](sim::Host &h) { h.faults.polyNormalOverride = {{Target(h, 0), {0, 2, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
     {"normalNotANumber", [](sim::Host &h) { h.faults.polyNormalOverride = {{Target(h, 1), {kNaN, 1, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"cornerWithoutPointInfo", [](sim::Host &h) { HostLosingAPoint::Lose(h, SecondTargetCorner(h)); }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK, HostLosingAPoint::Activate},
     {"addPointFails", [](sim::Host &h) { h.faults.addPointNullAt = 3; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
     {"pointMapFull", [](sim::Host &h) { h.faults.scanLengths = {{7, 9}}; }, {"Unknown.(DebugCode->006)"}, 4, EDERR_BADARGS, AFUNC_OK},
     {"pointVMapCount", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(2, 2147483647); }, {"So many vmaps cannot be treated."}, 4, EDERR_BADARGS, AFUNC_OK},
@@ -241,7 +312,7 @@ TEST_P(Failures, AreReportedOnceAndLoseNothing) {
     const FailureCase &c = GetParam();
     FailureScene(*this);
     c.fault(host);
-    EXPECT_EQ(RunCommand(), c.result);
+    EXPECT_EQ(RunCommand(LWMODCOMMAND_VERSION, c.activate), c.result);
     EXPECT_EQ(Errors(), c.errors);
     EXPECT_TRUE(DocumentUnchanged()) << "a failed run must leave the document as it was";
     ASSERT_GE(host.edits().size(), size_t(c.closingEdit));
@@ -265,6 +336,19 @@ TEST_F(CommandTest, ATargetWithoutANormalGetsNoCopyAndNoMessage) {
     EXPECT_EQ(host.edits().back().result, EDERR_NONE);
     EXPECT_EQ(host.monitors()[0].total, 28u);
     EXPECT_EQ(host.monitors()[0].steps, 14u);  // short of the total
+}
+
+TEST_F(CommandTest, ACornerWithoutARecordAddsNothingForItsTarget) {
+    FailureScene(*this);
+    HostLosingAPoint::Lose(host, SecondTargetCorner(host));
+    EXPECT_EQ(RunCommand(LWMODCOMMAND_VERSION, HostLosingAPoint::Activate), AFUNC_OK);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Unknown.(DebugCode->002)"}));
+    const sim::Journal &j = host.journal;
+    EXPECT_EQ(j.Count(Op::PolyNormal), 2u);
+    EXPECT_EQ(j.Count(Op::AddPoint), 8u);  // the first target's copy, none for the second
+    EXPECT_EQ(j.Count(Op::AddPoly), 6u);
+    EXPECT_EQ(host.edits()[3].result, EDERR_BADARGS);
+    EXPECT_TRUE(DocumentUnchanged());
 }
 
 class Cancel : public CommandTest, public ::testing::WithParamInterface<uint64_t> {};

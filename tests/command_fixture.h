@@ -25,9 +25,10 @@ struct CommandRig {
         sim::AddPlanarUVs(host.document, cube);
     }
 
-    int RunCommand(int version = LWMODCOMMAND_VERSION) {
+    // `activate` is the command's, or a test's wrapper around it.
+    int RunCommand(int version = LWMODCOMMAND_VERSION, ActivateFunc *activate = CloneActivate) {
         before = sim::DescribeDocument(host.document);
-        return host.Activate(CloneActivate, version);
+        return host.Activate(activate, version);
     }
 
     std::vector<std::string> Errors() const {
