@@ -2,6 +2,8 @@
 
 #include "sim/text.h"
 
+#include <algorithm>
+
 namespace sim {
 
 const char *OpName(Op op) {
@@ -36,9 +38,13 @@ std::vector<Call> Journal::Of(Op op) const {
     return out;
 }
 
-std::string Journal::Describe() const {
+std::string Journal::Describe() const { return DescribeLast(calls_.size()); }
+
+std::string Journal::DescribeLast(size_t count) const {
     std::string out;
-    for (const Call &call : calls_) {
+    const size_t first = calls_.size() - std::min(count, calls_.size());
+    for (size_t i = first; i < calls_.size(); ++i) {
+        const Call &call = calls_[i];
         Append(out, OpName(call.op), " ", std::to_string(call.a), " ", std::to_string(call.b));
         if (!call.text.empty()) Append(out, " \"", call.text, "\"");
         out += "\n";

@@ -2,6 +2,7 @@
 // key arguments, so tests can assert the order of events.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ enum class Op {
     Info, Error, Warning,
     MonitorCreate, MonitorInit, MonitorStep, MonitorDone, MonitorDestroy,
 };
+
+inline constexpr size_t kOpCount = size_t(Op::MonitorDestroy) + 1;
 
 const char *OpName(Op op);
 
@@ -40,8 +43,9 @@ public:
     // Position of the n-th (from 0) call of that kind, or -1.
     long IndexOf(Op op, size_t nth = 0) const;
     std::vector<Call> Of(Op op) const;
-    // One line per call, for failure messages.
+    // One line per call, for failure messages; or for the last `count` calls only.
     std::string Describe() const;
+    std::string DescribeLast(size_t count) const;
 
 private:
     void Keep(Op op, int64_t a, int64_t b, const char *text);

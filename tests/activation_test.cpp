@@ -20,6 +20,7 @@ struct RefusalCase {
     std::vector<std::string> errors;
     int closedWith;  // code passed to the last done, or kNoEdit
     int result;
+    int version = LWMODCOMMAND_VERSION;  // the interface version the host activates with
 };
 void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
 
@@ -32,16 +33,16 @@ void StandardWith(CommandTest &t, std::function<void(sim::Host &)> change) {
 }
 
 const RefusalCase kRefusals[] = {
-    {"version2", [](CommandTest &t) { t.StandardScene(); }, {}, kNoEdit, AFUNC_BADVERSION},
+    {"version2", [](CommandTest &t) { t.StandardScene(); }, {}, kNoEdit, AFUNC_BADVERSION, 2},
     {"noObjectFuncs", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"Scene Objects 6"}; }); }, {}, kNoEdit, AFUNC_BADGLOBAL},
     {"noMessageFuncs", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"Info Messages 2"}; }); }, {}, kNoEdit, AFUNC_BADGLOBAL},
     {"noMonitorFuncs", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"LWM: Dynamic Monitor"}; }); }, {}, kNoEdit, AFUNC_BADGLOBAL},
-    {"foregroundEditNull", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.editBeginNullAt = 1; }); }, {}, kNoEdit, AFUNC_BADLOCAL},
-    {"backgroundEditNull", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.editBeginNullAt = 2; }); }, {}, EDERR_NONE, AFUNC_BADLOCAL},
-    {"foregroundScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanError = {1, 2, EDERR_NOMEMORY}; }); }, {}, EDERR_NOMEMORY, AFUNC_OK},
-    {"bgPolygonScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanError = {2, 1, EDERR_BADLAYER}; }); }, {}, EDERR_BADLAYER, AFUNC_OK},
-    {"maxPolyScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanError = {3, 6, EDERR_NOMEMORY}; }); }, {}, EDERR_NOMEMORY, AFUNC_OK},
-    {"bgPointScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanError = {4, 8, EDERR_BADSURF}; }); }, {}, EDERR_BADSURF, AFUNC_OK},
+    {"foregroundEditNull", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 1}}; }); }, {}, kNoEdit, AFUNC_BADLOCAL},
+    {"backgroundEditNull", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 2}}; }); }, {}, EDERR_NONE, AFUNC_BADLOCAL},
+    {"foregroundScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 1, 1}, 2, EDERR_NOMEMORY}}; }); }, {}, EDERR_NOMEMORY, AFUNC_OK},
+    {"bgPolygonScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 2, 1}, 1, EDERR_BADLAYER}}; }); }, {}, EDERR_BADLAYER, AFUNC_OK},
+    {"maxPolyScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 2, 2}, 6, EDERR_NOMEMORY}}; }); }, {}, EDERR_NOMEMORY, AFUNC_OK},
+    {"bgPointScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PointScan, 2, 1}, 8, EDERR_BADSURF}}; }); }, {}, EDERR_BADSURF, AFUNC_OK},
     {"nothingSelected", [](CommandTest &t) {
          sim::AddGrid(t.host.document, t.layers.fg, 2, 1);
          sim::AddPlanarUVs(t.host.document, sim::AddCube(t.host.document, t.layers.bg));
@@ -76,8 +77,9 @@ const RefusalCase kRefusals[] = {
 TEST_P(Refusals, RefuseWithTheirWordsAndCloseTheOpenEdit) {
     const RefusalCase &c = GetParam();
     c.arrange(*this);
-    int result = RunCommand(std::string(c.name) == "version2" ? 2 : LWMODCOMMAND_VERSION);
+    int result = RunCommand(c.version);
     SetCloneJobAllocator(nullptr, nullptr);
+    EXPECT_EQ(host.UnfiredFaults(), std::vector<std::string>{}) << "a planned fault never acted";
 
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Errors(), c.errors);

@@ -7,6 +7,7 @@
 
 #include "clone/point_map.h"
 #include "clone/polygon_copy.h"
+#include "sim/geometry.h"
 #include "tests/command_fixture.h"
 
 using sim::Op;
@@ -138,7 +139,7 @@ TEST_F(CommandTest, ATargetListedTwiceGetsTwoIdenticalCopies) {
     sim::SelectAll(host.document, target);
     sim::Shape cube = sim::AddCube(host.document, layers.bg);
     sim::AddPlanarUVs(host.document, cube);
-    host.faults.scanLengths = {{1, 2}, {5, 2}};  // survey and collection both see it twice
+    host.faults.scanLengths = {{{sim::Op::PolyScan, 1, 1}, 2}, {{sim::Op::PolyScan, 3, 1}, 2}};  // survey and collection both see it twice
     const sim::Layer &fg = host.document.layer(layers.fg);
     const uint32_t firstNew = fg.pointCount();
 
@@ -279,29 +280,29 @@ auto DimAnswer(uint64_t from, int value) {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const FailureCase kFailures[] = {
-    {"collectionEditNull", [](sim::Host &h) { h.faults.editBeginNullAt = 3; }, {}, 2, EDERR_NONE, AFUNC_BADLOCAL},
-    {"collectionOverflow", [](sim::Host &h) { h.faults.scanLengths = {{5, 3}}; }, {"Unknown.(DebugCode->001)"}, 3, EDERR_BADARGS, AFUNC_OK},
-    {"collectionScanError", [](sim::Host &h) { h.faults.scanError = {5, 1, EDERR_NOMEMORY}; }, {}, 3, EDERR_NOMEMORY, AFUNC_OK},
-    {"buildEditNull", [](sim::Host &h) { h.faults.editBeginNullAt = 4; }, {}, 3, EDERR_NONE, AFUNC_BADLOCAL},
+    {"collectionEditNull", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 3}}; }, {}, 2, EDERR_NONE, AFUNC_BADLOCAL},
+    {"collectionOverflow", [](sim::Host &h) { h.faults.scanLengths = {{{sim::Op::PolyScan, 3, 1}, 3}}; }, {"Unknown.(DebugCode->001)"}, 3, EDERR_BADARGS, AFUNC_OK},
+    {"collectionScanError", [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 3, 1}, 1, EDERR_NOMEMORY}}; }, {}, 3, EDERR_NOMEMORY, AFUNC_OK},
+    {"buildEditNull", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 4}}; }, {}, 3, EDERR_NONE, AFUNC_BADLOCAL},
     {"orientationRefused", [](sim::Host &h) { h.faults.polyNormalOverride = {{Target(h, 0), {0, 2, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
     {"normalNotANumber", [](sim::Host &h) { h.faults.polyNormalOverride = {{Target(h, 1), {kNaN, 1, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
     {"cornerWithoutPointInfo", [](sim::Host &h) { HostLosingAPoint::Lose(h, SecondTargetCorner(h)); }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK, HostLosingAPoint::Activate},
-    {"addPointFails", [](sim::Host &h) { h.faults.addPointNullAt = 3; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointMapFull", [](sim::Host &h) { h.faults.scanLengths = {{7, 9}}; }, {"Unknown.(DebugCode->006)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"addPointFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::AddPoint, 4, 3}}; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointMapFull", [](sim::Host &h) { h.faults.scanLengths = {{{sim::Op::PointScan, 4, 1}, 9}}; }, {"Unknown.(DebugCode->006)"}, 4, EDERR_BADARGS, AFUNC_OK},
     {"pointVMapCount", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(2, 2147483647); }, {"So many vmaps cannot be treated."}, 4, EDERR_BADARGS, AFUNC_OK},
     {"pointValueTooWide", [](sim::Host &h) { h.faults.vmapDimAnswer = DimAnswer(2, 5); }, {"Memory isn't enough for so many vmap's dims."}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointVSetFails", [](sim::Host &h) { h.faults.pointVSetNullAt = 1; }, {"(DebugCode->003)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointValueWriteFails", [](sim::Host &h) { h.faults.pntVMapErrorAt = 4; h.faults.pntVMapError = EDERR_NOMEMORY; }, {"(DebugCode->004)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointScanHostError", [](sim::Host &h) { h.faults.scanError = {7, 3, EDERR_NOMEMORY}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"cornerNotCopied", [](sim::Host &h) { h.faults.scanLengths = {{7, 7}}; }, {"(DebugCode->010)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"addPolyFails", [](sim::Host &h) { h.faults.addPolyNullAt = 2; }, {"(DebugCode->011)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointVSetFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::PointVSet, 4, 1}}; }, {"(DebugCode->003)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointValueWriteFails", [](sim::Host &h) { h.faults.errorAnswers = {{{sim::Op::PntVMap, 4, 4}, EDERR_NOMEMORY}}; }, {"(DebugCode->004)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointScanHostError", [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PointScan, 4, 1}, 3, EDERR_NOMEMORY}}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"cornerNotCopied", [](sim::Host &h) { h.faults.scanLengths = {{{sim::Op::PointScan, 4, 1}, 7}}; }, {"(DebugCode->010)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"addPolyFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::AddPoly, 4, 2}}; }, {"(DebugCode->011)"}, 4, EDERR_BADARGS, AFUNC_OK},
     {"polygonVMapCount", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(10, 2147483647); }, {"Can't use so many vmaps."}, 4, EDERR_BADARGS, AFUNC_OK},
     {"polygonVMapCountNegative", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(11, -3); }, {"Can't use so many vmaps."}, 4, EDERR_BADARGS, AFUNC_OK},
     {"polygonValueTooWide", [](sim::Host &h) { h.faults.vmapDimAnswer = DimAnswer(10, 5); }, {"The memory isn't enough for so many vmap's dims."}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"polygonVSetFails", [](sim::Host &h) { h.faults.pointVSetNullAt = 9; }, {"(DebugCode->007)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"cornerValueWriteFails", [](sim::Host &h) { h.faults.pntVPMapErrorAt = 1; h.faults.pntVPMapError = EDERR_NOMEMORY; }, {"(DebugCode->008)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"polygonScanHostError", [](sim::Host &h) { h.faults.scanError = {8, 2, EDERR_NOMEMORY}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"secondTargetFails", [](sim::Host &h) { h.faults.addPointNullAt = 12; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"polygonVSetFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::PointVSet, 4, 9}}; }, {"(DebugCode->007)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"cornerValueWriteFails", [](sim::Host &h) { h.faults.errorAnswers = {{{sim::Op::PntVPMap, 4, 1}, EDERR_NOMEMORY}}; }, {"(DebugCode->008)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"polygonScanHostError", [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 4, 2}, 2, EDERR_NOMEMORY}}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"secondTargetFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::AddPoint, 4, 12}}; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
     {"cancelAtAPoint", [](sim::Host &h) { h.faults.cancelAtStep = 3; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
     {"cancelAtAPolygon", [](sim::Host &h) { h.faults.cancelAtStep = 10; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
 };
@@ -313,6 +314,7 @@ TEST_P(Failures, AreReportedOnceAndLoseNothing) {
     FailureScene(*this);
     c.fault(host);
     EXPECT_EQ(RunCommand(LWMODCOMMAND_VERSION, c.activate), c.result);
+    EXPECT_EQ(host.UnfiredFaults(), std::vector<std::string>{}) << "a planned fault never acted";
     EXPECT_EQ(Errors(), c.errors);
     EXPECT_TRUE(DocumentUnchanged()) << "a failed run must leave the document as it was";
     ASSERT_GE(host.edits().size(), size_t(c.closingEdit));
@@ -357,6 +359,7 @@ TEST_P(Cancel, ClosesTheMonitorFirstAndCopiesNoLaterTarget) {
     FailureScene(*this);
     host.faults.cancelAtStep = GetParam();
     EXPECT_EQ(RunCommand(), AFUNC_OK);
+    EXPECT_EQ(host.firedFaults(), std::vector<std::string>{sim::DescribeCancel(GetParam())});
     const sim::Journal &j = host.journal;
     EXPECT_LT(j.IndexOf(Op::MonitorDone), j.IndexOf(Op::MonitorDestroy));
     EXPECT_LT(j.IndexOf(Op::MonitorDestroy), j.IndexOf(Op::Done, 3));  // before the build edit's done
@@ -403,7 +406,7 @@ TEST_F(CommandTest, MonitorTotalWrapsModuloTwoToThe32) {
     FailureScene(*this);
     // The survey counts 65536 targets and 65536 background polygons (cycled);
     // the collection then finds the real two.
-    host.faults.scanLengths = {{1, 65536}, {2, 65536}};
+    host.faults.scanLengths = {{{sim::Op::PolyScan, 1, 1}, 65536}, {{sim::Op::PolyScan, 2, 1}, 65536}};
     ASSERT_EQ(RunCommand(), AFUNC_OK);
     ASSERT_EQ(host.monitors().size(), 1u);
     EXPECT_EQ(host.monitors()[0].total, uint32_t((65536ull + 8) * 65536ull));
@@ -414,7 +417,7 @@ TEST_F(CommandTest, MonitorTotalWrapsModuloTwoToThe32) {
 
 TEST_F(CommandTest, OnlyCollectedTargetsAreCloned) {
     FailureScene(*this);
-    host.faults.scanLengths = {{5, 1}};  // the collection delivers one of the two counted
+    host.faults.scanLengths = {{{sim::Op::PolyScan, 3, 1}, 1}};  // the collection delivers one of the two counted
     const uint32_t firstNew = host.document.layer(layers.fg).pointCount();
     ASSERT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_TRUE(Errors().empty());
@@ -426,7 +429,7 @@ TEST_F(CommandTest, APolygonLargerThanSurveyedIsRefusedNotOverrun) {
     sim::Shape quad = sim::AddFace(host.document, layers.bg, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     sim::AddFace(host.document, layers.bg, {{0, 0, 1}, {1, 0, 1}, {2, 1, 1}, {1, 2, 1}, {0, 2, 1}, {-1, 1, 1}});
     sim::AddPlanarUVs(host.document, quad);
-    host.faults.scanLengths = {{3, 1}};  // the size survey sees the quad alone
+    host.faults.scanLengths = {{{sim::Op::PolyScan, 2, 2}, 1}};  // the size survey sees the quad alone
     EXPECT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_EQ(Errors(), (std::vector<std::string>{"Memory isn't enough for so many points."}));
     EXPECT_TRUE(DocumentUnchanged());
@@ -473,13 +476,10 @@ TEST_F(CommandTest, ATargetWithANormalButNoPointsGetsNoCopy) {
 
 TEST_F(CommandTest, ValueWriteErrorsPassThroughTheCopyCallbacksUnchanged) {
     FailureScene(*this);
-    host.faults.pntVMapErrorAt = 1;
-    host.faults.pntVMapError = EDERR_BADVMAP;
-    host.faults.pntVPMapErrorAt = 1;
-    host.faults.pntVPMapError = EDERR_NOMEMORY;
+    host.faults.errorAnswers = {{{sim::Op::PntVMap, 0, 1}, EDERR_BADVMAP}, {{sim::Op::PntVPMap, 0, 1}, EDERR_NOMEMORY}};
     // The module's tables are bound by a run that stops at its first edit;
     // the callbacks are then called by hand.
-    host.faults.editBeginNullAt = 1;
+    host.faults.nullAnswers = {{sim::Op::EditBegin, 0, 1}};
     ASSERT_EQ(RunCommand(), AFUNC_BADLOCAL);
     sim::Host::Binding binding(&host);
 

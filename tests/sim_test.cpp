@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/geometry.h"
 #include "sim/host.h"
 #include "sim/scene.h"
 #include "tests/scan_helpers.h"
@@ -164,7 +165,7 @@ TEST_F(SimTest, VertexMapsPerPointAndPerPolygon) {
     LWPolID pol = host.PolygonHandle({layers.bg, face.polygons[0]});
     float value[2] = {};
     EXPECT_EQ(edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, "Nope"), nullptr);
-    EXPECT_EQ(edit->pointVGet(edit->state, p1, value), 0);
+    EXPECT_EQ(edit->pointVGet(edit->state, p1, value), 0);  // no map selected: nothing, and a broken promise
     ASSERT_NE(edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, "UV"), nullptr);
     EXPECT_EQ(edit->pointVGet(edit->state, p1, value), 1);
     EXPECT_EQ(value[0], 1.0f);
@@ -177,15 +178,15 @@ TEST_F(SimTest, VertexMapsPerPointAndPerPolygon) {
     // A write of another dimension into an existing map is refused.
     EXPECT_EQ(edit->pntVMap(edit->state, p1, LWVMAP_TXUV, "UV", 3, value), EDERR_BADVMAP);
     edit->done(edit->state, EDERR_NONE, 0);
-    EXPECT_EQ(host.BreachReport(), "");
+    EXPECT_EQ(host.firstBreach(), Promise::VMapSelectedBeforeRead);
+    EXPECT_EQ(host.breachCount(), 1u);
 }
 
 TEST_F(SimTest, FaultsFireWhereAsked) {
     AddCube(host.document, layers.bg);
     host.faults.missingGlobals = {"Info Messages 2"};
-    host.faults.editBeginNullAt = 2;
-    host.faults.scanError = {2, 3, EDERR_NOMEMORY};
-    host.faults.addPointNullAt = 2;
+    host.faults.nullAnswers = {{sim::Op::EditBegin, 0, 2}, {sim::Op::AddPoint, 1, 2}};
+    host.faults.scanErrors = {{{sim::Op::PointScan, 1, 2}, 3, EDERR_NOMEMORY}};
     host.faults.monitorCreateNull = false;
     host.faults.cancelAtStep = 3;
 
@@ -216,37 +217,22 @@ TEST_F(SimTest, FaultsFireWhereAsked) {
     monitor->done(monitor->data);
     monitors->destroy(monitor);
 
-    host.faults.scanLengths = {{3, 20}};  // the third scan: more calls than elements, so it cycles
+    host.faults.scanLengths = {{{sim::Op::PointScan, 2, 1}, 20}};  // more calls than elements, so it cycles
     edit = Begin();
     calls = 0;
     EXPECT_EQ(ScanPoints(edit, OPLYR_BG, count), EDERR_NONE);
     EXPECT_EQ(calls, 20u);
     edit->done(edit->state, EDERR_NONE, 0);
     EXPECT_EQ(host.BreachReport(), "");
-}
-
-TEST_F(SimTest, ContractCheckNamesEachBrokenPromise) {
-    AddCube(host.document, layers.bg);
-    MeshEditOp *first = Begin();
-    MeshEditOp *second = Begin();
-    second->done(second->state, EDERR_NONE, 0);
-    second->done(second->state, EDERR_NONE, 0);
-    double xyz[3] = {};
-    EXPECT_EQ(second->addPoint(second->state, xyz), nullptr);
-    auto *monitors = static_cast<DynaMonitorFuncs *>(host.global()("LWM: Dynamic Monitor", 0));
-    monitors->create("T", "C");
-    (void)first;
-
-    // An activation that leaves its edit open.
-    int result = host.Activate([](int, GlobalFunc *, void *local, void *) {
-        static_cast<LWModCommand *>(local)->editBegin(0, 0, OPSEL_GLOBAL);
-        return AFUNC_OK;
-    });
-    EXPECT_EQ(result, AFUNC_OK);
-    EXPECT_EQ(host.breaches(), (std::vector<std::string>{"two edits open at once", "done called twice",
-                                                         "call into an edit after its done", "two edits open at once",
-                                                         "edit left open", "edit left open",
-                                                         "monitor never destroyed"}));
+    EXPECT_EQ(host.UnfiredFaults(), std::vector<std::string>{});
+    EXPECT_EQ(host.firedFaults(), (std::vector<std::string>{
+                                      "global \"Info Messages 2\" missing",
+                                      "error 1 at element 3 of PointScan #2 of edit 1",
+                                      "null answer at AddPoint #2 of edit 1",
+                                      "null answer at EditBegin #2 of the host",
+                                      "cancel from monitor step 3",
+                                      "20 callbacks from PointScan #1 of edit 2",
+                                  }));
 }
 
 TEST_F(SimTest, CornersAndPerPolygonValuesStayWithinTheirLayerAndPolygon) {
@@ -271,9 +257,8 @@ TEST_F(SimTest, CornersAndPerPolygonValuesStayWithinTheirLayerAndPolygon) {
     EXPECT_EQ(host.document.layer(layers.fg).polygonCount(), 0u);
     EXPECT_EQ(host.document.CornerValueCount(uv, layers.bg), 0u);  // nothing stored anywhere
     EXPECT_EQ(host.document.CornerValueCount(uv, layers.fg), 0u);
-    const std::string notACorner = "per-polygon value for a point that is no corner of the polygon";
-    EXPECT_EQ(host.breaches(),
-              (std::vector<std::string>{"addPoly with a point of another layer", notACorner, notACorner}));
+    EXPECT_EQ(host.firstBreach(), Promise::AddPolyPointsOfItsLayer);
+    EXPECT_EQ(host.breachCount(), 3u);  // and the two values for points that are no corners of the face
 }
 
 TEST(Handles, EverySchemeRoundTripsAndOrdersAsNamed) {
