@@ -9,7 +9,6 @@
 namespace sim {
 
 namespace {
-thread_local Host *gBoundHost = nullptr;
 // The host most recently bound on this thread, while it lives: the one to
 // blame for a call that comes when none is bound.
 thread_local Host *gLastBoundHost = nullptr;
@@ -27,13 +26,18 @@ Host::~Host() {
     if (gLastBoundHost == this) gLastBoundHost = nullptr;
 }
 
-Host::Binding::Binding(Host *host) : previous_(gBoundHost) {
-    gBoundHost = host;
-    if (host) gLastBoundHost = host;
+Host::Binding::Binding(Host *host) : previous_(boundHost_) {
+    boundHost_ = host;
+    if (host) {
+        ++host->bindings_;
+        gLastBoundHost = host;
+    }
 }
-Host::Binding::~Binding() { gBoundHost = previous_; }
 
-Host *Host::Bound() { return gBoundHost; }
+Host::Binding::~Binding() {
+    if (boundHost_) --boundHost_->bindings_;
+    boundHost_ = previous_;
+}
 
 GlobalFunc *Host::global() const { return HostCalls::Global; }
 

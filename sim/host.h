@@ -89,9 +89,9 @@ public:
         Host *previous_;
     };
     // The host bound on this thread, or null.
-    static Host *Bound();
-    // Whether this host is bound on this thread.
-    bool bound() const { return Bound() == this; }
+    static Host *Bound() { return boundHost_; }
+    // Whether a binding of this host is in force (the host serves one thread).
+    bool bound() const { return bindings_ > 0; }
 
     GlobalFunc *global() const;
     LWModCommand *command() { return &command_; }
@@ -141,6 +141,8 @@ public:
 private:
     friend struct HostCalls;
 
+    static inline thread_local Host *boundHost_ = nullptr;
+    int bindings_ = 0;
     HostOptions options_;
     HandleCodec codec_;
     void (*fillEditOps_)(MeshEditOp &op);  // fills an edit's table with the functions of our handle scheme
