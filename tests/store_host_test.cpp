@@ -3,6 +3,7 @@
 // step, and an edit that ends with an error takes back what it changed.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "bench/mesh_arrays.h"
@@ -20,6 +21,7 @@ struct StoreCase {
     const char *scene;
     uint32_t targets;
 };
+void PrintTo(const StoreCase &c, std::ostream *out) { *out << c.scene << " onto " << c.targets; }
 
 // Where copy k's elements start: copies follow the foreground, one after another.
 struct CopyPlace {
