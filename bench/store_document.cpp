@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace bench {
 
@@ -92,8 +93,14 @@ int StoreDocument::MapForWriting(LWID type, std::string_view name, int dim) {
     if (int found = FindMap(type, name); found >= 0) return maps_[size_t(found)].dim == dim ? found : -1;
     const uint32_t index = mapCount();
     const StoreMap &map = maps_.emplace_back(StoreMap{type, std::string(name), dim, {}, {}, {}, {}, {}});
-    mapIndex_.emplace(MapKey{type, map.name}, index);
-    mapsOfType_[type].push_back(index);
+    try {
+        mapIndex_.emplace(MapKey{type, map.name}, index);
+        mapsOfType_[type].push_back(index);
+    } catch (const std::bad_alloc &) {  // no map half listed
+        mapIndex_.erase(MapKey{type, map.name});
+        maps_.pop_back();
+        throw;
+    }
     return int(index);
 }
 
@@ -137,8 +144,8 @@ void StoreDocument::SetPointValue(uint32_t map, uint32_t point, const float *val
     StoreMap &m = maps_[map];
     const size_t dim = size_t(m.dim);
     if (point >= m.pointHasValue.size()) {
+        m.pointValues.resize((size_t(point) + 1) * dim);  // the values first: a flag never lacks its slot
         m.pointHasValue.resize(size_t(point) + 1, 0);
-        m.pointValues.resize(m.pointHasValue.size() * dim);
     }
     float *slot = m.pointValues.data() + size_t(point) * dim;
     if (editing_ && map < mark_.maps && point < mark_.points)
@@ -161,8 +168,13 @@ bool StoreDocument::SetCornerValue(uint32_t map, uint32_t polygon, uint32_t poin
     if (polygon >= m.polygonChains.size()) m.polygonChains.resize(size_t(polygon) + 1, 0);
     uint32_t &head = m.polygonChains[polygon];
     if (older && polygon < mark_.polygons) Log(Undo::ChainHead, map, polygon, true, nullptr, head);
-    m.entries.push_back({point, head});
-    m.entryValues.insert(m.entryValues.end(), values, values + dim);
+    try {
+        m.entryValues.insert(m.entryValues.end(), values, values + dim);
+        m.entries.push_back({point, head});
+    } catch (const std::bad_alloc &) {  // entries and values stay in step
+        m.entryValues.resize(m.entries.size() * dim);
+        throw;
+    }
     head = uint32_t(m.entries.size());
     return true;
 }
@@ -180,11 +192,16 @@ bool StoreDocument::AddPolygon(LWID type, uint32_t surface, const uint32_t *poin
                                uint32_t &index) {
     if (polygonCount() >= kIndexLimit) return false;
     index = polygonCount();
-    corners_.insert(corners_.end(), points, points + count);
-    cornerStarts_.push_back(corners_.size());
-    types_.push_back(type);
-    surfaces_.push_back(surface);
-    selected_.push_back(0);
+    try {
+        corners_.insert(corners_.end(), points, points + count);
+        cornerStarts_.push_back(corners_.size());
+        types_.push_back(type);
+        surfaces_.push_back(surface);
+        selected_.push_back(0);
+    } catch (const std::bad_alloc &) {  // no polygon half added
+        Truncate(pointCount(), index);
+        throw;
+    }
     return true;
 }
 
@@ -215,8 +232,9 @@ void StoreDocument::EndEdit(bool keep) {
 
 void StoreDocument::Log(Undo::Kind kind, uint32_t map, uint32_t element, bool had, const float *values,
                         uint32_t previous) {
-    undo_.push_back({kind, had, map, element, previous, undoValues_.size()});
+    const size_t at = undoValues_.size();  // the values first: a record never lacks them
     if (values) undoValues_.insert(undoValues_.end(), values, values + maps_[map].dim);
+    undo_.push_back({kind, had, map, element, previous, at});
 }
 
 void StoreDocument::Restore(const Undo &undo) {
@@ -249,12 +267,16 @@ void StoreDocument::Rollback() {
         map.entries.resize(mark_.entries[i]);
         map.entryValues.resize(mark_.entries[i] * size_t(map.dim));
     }
-    positions_.resize(size_t(mark_.points) * 3);
-    corners_.resize(cornerStarts_[mark_.polygons]);
-    cornerStarts_.resize(size_t(mark_.polygons) + 1);
-    types_.resize(mark_.polygons);
-    surfaces_.resize(mark_.polygons);
-    selected_.resize(mark_.polygons);
+    Truncate(mark_.points, mark_.polygons);
+}
+
+void StoreDocument::Truncate(uint32_t points, uint32_t polygons) {
+    positions_.resize(size_t(points) * 3);
+    corners_.resize(cornerStarts_[polygons]);
+    cornerStarts_.resize(size_t(polygons) + 1);
+    types_.resize(polygons);
+    surfaces_.resize(polygons);
+    selected_.resize(polygons);
 }
 
 }  // namespace bench

@@ -3,7 +3,8 @@
 // layers share one index space, the background's first: the background's
 // points are [0, backgroundPoints), the foreground's come after it, and
 // everything added goes to the foreground. Every lookup is O(1), or at most
-// a walk of one polygon's corners.
+// a walk of one polygon's corners. Growth that runs out of memory throws
+// std::bad_alloc and leaves the document as it was.
 #pragma once
 
 #include <cstdint>
@@ -126,6 +127,8 @@ private:
     void Log(Undo::Kind kind, uint32_t map, uint32_t element, bool had, const float *values, uint32_t previous = 0);
     void Restore(const Undo &undo);
     void Rollback();
+    // Drops the elements from these counts on (shrinking only: it cannot fail).
+    void Truncate(uint32_t points, uint32_t polygons);
 
     std::vector<double> positions_;
     std::vector<uint32_t> corners_;

@@ -1,6 +1,7 @@
 #include "bench/store_host.h"
 
 #include <cstring>
+#include <new>
 
 namespace bench {
 
@@ -63,6 +64,18 @@ State *Open(EDStateRef state) {
     return s && s == gBound && s->editOpen ? s : nullptr;
 }
 
+// Runs a call that may grow the document or a buffer. Running out of memory
+// answers as a host does, with the call's failure value: no exception ever
+// reaches the command.
+template <typename Result, typename Call>
+Result OrWhenOutOfMemory(Result failure, Call call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc &) {
+        return failure;
+    }
+}
+
 int ElementFlags(const State &s, bool selected) { return s.select == OPSEL_GLOBAL || selected ? EDDF_SELECT : 0; }
 
 // The layers a scan visits, in layer order; false for an unknown selection.
@@ -110,8 +123,11 @@ EDError PolyScan(EDStateRef state, EDPolyScanFunc *fn, void *user, EltOpLayer la
     State *s = Open(state);
     int scanned[2], count = 0;
     if (!s || !fn || !ScanLayers(layers, scanned, count)) return EDERR_BADARGS;
-    const size_t depth = size_t(s->scanDepth++);
-    if (s->cornerBuffers.size() <= depth) s->cornerBuffers.resize(depth + 1);
+    const size_t depth = size_t(s->scanDepth);
+    if (s->cornerBuffers.size() <= depth &&
+        !OrWhenOutOfMemory(false, [&] { return s->cornerBuffers.resize(depth + 1), true; }))
+        return EDERR_NOMEMORY;
+    ++s->scanDepth;
     EDError result = EDERR_NONE;
     for (int l = 0; l < count && result == EDERR_NONE; ++l) {
         const StoreDocument::Range range = s->document.PolygonRange(scanned[l]);
@@ -121,7 +137,11 @@ EDError PolyScan(EDStateRef state, EDPolyScanFunc *fn, void *user, EltOpLayer la
             // Indexed afresh each time: a nested scan may have grown the list of buffers.
             std::vector<LWPntID> &corners = s->cornerBuffers[depth];
             const uint32_t *source = s->document.Corners(f);
-            corners.resize(s->document.CornerCount(f));
+            const uint32_t cornerCount = s->document.CornerCount(f);
+            if (!OrWhenOutOfMemory(false, [&] { return corners.resize(cornerCount), true; })) {
+                result = EDERR_NOMEMORY;
+                break;
+            }
             for (size_t c = 0; c < corners.size(); ++c) corners[c] = PointHandle(source[c]);
             polygon.pol = PolygonHandle(f);
             polygon.flags = ElementFlags(*s, s->document.Selected(f));
@@ -156,9 +176,11 @@ int PolyNormal(EDStateRef state, LWPolID pol, double normal[3]) {
 
 LWPntID AddPoint(EDStateRef state, double xyz[3]) {
     State *s = Open(state);
-    uint32_t p = 0;
-    if (!s || !xyz || !s->document.AddPoint(xyz, p)) return nullptr;
-    return PointHandle(p);
+    if (!s || !xyz) return nullptr;
+    return OrWhenOutOfMemory<LWPntID>(nullptr, [&] {
+        uint32_t p = 0;
+        return s->document.AddPoint(xyz, p) ? PointHandle(p) : nullptr;
+    });
 }
 
 // The surface a new polygon takes: the name given, else the template's.
@@ -177,13 +199,15 @@ LWPolID AddPoly(EDStateRef state, LWID type, LWPolID templ, const char *surface,
     if (!s || numPnts < 0 || (numPnts > 0 && !points)) return nullptr;
     uint32_t templateIndex = 0;
     if (templ && !ResolvePolygon(*s, templ, templateIndex)) return nullptr;
-    s->cornerIndexes.resize(size_t(numPnts));
-    for (int i = 0; i < numPnts; ++i)
-        if (!ResolvePoint(*s, points[i], s->cornerIndexes[size_t(i)])) return nullptr;
-    const uint32_t surfaceIndex = SurfaceFor(*s, surface, templ ? int(templateIndex) : -1);
-    uint32_t f = 0;
-    if (!s->document.AddPolygon(type, surfaceIndex, s->cornerIndexes.data(), uint32_t(numPnts), f)) return nullptr;
-    return PolygonHandle(f);
+    return OrWhenOutOfMemory<LWPolID>(nullptr, [&]() -> LWPolID {
+        s->cornerIndexes.resize(size_t(numPnts));
+        for (int i = 0; i < numPnts; ++i)
+            if (!ResolvePoint(*s, points[i], s->cornerIndexes[size_t(i)])) return nullptr;
+        const uint32_t surfaceIndex = SurfaceFor(*s, surface, templ ? int(templateIndex) : -1);
+        uint32_t f = 0;
+        if (!s->document.AddPolygon(type, surfaceIndex, s->cornerIndexes.data(), uint32_t(numPnts), f)) return nullptr;
+        return PolygonHandle(f);
+    });
 }
 
 // The map (type, name). The command names a map by the pointer vmapName
@@ -223,7 +247,7 @@ int PointVPGet(EDStateRef state, LWPntID pnt, LWPolID pol, float *val) {
 EDError WritableMap(State &s, LWID type, const char *name, int dim, const float *val, uint32_t &map) {
     if (!name || dim < 0 || (dim > 0 && !val)) return EDERR_BADARGS;
     int found = MapNamed(s, type, name);
-    if (found < 0) found = s.document.MapForWriting(type, name, dim);
+    if (found < 0) found = s.document.MapForWriting(type, name, dim);  // may throw: callers catch
     if (found < 0 || s.document.map(uint32_t(found)).dim != dim) return EDERR_BADVMAP;
     map = uint32_t(found);
     return EDERR_NONE;
@@ -233,9 +257,11 @@ EDError PntVMap(EDStateRef state, LWPntID pnt, LWID type, const char *name, int 
     State *s = Open(state);
     uint32_t p = 0, map = 0;
     if (!s || !ResolvePoint(*s, pnt, p)) return EDERR_BADARGS;
-    if (EDError error = WritableMap(*s, type, name, dim, val, map)) return error;
-    s->document.SetPointValue(map, p, val);
-    return EDERR_NONE;
+    return OrWhenOutOfMemory(EDERR_NOMEMORY, [&] {
+        const EDError error = WritableMap(*s, type, name, dim, val, map);
+        if (error == EDERR_NONE) s->document.SetPointValue(map, p, val);
+        return error;
+    });
 }
 
 EDError PntVPMap(EDStateRef state, LWPntID pnt, LWPolID pol, LWID type, const char *name, int dim,
@@ -244,17 +270,20 @@ EDError PntVPMap(EDStateRef state, LWPntID pnt, LWPolID pol, LWID type, const ch
     uint32_t p = 0, f = 0, map = 0;
     if (!s || !ResolvePoint(*s, pnt, p) || !ResolvePolygon(*s, pol, f)) return EDERR_BADARGS;
     if (!s->document.IsCorner(f, p)) return EDERR_BADARGS;
-    if (EDError error = WritableMap(*s, type, name, dim, val, map)) return error;
-    return s->document.SetCornerValue(map, f, p, val) ? EDERR_NONE : EDERR_NOMEMORY;
+    return OrWhenOutOfMemory(EDERR_NOMEMORY, [&] {
+        const EDError error = WritableMap(*s, type, name, dim, val, map);
+        if (error != EDERR_NONE) return error;
+        return s->document.SetCornerValue(map, f, p, val) ? EDERR_NONE : EDERR_NOMEMORY;
+    });
 }
 
 MeshEditOp *EditBegin(int, int, EltOpSelect select) {
     State *s = gBound;
     if (!s || s->editOpen) return nullptr;  // one edit at a time
+    if (!OrWhenOutOfMemory(false, [&] { return s->document.BeginEdit(), true; })) return nullptr;
     s->editOpen = true;
     s->select = select;
     s->selectedMap = -1;
-    s->document.BeginEdit();
     s->edit = {reinterpret_cast<EDStateRef>(s), Done, PointScan, PolyScan, PointInfo, PolyNormal, AddPoint, AddPoly,
                PointVSet, PointVGet, PointVPGet, PntVMap, PntVPMap};
     return &s->edit;
@@ -283,7 +312,11 @@ int VMapDim(LWID type, int index) {
 LWObjectFuncs gObjectFuncs = {NumVMaps, VMapType, VMapName, VMapDim};
 
 void Error(const char *title, const char *text) {
-    if (gBound) gBound->errors.push_back(std::string(title ? title : "") + ": " + (text ? text : ""));
+    if (!gBound) return;
+    OrWhenOutOfMemory(false, [&] {
+        gBound->errors.push_back(std::string(title ? title : "") + ": " + (text ? text : ""));
+        return true;
+    });
 }
 void Ignore(const char *, const char *) {}
 LWMessageFuncs gMessageFuncs = {Ignore, Error, Ignore};
