@@ -32,10 +32,13 @@ using TextSink = std::function<bool(std::string_view piece)>;
 
 // Writes the layer as OBJ: the mtllib lines, its points in document order,
 // then the faces with v/vt corners and `usemtl` runs, each distinct UV as a
-// `vt` line just before the first face that uses it. False when the sink is.
+// `vt` line just before the first face that uses it. False when the sink is,
+// or with `refusal` saying why when OBJ cannot hold a surface name or an
+// mtllib line (tools/obj_names.h).
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const TextSink &sink);
-// The same, as one string.
-std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs);
+              const TextSink &sink, std::string *refusal = nullptr);
+// The same, as one string (empty on a refusal).
+std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
+                      std::string *refusal = nullptr);
 
 }  // namespace tool
