@@ -8,11 +8,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -154,6 +157,43 @@ TEST_F(ToolSafetyTest, AFifoOutputIsWrittenToAndStaysAFifo) {
     struct stat node;
     ASSERT_EQ(stat(Path("out.obj").c_str(), &node), 0);
     EXPECT_TRUE(S_ISFIFO(node.st_mode)) << "the FIFO was replaced";
+}
+
+TEST_F(ToolSafetyTest, ASocketOutputIsConnectedToAndABlockDeviceIsRefused) {
+    WriteScene();
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string path = Path("out.obj");
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    ToolProcess tool(work, streams, Apply({"-o", "out.obj"}), {});
+    pollfd wait = {server, POLLIN, 0};
+    bool connecting = false;
+    ASSERT_TRUE(tooltest::WaitFor([&] { return (connecting = poll(&wait, 1, 0) > 0) || !tool.Running(); }));
+    ASSERT_TRUE(connecting) << "the tool never connected: " << tool.Wait().Describe();
+    const int connection = accept(server, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t got; (got = read(connection, buffer, sizeof buffer)) > 0;) received.append(buffer, size_t(got));
+    close(connection);
+    close(server);
+    const Finished run = tool.Wait();
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_EQ(CountLines(received, "v "), 8u + 2 * 4u);
+    EXPECT_TRUE(fs::is_socket(work / "out.obj"));
+
+    fs::remove(work / "out.obj");
+    if (mknod(Path("disk").c_str(), S_IFBLK | 0600, makedev(7, 200)) != 0) GTEST_SKIP() << "no device nodes here";
+    const Finished disk = Run(Apply({"-o", "disk"}));
+    EXPECT_TRUE(disk.exited && disk.status == 2) << disk.Describe();
+    EXPECT_NE(disk.err.find("quorvane: disk: cannot be written: it is a block device (a disk or partition)\n"),
+              std::string::npos)
+        << disk.err;
+    EXPECT_TRUE(fs::is_block_file(work / "disk"));
 }
 
 TEST_F(ToolSafetyTest, DashIsStandardInputAndStandardOutput) {
@@ -446,12 +486,19 @@ TEST_F(ToolSafetyTest, AnInputAboveTheSizeLimitIsRefusedAsSoonAsItIsPassed) {
         if (c.input == "endless.obj") {
             // Comments for as long as the tool reads them; its end closing
             // is then EPIPE here, not a SIGPIPE that would end the test.
-            const auto previous = std::signal(SIGPIPE, SIG_IGN);
-            const int fifo = open(Path("endless.obj").c_str(), O_WRONLY);
-            const std::string comments(65536, '#');
-            while (write(fifo, comments.data(), comments.size()) > 0) {}
-            close(fifo);
-            std::signal(SIGPIPE, previous);
+            int fifo = -1;
+            ASSERT_TRUE(tooltest::WaitFor([&] {  // the tool has opened its end
+                fifo = open(Path("endless.obj").c_str(), O_WRONLY | O_NONBLOCK);
+                return fifo >= 0 || !tool.Running();
+            }));
+            if (fifo >= 0) {
+                const auto previous = std::signal(SIGPIPE, SIG_IGN);
+                fcntl(fifo, F_SETFL, 0);
+                const std::string comments(65536, '#');
+                while (write(fifo, comments.data(), comments.size()) > 0) {}
+                close(fifo);
+                std::signal(SIGPIPE, previous);
+            }
         }
         const Finished run = tool.Wait();
         EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();

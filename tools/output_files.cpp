@@ -4,6 +4,8 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +84,28 @@ std::string TemporaryName(const std::string &entry, long nameMax) {
     return "." + entry.substr(0, room) + suffix;
 }
 
+// A device or FIFO (which waits here for its reader), or a local socket,
+// connected to.
+int OpenStream(const std::string &path, bool socket) {
+    if (!socket) {
+        int fd;
+        do fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return errno = ENAMETOOLONG, -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        const int code = errno;
+        close(fd);
+        return errno = code, -1;
+    }
+    return fd;
+}
+
 // A file without a name, for contents that are copied elsewhere on commit.
 int OpenUnnamedTemporary(std::string &folder) {
     const char *tmpdir = std::getenv("TMPDIR");
@@ -134,6 +158,9 @@ bool OutputFiles::Plan(Output &output, std::string &error) const {
     int code = 0;
     if (stat(output.path.c_str(), &output.found) == 0) {
         if (S_ISDIR(output.found.st_mode)) return error = CannotWrite(output.name, EISDIR), false;
+        // A mesh written over a disk is no user's wish: a device of that kind is refused.
+        if (S_ISBLK(output.found.st_mode))
+            return error = output.name + ": cannot be written: it is a block device (a disk or partition)", false;
         if (!S_ISREG(output.found.st_mode)) {
             output.kind = Kind::Stream;
             if (faccessat(AT_FDCWD, output.path.c_str(), W_OK, AT_EACCESS) != 0)
@@ -281,12 +308,8 @@ bool OutputFiles::Commit(std::string &error) {
 }
 
 bool OutputFiles::WriteStream(Output &output, std::string &error) {
-    int fd = STDOUT_FILENO;
-    if (output.kind == Kind::Stream) {
-        do fd = open(output.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);  // a FIFO waits here for its reader
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0) return error = CannotWrite(output.name, errno), false;
-    }
+    const int fd = output.kind == Kind::Stream ? OpenStream(output.path, S_ISSOCK(output.found.st_mode)) : STDOUT_FILENO;
+    if (fd < 0) return error = CannotWrite(output.name, errno), false;
     SetCancelNote("quorvane: cancelled; " + output.name + " got only part of its output (no file was changed)");
     bool readFailed = false;
     bool copied = CopyContents(output.contents, fd, readFailed);
