@@ -20,8 +20,9 @@ struct ObjInfo {
     std::vector<std::string> warnings;  // each once, for the user
 };
 
-// Reads `path` into `layer`. On error returns false with `error` naming the
-// file and line; the document may then hold part of the file.
+// Reads `path` ("-": standard input) into `layer`. On error returns false
+// with `error` naming the file and line (or the reason it could not be read:
+// tools/input_file.h); the document may then hold part of the file.
 bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error);
 // Same, from text already in memory; `name` stands for the file in messages.
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer,
