@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <new>
 #include <string_view>
 
+#include "tools/input_file.h"
 #include "tools/obj_format.h"
 
 namespace tool {
@@ -21,7 +21,7 @@ public:
     ObjParser(const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info)
         : name_(name), document_(document), layer_(layer), info_(info) {}
 
-    bool Parse(const std::string &text, std::string &error);
+    bool Parse(std::string_view text, std::string &error);
 
 private:
     bool Fail(const std::string &what) {
@@ -174,7 +174,7 @@ bool ObjParser::Face(const std::vector<std::string_view> &words) {
 
 void ObjParser::Warn(const std::string &warning) { info_.warnings.push_back(name_ + ": " + warning); }
 
-bool ObjParser::Parse(const std::string &text, std::string &error) {
+bool ObjParser::Parse(std::string_view text, std::string &error) {
     std::string_view rest = text;
     while (!rest.empty()) {
         ++line_;
@@ -214,22 +214,20 @@ bool ObjParser::Parse(const std::string &text, std::string &error) {
 
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer,
               ObjInfo &info, std::string &error) {
-    return ObjParser(name, document, layer, info).Parse(text, error);
+    std::string_view body = text;
+    // A UTF-8 byte-order mark is no part of the first line's keyword.
+    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+    return ObjParser(name, document, layer, info).Parse(body, error);
 }
 
 bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot be opened for reading";
-        return false;
+    std::string text;
+    if (!ReadInputFile(path, kDefaultMaxInputBytes, text, error)) return false;
+    try {
+        return ParseObj(text, InputName(path), document, layer, info, error);
+    } catch (const std::bad_alloc &) {
+        return error = OutOfMemoryReading(path), false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    return ParseObj(text.str(), path, document, layer, info, error);
 }
 
 }  // namespace tool

@@ -3,6 +3,7 @@
 
 #include "sim/text.h"
 #include "tools/obj_format.h"
+#include "tools/obj_names.h"
 
 namespace tool {
 
@@ -23,10 +24,24 @@ private:
     std::unordered_map<uint64_t, size_t> index_;
 };
 
+bool Refuse(const std::string &element, const std::string &fault, std::string *refusal) {
+    if (refusal) *refusal = element + ": it holds " + fault;
+    return false;
+}
+
+// The line as read, less the line end a CRLF file left on it.
+bool AppendMtllib(std::string &out, std::string_view line, std::string *refusal) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (const std::string fault = ObjNameFault(line); !fault.empty())
+        return Refuse("the mtllib line " + QuotedName(line) + " cannot be written to OBJ", fault, refusal);
+    sim::Append(out, line, "\n");
+    return true;
+}
+
 }  // namespace
 
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const TextSink &sink) {
+              const TextSink &sink, std::string *refusal) {
     const sim::Layer &source = document.layer(layer);
     int map = document.FindVMap(LWVMAP_TXUV, kUVMapName);
     for (uint32_t i = 0; map < 0 && i < document.vmaps().size(); ++i)  // else the first UV map, as from LWO2
@@ -41,7 +56,8 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
         out.clear();
         return ok;
     };
-    for (const std::string &line : mtllibs) sim::Append(out, line, "\n");
+    for (const std::string &line : mtllibs)
+        if (!AppendMtllib(out, line, refusal)) return false;
     for (uint32_t i = 0; i < source.pointCount(); ++i) {
         const sim::Vec3 &p = source.position(i);
         out += "v ";
@@ -60,6 +76,8 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
     for (uint32_t polygon = 0; polygon < source.polygonCount(); ++polygon) {
         if (!surface || *surface != document.SurfaceOf(layer, polygon)) {
             surface = &document.SurfaceOf(layer, polygon);
+            if (const std::string fault = ObjNameFault(*surface); !fault.empty())
+                return Refuse("the surface name " + QuotedName(*surface) + " cannot be an OBJ usemtl name", fault, refusal);
             sim::Append(out, "usemtl ", *surface, "\n");
         }
         face = "f";
@@ -89,9 +107,11 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
     return flush(true);
 }
 
-std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs) {
+std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
+                      std::string *refusal) {
     std::string text;
-    WriteObj(document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; });
+    if (!WriteObj(document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; }, refusal))
+        text.clear();
     return text;
 }
 
