@@ -20,7 +20,7 @@
 #include "clone/placement.h"
 #include "sim/host.h"
 #include "sim/scene.h"
-#include "tools/render.h"
+#include "tools/picture/render.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <stdlib.h>  // mkdtemp
 
 #include "sim/scene.h"
-#include "tools/cli.h"
+#include "tools/cli/cli.h"
 #include "tools/lwo_format.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/render.h"
+#include "tools/picture/render.h"
 
 namespace tool {
 

@@ -1,4 +1,4 @@
-#include "tools/apply.h"
+#include "tools/cli/apply.h"
 
 #include <chrono>
 #include <new>
@@ -7,14 +7,14 @@
 
 #include "clone/activate.h"
 #include "sim/scene.h"
-#include "tools/demo_scene.h"
+#include "tools/cli/demo_scene.h"
 #include "tools/lwo_format.h"
 #include "tools/obj_format.h"
 #include "tools/output_files.h"
 #include "tools/output_formats.h"
-#include "tools/png_file.h"
-#include "tools/progress_bar.h"
-#include "tools/selection.h"
+#include "tools/picture/png_file.h"
+#include "tools/cli/progress_bar.h"
+#include "tools/cli/selection.h"
 #include "tools/signals.h"
 
 namespace tool {

@@ -1,4 +1,4 @@
-#include "tools/render.h"
+#include "tools/picture/render.h"
 
 #include "sim/geometry.h"
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <new>
 
-#include "tools/cli.h"
+#include "tools/cli/cli.h"
 #include "tools/signals.h"
 
 int main(int argc, char **argv) {
