@@ -1,6 +1,7 @@
 #include "tests/tool_process.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -58,6 +59,10 @@ ToolProcess::ToolProcess(const fs::path &folder, const fs::path &streams, const 
         unlockpt(terminal_);
         err = open(ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC);
         fcntl(terminal_, F_SETFL, O_NONBLOCK);
+        if (setup.columns > 0) {
+            const winsize size = {24, setup.columns, 0, 0};
+            ioctl(terminal_, TIOCSWINSZ, &size);
+        }
     } else {
         err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     }

@@ -7,7 +7,6 @@
 
 #include "clone/activate.h"
 #include "sim/scene.h"
-#include "tools/byte_size.h"
 #include "tools/cli/demo_scene.h"
 #include "tools/cli/mesh_input.h"
 #include "tools/cli/plural.h"
@@ -246,7 +245,8 @@ bool LoadShowingProgress(const std::string &path, const RunOptions &options, sim
                          MeshInput &input, ProgressLine &progress, std::string &error) {
     progress.Begin("reading " + InputName(path));
     const bool loaded = LoadMesh(path, options.maxInputBytes, document, input, error, [&](uint64_t bytes) {
-        progress.Begin("parsing " + InputName(path) + " (" + DescribeByteSize(bytes) + ")");
+        progress.Begin("parsing " + InputName(path), 0, /*bytes=*/true);
+        progress.Update(bytes);
     });
     progress.End();
     return loaded;

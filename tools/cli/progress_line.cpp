@@ -10,6 +10,7 @@ namespace tool {
 namespace {
 
 constexpr auto kShowAfter = std::chrono::milliseconds(500);
+constexpr auto kRedrawAfter = std::chrono::milliseconds(100);
 constexpr int kLongestBar = 40;
 
 std::string Megabytes(uint64_t bytes) {
@@ -61,9 +62,11 @@ void ProgressLine::Update(uint64_t done) {
     if (!active_) return;
     done_ = done;
     if (std::chrono::steady_clock::now() - begun_ < kShowAfter) return;
+    const auto now = std::chrono::steady_clock::now();
     const int permille = total_ ? int(std::min(done, total_) * 1000 / total_) : -1;
-    // Redraw when the shown figure moves: the percentage, or the bytes of an unknown total.
+    // Redraw when the shown percentage moves, or a running byte count every tenth of a second.
     if (drawn_ && total_ && permille / 10 == shownPermille_ / 10) return;
+    if (drawn_ && !total_ && now - drawnAt_ < kRedrawAfter) return;
     shownPermille_ = permille;
     DrawLocked();
 }
@@ -109,6 +112,7 @@ void ProgressLine::DrawLocked() {
     std::fprintf(out_, "\r%s\033[K", line.c_str());
     std::fflush(out_);
     drawn_ = true;
+    drawnAt_ = std::chrono::steady_clock::now();
 }
 
 // "LABEL [#####-----]  42%" or "LABEL 12.3 MB", cut to one column less than

@@ -48,7 +48,7 @@ private:
     uint64_t total_ = 0, done_ = 0;
     int shownPermille_ = -1;
     const sim::MonitorRecord *monitor_ = nullptr;  // the monitor the phase shows, if any
-    std::chrono::steady_clock::time_point begun_;
+    std::chrono::steady_clock::time_point begun_, drawnAt_;
 };
 
 }  // namespace tool
