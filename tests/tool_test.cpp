@@ -237,6 +237,24 @@ TEST_F(ToolTest, APointAtTwoCornersOfOneFaceKeepsItsFirstUV) {
               (std::vector<std::string>{"twice.obj: line 6: a point at two corners of one face with two UVs keeps the first"}));
 }
 
+TEST_F(ToolTest, CopiesMissingForNoReasonInTheDocumentAreWarnedOfToo) {
+    // The host answers no normal for polygon 1, which has one: the tool cannot tell why.
+    Write("fg.obj", kForeground);
+    Write("bg.obj", kBackground);
+    tool::RunHooks hooks;
+    hooks.prepare = [](sim::Host &host) { host.faults.polyNormalMissing.insert({0, 1}); };
+    std::vector<std::string> run = {"apply", "--fg", Path("fg.obj"), "--bg", Path("bg.obj"), "-o", Path("out.obj")};
+    ASSERT_EQ(Tool(run, hooks), 0) << err;
+    EXPECT_NE(err.find("quorvane: warning: 1 more selected polygon got no copy, for no reason the tool can see\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("quorvane: 1 copy:"), std::string::npos) << err;
+    run.push_back("--strict");
+    fs::remove(Path("out.obj"));
+    EXPECT_EQ(Tool(run, hooks), 2) << err;
+    EXPECT_FALSE(fs::exists(Path("out.obj")));
+}
+
 TEST_F(ToolTest, DemoWritesItsSampleAndSummary) {
     ASSERT_EQ(Tool({"demo", "-o", Path("demo.obj")}), 0) << err;
     EXPECT_NE(err.find("20 copies: 100 points and 100 polygons added"), std::string::npos) << err;

@@ -166,6 +166,10 @@ struct CopyCount {
 bool CheckCopies(const Uncopied &uncopied, const CopyCount &made, const RunOptions &options, std::FILE *err,
                  const Remarks &remarks) {
     std::vector<std::string> lines = DescribeUncopied(uncopied);
+    // What the document does not explain: copies missing beyond the polygons without a normal.
+    const size_t expected = uncopied.selected - uncopied.count();
+    if (made.copies < expected)
+        lines.push_back(Counted(expected - made.copies, "more selected polygon") + " got no copy, for no reason the tool can see");
     if (made.copies == 0) lines.push_back("no copy was made");
     if (options.strict && !lines.empty()) {
         for (const std::string &line : lines) std::fprintf(err, "quorvane: %s\n", line.c_str());
@@ -187,7 +191,8 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
         progress.End();
         std::fprintf(err, "%s: %s\n", message.title.c_str(), message.text.c_str());
     };
-    host.onMonitor = [&progress](const sim::MonitorRecord &m) { progress.ShowMonitor(m); };
+    if (options.progress && !options.quiet)
+        host.onMonitor = [&progress](const sim::MonitorRecord &m) { progress.ShowMonitor(m); };
     host.cancelRequested = hooks.cancelRequested;
     if (hooks.prepare) hooks.prepare(host);
 

@@ -79,6 +79,7 @@ void ProgressLine::End() {
 }
 
 void ProgressLine::ShowMonitor(const sim::MonitorRecord &monitor) {
+    if (!enabled_) return;
     if (monitor.done) return End();
     if (!monitor.initialised) return;
     bool begun;
