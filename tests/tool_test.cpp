@@ -1,6 +1,8 @@
 // The command-line tool on small files: results, files, refusals, cancel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,10 +21,10 @@ struct ToolTest : ::testing::Test {
     std::string err;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("quorvane-tool-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        // A folder of its own for each test: runs side by side never share one.
+        std::string pattern = (fs::temp_directory_path() / "quorvane-tool-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
     }
     void TearDown() override { fs::remove_all(dir); }
 
