@@ -128,13 +128,18 @@ has non-ascii "données ✓/résultat ß.lwo"
 both stdout 0 "$fixtures/ground.obj" apply --fg - --bg spike.obj -o - --format obj --quiet
 [ -s "$work/stdout/native.out" ] || fail "stdout: nothing on standard output"
 grep -q $'\r' "$work/stdout/windows.out" && fail "stdout: quorvane.exe wrote CR bytes"
+# Binary input through standard input: text mode would end it at its first Ctrl-Z byte.
+both stdin-lwo 0 "$fixtures/layers.lwo" apply - -o - --format lwo --quiet
+[ -s "$work/stdin-lwo/native.out" ] || fail "stdin-lwo: nothing on standard output"
+# Text through the C library's standard output: text mode would end its lines in CRLF.
+both help 0 /dev/null --help
 both layers-missing 2 /dev/null apply gradient.lwo -o keep.obj
 both same-file 2 /dev/null apply --fg ground.obj --bg spike.obj -o spike.obj
 both missing 2 /dev/null apply --fg ground.obj --bg missing.obj -o keep.obj
 kept missing keep.obj
 both command-refuses 2 /dev/null apply --fg gradient.lwo --bg ground.obj -o keep.obj
 kept command-refuses keep.obj
-echo "quorvane.exe under wine: demo, OBJ, LWO2, non-ASCII names, standard streams and four refusals give the native tool's files, messages and statuses"
+echo "quorvane.exe under wine: demo, OBJ, LWO2, non-ASCII names, standard streams (binary both ways), --help and four refusals give the native tool's files, messages and statuses"
 
 # A cancel while the input is read: Ctrl-C (SIGINT here; wine delivers it to
 # the Windows tool as the console's CTRL_C_EVENT). The input comes through a
