@@ -146,8 +146,9 @@ bool Plan(Output &output, std::string &error) {
     }
     DWORD code = 0;
     if (!FullPath(output.path, output.target, code)) return error = CannotWrite(output.name, code), false;
-    const DWORD attributes = GetFileAttributesW(output.target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // By a handle, not by attributes: a device such as NUL has none.
+    const HANDLE handle = OpenForQuery(output.target);
+    if (handle == INVALID_HANDLE_VALUE) {
         code = GetLastError();
         if (code != ERROR_FILE_NOT_FOUND) return error = CannotWrite(output.name, code), false;
         const DWORD folder = GetFileAttributesW(FolderOf(output.target).c_str());
@@ -156,10 +157,9 @@ bool Plan(Output &output, std::string &error) {
         output.kind = Kind::Create;
         return true;
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return error = CannotWrite(output.name, ERROR_DIRECTORY), false;
-    const HANDLE handle = OpenForQuery(output.target);
-    if (handle == INVALID_HANDLE_VALUE) return error = CannotWrite(output.name, GetLastError()), false;
     const DWORD type = GetFileType(handle);
+    BY_HANDLE_FILE_INFORMATION information = {};
+    const bool described = type == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information);
     output.identity = IdentityOf(handle);
     CloseHandle(handle);
     output.character = type == FILE_TYPE_CHAR;
@@ -167,8 +167,11 @@ bool Plan(Output &output, std::string &error) {
         output.kind = Kind::Stream;
         return true;
     }
+    if (!described) return error = CannotWrite(output.name, GetLastError()), false;
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return error = CannotWrite(output.name, ERROR_DIRECTORY), false;
     // Replacing a read-only file would get round its protection.
-    if (attributes & FILE_ATTRIBUTE_READONLY) return error = CannotWrite(output.name, ERROR_ACCESS_DENIED), false;
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        return error = CannotWrite(output.name, ERROR_ACCESS_DENIED), false;
     output.kind = Kind::Replace;
     return true;
 }
