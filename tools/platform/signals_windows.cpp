@@ -34,18 +34,27 @@ HoldLock &Hold() {
     return lock;
 }
 
-std::wstring gTemporaries[16];  // whole paths; empty: free
-std::string gNote = kDefaultNote;
+// What the handler reads, never destroyed: an event may come while the
+// process runs its exit, after the statics' destructors.
+struct HandlerState {
+    std::wstring temporaries[16];  // whole paths; empty: free
+    std::string note = kDefaultNote;
+};
+HandlerState &State() {
+    static HandlerState *state = new HandlerState;
+    return *state;
+}
 
 void RemoveTemporaries() {
-    for (const std::wstring &path : gTemporaries)
+    for (const std::wstring &path : State().temporaries)
         if (!path.empty()) DeleteFileW(path.c_str());
 }
 
 void WriteNote() {
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD written = 0;
-    if (err != INVALID_HANDLE_VALUE && err != nullptr) WriteFile(err, gNote.data(), DWORD(gNote.size()), &written, nullptr);
+    const std::string &note = State().note;
+    if (err != INVALID_HANDLE_VALUE && err != nullptr) WriteFile(err, note.data(), DWORD(note.size()), &written, nullptr);
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
@@ -65,6 +74,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void InstallCancelSignals() {
     Hold();
+    State();
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
@@ -80,9 +90,10 @@ int RegisterTemporary(int, const std::string &name) {
     std::wstring path;
     if (!WidenUtf8(name, path) || path.empty()) return -1;
     const HeldSignals held;
-    for (int i = 0; i < int(std::size(gTemporaries)); ++i)
-        if (gTemporaries[i].empty()) {
-            gTemporaries[i] = std::move(path);
+    std::wstring *temporaries = State().temporaries;
+    for (int i = 0; i < int(std::size(State().temporaries)); ++i)
+        if (temporaries[i].empty()) {
+            temporaries[i] = std::move(path);
             return i;
         }
     return -1;
@@ -90,12 +101,12 @@ int RegisterTemporary(int, const std::string &name) {
 
 void ForgetTemporary(int slot) {
     const HeldSignals held;
-    if (slot >= 0 && slot < int(std::size(gTemporaries))) gTemporaries[slot].clear();
+    if (slot >= 0 && slot < int(std::size(State().temporaries))) State().temporaries[slot].clear();
 }
 
 void SetCancelNote(const std::string &note) {
     const HeldSignals held;
-    gNote = note + "\n";
+    State().note = note + "\n";
 }
 
 }  // namespace tool
