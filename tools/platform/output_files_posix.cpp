@@ -1,11 +1,11 @@
 #include "tools/output_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 

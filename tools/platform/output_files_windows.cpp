@@ -36,7 +36,6 @@ struct PlannedOutput {
     OutputKind kind = OutputKind::Create;
     std::wstring target;               // the whole path (not for standard output)
     FileIdentity identity;             // the file as planned (not for Create)
-    bool character = false;            // the console or another character device
     HANDLE contents = INVALID_HANDLE_VALUE;  // streams: the prepared contents, deleted on close
     std::wstring temporary;            // Replace, Create: the complete file beside the target
     int slot = -1;                     // its registration with the signal handler
@@ -141,7 +140,6 @@ bool Plan(Output &output, std::string &error) {
         const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
         if (out == INVALID_HANDLE_VALUE || out == nullptr) return error = CannotWrite(output.name, ERROR_INVALID_HANDLE), false;
         output.identity = IdentityOf(out);
-        output.character = GetFileType(out) == FILE_TYPE_CHAR;
         return true;
     }
     DWORD code = 0;
@@ -162,7 +160,6 @@ bool Plan(Output &output, std::string &error) {
     const bool described = type == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information);
     output.identity = IdentityOf(handle);
     CloseHandle(handle);
-    output.character = type == FILE_TYPE_CHAR;
     if (type != FILE_TYPE_DISK) {
         output.kind = Kind::Stream;
         return true;
