@@ -109,7 +109,7 @@ void ProgressLine::Watch() {
 }
 
 void ProgressLine::DrawLocked() {
-    const std::string line = Line(TerminalWidth(out_));
+    const std::string line = Line(TerminalWidth());
     std::fprintf(out_, "\r%s\033[K", line.c_str());
     std::fflush(out_);
     drawn_ = true;

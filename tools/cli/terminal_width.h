@@ -1,12 +1,10 @@
-// How many columns the terminal behind a stream has: the one platform call
-// of the progress line.
+// How many columns the terminal behind standard error has, where the
+// progress line is drawn.
 #pragma once
-
-#include <cstdio>
 
 namespace tool {
 
 // The terminal's width; where the system cannot say, $COLUMNS, else 80.
-int TerminalWidth(std::FILE *stream);
+int TerminalWidth();
 
 }  // namespace tool
