@@ -1,92 +1,246 @@
+// The OBJ writer: the layer's points, then its faces, cut into blocks. The
+// calling thread walks the faces once in order to number the UVs (a `vt`
+// line goes just before the first face that uses it), recording per block
+// each corner's vt number and the vt lines the block brings; the blocks are
+// then formatted on a few threads and handed to the sink in order, so the
+// text is the same whatever the thread count.
+#include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
 
-#include "sim/text.h"
+#include "tools/first_corners.h"
+#include "tools/first_use_numbers.h"
+#include "tools/number_format.h"
 #include "tools/obj_format.h"
+#include "tools/ordered_blocks.h"
 
 namespace tool {
 
 namespace {
 
-// Distinct UVs in order of first use, keyed by their bits.
-class UVTable {
+// A block is a few hundred kilobytes of text: enough to keep a thread busy
+// for a while, few enough in flight to keep memory small.
+constexpr uint32_t kPointsPerBlock = 16384;
+constexpr uint64_t kCornersPerBlock = 65536;
+constexpr uint32_t kPolygonsPerBlock = 32768;
+
+// "v x y z\n", and one corner of a face, " point/vt", at their longest.
+constexpr size_t kPointLine = 6 + 3 * kNumberRoom;
+constexpr size_t kCornerText = 2 + 2 * kNumberRoom;
+constexpr size_t kUVLine = 5 + 2 * kNumberRoom;
+
+// Text written through a pointer, in a buffer that grows and is kept.
+class TextBuffer {
 public:
-    // The UV's OBJ index from 1, and whether this is its first use.
-    std::pair<size_t, bool> IndexOf(const float uv[2]) {
-        uint64_t key;
-        std::memcpy(&key, uv, sizeof key);
-        auto [it, added] = index_.emplace(key, index_.size() + 1);
-        return {it->second, added};
+    // Where the text goes on, with at least `room` bytes free there.
+    char *Room(size_t room) {
+        if (capacity_ - size_ < room) Grow(size_ + room);
+        return data_.get() + size_;
+    }
+    // The text now ends at `end`, inside the room given last.
+    void EndAt(char *end) { size_ = size_t(end - data_.get()); }
+    void Clear() { size_ = 0; }
+    std::string_view text() const { return {data_.get(), size_}; }
+
+private:
+    void Grow(size_t needed) {
+        const size_t capacity = std::max(needed, capacity_ * 2);
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (size_) std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> data_;
+    size_t capacity_ = 0, size_ = 0;
+};
+
+// A UV first used in a block: its `vt` line goes before the face of that corner.
+struct FreshUV {
+    uint64_t corner;  // counted from the block's first corner
+    float uv[2];
+};
+
+struct Block {
+    bool faces = false;
+    uint32_t first = 0, last = 0;    // points, or polygons, [first, last)
+    std::vector<uint32_t> uvNumbers;  // per corner of the block's faces: its vt number, 0 for none
+    std::vector<FreshUV> fresh;       // in corner order
+    TextBuffer text;
+};
+
+// The map the UVs come from: "UV", else the first UV map of dimension 2 (as
+// from LWO2); -1 when there is none of dimension 2.
+int UVMap(const sim::Document &document) {
+    const sim::VMapList &maps = document.vmaps();
+    if (const int named = document.FindVMap(LWVMAP_TXUV, kUVMapName); named >= 0)
+        return maps[uint32_t(named)].dim == 2 ? named : -1;
+    for (uint32_t i = 0; i < maps.CountOfType(LWVMAP_TXUV); ++i) {
+        const int map = maps.OfType(LWVMAP_TXUV, int(i));
+        if (maps[uint32_t(map)].dim == 2) return map;
+    }
+    return -1;
+}
+
+class ObjWriter {
+public:
+    ObjWriter(const sim::Document &document, uint32_t layer)
+        : document_(document), source_(document.layer(layer)) {
+        if (const int map = UVMap(document); map >= 0)
+            if (const sim::LayerValues *values = source_.values(uint32_t(map))) {
+                pointUVs_ = &values->points;
+                if (values->corners.count() > 0) cornerUVs_ = &values->corners;
+            }
+    }
+
+    // How many blocks the layer makes, about.
+    uint64_t BlockEstimate() const {
+        return (source_.pointCount() + kPointsPerBlock - 1) / kPointsPerBlock +
+               (source_.totalCorners() + kCornersPerBlock - 1) / kCornersPerBlock;
+    }
+    // The next block, in order: false when the layer is done. Numbers the UVs.
+    bool Prepare(Block &block);
+    // Writes a prepared block's text; any thread, any order.
+    void Format(Block &block) const {
+        block.text.Clear();
+        if (block.faces) FormatFaces(block);
+        else FormatPoints(block);
     }
 
 private:
-    std::unordered_map<uint64_t, size_t> index_;
+    void NumberUVs(uint32_t polygon, uint64_t cornerInBlock, Block &block);
+    void FormatPoints(Block &block) const;
+    void FormatFaces(Block &block) const;
+    // True when polygon p opens a run of its surface.
+    bool OpensSurfaceRun(uint32_t polygon) const {
+        if (polygon == 0) return true;
+        const uint32_t surface = source_.polygon(polygon).surface, before = source_.polygon(polygon - 1).surface;
+        return surface != before && document_.SurfaceName(surface) != document_.SurfaceName(before);
+    }
+
+    const sim::Document &document_;
+    const sim::Layer &source_;
+    const sim::ValueColumn *pointUVs_ = nullptr;   // null: no UVs in the file
+    const sim::ValueColumn *cornerUVs_ = nullptr;  // null: no corner holds a UV of its own
+    uint32_t nextPoint_ = 0, nextPolygon_ = 0;
+    FirstUseNumbers numbers_;
+    FirstCorners firstCorners_;
 };
+
+bool ObjWriter::Prepare(Block &block) {
+    block.uvNumbers.clear();
+    block.fresh.clear();
+    if (nextPoint_ < source_.pointCount()) {
+        block.faces = false;
+        block.first = nextPoint_;
+        block.last = nextPoint_ = uint32_t(std::min<uint64_t>(uint64_t(nextPoint_) + kPointsPerBlock, source_.pointCount()));
+        return true;
+    }
+    if (nextPolygon_ == source_.polygonCount()) return false;
+    block.faces = true;
+    block.first = nextPolygon_;
+    uint64_t corners = 0;
+    while (nextPolygon_ < source_.polygonCount() && corners < kCornersPerBlock &&
+           nextPolygon_ - block.first < kPolygonsPerBlock) {
+        if (pointUVs_) NumberUVs(nextPolygon_, corners, block);
+        corners += source_.cornerCount(nextPolygon_++);
+    }
+    block.last = nextPolygon_;
+    return true;
+}
+
+// A corner's UV is the value its point holds for the polygon (at the
+// point's first corner), else the point's own.
+void ObjWriter::NumberUVs(uint32_t polygon, uint64_t cornerInBlock, Block &block) {
+    const uint32_t count = source_.cornerCount(polygon);
+    const uint64_t firstCorner = source_.polygon(polygon).firstCorner;
+    if (cornerUVs_) firstCorners_.Find(count, [&](uint32_t k) { return source_.corner(polygon, k); });
+    for (uint32_t k = 0; k < count; ++k) {
+        const float *uv = cornerUVs_ ? cornerUVs_->Find(size_t(firstCorner + firstCorners_[k])) : nullptr;
+        if (!uv) uv = pointUVs_->Find(source_.corner(polygon, k));
+        if (!uv) {
+            block.uvNumbers.push_back(0);
+            continue;
+        }
+        uint64_t bits;
+        std::memcpy(&bits, uv, sizeof bits);
+        const auto [number, fresh] = numbers_.NumberOf(bits);
+        block.uvNumbers.push_back(number);
+        if (fresh) block.fresh.push_back({cornerInBlock + k, {uv[0], uv[1]}});
+    }
+}
+
+void ObjWriter::FormatPoints(Block &block) const {
+    char *at = block.text.Room(size_t(block.last - block.first) * kPointLine);
+    for (uint32_t i = block.first; i < block.last; ++i) {
+        const sim::Vec3 &p = source_.position(i);
+        at = PutText(at, "v ");
+        at = PutNumber(at, p[0]);
+        *at++ = ' ';
+        at = PutNumber(at, p[1]);
+        *at++ = ' ';
+        at = PutNumber(at, p[2]);
+        *at++ = '\n';
+    }
+    block.text.EndAt(at);
+}
+
+// Per face: `usemtl` when the surface changes, the vt lines its corners use
+// first, then the face.
+void ObjWriter::FormatFaces(Block &block) const {
+    const bool uvs = pointUVs_ != nullptr;
+    uint64_t corner = 0;  // counted from the block's first corner
+    const FreshUV *fresh = block.fresh.data(), *const freshEnd = fresh + block.fresh.size();
+    for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
+        const uint32_t count = source_.cornerCount(polygon);
+        if (OpensSurfaceRun(polygon)) {
+            const std::string &name = document_.SurfaceName(source_.polygon(polygon).surface);
+            char *at = block.text.Room(name.size() + 8);
+            at = PutText(at, "usemtl ");
+            at = std::copy(name.begin(), name.end(), at);
+            *at++ = '\n';
+            block.text.EndAt(at);
+        }
+        const uint64_t end = corner + count;
+        const FreshUV *freshStop = fresh;
+        while (freshStop != freshEnd && freshStop->corner < end) ++freshStop;
+        char *at = block.text.Room(size_t(freshStop - fresh) * kUVLine + 2 + size_t(count) * kCornerText);
+        for (; fresh != freshStop; ++fresh) {
+            at = PutText(at, "vt ");
+            at = PutNumber(at, fresh->uv[0]);
+            *at++ = ' ';
+            at = PutNumber(at, fresh->uv[1]);
+            *at++ = '\n';
+        }
+        *at++ = 'f';
+        for (uint32_t k = 0; k < count; ++k) {
+            *at++ = ' ';
+            at = PutNumber(at, uint32_t(source_.corner(polygon, k) + 1));
+            if (!uvs) continue;
+            if (const uint32_t number = block.uvNumbers[size_t(corner + k)]; number != 0) {
+                *at++ = '/';
+                at = PutNumber(at, number);
+            }
+        }
+        *at++ = '\n';
+        block.text.EndAt(at);
+        corner = end;
+    }
+}
 
 }  // namespace
 
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const TextSink &sink) {
-    const sim::Layer &source = document.layer(layer);
-    int map = document.FindVMap(LWVMAP_TXUV, kUVMapName);
-    for (uint32_t i = 0; map < 0 && i < document.vmaps().size(); ++i)  // else the first UV map, as from LWO2
-        if (document.vmaps()[i].type == LWVMAP_TXUV && document.vmaps()[i].dim == 2) map = int(i);
-    const bool uvs = map >= 0 && document.vmaps()[uint32_t(map)].dim == 2;
+              const TextSink &sink, unsigned threads) {
+    std::string header;
+    for (const std::string &line : mtllibs) header.append(line).append("\n");
+    if (!header.empty() && !sink(header)) return false;
 
-    std::string out;
-    constexpr size_t kPiece = 1 << 18;
-    auto flush = [&](bool always) {
-        if (out.size() < kPiece && !always) return true;
-        bool ok = sink(out);
-        out.clear();
-        return ok;
-    };
-    for (const std::string &line : mtllibs) sim::Append(out, line, "\n");
-    for (uint32_t i = 0; i < source.pointCount(); ++i) {
-        const sim::Vec3 &p = source.position(i);
-        out += "v ";
-        sim::AppendShortest(out, p[0]);
-        out += ' ';
-        sim::AppendShortest(out, p[1]);
-        out += ' ';
-        sim::AppendShortest(out, p[2]);
-        out += '\n';
-        if (!flush(false)) return false;
-    }
-
-    UVTable table;
-    const std::string *surface = nullptr;
-    std::string face;
-    for (uint32_t polygon = 0; polygon < source.polygonCount(); ++polygon) {
-        if (!surface || *surface != document.SurfaceOf(layer, polygon)) {
-            surface = &document.SurfaceOf(layer, polygon);
-            sim::Append(out, "usemtl ", *surface, "\n");
-        }
-        face = "f";
-        for (uint32_t k = 0; k < source.cornerCount(polygon); ++k) {
-            const uint32_t point = source.corner(polygon, k);
-            face += ' ';
-            sim::AppendShortest(face, point + 1);
-            float uv[2];
-            // The value the corner holds for this polygon comes first.
-            if (uvs && (document.GetPolygonValue(uint32_t(map), layer, polygon, point, uv) ||
-                        document.GetPointValue(uint32_t(map), layer, point, uv))) {
-                auto [index, added] = table.IndexOf(uv);
-                if (added) {
-                    out += "vt ";
-                    sim::AppendShortest(out, uv[0]);
-                    out += ' ';
-                    sim::AppendShortest(out, uv[1]);
-                    out += '\n';
-                }
-                face += '/';
-                sim::AppendShortest(face, index);
-            }
-        }
-        sim::Append(out, face, "\n");
-        if (!flush(false)) return false;
-    }
-    return flush(true);
+    ObjWriter writer(document, layer);
+    threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
+    return RunOrderedBlocks<Block>(
+        threads, [&](Block &block) { return writer.Prepare(block); }, [&](Block &block) { writer.Format(block); },
+        [&](Block &block) { return block.text.text().empty() || sink(block.text.text()); });
 }
 
 std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs) {
