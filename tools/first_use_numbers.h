@@ -3,6 +3,7 @@
 // allocation per key. The OBJ writer numbers its UVs by their bits with it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -26,6 +27,12 @@ public:
         }
     }
     uint32_t count() const { return count_; }
+    // Forgets every key; the table keeps its size.
+    void Clear() {
+        if (count_ == 0) return;
+        std::fill(slots_.get(), slots_.get() + mask_ + 1, Slot{0, 0});
+        count_ = 0;
+    }
 
 private:
     struct Slot {
@@ -34,9 +41,14 @@ private:
     };
     static constexpr size_t kInitialSlots = 1024;
 
+    // Every bit of the key moves every bit of the slot (the MurmurHash3 finaliser).
     size_t Home(uint64_t key) const {
-        key ^= key >> 31;  // the two floats' bits mixed before the multiplicative hash
-        return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+        key ^= key >> 33;
+        key *= 0xFF51AFD7ED558CCDull;
+        key ^= key >> 33;
+        key *= 0xC4CEB9FE1A85EC53ull;
+        key ^= key >> 33;
+        return size_t(key) & mask_;
     }
     void Allocate(size_t slots) {
         slots_.reset(new Slot[slots]());

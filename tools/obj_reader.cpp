@@ -76,13 +76,19 @@ private:
     FirstCorners firstCorners_;
 };
 
+// Words are separated by spaces, tabs and carriage returns; every other
+// byte (even other control characters) belongs to a word.
+inline bool IsSeparator(char c) {
+    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r');
+}
+
 void ObjParser::Split(std::string_view line) {
     words_.clear();
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        while (i < line.size() && IsSeparator(line[i])) ++i;
         size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        while (i < line.size() && !IsSeparator(line[i])) ++i;
         if (i > start) words_.push_back(line.substr(start, i - start));
     }
 }

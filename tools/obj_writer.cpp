@@ -1,9 +1,10 @@
-// The OBJ writer: the layer's points, then its faces, cut into blocks. The
-// calling thread walks the faces once in order to number the UVs (a `vt`
-// line goes just before the first face that uses it), recording per block
-// each corner's vt number and the vt lines the block brings; the blocks are
-// then formatted on a few threads and handed to the sink in order, so the
-// text is the same whatever the thread count.
+// The OBJ writer: the layer's points, then its faces, cut into blocks that
+// are formatted on a few threads and handed to the sink in order. A `vt`
+// line goes just before the first face that uses its UV, so UVs are numbered
+// in file order: each face block first lists its own distinct UVs (side by
+// side with the other blocks), then, in block order, gives the new ones the
+// file's next numbers, and is formatted with them. The text is the same
+// whatever the thread count.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -55,17 +56,30 @@ private:
     size_t capacity_ = 0, size_ = 0;
 };
 
-// A UV first used in a block: its `vt` line goes before the face of that corner.
-struct FreshUV {
+// A UV as a block first meets it.
+struct BlockUV {
+    uint64_t bits;    // both floats
     uint64_t corner;  // counted from the block's first corner
+};
+
+// A UV the file first meets in a block: its `vt` line goes before the face of that corner.
+struct FreshUV {
+    uint64_t corner;
     float uv[2];
 };
 
 struct Block {
     bool faces = false;
-    uint32_t first = 0, last = 0;    // points, or polygons, [first, last)
-    std::vector<uint32_t> uvNumbers;  // per corner of the block's faces: its vt number, 0 for none
-    std::vector<FreshUV> fresh;       // in corner order
+    uint32_t first = 0, last = 0;  // points, or polygons, [first, last)
+    // Faces, surveyed side by side with other blocks:
+    std::vector<uint32_t> uvs;      // per corner: its UV's number in the block (from 1), 0 for none
+    std::vector<BlockUV> distinct;  // the block's UVs, in order of first use
+    FirstUseNumbers blockNumbers;
+    std::vector<uint32_t> points;   // one polygon's corners
+    FirstCorners firstCorners;
+    // Numbered in block order:
+    std::vector<uint32_t> fileNumbers;  // per block UV (from 1; [0] is 0): its vt number in the file
+    std::vector<FreshUV> fresh;         // in corner order
     TextBuffer text;
 };
 
@@ -98,20 +112,25 @@ public:
         return (source_.pointCount() + kPointsPerBlock - 1) / kPointsPerBlock +
                (source_.totalCorners() + kCornersPerBlock - 1) / kCornersPerBlock;
     }
-    // The next block, in order: false when the layer is done. Numbers the UVs.
+    // The next block's range, in order: false when the layer is done.
     bool Prepare(Block &block);
-    // Writes a prepared block's text; any thread, any order.
-    void Format(Block &block) const {
+    // Writes a prepared block's text; any thread, with the UVs numbered in turn.
+    void Work(Block &block, BlockTurn &turn) {
         block.text.Clear();
-        if (block.faces) FormatFaces(block);
-        else FormatPoints(block);
+        if (!block.faces) return FormatPoints(block);
+        if (pointUVs_) {
+            SurveyUVs(block);
+            turn.InOrder([&] { NumberUVs(block); });
+        }
+        FormatFaces(block);
     }
 
 private:
-    void NumberUVs(uint32_t polygon, uint64_t cornerInBlock, Block &block);
+    void SurveyUVs(Block &block) const;
+    void NumberUVs(Block &block);
     void FormatPoints(Block &block) const;
     void FormatFaces(Block &block) const;
-    // True when polygon p opens a run of its surface.
+    // True when the polygon opens a run of its surface.
     bool OpensSurfaceRun(uint32_t polygon) const {
         if (polygon == 0) return true;
         const uint32_t surface = source_.polygon(polygon).surface, before = source_.polygon(polygon - 1).surface;
@@ -123,13 +142,10 @@ private:
     const sim::ValueColumn *pointUVs_ = nullptr;   // null: no UVs in the file
     const sim::ValueColumn *cornerUVs_ = nullptr;  // null: no corner holds a UV of its own
     uint32_t nextPoint_ = 0, nextPolygon_ = 0;
-    FirstUseNumbers numbers_;
-    FirstCorners firstCorners_;
+    FirstUseNumbers fileNumbers_;  // only in turn
 };
 
 bool ObjWriter::Prepare(Block &block) {
-    block.uvNumbers.clear();
-    block.fresh.clear();
     if (nextPoint_ < source_.pointCount()) {
         block.faces = false;
         block.first = nextPoint_;
@@ -139,34 +155,57 @@ bool ObjWriter::Prepare(Block &block) {
     if (nextPolygon_ == source_.polygonCount()) return false;
     block.faces = true;
     block.first = nextPolygon_;
-    uint64_t corners = 0;
-    while (nextPolygon_ < source_.polygonCount() && corners < kCornersPerBlock &&
-           nextPolygon_ - block.first < kPolygonsPerBlock) {
-        if (pointUVs_) NumberUVs(nextPolygon_, corners, block);
+    for (uint64_t corners = 0; nextPolygon_ < source_.polygonCount() && corners < kCornersPerBlock &&
+                               nextPolygon_ - block.first < kPolygonsPerBlock;)
         corners += source_.cornerCount(nextPolygon_++);
-    }
     block.last = nextPolygon_;
     return true;
 }
 
 // A corner's UV is the value its point holds for the polygon (at the
 // point's first corner), else the point's own.
-void ObjWriter::NumberUVs(uint32_t polygon, uint64_t cornerInBlock, Block &block) {
-    const uint32_t count = source_.cornerCount(polygon);
-    const uint64_t firstCorner = source_.polygon(polygon).firstCorner;
-    if (cornerUVs_) firstCorners_.Find(count, [&](uint32_t k) { return source_.corner(polygon, k); });
-    for (uint32_t k = 0; k < count; ++k) {
-        const float *uv = cornerUVs_ ? cornerUVs_->Find(size_t(firstCorner + firstCorners_[k])) : nullptr;
-        if (!uv) uv = pointUVs_->Find(source_.corner(polygon, k));
-        if (!uv) {
-            block.uvNumbers.push_back(0);
-            continue;
+void ObjWriter::SurveyUVs(Block &block) const {
+    block.uvs.clear();
+    block.distinct.clear();
+    block.blockNumbers.Clear();
+    uint64_t corner = 0;  // counted from the block's first corner
+    for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
+        const uint32_t count = source_.cornerCount(polygon);
+        const uint64_t firstCorner = source_.polygon(polygon).firstCorner;
+        block.points.resize(count);
+        for (uint32_t k = 0; k < count; ++k) block.points[k] = source_.corner(polygon, k);
+        bool ownValues = false;  // whether a corner of this polygon holds a value for it
+        for (uint32_t k = 0; cornerUVs_ && k < count && !ownValues; ++k) ownValues = cornerUVs_->Has(size_t(firstCorner + k));
+        if (ownValues) block.firstCorners.Find(count, [&](uint32_t k) { return block.points[k]; });
+        for (uint32_t k = 0; k < count; ++k) {
+            const float *uv = ownValues ? cornerUVs_->Find(size_t(firstCorner + block.firstCorners[k])) : nullptr;
+            if (!uv) uv = pointUVs_->Find(block.points[k]);
+            if (!uv) {
+                block.uvs.push_back(0);
+                continue;
+            }
+            uint64_t bits;
+            std::memcpy(&bits, uv, sizeof bits);
+            const auto [number, first] = block.blockNumbers.NumberOf(bits);
+            block.uvs.push_back(number);
+            if (first) block.distinct.push_back({bits, corner + k});
         }
-        uint64_t bits;
-        std::memcpy(&bits, uv, sizeof bits);
-        const auto [number, fresh] = numbers_.NumberOf(bits);
-        block.uvNumbers.push_back(number);
-        if (fresh) block.fresh.push_back({cornerInBlock + k, {uv[0], uv[1]}});
+        corner += count;
+    }
+}
+
+// The block's UVs in the order it met them: the file numbers them on from
+// the blocks before, and each UV new to the file brings its vt line.
+void ObjWriter::NumberUVs(Block &block) {
+    block.fileNumbers.assign(1, 0);
+    block.fresh.clear();
+    for (const BlockUV &uv : block.distinct) {
+        const auto [number, fresh] = fileNumbers_.NumberOf(uv.bits);
+        block.fileNumbers.push_back(number);
+        if (!fresh) continue;
+        FreshUV line{uv.corner, {}};
+        std::memcpy(line.uv, &uv.bits, sizeof line.uv);
+        block.fresh.push_back(line);
     }
 }
 
@@ -217,7 +256,7 @@ void ObjWriter::FormatFaces(Block &block) const {
             *at++ = ' ';
             at = PutNumber(at, uint32_t(source_.corner(polygon, k) + 1));
             if (!uvs) continue;
-            if (const uint32_t number = block.uvNumbers[size_t(corner + k)]; number != 0) {
+            if (const uint32_t number = block.fileNumbers[block.uvs[size_t(corner + k)]]; number != 0) {
                 *at++ = '/';
                 at = PutNumber(at, number);
             }
@@ -239,7 +278,8 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
     ObjWriter writer(document, layer);
     threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
     return RunOrderedBlocks<Block>(
-        threads, [&](Block &block) { return writer.Prepare(block); }, [&](Block &block) { writer.Format(block); },
+        threads, [&](Block &block) { return writer.Prepare(block); },
+        [&](Block &block, BlockTurn &turn) { writer.Work(block, turn); },
         [&](Block &block) { return block.text.text().empty() || sink(block.text.text()); });
 }
 
