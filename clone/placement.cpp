@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -31,6 +32,7 @@ int OrientToNormal(PlacementMatrix &matrix, const double normal[3]) {
     const double ny2 = ny * ny;
     const double length = std::sqrt((nx * nx + ny2) + nz * nz);
     if (length < kLengthLow || length > kLengthHigh) return 1;
+    // The up band stops short of its outer end: ny = kBandHigh is refused below.
     if (kUpLow < ny && ny < kBandHigh) return 0;  // straight up: unturned
     if (ny > 1.0) return 1;
 
@@ -45,7 +47,9 @@ int OrientToNormal(PlacementMatrix &matrix, const double normal[3]) {
         row1[c] = ny * a - s * b;
         row2[c] = s * a + ny * b;
     }
-    if (-kBandHigh < ny && ny < -kUpLow) return 0;  // straight down: the tilt is all
+    // The down band takes its outer end, which the length test lets through:
+    // past this point s would be 0 and 1/s would turn the heading into NaN.
+    if (-kBandHigh <= ny && ny < -kUpLow) return 0;  // straight down: the tilt is all
 
     // Heading turn about Y by the angle with cosine w and sine u: +Z turns
     // towards +X, which keeps the image of +X in the XZ plane.
@@ -66,7 +70,12 @@ void PolygonCentroid(const MeshEditOp *edit, const EDPolygonInfo &polygon, doubl
     double sum[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < polygon.numPnts; ++i) {
         const EDPointInfo *point = edit->pointInfo(edit->state, polygon.points[i]);
-        if (!point) continue;
+        if (!point) {
+            // Without one corner's position the average is unknown; skipping
+            // the corner would still divide by all of them and misplace the copy.
+            for (int k = 0; k < 3; ++k) centroid[k] = std::numeric_limits<double>::quiet_NaN();
+            return;
+        }
         for (int k = 0; k < 3; ++k) sum[k] += point->position[k];
     }
     const double count = double(uint32_t(polygon.numPnts));

@@ -18,6 +18,7 @@ void ResetPlacement(PlacementMatrix &matrix);
 // turn about Y). 0 when done, 1 when the normal is refused.
 int OrientToNormal(PlacementMatrix &matrix, const double normal[3]);
 // The plain average of the polygon's points, read through the edit's pointInfo.
+// Not finite (NaN) when pointInfo gives no record for one of them.
 void PolygonCentroid(const MeshEditOp *edit, const EDPolygonInfo &polygon, double centroid[3]);
 // Moves the image of the origin by the centroid: rows 0 to 2 gain c·(row 3).
 void TranslatePlacement(PlacementMatrix &matrix, const double centroid[3]);

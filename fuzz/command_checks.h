@@ -28,13 +28,14 @@ inline double Coordinate(FuzzedDataProvider &in) {
 }
 
 inline sim::Vec3 Normal(FuzzedDataProvider &in) {
-    switch (in.ConsumeIntegralInRange(0, 7)) {
+    switch (in.ConsumeIntegralInRange(0, 8)) {
     case 0: return {0, 1.0000000000001, 0};
     case 1: return {0, -1.00000000000005, 0};
     case 2: return {1.4e-7, 0.99999999999999, 0};
     case 3: return {0, 0.999999, 0.001};
     case 4: return {std::numeric_limits<double>::quiet_NaN(), 1, 0};
     case 5: return {0, 0, 0};
+    case 6: return {0, -1.0000000000001, 0};  // the far end of the length band, pointing down
     default: return {in.ConsumeFloatingPointInRange(-1.0, 1.0), in.ConsumeFloatingPointInRange(-1.0, 1.0),
                      in.ConsumeFloatingPointInRange(-1.0, 1.0)};
     }
@@ -76,6 +77,17 @@ inline void AddMaps(FuzzedDataProvider &in, sim::Document &document, const sim::
     }
 }
 
+// A scan of one of the command's four edits.
+inline sim::Place ScanPlace(FuzzedDataProvider &in) {
+    const sim::Op op = in.ConsumeBool() ? sim::Op::PolyScan : sim::Op::PointScan;
+    return {op, in.ConsumeIntegralInRange(1, 4), in.ConsumeIntegralInRange<uint64_t>(1, 6)};
+}
+
+// A call of the build edit (the fourth), where points and polygons are added.
+inline sim::Place BuildPlace(FuzzedDataProvider &in, sim::Op op) {
+    return {op, 4, in.ConsumeIntegralInRange<uint64_t>(1, 20)};
+}
+
 inline void PlanFaults(FuzzedDataProvider &in, sim::Host &host, uint32_t targetLayer) {
     sim::Faults &f = host.faults;
     static const char *kGlobals[] = {"Scene Objects 6", "Info Messages 2", "LWM: Dynamic Monitor"};
@@ -83,15 +95,15 @@ inline void PlanFaults(FuzzedDataProvider &in, sim::Host &host, uint32_t targetL
     for (int i = 0; i < plans; ++i) {
         switch (in.ConsumeIntegralInRange(0, 14)) {
         case 0: f.missingGlobals.insert(kGlobals[in.ConsumeIntegralInRange(0, 2)]); break;
-        case 1: f.editBeginNullAt = in.ConsumeIntegralInRange(1, 4); break;
-        case 2: f.scanError = {in.ConsumeIntegralInRange(1, 14), in.ConsumeIntegralInRange<uint64_t>(1, 8),
-                               in.ConsumeIntegralInRange(1, 6)}; break;
-        case 3: f.scanLengths[in.ConsumeIntegralInRange(1, 14)] = in.ConsumeIntegralInRange<uint64_t>(0, 12); break;
-        case 4: f.addPointNullAt = in.ConsumeIntegralInRange(1, 20); break;
-        case 5: f.addPolyNullAt = in.ConsumeIntegralInRange(1, 20); break;
-        case 6: f.pointVSetNullAt = in.ConsumeIntegralInRange(1, 20); break;
-        case 7: f.pntVMapErrorAt = in.ConsumeIntegralInRange(1, 20); f.pntVMapError = in.ConsumeIntegralInRange(1, 6); break;
-        case 8: f.pntVPMapErrorAt = in.ConsumeIntegralInRange(1, 20); f.pntVPMapError = in.ConsumeIntegralInRange(1, 6); break;
+        case 1: f.nullAnswers.push_back({sim::Op::EditBegin, 0, in.ConsumeIntegralInRange<uint64_t>(1, 4)}); break;
+        case 2: f.scanErrors.push_back({ScanPlace(in), in.ConsumeIntegralInRange<uint64_t>(1, 8),
+                                        in.ConsumeIntegralInRange(1, 6)}); break;
+        case 3: f.scanLengths.push_back({ScanPlace(in), in.ConsumeIntegralInRange<uint64_t>(0, 12)}); break;
+        case 4: f.nullAnswers.push_back(BuildPlace(in, sim::Op::AddPoint)); break;
+        case 5: f.nullAnswers.push_back(BuildPlace(in, sim::Op::AddPoly)); break;
+        case 6: f.nullAnswers.push_back(BuildPlace(in, sim::Op::PointVSet)); break;
+        case 7: f.errorAnswers.push_back({BuildPlace(in, sim::Op::PntVMap), in.ConsumeIntegralInRange(1, 6)}); break;
+        case 8: f.errorAnswers.push_back({BuildPlace(in, sim::Op::PntVPMap), in.ConsumeIntegralInRange(1, 6)}); break;
         case 9: {
             uint64_t call = in.ConsumeIntegralInRange<uint64_t>(1, 30);
             // 2147483646 passes the count test and then walks two billion
@@ -119,16 +131,19 @@ inline void PlanFaults(FuzzedDataProvider &in, sim::Host &host, uint32_t targetL
     }
 }
 
-}  // namespace command_checks
+// What a failure report shows: the broken promise or invariant, then the
+// journal's last calls. Kept until the next report.
+inline const char *WithLastCalls(const sim::Host &host, const std::string &what) {
+    static std::string report;
+    report = what + "\nlast host calls:\n" + host.journal.DescribeLast(24);
+    return report.c_str();
+}
 
-// Null when every promise held for this input; otherwise what broke.
-inline const char *CheckCommandRun(const uint8_t *data, size_t size) {
-    using namespace command_checks;
-    FuzzedDataProvider in(data, size);
-    static const sim::HandleScheme kSchemes[] = {sim::HandleScheme::Ascending, sim::HandleScheme::Descending,
-                                                 sim::HandleScheme::TopBit, sim::HandleScheme::Mixed,
-                                                 sim::HandleScheme::Shuffled};
-    sim::Host host({kSchemes[in.ConsumeIntegralInRange(0, 4)], /*journal=*/false});
+// The run's first broken promise, by name.
+inline std::string BrokenPromise(const sim::Host &host) { return "the host contract: " + host.BreachReport(); }
+
+// Empty when every promise and invariant held; else the first that broke.
+inline std::string Invariants(FuzzedDataProvider &in, sim::Host &host) {
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
     AddMesh(in, host.document, layers.fg, 8, 6, true);
     AddMesh(in, host.document, layers.bg, 10, 8, false);
@@ -141,7 +156,7 @@ inline const char *CheckCommandRun(const uint8_t *data, size_t size) {
 
     const int result = host.Activate(CloneActivate);
 
-    if (!host.breaches().empty()) return "the host contract (a broken promise the simulator names)";
+    if (host.firstBreach()) return BrokenPromise(host);
     if (host.maxOpenEdits() > 1) return "two edits open at once";
     if (host.messages().size() > 1) return "more than one message in a run";
     const bool committed = host.edits().size() == 4 && host.edits()[3].result == EDERR_NONE;
@@ -164,5 +179,20 @@ inline const char *CheckCommandRun(const uint8_t *data, size_t size) {
     for (const sim::MonitorRecord &monitor : host.monitors()) cancelled |= monitor.cancelled;
     const bool silentCause = result != AFUNC_OK || cancelled || host.scanErrorsInjected() > 0;
     if (!committed && !silentCause && host.messages().empty()) return "a failure without its message";
-    return nullptr;
+    return {};
+}
+
+}  // namespace command_checks
+
+// Null when every promise held for this input; otherwise what broke, with the calls that led to it.
+inline const char *CheckCommandRun(const uint8_t *data, size_t size) {
+    using namespace command_checks;
+    FuzzedDataProvider in(data, size);
+    static const sim::HandleScheme kSchemes[] = {sim::HandleScheme::Ascending, sim::HandleScheme::Descending,
+                                                 sim::HandleScheme::TopBit, sim::HandleScheme::Mixed,
+                                                 sim::HandleScheme::Shuffled};
+    // The journal is on so that a failure can show the calls that led to it.
+    sim::Host host({kSchemes[in.ConsumeIntegralInRange(0, 4)], /*journal=*/true});
+    const std::string broken = Invariants(in, host);
+    return broken.empty() ? nullptr : WithLastCalls(host, broken);
 }

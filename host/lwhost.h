@@ -3,8 +3,13 @@
  * host: no other file of the module declares a host type.
  *
  * Every function here is called synchronously on the thread that runs the
- * activation. Records and strings the host hands out stay owned by the host;
- * the plug-in never frees them.
+ * activation, and only while an activation runs [calls-inside-activation]:
+ * the tables outlive it, but calling them afterwards is a fault. Records and
+ * strings the host hands out stay owned by the host; the plug-in never frees
+ * them.
+ *
+ * The plug-in's promises are named in brackets beside the functions they
+ * govern, [like-this]; the simulated host checks each of them by that name.
  */
 #ifndef QUORVANE_HOST_LWHOST_H
 #define QUORVANE_HOST_LWHOST_H
@@ -25,7 +30,8 @@ typedef unsigned int LWID;
 typedef struct st_LWPnt *LWPntID;
 typedef struct st_LWPol *LWPolID;
 
-/* Opaque edit state; passed back as the first argument of every edit call. */
+/* Opaque edit state; passed back as the first argument of every edit call,
+ * the state of an edit the host opened [edit-state-valid]. */
 typedef struct st_EDState *EDStateRef;
 
 /* Polygon types. */
@@ -107,6 +113,8 @@ typedef struct st_EDPolygonInfo {
     LWID type;
 } EDPolygonInfo;
 
+/* A scan callback returns one of the EDError codes above
+ * [scan-callback-known-result]. */
 typedef EDError EDPointScanFunc(void *userData, const EDPointInfo *point);
 typedef EDError EDPolyScanFunc(void *userData, const EDPolygonInfo *polygon);
 
@@ -116,42 +124,56 @@ typedef struct st_MeshEditOp {
     EDStateRef state;
 
     /* Ends the edit: EDERR_NONE keeps what it added, any other code undoes
-     * it. selm is 0. The MeshEditOp must not be used afterwards. */
+     * it; result is one of the EDError codes [done-known-result] and selm is
+     * 0 [done-selm-zero]. Called once [done-once], never from inside one of
+     * the edit's scans [done-outside-scans], and before the activation
+     * returns [edits-closed-on-return]. The MeshEditOp must not be used
+     * afterwards [edit-unused-after-done]. */
     void (*done)(EDStateRef, EDError result, int selm);
-    /* Calls fn once per point of the layers, one at a time, with a record the
-     * host owns. Stops at the first result other than EDERR_NONE and returns
-     * a nonzero EDError then; EDERR_NONE when every call returned it. */
+    /* Calls fn once per point of the layers (OPLYR_FG, OPLYR_BG or both
+     * [scan-known-layers]), one at a time, with a record the host owns. Stops
+     * at the first result other than EDERR_NONE and returns a nonzero EDError
+     * then; EDERR_NONE when every call returned it. */
     EDError (*pointScan)(EDStateRef, EDPointScanFunc *fn, void *userData, EltOpLayer layers);
     /* As pointScan, for polygons. May be called from inside a scan callback. */
     EDError (*polyScan)(EDStateRef, EDPolyScanFunc *fn, void *userData, EltOpLayer layers);
-    /* The record of a point; host-owned, never null for a live point. */
+    /* The record of a point; host-owned, never null for a live point. Point
+     * handles are ones the host handed out [point-handle-known]. */
     EDPointInfo *(*pointInfo)(EDStateRef, LWPntID point);
-    /* Writes the polygon's unit normal; nonzero when it has one. */
+    /* Writes the polygon's unit normal; nonzero when it has one. Polygon
+     * handles are ones the host handed out [polygon-handle-known]. */
     int (*polyNormal)(EDStateRef, LWPolID polygon, double normal[3]);
     /* Adds a point to the foreground; its handle, or null on failure. */
     LWPntID (*addPoint)(EDStateRef, double xyz[3]);
     /* Adds a polygon to the foreground from numPnts points, taking what the
-     * template has besides type and surface; its handle, or null. */
+     * template has besides type and surface; its handle, or null. points is
+     * given when numPnts is above 0 [add-poly-point-list] and names points
+     * of the layer the polygon joins [add-poly-points-of-its-layer]. */
     LWPolID (*addPoly)(EDStateRef, LWID type, LWPolID templatePolygon, const char *surface,
                        int numPnts, const LWPntID *points);
     /* Selects the map (type, name) for pointVGet and pointVPGet. vmapID is
      * null. Returns an opaque non-null token, or null when there is no map. */
     void *(*pointVSet)(EDStateRef, void *vmapID, LWID type, const char *name);
     /* Reads the point's value in the selected map into val (dimension floats);
-     * nonzero when it has one. */
+     * nonzero when it has one. Comes after a pointVSet that found a map
+     * [vmap-selected-before-read]. */
     int (*pointVGet)(EDStateRef, LWPntID point, float *val);
     /* Reads the value the point holds for that polygon in particular. */
     int (*pointVPGet)(EDStateRef, LWPntID point, LWPolID polygon, float *val);
     /* Sets the point's value in the map (type, name), creating the map when
-     * needed. val holds dim floats. */
+     * needed. val holds dim floats, and is given when dim is above 0
+     * [vmap-write-has-values]. */
     EDError (*pntVMap)(EDStateRef, LWPntID point, LWID type, const char *name, int dim,
                        const float *val);
-    /* Sets the value the point holds for that polygon in particular. */
+    /* Sets the value the point holds for that polygon in particular: the
+     * point stands at a corner of the polygon [per-polygon-value-at-corner]. */
     EDError (*pntVPMap)(EDStateRef, LWPntID point, LWPolID polygon, LWID type,
                         const char *name, int dim, const float *val);
 } MeshEditOp;
 
-/* Opens an edit; null when none can be opened. pntBuf and polBuf are 0. */
+/* Opens an edit; null when none can be opened. pntBuf and polBuf are 0
+ * [edit-begin-buffers-zero]; the edit opened before is closed first
+ * [one-edit-at-a-time]. */
 typedef MeshEditOp *MeshEditBegin(int pntBuf, int polBuf, EltOpSelect select);
 
 /* The local record of a "CommandSequence" activation. */
@@ -193,18 +215,24 @@ typedef struct st_LWMessageFuncs {
 /* A progress monitor; `data` is passed back to each of its functions. */
 typedef struct st_LWMonitor {
     void *data;
-    /* Starts the monitor with the number of steps to come. */
+    /* Starts the monitor with the number of steps to come; once
+     * [monitor-init-once]. */
     void (*init)(void *data, unsigned int total);
-    /* Advances by n steps; nonzero once the user has asked to cancel. */
+    /* Advances by n steps; nonzero once the user has asked to cancel. After
+     * init [monitor-init-before-step], never after done
+     * [monitor-no-step-after-done]. */
     int (*step)(void *data, unsigned int n);
-    /* Ends the monitor's display. */
+    /* Ends the monitor's display; once [monitor-done-once]. */
     void (*done)(void *data);
 } LWMonitor;
 
 /* "LWM: Dynamic Monitor": creates and destroys monitors. */
 typedef struct st_DynaMonitorFuncs {
-    /* A new monitor the caller must destroy, or null. Strings are copied. */
+    /* A new monitor the caller must destroy before the activation returns
+     * [monitors-destroyed-on-return], or null. Strings are copied. */
     LWMonitor *(*create)(const char *title, const char *caption);
+    /* Destroys the monitor, once [monitor-destroy-once]; none of its
+     * functions is called afterwards [monitor-unused-after-destroy]. */
     void (*destroy)(LWMonitor *monitor);
 } DynaMonitorFuncs;
 

@@ -111,16 +111,10 @@ void Document::SetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, u
         throw std::invalid_argument("the point is no corner of the polygon");
 }
 
-bool Document::GetPointValue(uint32_t map, uint32_t layer, uint32_t point, float *out) const {
-    const LayerValues *values = layers_[layer].values(map);
-    return values && values->points.Get(point, out);
-}
-
-bool Document::GetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, float *out) const {
-    const LayerValues *values = layers_[layer].values(map);
-    if (!values || values->corners.count() == 0) return false;
+bool Document::FindPolygonValue(const LayerValues &values, uint32_t layer, uint32_t polygon, uint32_t point,
+                                float *out) const {
     const int64_t corner = layers_[layer].CornerOf(polygon, point);
-    return corner >= 0 && values->corners.Get(size_t(corner), out);
+    return corner >= 0 && values.corners.Get(size_t(corner), out);
 }
 
 const float *Document::CornerValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t k) const {

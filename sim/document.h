@@ -67,9 +67,17 @@ public:
 
     const VMapList &vmaps() const { return vmaps_; }
     int FindVMap(LWID type, std::string_view name) const { return vmaps_.Find(type, name); }
+    int FindVMap(LWID type, const char *name) const { return vmaps_.Find(type, name); }
+    int FindVMap(LWID type, const std::string &name) const { return vmaps_.Find(type, std::string_view(name)); }
     // Copies a value into out (the map's dim floats; out may be null); false when there is none.
-    bool GetPointValue(uint32_t map, uint32_t layer, uint32_t point, float *out) const;
-    bool GetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, float *out) const;
+    bool GetPointValue(uint32_t map, uint32_t layer, uint32_t point, float *out) const {
+        const LayerValues *values = layers_[layer].values(map);
+        return values && values->points.Get(point, out);
+    }
+    bool GetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, float *out) const {
+        const LayerValues *values = layers_[layer].values(map);
+        return values && values->corners.count() > 0 && FindPolygonValue(*values, layer, polygon, point, out);
+    }
     // The value a polygon's k-th corner holds for that polygon, in place, or null.
     const float *CornerValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t k) const;
     // How many points, and polygon corners, of the layer hold a value of the map.
@@ -107,6 +115,7 @@ public:
 
 private:
     PolygonRecord &Polygon(uint32_t layer, uint32_t polygon) { return layers_.at(layer).polygon(polygon); }
+    bool FindPolygonValue(const LayerValues &values, uint32_t layer, uint32_t polygon, uint32_t point, float *out) const;
     void CheckPolygon(uint32_t layer, uint32_t polygon) const;
     void UpdateLayerRoles();
     void Write(ValueColumn &column, uint32_t map, uint32_t layer, bool corner, size_t element, uint64_t markCount,
@@ -120,7 +129,7 @@ private:
         size_t firstValue;  // into undoValues_
     };
 
-    std::deque<Layer> layers_;
+    std::vector<Layer> layers_;  // layers are added only while a document is built
     std::vector<uint32_t> layersOfRole_[3];  // by LayerRole
     std::deque<std::string> surfaceNames_;  // deque: names never move
     std::unordered_map<std::string_view, uint32_t> surfaceIndex_;

@@ -2,6 +2,8 @@
 
 #include "sim/text.h"
 
+#include <algorithm>
+
 namespace sim {
 
 const char *OpName(Op op) {
@@ -14,6 +16,8 @@ const char *OpName(Op op) {
     };
     return names[int(op)];
 }
+
+void Journal::Keep(Op op, int64_t a, int64_t b, const char *text) { calls_.push_back({op, a, b, text ? text : ""}); }
 
 size_t Journal::Count(Op op) const {
     size_t n = 0;
@@ -34,9 +38,13 @@ std::vector<Call> Journal::Of(Op op) const {
     return out;
 }
 
-std::string Journal::Describe() const {
+std::string Journal::Describe() const { return DescribeLast(calls_.size()); }
+
+std::string Journal::DescribeLast(size_t count) const {
     std::string out;
-    for (const Call &call : calls_) {
+    const size_t first = calls_.size() - std::min(count, calls_.size());
+    for (size_t i = first; i < calls_.size(); ++i) {
+        const Call &call = calls_[i];
         Append(out, OpName(call.op), " ", std::to_string(call.a), " ", std::to_string(call.b));
         if (!call.text.empty()) Append(out, " \"", call.text, "\"");
         out += "\n";

@@ -2,6 +2,7 @@
 // key arguments, so tests can assert the order of events.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ enum class Op {
     MonitorCreate, MonitorInit, MonitorStep, MonitorDone, MonitorDestroy,
 };
 
+inline constexpr size_t kOpCount = size_t(Op::MonitorDestroy) + 1;
+
 const char *OpName(Op op);
 
 struct Call {
@@ -29,8 +32,9 @@ class Journal {
 public:
     bool enabled = true;
 
+    // Inline, so that a journal that is off costs one test per call.
     void Record(Op op, int64_t a = 0, int64_t b = 0, const char *text = nullptr) {
-        if (enabled) calls_.push_back({op, a, b, text ? text : ""});
+        if (enabled) Keep(op, a, b, text);
     }
     const std::vector<Call> &calls() const { return calls_; }
     void Clear() { calls_.clear(); }
@@ -39,10 +43,12 @@ public:
     // Position of the n-th (from 0) call of that kind, or -1.
     long IndexOf(Op op, size_t nth = 0) const;
     std::vector<Call> Of(Op op) const;
-    // One line per call, for failure messages.
+    // One line per call, for failure messages; or for the last `count` calls only.
     std::string Describe() const;
+    std::string DescribeLast(size_t count) const;
 
 private:
+    void Keep(Op op, int64_t a, int64_t b, const char *text);
     std::vector<Call> calls_;
 };
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,17 +23,28 @@ struct VMapInfo {
 class VMapList {
 public:
     uint32_t size() const { return uint32_t(maps_.size()); }
-    const VMapInfo &operator[](uint32_t map) const { return maps_[map]; }
-    auto begin() const { return maps_.begin(); }
-    auto end() const { return maps_.end(); }
+    const VMapInfo &operator[](uint32_t map) const { return *maps_[map]; }
 
     // The map of exactly that type and name, or -1.
     int Find(LWID type, std::string_view name) const;
+    // The same for a C string. Plug-ins mostly pass back the name the host
+    // gave them, the host's own storage: that pointer is recognised without
+    // reading the name.
+    int Find(LWID type, const char *name) const {
+        const NameCache &cached = nameCache_[CacheSlot(name)];
+        if (cached.name == name && cached.map < maps_.size() && maps_[cached.map]->name.c_str() == name &&
+            maps_[cached.map]->type == type)
+            return int(cached.map);
+        return FindAndRemember(type, name);
+    }
     // Adds a map that Find does not know.
     uint32_t Add(LWID type, std::string name, int dim);
     // How many maps there are of the type (0: of every type), and the index-th of them, or -1.
-    uint32_t CountOfType(LWID type) const;
-    int OfType(LWID type, int index) const;
+    uint32_t CountOfType(LWID type) const { return type == 0 ? size() : CountOfOneType(type); }
+    int OfType(LWID type, int index) const {
+        if (type == 0) return index >= 0 && uint32_t(index) < size() ? index : -1;
+        return OfOneType(type, index);
+    }
     // Forgets the maps from `count` on.
     void Truncate(uint32_t count);
 
@@ -49,7 +60,17 @@ private:
         }
     };
 
-    std::deque<VMapInfo> maps_;
+    struct NameCache {
+        const char *name = nullptr;
+        uint32_t map = 0;
+    };
+    static size_t CacheSlot(const char *name) { return (reinterpret_cast<uintptr_t>(name) >> 3) & 63; }
+    int FindAndRemember(LWID type, const char *name) const;
+    uint32_t CountOfOneType(LWID type) const;
+    int OfOneType(LWID type, int index) const;
+
+    mutable NameCache nameCache_[64];
+    std::vector<std::unique_ptr<VMapInfo>> maps_;  // each where it was made: names never move
     std::unordered_map<Key, uint32_t, KeyHash> index_;
     std::unordered_map<LWID, std::vector<uint32_t>> byType_;
 };

@@ -20,6 +20,7 @@ struct RefusalCase {
     std::vector<std::string> errors;
     int closedWith;  // code passed to the last done, or kNoEdit
     int result;
+    int version = LWMODCOMMAND_VERSION;  // the interface version the host activates with
 };
 void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
 
@@ -32,16 +33,16 @@ void StandardWith(CommandTest &t, std::function<void(sim::Host &)> change) {
 }
 
 const RefusalCase kRefusals[] = {
-    {"version2", [](CommandTest &t) { t.StandardScene(); }, {}, kNoEdit, AFUNC_BADVERSION},
+    {"version2", [](CommandTest &t) { t.StandardScene(); }, {}, kNoEdit, AFUNC_BADVERSION, 2},
     {"noObjectFuncs", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"Scene Objects 6"}; }); }, {}, kNoEdit, AFUNC_BADGLOBAL},
     {"noMessageFuncs", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"Info Messages 2"}; }); }, {}, kNoEdit, AFUNC_BADGLOBAL},
     {"noMonitorFuncs", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"LWM: Dynamic Monitor"}; }); }, {}, kNoEdit, AFUNC_BADGLOBAL},
-    {"foregroundEditNull", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.editBeginNullAt = 1; }); }, {}, kNoEdit, AFUNC_BADLOCAL},
-    {"backgroundEditNull", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.editBeginNullAt = 2; }); }, {}, EDERR_NONE, AFUNC_BADLOCAL},
-    {"foregroundScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanError = {1, 2, EDERR_NOMEMORY}; }); }, {}, EDERR_NOMEMORY, AFUNC_OK},
-    {"bgPolygonScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanError = {2, 1, EDERR_BADLAYER}; }); }, {}, EDERR_BADLAYER, AFUNC_OK},
-    {"maxPolyScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanError = {3, 6, EDERR_NOMEMORY}; }); }, {}, EDERR_NOMEMORY, AFUNC_OK},
-    {"bgPointScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanError = {4, 8, EDERR_BADSURF}; }); }, {}, EDERR_BADSURF, AFUNC_OK},
+    {"foregroundEditNull", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 1}}; }); }, {}, kNoEdit, AFUNC_BADLOCAL},
+    {"backgroundEditNull", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 2}}; }); }, {}, EDERR_NONE, AFUNC_BADLOCAL},
+    {"foregroundScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 1, 1}, 2, EDERR_NOMEMORY}}; }); }, {}, EDERR_NOMEMORY, AFUNC_OK},
+    {"bgPolygonScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 2, 1}, 1, EDERR_BADLAYER}}; }); }, {}, EDERR_BADLAYER, AFUNC_OK},
+    {"maxPolyScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 2, 2}, 6, EDERR_NOMEMORY}}; }); }, {}, EDERR_NOMEMORY, AFUNC_OK},
+    {"bgPointScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PointScan, 2, 1}, 8, EDERR_BADSURF}}; }); }, {}, EDERR_BADSURF, AFUNC_OK},
     {"nothingSelected", [](CommandTest &t) {
          sim::AddGrid(t.host.document, t.layers.fg, 2, 1);
          sim::AddPlanarUVs(t.host.document, sim::AddCube(t.host.document, t.layers.bg));
@@ -69,15 +70,16 @@ const RefusalCase kRefusals[] = {
          sim::Shape grid = sim::AddGrid(t.host.document, t.layers.fg, 1, 1);
          sim::SelectAll(t.host.document, grid);
          uint32_t p = t.host.document.AddPoint(t.layers.bg, {1, 2, 3});
-         t.host.document.SetPointValue(t.host.document.AddVMap(LWVMAP_WGHT, "W", 1), p, {1});
+         t.host.document.SetPointValue(t.host.document.AddVMap(LWVMAP_WGHT, "W", 1), t.layers.bg, p, {1});
      }, {"Unknown.(Debug Code->012)"}, EDERR_NONE, AFUNC_OK},
 };
 
 TEST_P(Refusals, RefuseWithTheirWordsAndCloseTheOpenEdit) {
     const RefusalCase &c = GetParam();
     c.arrange(*this);
-    int result = RunCommand(std::string(c.name) == "version2" ? 2 : LWMODCOMMAND_VERSION);
+    int result = RunCommand(c.version);
     SetCloneJobAllocator(nullptr, nullptr);
+    EXPECT_EQ(host.UnfiredFaults(), std::vector<std::string>{}) << "a planned fault never acted";
 
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Errors(), c.errors);
@@ -185,10 +187,10 @@ TEST_F(CommandTest, VMapCountAndDimensionsAtTheirEdges) {
     sim::SelectAll(host.document, grid);
     sim::Shape cube = sim::AddCube(host.document, layers.bg);
     uint32_t set = host.document.AddVMap(LWVMAP_PICK, "Set", 0);
-    host.document.SetPointValue(set, cube.points[0], {});
+    host.document.SetPointValue(set, layers.bg, cube.points[0], {});
     EXPECT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(host.document.layers()[layers.fg].polygons.size(), 1u + 6u);
+    EXPECT_EQ(host.document.layer(layers.fg).polygonCount(), 1u + 6u);
     EXPECT_TRUE(VMapCountUsable(2147483646));
     EXPECT_FALSE(VMapCountUsable(2147483647));
     EXPECT_FALSE(VMapCountUsable(-1));

@@ -1,11 +1,13 @@
 // The command end to end in the simulated host: where the copies land, what
 // they carry, every failure and cancel path, and the monitor.
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 
 #include "clone/point_map.h"
 #include "clone/polygon_copy.h"
+#include "sim/geometry.h"
 #include "tests/command_fixture.h"
 
 using sim::Op;
@@ -34,25 +36,27 @@ Vec3 PlaceByRule(Vec3 n, Vec3 c, Vec3 p) {
     return Add(c, Add(Scale(x, p[0]), Add(Scale(y, p[1]), Scale(z, p[2]))));
 }
 
-Vec3 Centroid(const sim::Document &document, uint32_t polygon) {
+Vec3 Centroid(const sim::Layer &layer, uint32_t polygon) {
     Vec3 sum{0, 0, 0};
-    auto corners = document.CornerList(polygon);
-    for (uint32_t point : corners) sum = Add(sum, document.points()[point].position);
+    auto corners = layer.CornerList(polygon);
+    for (uint32_t point : corners) sum = Add(sum, layer.position(point));
     return Scale(sum, 1.0 / double(corners.size()));
 }
 
-std::vector<float> PointValue(const sim::Document &document, LWID type, const char *map, uint32_t point) {
-    const sim::VMap &vmap = document.vmaps()[size_t(document.FindVMap(type, map))];
-    std::vector<float> value(size_t(std::max(vmap.dim(), 0)));
-    if (!vmap.GetPoint(point, value.data())) return {-999};
+// The map's value for a point of the layer, or {-999} when it holds none.
+std::vector<float> PointValue(const sim::Document &document, LWID type, const char *map, uint32_t layer,
+                              uint32_t point) {
+    const uint32_t index = uint32_t(document.FindVMap(type, map));
+    std::vector<float> value(size_t(std::max(document.vmaps()[index].dim, 0)));
+    if (!document.GetPointValue(index, layer, point, value.data())) return {-999};
     return value;
 }
 
-std::vector<float> CornerValue(const sim::Document &document, LWID type, const char *map, uint32_t polygon,
-                               uint32_t point) {
-    const sim::VMap &vmap = document.vmaps()[size_t(document.FindVMap(type, map))];
-    std::vector<float> value(size_t(std::max(vmap.dim(), 0)));
-    if (!vmap.GetPolygon(polygon, point, value.data())) return {-999};
+std::vector<float> CornerValue(const sim::Document &document, LWID type, const char *map, uint32_t layer,
+                               uint32_t polygon, uint32_t point) {
+    const uint32_t index = uint32_t(document.FindVMap(type, map));
+    std::vector<float> value(size_t(std::max(document.vmaps()[index].dim, 0)));
+    if (!document.GetPolygonValue(index, layer, polygon, point, value.data())) return {-999};
     return value;
 }
 
@@ -68,24 +72,24 @@ TEST_F(CommandTest, CopiesLandWhereThePlacementRuleSays) {
     for (const auto &face : faces) sim::SelectAll(host.document, sim::AddFace(host.document, layers.fg, face));
     sim::Shape cube = sim::AddCube(host.document, layers.bg, 1.0, {0.25, 0.5, -0.125});
     sim::AddPlanarUVs(host.document, cube);
-    const uint32_t firstNew = uint32_t(host.document.points().size());
+    const uint32_t firstNew = host.document.layer(layers.fg).pointCount();
 
     ASSERT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_TRUE(Errors().empty());
-    const sim::Document &doc = host.document;
-    ASSERT_EQ(doc.points().size(), firstNew + faces.size() * 8);
+    const sim::Layer &fg = host.document.layer(layers.fg), &bg = host.document.layer(layers.bg);
+    ASSERT_EQ(fg.pointCount(), firstNew + faces.size() * 8);
     for (uint32_t t = 0; t < faces.size(); ++t) {
         Vec3 normal;
-        ASSERT_TRUE(sim::NewellNormal(doc, t, normal));
+        ASSERT_TRUE(sim::NewellNormal(host.document, {layers.fg, t}, normal));
         for (uint32_t k = 0; k < 8; ++k) {
-            Vec3 expected = PlaceByRule(normal, Centroid(doc, t), doc.points()[cube.points[k]].position);
-            const Vec3 &got = doc.points()[firstNew + t * 8 + k].position;
+            Vec3 expected = PlaceByRule(normal, Centroid(fg, t), bg.position(cube.points[k]));
+            const Vec3 &got = fg.position(firstNew + t * 8 + k);
             for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[size_t(i)], expected[size_t(i)], 1e-12) << "target " << t;
         }
         // The image of +X (cube points 0 and 1 differ in x alone) stays level.
-        EXPECT_NEAR(doc.points()[firstNew + t * 8 + 1].position[1], doc.points()[firstNew + t * 8].position[1], 1e-15);
+        EXPECT_NEAR(fg.position(firstNew + t * 8 + 1)[1], fg.position(firstNew + t * 8)[1], 1e-15);
     }
-    EXPECT_EQ(doc.layers()[layers.fg].polygons.size(), faces.size() * 7);
+    EXPECT_EQ(fg.polygonCount(), faces.size() * 7);
     EXPECT_EQ(host.edits().back().result, EDERR_NONE);
 }
 
@@ -99,32 +103,35 @@ TEST_F(CommandTest, CopiesCarryMapsSurfacesTypesAndPointOrder) {
     uint32_t quad = doc.AddPolygon(layers.bg, {p[0], p[1], p[2], p[3]}, "Moss", LWPOLTYPE_SUBD);
     doc.AddPolygon(layers.bg, {p[1], p[4], p[4], p[2]}, "Rock", LWPOLTYPE_CURV);  // uses p[4] twice
     uint32_t uv = doc.AddVMap(LWVMAP_TXUV, "UV", 2);
-    for (uint32_t i = 0; i < 5; ++i) doc.SetPointValue(uv, p[i], {float(i), 0.5f});
-    doc.SetPolygonValue(uv, quad, p[2], {0.9f, 0.1f});  // a seam at one corner
-    doc.SetPointValue(doc.AddVMap(LWVMAP_WGHT, "Weight", 1), p[1], {0.25f});
-    doc.SetPointValue(doc.AddVMap(LWVMAP_PICK, "Set", 0), p[4], {});
-    const uint32_t firstNew = uint32_t(doc.points().size());
-    const uint32_t firstNewPolygon = uint32_t(doc.polygons().size());
+    for (uint32_t i = 0; i < 5; ++i) doc.SetPointValue(uv, layers.bg, p[i], {float(i), 0.5f});
+    doc.SetPolygonValue(uv, layers.bg, quad, p[2], {0.9f, 0.1f});  // a seam at one corner
+    doc.SetPointValue(doc.AddVMap(LWVMAP_WGHT, "Weight", 1), layers.bg, p[1], {0.25f});
+    doc.SetPointValue(doc.AddVMap(LWVMAP_PICK, "Set", 0), layers.bg, p[4], {});
+    const sim::Layer &fg = doc.layer(layers.fg);
+    const uint32_t firstNew = fg.pointCount();
+    const uint32_t firstNewPolygon = fg.polygonCount();
 
     ASSERT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_TRUE(Errors().empty());
-    ASSERT_EQ(doc.polygons().size(), firstNewPolygon + 2);
+    ASSERT_EQ(fg.polygonCount(), firstNewPolygon + 2);
     const uint32_t newQuad = firstNewPolygon, newTwice = firstNewPolygon + 1;
-    EXPECT_EQ(doc.polygons()[newQuad].type, LWPOLTYPE_SUBD);
-    EXPECT_EQ(doc.SurfaceName(newQuad), "Moss");
-    EXPECT_EQ(doc.polygons()[newTwice].type, LWPOLTYPE_CURV);
-    EXPECT_EQ(doc.SurfaceName(newTwice), "Rock");
+    EXPECT_EQ(fg.polygon(newQuad).type, LWPOLTYPE_SUBD);
+    EXPECT_EQ(doc.SurfaceOf(layers.fg, newQuad), "Moss");
+    EXPECT_EQ(fg.polygon(newTwice).type, LWPOLTYPE_CURV);
+    EXPECT_EQ(doc.SurfaceOf(layers.fg, newTwice), "Rock");
     auto newPoint = [&](uint32_t k) { return firstNew + k; };  // in background scan order
-    EXPECT_EQ(doc.CornerList(newQuad), (std::vector<uint32_t>{newPoint(0), newPoint(1), newPoint(2), newPoint(3)}));
-    EXPECT_EQ(doc.CornerList(newTwice), (std::vector<uint32_t>{newPoint(1), newPoint(4), newPoint(4), newPoint(2)}));
-    for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(PointValue(doc, LWVMAP_TXUV, "UV", newPoint(k)), (std::vector<float>{float(k), 0.5f}));
-    EXPECT_EQ(CornerValue(doc, LWVMAP_TXUV, "UV", newQuad, newPoint(2)), (std::vector<float>{0.9f, 0.1f}));
-    EXPECT_EQ(CornerValue(doc, LWVMAP_TXUV, "UV", newQuad, newPoint(1)), (std::vector<float>{-999}));
-    EXPECT_EQ(CornerValue(doc, LWVMAP_TXUV, "UV", newTwice, newPoint(2)), (std::vector<float>{-999}));
-    EXPECT_EQ(PointValue(doc, LWVMAP_WGHT, "Weight", newPoint(1)), (std::vector<float>{0.25f}));
-    EXPECT_EQ(PointValue(doc, LWVMAP_WGHT, "Weight", newPoint(0)), (std::vector<float>{-999}));
-    EXPECT_EQ(PointValue(doc, LWVMAP_PICK, "Set", newPoint(4)), (std::vector<float>{}));
-    EXPECT_EQ(PointValue(doc, LWVMAP_PICK, "Set", newPoint(3)), (std::vector<float>{-999}));
+    EXPECT_EQ(fg.CornerList(newQuad), (std::vector<uint32_t>{newPoint(0), newPoint(1), newPoint(2), newPoint(3)}));
+    EXPECT_EQ(fg.CornerList(newTwice), (std::vector<uint32_t>{newPoint(1), newPoint(4), newPoint(4), newPoint(2)}));
+    const uint32_t into = layers.fg;
+    for (uint32_t k = 0; k < 5; ++k)
+        EXPECT_EQ(PointValue(doc, LWVMAP_TXUV, "UV", into, newPoint(k)), (std::vector<float>{float(k), 0.5f}));
+    EXPECT_EQ(CornerValue(doc, LWVMAP_TXUV, "UV", into, newQuad, newPoint(2)), (std::vector<float>{0.9f, 0.1f}));
+    EXPECT_EQ(CornerValue(doc, LWVMAP_TXUV, "UV", into, newQuad, newPoint(1)), (std::vector<float>{-999}));
+    EXPECT_EQ(CornerValue(doc, LWVMAP_TXUV, "UV", into, newTwice, newPoint(2)), (std::vector<float>{-999}));
+    EXPECT_EQ(PointValue(doc, LWVMAP_WGHT, "Weight", into, newPoint(1)), (std::vector<float>{0.25f}));
+    EXPECT_EQ(PointValue(doc, LWVMAP_WGHT, "Weight", into, newPoint(0)), (std::vector<float>{-999}));
+    EXPECT_EQ(PointValue(doc, LWVMAP_PICK, "Set", into, newPoint(4)), (std::vector<float>{}));
+    EXPECT_EQ(PointValue(doc, LWVMAP_PICK, "Set", into, newPoint(3)), (std::vector<float>{-999}));
 }
 
 TEST_F(CommandTest, ATargetListedTwiceGetsTwoIdenticalCopies) {
@@ -132,15 +139,15 @@ TEST_F(CommandTest, ATargetListedTwiceGetsTwoIdenticalCopies) {
     sim::SelectAll(host.document, target);
     sim::Shape cube = sim::AddCube(host.document, layers.bg);
     sim::AddPlanarUVs(host.document, cube);
-    host.faults.scanLengths = {{1, 2}, {5, 2}};  // survey and collection both see it twice
-    const uint32_t firstNew = uint32_t(host.document.points().size());
+    host.faults.scanLengths = {{{sim::Op::PolyScan, 1, 1}, 2}, {{sim::Op::PolyScan, 3, 1}, 2}};  // survey and collection both see it twice
+    const sim::Layer &fg = host.document.layer(layers.fg);
+    const uint32_t firstNew = fg.pointCount();
 
     ASSERT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_TRUE(Errors().empty());
-    const auto &points = host.document.points();
-    ASSERT_EQ(points.size(), firstNew + 16);
-    for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(points[firstNew + k].position, points[firstNew + 8 + k].position);
-    EXPECT_EQ(host.document.layers()[layers.fg].polygons.size(), 1u + 12u);
+    ASSERT_EQ(fg.pointCount(), firstNew + 16);
+    for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(fg.position(firstNew + k), fg.position(firstNew + 8 + k));
+    EXPECT_EQ(fg.polygonCount(), 1u + 12u);
 }
 
 TEST(CloneOrder, CopiesFollowTheBuildScanWhateverTheHandleOrder) {
@@ -149,21 +156,84 @@ TEST(CloneOrder, CopiesFollowTheBuildScanWhateverTheHandleOrder) {
         sim::Host host({scheme, true});
         sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
         sim::Shape grid = sim::AddGrid(host.document, layers.fg, 5, 1);
-        for (uint32_t i : {0u, 2u, 3u, 4u}) host.document.SetSelected(grid.polygons[i], true);  // 1 is not
+        for (uint32_t i : {0u, 2u, 3u, 4u}) host.document.SetSelected(layers.fg, grid.polygons[i], true);  // 1 is not
         sim::Shape cube = sim::AddCube(host.document, layers.bg, 0.5);
         sim::AddPlanarUVs(host.document, cube);
-        const uint32_t firstNew = uint32_t(host.document.points().size());
+        const sim::Layer &fg = host.document.layer(layers.fg);
+        const uint32_t firstNew = fg.pointCount();
 
         ASSERT_EQ(host.Activate(CloneActivate), AFUNC_OK);
-        ASSERT_EQ(host.document.points().size(), firstNew + 4 * 8);
+        ASSERT_EQ(fg.pointCount(), firstNew + 4 * 8);
         std::vector<double> centres;
-        for (uint32_t t = 0; t < 4; ++t) centres.push_back(host.document.points()[firstNew + t * 8].position[0] + 0.25);
+        for (uint32_t t = 0; t < 4; ++t) centres.push_back(fg.position(firstNew + t * 8)[0] + 0.25);
         EXPECT_EQ(centres, (std::vector<double>{0.5, 2.5, 3.5, 4.5}));
         EXPECT_EQ(host.BreachReport(), "");
     }
 }
 
+TEST_F(CommandTest, DownwardNormalsUpToTheEndOfTheLengthBandPlaceTheHalfTurn) {
+    // The host's normal is used as it comes, so a normal longer than 1 by up
+    // to the length test's tolerance stretches the copy by as much, no more.
+    for (double down : {-1.0, -1.00000000000005, -1.0000000000001}) {
+        SCOPED_TRACE(down);
+        CommandRig t;
+        sim::Shape target = sim::AddFace(t.host.document, t.layers.fg, {{0, 2, 0}, {1, 2, 0}, {1, 2, 1}, {0, 2, 1}});
+        sim::SelectAll(t.host.document, target);
+        t.host.faults.polyNormalOverride = {{{target.layer, target.polygons[0]}, {0, down, 0}}};
+        sim::Shape cube = sim::AddCube(t.host.document, t.layers.bg, 1.0, {0.25, 0.5, -0.125});
+        sim::AddPlanarUVs(t.host.document, cube);
+        const sim::Layer &fg = t.host.document.layer(t.layers.fg), &bg = t.host.document.layer(t.layers.bg);
+        const uint32_t firstNew = fg.pointCount();
+
+        ASSERT_EQ(t.RunCommand(), AFUNC_OK);
+        EXPECT_TRUE(t.Errors().empty());
+        EXPECT_EQ(t.host.edits().back().result, EDERR_NONE);
+        ASSERT_EQ(fg.pointCount(), firstNew + 8);
+        const Vec3 centroid = Centroid(fg, target.polygons[0]);
+        for (uint32_t k = 0; k < 8; ++k) {
+            const Vec3 &source = bg.position(cube.points[k]);
+            const Vec3 expected = PlaceByRule({0, -1, 0}, centroid, source);
+            const Vec3 &got = fg.position(firstNew + k);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[size_t(i)], expected[size_t(i)], 1e-12) << "point " << k;
+        }
+        t.ExpectContractKept();
+    }
+}
+
 // ---- Failures ----------------------------------------------------------------
+
+// The simulated host with one broken promise: its pointInfo answers null for
+// one chosen point. The command's edits are handed copies of the simulated
+// ones with that one call replaced; everything else goes to the simulated host.
+struct HostLosingAPoint {
+    static inline LWPntID lost = nullptr;
+    static inline LWModCommand *real = nullptr;
+    static inline EDPointInfo *(*realPointInfo)(EDStateRef, LWPntID) = nullptr;
+    static inline std::deque<MeshEditOp> edits;  // stable addresses while the run lasts
+
+    static void Lose(sim::Host &host, sim::ElementRef point) { lost = host.PointHandle(point); }
+
+    static EDPointInfo *PointInfo(EDStateRef state, LWPntID point) {
+        return point == lost ? nullptr : realPointInfo(state, point);
+    }
+    static MeshEditOp *EditBegin(int pntBuf, int polBuf, EltOpSelect select) {
+        MeshEditOp *edit = real->editBegin(pntBuf, polBuf, select);
+        if (!edit) return nullptr;
+        realPointInfo = edit->pointInfo;
+        edits.push_back(*edit);
+        edits.back().pointInfo = PointInfo;
+        return &edits.back();
+    }
+    static int Activate(int version, GlobalFunc *global, void *local, void *serverData) {
+        real = static_cast<LWModCommand *>(local);
+        LWModCommand wrapped = *real;
+        wrapped.editBegin = EditBegin;
+        const int result = CloneActivate(version, global, &wrapped, serverData);
+        edits.clear();
+        lost = nullptr;
+        return result;
+    }
+};
 
 struct FailureCase {
     const char *name;
@@ -172,6 +242,7 @@ struct FailureCase {
     int closingEdit;  // which edit the last done closed: 3 collection, 4 build
     EDError closedWith;
     int result;
+    ActivateFunc *activate = CloneActivate;
 };
 void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
 
@@ -184,8 +255,19 @@ void FailureScene(CommandRig &t) {
     sim::SelectAll(t.host.document, grid);
     sim::Shape cube = sim::AddCube(t.host.document, t.layers.bg);
     uint32_t uv = sim::AddPlanarUVs(t.host.document, cube);
-    uint32_t corner = t.host.document.CornerList(cube.polygons[0])[0];
-    t.host.document.SetPolygonValue(uv, cube.polygons[0], corner, {0.5f, 0.5f});
+    uint32_t corner = t.host.document.layer(t.layers.bg).corner(cube.polygons[0], 0);
+    t.host.document.SetPolygonValue(uv, t.layers.bg, cube.polygons[0], corner, {0.5f, 0.5f});
+}
+
+// The n-th target polygon of the failure scene.
+sim::ElementRef Target(const sim::Host &host, uint32_t n) {
+    return {uint32_t(host.document.FirstLayer(sim::LayerRole::Foreground)), n};
+}
+
+// A corner that only the second target has (its third).
+sim::ElementRef SecondTargetCorner(const sim::Host &host) {
+    const sim::ElementRef target = Target(host, 1);
+    return {target.layer, host.document.layer(target.layer).corner(target.index, 2)};
 }
 
 auto Answer(uint64_t call, int value) {
@@ -198,28 +280,29 @@ auto DimAnswer(uint64_t from, int value) {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const FailureCase kFailures[] = {
-    {"collectionEditNull", [](sim::Host &h) { h.faults.editBeginNullAt = 3; }, {}, 2, EDERR_NONE, AFUNC_BADLOCAL},
-    {"collectionOverflow", [](sim::Host &h) { h.faults.scanLengths = {{5, 3}}; }, {"Unknown.(DebugCode->001)"}, 3, EDERR_BADARGS, AFUNC_OK},
-    {"collectionScanError", [](sim::Host &h) { h.faults.scanError = {5, 1, EDERR_NOMEMORY}; }, {}, 3, EDERR_NOMEMORY, AFUNC_OK},
-    {"buildEditNull", [](sim::Host &h) { h.faults.editBeginNullAt = 4; }, {}, 3, EDERR_NONE, AFUNC_BADLOCAL},
-    {"orientationRefused", [](sim::Host &h) { h.faults.polyNormalOverride = {{0, {0, 2, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"normalNotANumber", [](sim::Host &h) { h.faults.polyNormalOverride = {{1, {kNaN, 1, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"addPointFails", [](sim::Host &h) { h.faults.addPointNullAt = 3; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointMapFull", [](sim::Host &h) { h.faults.scanLengths = {{7, 9}}; }, {"Unknown.(DebugCode->006)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"collectionEditNull", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 3}}; }, {}, 2, EDERR_NONE, AFUNC_BADLOCAL},
+    {"collectionOverflow", [](sim::Host &h) { h.faults.scanLengths = {{{sim::Op::PolyScan, 3, 1}, 3}}; }, {"Unknown.(DebugCode->001)"}, 3, EDERR_BADARGS, AFUNC_OK},
+    {"collectionScanError", [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 3, 1}, 1, EDERR_NOMEMORY}}; }, {}, 3, EDERR_NOMEMORY, AFUNC_OK},
+    {"buildEditNull", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 4}}; }, {}, 3, EDERR_NONE, AFUNC_BADLOCAL},
+    {"orientationRefused", [](sim::Host &h) { h.faults.polyNormalOverride = {{Target(h, 0), {0, 2, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"normalNotANumber", [](sim::Host &h) { h.faults.polyNormalOverride = {{Target(h, 1), {kNaN, 1, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"cornerWithoutPointInfo", [](sim::Host &h) { HostLosingAPoint::Lose(h, SecondTargetCorner(h)); }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK, HostLosingAPoint::Activate},
+    {"addPointFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::AddPoint, 4, 3}}; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointMapFull", [](sim::Host &h) { h.faults.scanLengths = {{{sim::Op::PointScan, 4, 1}, 9}}; }, {"Unknown.(DebugCode->006)"}, 4, EDERR_BADARGS, AFUNC_OK},
     {"pointVMapCount", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(2, 2147483647); }, {"So many vmaps cannot be treated."}, 4, EDERR_BADARGS, AFUNC_OK},
     {"pointValueTooWide", [](sim::Host &h) { h.faults.vmapDimAnswer = DimAnswer(2, 5); }, {"Memory isn't enough for so many vmap's dims."}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointVSetFails", [](sim::Host &h) { h.faults.pointVSetNullAt = 1; }, {"(DebugCode->003)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointValueWriteFails", [](sim::Host &h) { h.faults.pntVMapErrorAt = 4; h.faults.pntVMapError = EDERR_NOMEMORY; }, {"(DebugCode->004)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointScanHostError", [](sim::Host &h) { h.faults.scanError = {7, 3, EDERR_NOMEMORY}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"cornerNotCopied", [](sim::Host &h) { h.faults.scanLengths = {{7, 7}}; }, {"(DebugCode->010)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"addPolyFails", [](sim::Host &h) { h.faults.addPolyNullAt = 2; }, {"(DebugCode->011)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointVSetFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::PointVSet, 4, 1}}; }, {"(DebugCode->003)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointValueWriteFails", [](sim::Host &h) { h.faults.errorAnswers = {{{sim::Op::PntVMap, 4, 4}, EDERR_NOMEMORY}}; }, {"(DebugCode->004)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"pointScanHostError", [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PointScan, 4, 1}, 3, EDERR_NOMEMORY}}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"cornerNotCopied", [](sim::Host &h) { h.faults.scanLengths = {{{sim::Op::PointScan, 4, 1}, 7}}; }, {"(DebugCode->010)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"addPolyFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::AddPoly, 4, 2}}; }, {"(DebugCode->011)"}, 4, EDERR_BADARGS, AFUNC_OK},
     {"polygonVMapCount", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(10, 2147483647); }, {"Can't use so many vmaps."}, 4, EDERR_BADARGS, AFUNC_OK},
     {"polygonVMapCountNegative", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(11, -3); }, {"Can't use so many vmaps."}, 4, EDERR_BADARGS, AFUNC_OK},
     {"polygonValueTooWide", [](sim::Host &h) { h.faults.vmapDimAnswer = DimAnswer(10, 5); }, {"The memory isn't enough for so many vmap's dims."}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"polygonVSetFails", [](sim::Host &h) { h.faults.pointVSetNullAt = 9; }, {"(DebugCode->007)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"cornerValueWriteFails", [](sim::Host &h) { h.faults.pntVPMapErrorAt = 1; h.faults.pntVPMapError = EDERR_NOMEMORY; }, {"(DebugCode->008)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"polygonScanHostError", [](sim::Host &h) { h.faults.scanError = {8, 2, EDERR_NOMEMORY}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"secondTargetFails", [](sim::Host &h) { h.faults.addPointNullAt = 12; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"polygonVSetFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::PointVSet, 4, 9}}; }, {"(DebugCode->007)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"cornerValueWriteFails", [](sim::Host &h) { h.faults.errorAnswers = {{{sim::Op::PntVPMap, 4, 1}, EDERR_NOMEMORY}}; }, {"(DebugCode->008)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"polygonScanHostError", [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 4, 2}, 2, EDERR_NOMEMORY}}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"secondTargetFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::AddPoint, 4, 12}}; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
     {"cancelAtAPoint", [](sim::Host &h) { h.faults.cancelAtStep = 3; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
     {"cancelAtAPolygon", [](sim::Host &h) { h.faults.cancelAtStep = 10; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
 };
@@ -230,7 +313,8 @@ TEST_P(Failures, AreReportedOnceAndLoseNothing) {
     const FailureCase &c = GetParam();
     FailureScene(*this);
     c.fault(host);
-    EXPECT_EQ(RunCommand(), c.result);
+    EXPECT_EQ(RunCommand(LWMODCOMMAND_VERSION, c.activate), c.result);
+    EXPECT_EQ(host.UnfiredFaults(), std::vector<std::string>{}) << "a planned fault never acted";
     EXPECT_EQ(Errors(), c.errors);
     EXPECT_TRUE(DocumentUnchanged()) << "a failed run must leave the document as it was";
     ASSERT_GE(host.edits().size(), size_t(c.closingEdit));
@@ -246,14 +330,27 @@ INSTANTIATE_TEST_SUITE_P(Clone, Failures, ::testing::ValuesIn(kFailures),
 
 TEST_F(CommandTest, ATargetWithoutANormalGetsNoCopyAndNoMessage) {
     FailureScene(*this);
-    host.faults.polyNormalMissing = {0};
-    const uint32_t firstNew = uint32_t(host.document.points().size());
+    host.faults.polyNormalMissing = {Target(host, 0)};
+    const uint32_t firstNew = host.document.layer(layers.fg).pointCount();
     EXPECT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(host.document.points().size(), firstNew + 8);  // the second target only
+    EXPECT_EQ(host.document.layer(layers.fg).pointCount(), firstNew + 8);  // the second target only
     EXPECT_EQ(host.edits().back().result, EDERR_NONE);
     EXPECT_EQ(host.monitors()[0].total, 28u);
     EXPECT_EQ(host.monitors()[0].steps, 14u);  // short of the total
+}
+
+TEST_F(CommandTest, ACornerWithoutARecordAddsNothingForItsTarget) {
+    FailureScene(*this);
+    HostLosingAPoint::Lose(host, SecondTargetCorner(host));
+    EXPECT_EQ(RunCommand(LWMODCOMMAND_VERSION, HostLosingAPoint::Activate), AFUNC_OK);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"Unknown.(DebugCode->002)"}));
+    const sim::Journal &j = host.journal;
+    EXPECT_EQ(j.Count(Op::PolyNormal), 2u);
+    EXPECT_EQ(j.Count(Op::AddPoint), 8u);  // the first target's copy, none for the second
+    EXPECT_EQ(j.Count(Op::AddPoly), 6u);
+    EXPECT_EQ(host.edits()[3].result, EDERR_BADARGS);
+    EXPECT_TRUE(DocumentUnchanged());
 }
 
 class Cancel : public CommandTest, public ::testing::WithParamInterface<uint64_t> {};
@@ -262,6 +359,7 @@ TEST_P(Cancel, ClosesTheMonitorFirstAndCopiesNoLaterTarget) {
     FailureScene(*this);
     host.faults.cancelAtStep = GetParam();
     EXPECT_EQ(RunCommand(), AFUNC_OK);
+    EXPECT_EQ(host.firedFaults(), std::vector<std::string>{sim::DescribeCancel(GetParam())});
     const sim::Journal &j = host.journal;
     EXPECT_LT(j.IndexOf(Op::MonitorDone), j.IndexOf(Op::MonitorDestroy));
     EXPECT_LT(j.IndexOf(Op::MonitorDestroy), j.IndexOf(Op::Done, 3));  // before the build edit's done
@@ -308,7 +406,7 @@ TEST_F(CommandTest, MonitorTotalWrapsModuloTwoToThe32) {
     FailureScene(*this);
     // The survey counts 65536 targets and 65536 background polygons (cycled);
     // the collection then finds the real two.
-    host.faults.scanLengths = {{1, 65536}, {2, 65536}};
+    host.faults.scanLengths = {{{sim::Op::PolyScan, 1, 1}, 65536}, {{sim::Op::PolyScan, 2, 1}, 65536}};
     ASSERT_EQ(RunCommand(), AFUNC_OK);
     ASSERT_EQ(host.monitors().size(), 1u);
     EXPECT_EQ(host.monitors()[0].total, uint32_t((65536ull + 8) * 65536ull));
@@ -319,11 +417,11 @@ TEST_F(CommandTest, MonitorTotalWrapsModuloTwoToThe32) {
 
 TEST_F(CommandTest, OnlyCollectedTargetsAreCloned) {
     FailureScene(*this);
-    host.faults.scanLengths = {{5, 1}};  // the collection delivers one of the two counted
-    const uint32_t firstNew = uint32_t(host.document.points().size());
+    host.faults.scanLengths = {{{sim::Op::PolyScan, 3, 1}, 1}};  // the collection delivers one of the two counted
+    const uint32_t firstNew = host.document.layer(layers.fg).pointCount();
     ASSERT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(host.document.points().size(), firstNew + 8);
+    EXPECT_EQ(host.document.layer(layers.fg).pointCount(), firstNew + 8);
 }
 
 TEST_F(CommandTest, APolygonLargerThanSurveyedIsRefusedNotOverrun) {
@@ -331,7 +429,7 @@ TEST_F(CommandTest, APolygonLargerThanSurveyedIsRefusedNotOverrun) {
     sim::Shape quad = sim::AddFace(host.document, layers.bg, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     sim::AddFace(host.document, layers.bg, {{0, 0, 1}, {1, 0, 1}, {2, 1, 1}, {1, 2, 1}, {0, 2, 1}, {-1, 1, 1}});
     sim::AddPlanarUVs(host.document, quad);
-    host.faults.scanLengths = {{3, 1}};  // the size survey sees the quad alone
+    host.faults.scanLengths = {{{sim::Op::PolyScan, 2, 2}, 1}};  // the size survey sees the quad alone
     EXPECT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_EQ(Errors(), (std::vector<std::string>{"Memory isn't enough for so many points."}));
     EXPECT_TRUE(DocumentUnchanged());
@@ -354,7 +452,8 @@ TEST_F(CommandTest, NoValueThatIsNotFiniteReachesTheDocument) {
         Vec3 o = c.targetOffset;
         sim::Shape target = sim::AddFace(t.host.document, t.layers.fg, {o, Add(o, {0, 0, 1}), Add(o, {1, 0, 0})});
         sim::SelectAll(t.host.document, target);
-        t.host.faults.polyNormalOverride = {{target.polygons[0], {0, 1, 0}}};  // huge points lose their area
+        // Huge points lose their area.
+        t.host.faults.polyNormalOverride = {{{t.layers.fg, target.polygons[0]}, {0, 1, 0}}};
         sim::Shape source = sim::AddFace(t.host.document, t.layers.bg, {{0, 0, 0}, {0, 1, 0}, c.backgroundPoint});
         sim::AddPlanarUVs(t.host.document, source);
         EXPECT_EQ(t.RunCommand(), AFUNC_OK);
@@ -367,44 +466,46 @@ TEST_F(CommandTest, NoValueThatIsNotFiniteReachesTheDocument) {
 TEST_F(CommandTest, ATargetWithANormalButNoPointsGetsNoCopy) {
     FailureScene(*this);
     uint32_t empty = host.document.AddPolygon(layers.fg, {});
-    host.document.SetSelected(empty, true);
-    host.faults.polyNormalOverride = {{empty, {0, 1, 0}}};
-    const uint32_t firstNew = uint32_t(host.document.points().size());
+    host.document.SetSelected(layers.fg, empty, true);
+    host.faults.polyNormalOverride = {{{layers.fg, empty}, {0, 1, 0}}};
+    const uint32_t firstNew = host.document.layer(layers.fg).pointCount();
     EXPECT_EQ(RunCommand(), AFUNC_OK);
     EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(host.document.points().size(), firstNew + 2 * 8);
+    EXPECT_EQ(host.document.layer(layers.fg).pointCount(), firstNew + 2 * 8);
 }
 
 TEST_F(CommandTest, ValueWriteErrorsPassThroughTheCopyCallbacksUnchanged) {
     FailureScene(*this);
-    host.faults.pntVMapErrorAt = 1;
-    host.faults.pntVMapError = EDERR_BADVMAP;
-    host.faults.pntVPMapErrorAt = 1;
-    host.faults.pntVPMapError = EDERR_NOMEMORY;
+    host.faults.errorAnswers = {{{sim::Op::PntVMap, 0, 1}, EDERR_BADVMAP}, {{sim::Op::PntVPMap, 0, 1}, EDERR_NOMEMORY}};
     // The module's tables are bound by a run that stops at its first edit;
     // the callbacks are then called by hand.
-    host.faults.editBeginNullAt = 1;
+    host.faults.nullAnswers = {{sim::Op::EditBegin, 0, 1}};
     ASSERT_EQ(RunCommand(), AFUNC_BADLOCAL);
     sim::Host::Binding binding(&host);
 
     CloneJob job(1, 8, 6, 2, 4);
     job.edit = host.command()->editBegin(0, 0, OPSEL_GLOBAL);
     ASSERT_NE(job.edit, nullptr);
-    EDPointInfo point = *job.edit->pointInfo(job.edit->state, host.PointHandle(6));  // a cube point with a UV
+    // A cube point with a UV.
+    EDPointInfo point = *job.edit->pointInfo(job.edit->state, host.PointHandle({layers.bg, 0}));
     EXPECT_EQ(CopyPoint(&job, &point), EDERR_BADVMAP);
     EXPECT_EQ(host.messages().back().text, "(DebugCode->004)");
 
-    // A polygon whose corners map to themselves: the seam value's write fails.
+    // A cube face, the one with the seam, whose corners all map to new
+    // foreground points: the seam value's write fails. (The map's new points
+    // must be of the foreground, where addPoly puts the copy.)
     job.fillCount = 0;
     for (uint32_t k = 0; k < 8; ++k) {
-        job.oldPoints[k + 1] = host.PointHandle(6 + k);
-        job.newPoints[k + 1] = host.PointHandle(6 + k);
+        double xyz[3] = {double(k), 0, 0};
+        job.oldPoints[k + 1] = host.PointHandle({layers.bg, k});
+        job.newPoints[k + 1] = job.edit->addPoint(job.edit->state, xyz);
+        ASSERT_NE(job.newPoints[k + 1], nullptr);
         ++job.fillCount;
     }
     SortPointMap(job);
     std::vector<LWPntID> corners;
-    for (uint32_t p : host.document.CornerList(2)) corners.push_back(host.PointHandle(p));
-    EDPolygonInfo polygon{host.PolygonHandle(2), 1, 0, 4, corners.data(), "Default", LWPOLTYPE_FACE};
+    for (uint32_t p : host.document.layer(layers.bg).CornerList(0)) corners.push_back(host.PointHandle({layers.bg, p}));
+    EDPolygonInfo polygon{host.PolygonHandle({layers.bg, 0}), 1, 0, 4, corners.data(), "Default", LWPOLTYPE_FACE};
     EXPECT_EQ(CopyPolygon(&job, &polygon), EDERR_NOMEMORY);
     EXPECT_EQ(host.messages().back().text, "(DebugCode->008)");
     job.edit->done(job.edit->state, EDERR_BADARGS, 0);

@@ -20,14 +20,15 @@ struct CommandRig {
     // Background: a unit cube with planar UVs.
     void StandardScene() {
         sim::Shape grid = sim::AddGrid(host.document, layers.fg, 2, 1);
-        host.document.SetSelected(grid.polygons[0], true);
+        host.document.SetSelected(layers.fg, grid.polygons[0], true);
         sim::Shape cube = sim::AddCube(host.document, layers.bg);
         sim::AddPlanarUVs(host.document, cube);
     }
 
-    int RunCommand(int version = LWMODCOMMAND_VERSION) {
+    // `activate` is the command's, or a test's wrapper around it.
+    int RunCommand(int version = LWMODCOMMAND_VERSION, ActivateFunc *activate = CloneActivate) {
         before = sim::DescribeDocument(host.document);
-        return host.Activate(CloneActivate, version);
+        return host.Activate(activate, version);
     }
 
     std::vector<std::string> Errors() const {

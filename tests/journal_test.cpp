@@ -26,16 +26,17 @@ std::string JournalOfFixedScene() {
     sim::Host host;
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
     sim::Shape grid = sim::AddGrid(host.document, layers.fg, 3, 1);
-    host.document.SetSelected(grid.polygons[0], true);
-    host.document.SetSelected(grid.polygons[1], true);
+    host.document.SetSelected(layers.fg, grid.polygons[0], true);
+    host.document.SetSelected(layers.fg, grid.polygons[1], true);
     sim::Shape cube = sim::AddCube(host.document, layers.bg);
     const uint32_t uv = sim::AddPlanarUVs(host.document, cube);
     const uint32_t seamFace = cube.polygons[2];
-    host.document.SetPolygonValue(uv, seamFace, host.document.CornerList(seamFace)[1], {0.125f, 0.875f});
+    host.document.SetPolygonValue(uv, layers.bg, seamFace, host.document.layer(layers.bg).corner(seamFace, 1),
+                                  {0.125f, 0.875f});
     const uint32_t weight = host.document.AddVMap(LWVMAP_WGHT, "Weight", 1);
-    host.document.SetPointValue(weight, cube.points[0], {0.25f});
-    host.document.SetPointValue(weight, cube.points[7], {1.0f});
-    host.faults.scanLengths = {{1, 3}, {5, 3}};  // survey and collection: quad 0, quad 1, quad 0
+    host.document.SetPointValue(weight, layers.bg, cube.points[0], {0.25f});
+    host.document.SetPointValue(weight, layers.bg, cube.points[7], {1.0f});
+    host.faults.scanLengths = {{{sim::Op::PolyScan, 1, 1}, 3}, {{sim::Op::PolyScan, 3, 1}, 3}};  // survey and collection: quad 0, quad 1, quad 0
     EXPECT_EQ(host.Activate(CloneActivate), AFUNC_OK);
     EXPECT_EQ(host.BreachReport(), "");
     EXPECT_TRUE(host.messages().empty());

@@ -11,10 +11,11 @@ namespace {
 // The survey's largest-count refusals need a scan of 0xFFFFFFFD elements: the
 // host cycles a one-element layer that many times.
 struct LargeCount {
-    int scan;
+    const char *name;
+    sim::Place scan;
     const char *error;
 };
-void PrintTo(const LargeCount &c, std::ostream *out) { *out << "scan " << c.scan; }
+void PrintTo(const LargeCount &c, std::ostream *out) { *out << c.name; }
 
 class LargeCounts : public ::testing::TestWithParam<LargeCount> {};
 
@@ -31,15 +32,19 @@ TEST_P(LargeCounts, FourBillionAreRefusedWithTheirMessages) {
     ASSERT_EQ(host.messages().size(), 1u);
     EXPECT_EQ(host.messages()[0].text, c.error);
     EXPECT_EQ(host.edits().back().result, EDERR_NONE);
-    EXPECT_EQ(host.edits().size(), c.scan == 1 ? 1u : 2u);
+    EXPECT_EQ(host.edits().size(), size_t(c.scan.edit));
+    EXPECT_EQ(host.UnfiredFaults(), std::vector<std::string>{});
     EXPECT_EQ(sim::DescribeDocument(host.document), before);
     EXPECT_EQ(host.BreachReport(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Survey, LargeCounts,
-                         ::testing::Values(LargeCount{1, "Can't use so many selected polygons on foreground layer."},
-                                           LargeCount{2, "Can't use so many polygons on background layer."},
-                                           LargeCount{4, "Can't use so many points on background layer."}),
-                         [](const auto &info) { return "scan" + std::to_string(info.param.scan); });
+                         ::testing::Values(LargeCount{"selectedPolygons", {sim::Op::PolyScan, 1, 1},
+                                                      "Can't use so many selected polygons on foreground layer."},
+                                           LargeCount{"backgroundPolygons", {sim::Op::PolyScan, 2, 1},
+                                                      "Can't use so many polygons on background layer."},
+                                           LargeCount{"backgroundPoints", {sim::Op::PointScan, 2, 1},
+                                                      "Can't use so many points on background layer."}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>  // mkdtemp
 
 #include "sim/scene.h"
 #include "tools/cli.h"
@@ -44,7 +45,7 @@ TEST(Lwo, RealObjectsRoundTrip) {
         ASSERT_TRUE(tool::FormatLwo(second, again, twice, error)) << error;
         EXPECT_TRUE(twice == once) << "writing what was read back changed the bytes";
         layered += object.layers.size() > 1;
-        mapped += !first.vmaps().empty();
+        mapped += first.vmaps().size() > 0;
     }
     EXPECT_GT(layered, 0u);
     EXPECT_GT(mapped, 0u);
@@ -74,9 +75,10 @@ TEST(Lwo, VariableLengthIndicesSwitchAt0xFF00) {
                              std::string("\xFE\xFF", 2) + std::string("\xFF\x00\xFF\x00", 4) + std::string("\0\0", 2);
     EXPECT_NE(built.bytes.find(pols), std::string::npos);
     sim::Document back = built.Read();
-    ASSERT_EQ(back.polygons().size(), 1u);
-    EXPECT_EQ(back.CornerList(0), (std::vector<uint32_t>{0xFEFF, 0xFF00, 0}));
-    EXPECT_EQ(back.SurfaceName(0), "Odd");
+    ASSERT_EQ(back.layerCount(), 1u);
+    ASSERT_EQ(back.layer(0).polygonCount(), 1u);
+    EXPECT_EQ(back.layer(0).CornerList(0), (std::vector<uint32_t>{0xFEFF, 0xFF00, 0}));
+    EXPECT_EQ(back.SurfaceOf(0, 0), "Odd");
 }
 
 TEST(Lwo, PolygonsUpTo1023CornersAndMapsOfDimensionZero) {
@@ -85,13 +87,16 @@ TEST(Lwo, PolygonsUpTo1023CornersAndMapsOfDimensionZero) {
     for (uint32_t i = 0; i < 1024; ++i) corners.push_back(built.document.AddPoint(built.layer, {std::cos(i * 0.01), std::sin(i * 0.01), 0}));
     built.document.AddPolygon(built.layer, std::vector<uint32_t>(corners.begin(), corners.begin() + 1023), "Disc");
     uint32_t set = built.document.AddVMap(LWVMAP_PICK, "Picked", 0);
-    built.document.SetPointValue(set, 5, {});
-    built.document.SetTags(0, {{LWID_('P', 'A', 'R', 'T'), "Wheel"}, {LWID_('S', 'M', 'G', 'P'), "Sharp"}});
+    built.document.SetPointValue(set, built.layer, 5, {});
+    built.document.SetTags(built.layer, 0,
+                           {{LWID_('P', 'A', 'R', 'T'), "Wheel"}, {LWID_('S', 'M', 'G', 'P'), "Sharp"}});
     ASSERT_TRUE(built.Write()) << built.error;
     sim::Document back = built.Read();
-    EXPECT_EQ(sim::DescribeDocument(back).substr(sim::DescribeDocument(back).find("f0")),
-              sim::DescribeDocument(built.document).substr(sim::DescribeDocument(built.document).find("f0")));
-    EXPECT_TRUE(back.vmaps()[0].GetPoint(5, nullptr));
+    // From the first polygon line on: the positions before it became 32-bit floats.
+    auto fromPolygons = [](const std::string &text) { return text.substr(text.find("\nf")); };
+    EXPECT_EQ(fromPolygons(sim::DescribeDocument(back)), fromPolygons(sim::DescribeDocument(built.document)));
+    ASSERT_EQ(back.layerCount(), 1u);
+    EXPECT_TRUE(back.GetPointValue(0, 0, 5, nullptr));
 
     built.document.AddPolygon(built.layer, corners, "Disc");
     EXPECT_FALSE(built.Write());
@@ -127,8 +132,9 @@ TEST(Lwo, ErrorsNameTheFileTheChunkAndItsOffset) {
 // The command on an object: a ground quad in layer 1, a seamed two-surface
 // triangle pair in layer 2.
 TEST(Lwo, TheCommandOnAnObjectWithASeamAndTwoSurfaces) {
-    const fs::path dir = fs::temp_directory_path() / "quorvane-lwo-test";
-    fs::create_directories(dir);
+    std::string pattern = (fs::temp_directory_path() / "quorvane-lwo-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
     sim::Document document;
     uint32_t ground = document.AddLayer(sim::LayerRole::None, 1), shape = document.AddLayer(sim::LayerRole::None, 2);
     sim::AddFace(document, ground, {{2, 1, 2}, {2, 1, 4}, {4, 1, 4}, {4, 1, 2}}, "Ground");
@@ -137,8 +143,8 @@ TEST(Lwo, TheCommandOnAnObjectWithASeamAndTwoSurfaces) {
     document.AddPolygon(shape, {p0, p1, p2}, "Rock");
     uint32_t b = document.AddPolygon(shape, {p0, p2, p3}, "Moss");
     uint32_t uv = document.AddVMap(LWVMAP_TXUV, "Texture", 2);
-    for (uint32_t p : {p0, p1, p2, p3}) document.SetPointValue(uv, p, {float(p) * 0.25f, 0.5f});
-    document.SetPolygonValue(uv, b, p0, {1.0f, 0.5f});
+    for (uint32_t p : {p0, p1, p2, p3}) document.SetPointValue(uv, shape, p, {float(p) * 0.25f, 0.5f});
+    document.SetPolygonValue(uv, shape, b, p0, {1.0f, 0.5f});
     tool::LwoObject object;
     object.layers = {tool::SingleLayerObject(ground).layers[0], tool::SingleLayerObject(shape).layers[0]};
     object.layers[0].layr[1] = 1, object.layers[0].number = 1;
@@ -156,19 +162,21 @@ TEST(Lwo, TheCommandOnAnObjectWithASeamAndTwoSurfaces) {
     tool::LwoObject result;
     ASSERT_TRUE(tool::ReadLwo((dir / "out.lwo").string(), out, result, error)) << error;
     ASSERT_EQ(result.layers.size(), 2u);
-    const auto &layer1 = out.layers()[result.layers[0].documentLayer];
-    ASSERT_EQ(layer1.points.size(), 4u + 4u);
+    const uint32_t into = result.layers[0].documentLayer;
+    const sim::Layer &layer1 = out.layer(into);
+    ASSERT_EQ(layer1.pointCount(), 4u + 4u);
     // A +Y target (centroid (3, 1, 3)): the copy is only moved.
     const sim::Vec3 expected[4] = {{3, 1, 3}, {4, 1, 3}, {3, 2, 3}, {3, 1, 2}};
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(out.points()[layer1.points[size_t(4 + k)]].position, expected[k]);
-    ASSERT_EQ(layer1.polygons.size(), 3u);
-    EXPECT_EQ(out.SurfaceName(layer1.polygons[1]), "Rock");
-    EXPECT_EQ(out.SurfaceName(layer1.polygons[2]), "Moss");
-    const sim::VMap &texture = out.vmaps()[size_t(out.FindVMap(LWVMAP_TXUV, "Texture"))];
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(layer1.position(4 + k), expected[k]);
+    ASSERT_EQ(layer1.polygonCount(), 3u);
+    EXPECT_EQ(out.SurfaceOf(into, 1), "Rock");
+    EXPECT_EQ(out.SurfaceOf(into, 2), "Moss");
+    const int texture = out.FindVMap(LWVMAP_TXUV, "Texture");
+    ASSERT_GE(texture, 0);
     float value[2];
-    ASSERT_TRUE(texture.GetPolygon(layer1.polygons[2], layer1.points[4], value));  // the seam came along
+    ASSERT_TRUE(out.GetPolygonValue(uint32_t(texture), into, 2, 4, value));  // the seam came along
     EXPECT_EQ(value[0], 1.0f);
-    EXPECT_EQ(out.layers()[result.layers[1].documentLayer].points.size(), 4u);  // layer 2 as it was
+    EXPECT_EQ(out.layer(result.layers[1].documentLayer).pointCount(), 4u);  // layer 2 as it was
     fs::remove_all(dir);
 }
 

@@ -82,7 +82,8 @@ TEST_F(ModuleTest, TheLoadedCommandBuildsWhatTheLinkedOneBuilds) {
     EXPECT_EQ(session->Activate(loaded), AFUNC_OK);
     EXPECT_EQ(linked.Activate(CloneActivate), AFUNC_OK);
     EXPECT_EQ(sim::DescribeDocument(loaded.document), sim::DescribeDocument(linked.document));
-    EXPECT_EQ(loaded.document.points().size(), 12u + 8u + 6u * 8u);
+    EXPECT_EQ(loaded.document.layer(0).pointCount(), 12u + 6u * 8u);  // the grid and its copies
+    EXPECT_EQ(loaded.document.layer(1).pointCount(), 8u);
     EXPECT_EQ(loaded.BreachReport(), "");
 }
 

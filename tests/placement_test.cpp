@@ -126,11 +126,28 @@ TEST(Placement, NearVerticalNormals) {
     EXPECT_EQ(OrientToNormal(matrix, insideBand), 0);
     EXPECT_TRUE(Unchanged(matrix));
 
-    // Downward and a little longer than 1: placed as the half turn, all finite.
-    const double longDown[3] = {0, -1.00000000000005, 0};
+    // Just outside the down band: the mirror case, a heading turn after the tilt.
+    const double nearDown[3] = {std::sqrt(1 - ny * ny), -ny, 0};
     matrix = Identity();
-    EXPECT_EQ(OrientToNormal(matrix, longDown), 0);
-    EXPECT_EQ(Block(matrix), (std::array<double, 9>{1, 0, 0, 0, longDown[1], 0, 0, 0, longDown[1]}));
+    EXPECT_EQ(OrientToNormal(matrix, nearDown), 0);
+    EXPECT_NEAR(matrix.m[0], 0, 1e-9);
+    EXPECT_NEAR(matrix.m[8], -1, 1e-9);
+    EXPECT_NEAR(matrix.m[5], -ny, 1e-15);
+
+    // Downward and a little longer than 1, up to the very end of the length
+    // band: placed as the half turn, every element finite.
+    for (double down : {-1.00000000000005, std::nextafter(-1.0000000000001, 0.0), -1.0000000000001}) {
+        const double longDown[3] = {0, down, 0};
+        matrix = Identity();
+        EXPECT_EQ(OrientToNormal(matrix, longDown), 0) << down;
+        EXPECT_EQ(Block(matrix), (std::array<double, 9>{1, 0, 0, 0, down, 0, 0, 0, down})) << down;
+        for (double element : matrix.m) EXPECT_TRUE(std::isfinite(element)) << down;
+    }
+    // One unit in the last place further down, the length test refuses it.
+    const double tooLongDown[3] = {0, std::nextafter(-1.0000000000001, -2.0), 0};
+    matrix = Identity();
+    EXPECT_EQ(OrientToNormal(matrix, tooLongDown), 1);
+    EXPECT_TRUE(Unchanged(matrix));
 }
 
 TEST(Placement, OrientThenTranslateMovesTheOriginOntoTheCentroid) {
@@ -149,6 +166,16 @@ TEST(Placement, OrientThenTranslateMovesTheOriginOntoTheCentroid) {
     }
 }
 
+// An edit that forwards to the simulated one but gives no record for one
+// point, as a host might for a point it has lost.
+struct EditLosingAPoint {
+    static inline const MeshEditOp *real = nullptr;
+    static inline LWPntID lost = nullptr;
+    static EDPointInfo *PointInfo(EDStateRef state, LWPntID point) {
+        return point == lost ? nullptr : real->pointInfo(state, point);
+    }
+};
+
 TEST(Placement, CentroidIsThePlainAverageOfTheListedPoints) {
     sim::Host host;
     sim::Host::Binding binding(&host);
@@ -162,13 +189,33 @@ TEST(Placement, CentroidIsThePlainAverageOfTheListedPoints) {
     } cases[] = {{triangle.polygons[0], {1, 1, 0}}, {repeated, {1.5, 0.75, 0}}};
     for (const Case &c : cases) {
         std::vector<LWPntID> points;
-        for (uint32_t p : host.document.CornerList(c.polygon)) points.push_back(host.PointHandle(p));
+        for (uint32_t p : host.document.layer(layer).CornerList(c.polygon))
+            points.push_back(host.PointHandle({layer, p}));
         EDPolygonInfo info{};
         info.numPnts = int(points.size());
         info.points = points.data();
         double centroid[3];
         PolygonCentroid(edit, info, centroid);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(centroid[k], c.centroid[k]);
+    }
+
+    // A corner without a record leaves no place to put the copy, wherever it
+    // stands in the list: every coordinate of the centroid is not finite.
+    std::vector<LWPntID> corners;
+    for (uint32_t p : host.document.layer(triangle.layer).CornerList(triangle.polygons[0]))
+        corners.push_back(host.PointHandle({triangle.layer, p}));
+    MeshEditOp losing = *edit;
+    losing.pointInfo = EditLosingAPoint::PointInfo;
+    EditLosingAPoint::real = edit;
+    for (LWPntID lost : corners) {
+        EditLosingAPoint::lost = lost;
+        EDPolygonInfo info{};
+        info.numPnts = int(corners.size());
+        info.points = corners.data();
+        double centroid[3] = {0, 0, 0};
+        PolygonCentroid(&losing, info, centroid);
+        for (int k = 0; k < 3; ++k) EXPECT_FALSE(std::isfinite(centroid[k])) << "coordinate " << k;
+        EXPECT_FALSE(AllFinite(centroid));
     }
     edit->done(edit->state, EDERR_NONE, 0);
 }

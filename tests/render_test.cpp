@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <stdlib.h>  // mkdtemp
 
 #include "sim/scene.h"
 #include "tools/cli.h"
@@ -69,7 +70,7 @@ TEST(Render, WithoutCopiesTheForegroundIsDrawnInGrey) {
     uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
     sim::AddCube(document, layer, 2.0);
     tool::RenderOptions view;
-    view.firstColoured = document.layers()[layer].polygons.size();
+    view.firstColoured = document.layer(layer).polygonCount();
     tool::Image image = tool::RenderLayer(document, layer, view);
     size_t grey = 0;
     for (size_t i = 0; i < image.rgb.size(); i += 3) {
@@ -82,8 +83,9 @@ TEST(Render, WithoutCopiesTheForegroundIsDrawnInGrey) {
 
 TEST(Render, TheDemoWritesAPictureThatDecodes) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "quorvane-render-test";
-    fs::create_directories(dir);
+    std::string pattern = (fs::temp_directory_path() / "quorvane-render-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
     std::FILE *sink = std::tmpfile();
     ASSERT_EQ(tool::RunTool({"demo", "-o", (dir / "demo.obj").string(), "--quiet"}, sink, sink, false), 0);
     std::fclose(sink);

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "sim/geometry.h"
 #include "sim/host.h"
 #include "sim/scene.h"
 #include "tests/scan_helpers.h"
@@ -24,7 +29,7 @@ struct SimTest : ::testing::Test {
 TEST_F(SimTest, DoneWithSuccessKeepsAndAnyFailureDiscardsExactly) {
     Shape cube = AddCube(host.document, layers.bg);
     uint32_t uv = AddPlanarUVs(host.document, cube);
-    host.document.SetPolygonValue(uv, cube.polygons[0], cube.points[0], {7, 8});
+    host.document.SetPolygonValue(uv, layers.bg, cube.polygons[0], cube.points[0], {7, 8});
     const std::string before = DescribeDocument(host.document);
 
     for (EDError failure : {EDERR_BADARGS, EDERR_USERABORT, EDERR_NOMEMORY}) {
@@ -38,9 +43,11 @@ TEST_F(SimTest, DoneWithSuccessKeepsAndAnyFailureDiscardsExactly) {
         ASSERT_NE(poly, nullptr);
         float value[2] = {5, 6};
         // Overwrites of existing values and a brand-new map must all go.
-        EXPECT_EQ(edit->pntVMap(edit->state, host.PointHandle(cube.points[1]), LWVMAP_TXUV, "UV", 2, value), EDERR_NONE);
-        EXPECT_EQ(edit->pntVPMap(edit->state, host.PointHandle(cube.points[0]), host.PolygonHandle(cube.polygons[0]),
-                                 LWVMAP_TXUV, "UV", 2, value), EDERR_NONE);
+        EXPECT_EQ(edit->pntVMap(edit->state, host.PointHandle({layers.bg, cube.points[1]}), LWVMAP_TXUV, "UV", 2, value),
+                  EDERR_NONE);
+        EXPECT_EQ(edit->pntVPMap(edit->state, host.PointHandle({layers.bg, cube.points[0]}),
+                                 host.PolygonHandle({layers.bg, cube.polygons[0]}), LWVMAP_TXUV, "UV", 2, value),
+                  EDERR_NONE);
         EXPECT_EQ(edit->pntVMap(edit->state, a, LWVMAP_WGHT, "New weight", 1, value), EDERR_NONE);
         EXPECT_EQ(edit->pntVPMap(edit->state, a, poly, LWVMAP_TXUV, "UV", 2, value), EDERR_NONE);
         edit->done(edit->state, failure, 0);
@@ -53,11 +60,11 @@ TEST_F(SimTest, DoneWithSuccessKeepsAndAnyFailureDiscardsExactly) {
     float value[1] = {0.5f};
     EXPECT_EQ(edit->pntVMap(edit->state, kept, LWVMAP_WGHT, "W", 1, value), EDERR_NONE);
     edit->done(edit->state, EDERR_NONE, 0);
-    ASSERT_EQ(host.document.points().size(), cube.points.size() + 1);
-    EXPECT_EQ(host.document.layers()[layers.fg].points.size(), 1u);  // new elements go to the foreground
+    EXPECT_EQ(host.document.layer(layers.bg).pointCount(), cube.points.size());
+    ASSERT_EQ(host.document.layer(layers.fg).pointCount(), 1u);  // new elements go to the foreground
+    EXPECT_EQ(host.PointOf(kept), (ElementRef{layers.fg, 0}));
     float read = 0;
-    EXPECT_TRUE(host.document.vmaps()[size_t(host.document.FindVMap(LWVMAP_WGHT, "W"))].GetPoint(
-        uint32_t(cube.points.size()), &read));
+    EXPECT_TRUE(host.document.GetPointValue(uint32_t(host.document.FindVMap(LWVMAP_WGHT, "W")), layers.fg, 0, &read));
     EXPECT_EQ(read, 0.5f);
     EXPECT_EQ(host.BreachReport(), "");
 }
@@ -87,7 +94,7 @@ TEST_F(SimTest, ScansVisitInOrderStopEarlyAndNestWithoutSeeingNewElements) {
     });
     EXPECT_EQ(result, EDERR_NONE);
     ASSERT_EQ(visited.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(visited[i], host.PolygonHandle(target.polygons[i]));
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(visited[i], host.PolygonHandle({layers.fg, target.polygons[i]}));
 
     size_t calls = 0;
     result = ScanPolygons(edit, OPLYR_BG, [&](const EDPolygonInfo &) { return ++calls == 2 ? EDERR_BADARGS : EDERR_NONE; });
@@ -99,7 +106,7 @@ TEST_F(SimTest, ScansVisitInOrderStopEarlyAndNestWithoutSeeingNewElements) {
 
 TEST_F(SimTest, SelectionFlagsFollowTheEditsSelectionMode) {
     Shape grid = AddGrid(host.document, layers.fg, 2, 1);
-    host.document.SetSelected(grid.polygons[1], true);
+    host.document.SetSelected(layers.fg, grid.polygons[1], true);
     for (auto [select, expected] : {std::pair{OPSEL_DIRECT, std::vector<int>{0, EDDF_SELECT}},
                                     std::pair{OPSEL_GLOBAL, std::vector<int>{EDDF_SELECT, EDDF_SELECT}}}) {
         MeshEditOp *edit = Begin(select);
@@ -128,7 +135,7 @@ TEST_F(SimTest, NewellNormalsOfPolygons) {
         Shape face = AddFace(host.document, layers.fg, c.points);
         MeshEditOp *edit = Begin();
         double n[3] = {9, 9, 9};
-        int has = edit->polyNormal(edit->state, host.PolygonHandle(face.polygons[0]), n);
+        int has = edit->polyNormal(edit->state, host.PolygonHandle({layers.fg, face.polygons[0]}), n);
         edit->done(edit->state, EDERR_NONE, 0);
         EXPECT_EQ(has != 0, c.has);
         if (!c.has) continue;
@@ -139,9 +146,9 @@ TEST_F(SimTest, NewellNormalsOfPolygons) {
 TEST_F(SimTest, VertexMapsPerPointAndPerPolygon) {
     Shape face = AddFace(host.document, layers.bg, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
     uint32_t uv = AddPlanarUVs(host.document, face);
-    host.document.SetPolygonValue(uv, face.polygons[0], face.points[1], {0.25f, 0.75f});
+    host.document.SetPolygonValue(uv, layers.bg, face.polygons[0], face.points[1], {0.25f, 0.75f});
     host.document.AddVMap(LWVMAP_PICK, "Set", 0);
-    host.document.SetPointValue(1, face.points[2], {});
+    host.document.SetPointValue(1, layers.bg, face.points[2], {});
 
     LWObjectFuncs *objects = static_cast<LWObjectFuncs *>(host.global()("Scene Objects 6", GFUSE_TRANSIENT));
     ASSERT_NE(objects, nullptr);
@@ -154,32 +161,32 @@ TEST_F(SimTest, VertexMapsPerPointAndPerPolygon) {
     EXPECT_EQ(objects->vmapDim(0, 1), 0);
 
     MeshEditOp *edit = Begin();
-    LWPntID p1 = host.PointHandle(face.points[1]);
-    LWPolID pol = host.PolygonHandle(face.polygons[0]);
+    LWPntID p1 = host.PointHandle({layers.bg, face.points[1]});
+    LWPolID pol = host.PolygonHandle({layers.bg, face.polygons[0]});
     float value[2] = {};
     EXPECT_EQ(edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, "Nope"), nullptr);
-    EXPECT_EQ(edit->pointVGet(edit->state, p1, value), 0);
+    EXPECT_EQ(edit->pointVGet(edit->state, p1, value), 0);  // no map selected: nothing, and a broken promise
     ASSERT_NE(edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, "UV"), nullptr);
     EXPECT_EQ(edit->pointVGet(edit->state, p1, value), 1);
     EXPECT_EQ(value[0], 1.0f);
     EXPECT_EQ(edit->pointVPGet(edit->state, p1, pol, value), 1);
     EXPECT_EQ(value[1], 0.75f);
-    EXPECT_EQ(edit->pointVPGet(edit->state, host.PointHandle(face.points[0]), pol, value), 0);
+    EXPECT_EQ(edit->pointVPGet(edit->state, host.PointHandle({layers.bg, face.points[0]}), pol, value), 0);
     ASSERT_NE(edit->pointVSet(edit->state, nullptr, LWVMAP_PICK, "Set"), nullptr);
-    EXPECT_EQ(edit->pointVGet(edit->state, host.PointHandle(face.points[2]), value), 1);
+    EXPECT_EQ(edit->pointVGet(edit->state, host.PointHandle({layers.bg, face.points[2]}), value), 1);
     EXPECT_EQ(edit->pointVGet(edit->state, p1, value), 0);
     // A write of another dimension into an existing map is refused.
     EXPECT_EQ(edit->pntVMap(edit->state, p1, LWVMAP_TXUV, "UV", 3, value), EDERR_BADVMAP);
     edit->done(edit->state, EDERR_NONE, 0);
-    EXPECT_EQ(host.BreachReport(), "");
+    EXPECT_EQ(host.firstBreach(), Promise::VMapSelectedBeforeRead);
+    EXPECT_EQ(host.breachCount(), 1u);
 }
 
 TEST_F(SimTest, FaultsFireWhereAsked) {
     AddCube(host.document, layers.bg);
     host.faults.missingGlobals = {"Info Messages 2"};
-    host.faults.editBeginNullAt = 2;
-    host.faults.scanError = {2, 3, EDERR_NOMEMORY};
-    host.faults.addPointNullAt = 2;
+    host.faults.nullAnswers = {{sim::Op::EditBegin, 0, 2}, {sim::Op::AddPoint, 1, 2}};
+    host.faults.scanErrors = {{{sim::Op::PointScan, 1, 2}, 3, EDERR_NOMEMORY}};
     host.faults.monitorCreateNull = false;
     host.faults.cancelAtStep = 3;
 
@@ -210,63 +217,82 @@ TEST_F(SimTest, FaultsFireWhereAsked) {
     monitor->done(monitor->data);
     monitors->destroy(monitor);
 
-    host.faults.scanLengths = {{3, 20}};  // the third scan: more calls than elements, so it cycles
+    host.faults.scanLengths = {{{sim::Op::PointScan, 2, 1}, 20}};  // more calls than elements, so it cycles
     edit = Begin();
     calls = 0;
     EXPECT_EQ(ScanPoints(edit, OPLYR_BG, count), EDERR_NONE);
     EXPECT_EQ(calls, 20u);
     edit->done(edit->state, EDERR_NONE, 0);
     EXPECT_EQ(host.BreachReport(), "");
+    EXPECT_EQ(host.UnfiredFaults(), std::vector<std::string>{});
+    EXPECT_EQ(host.firedFaults(), (std::vector<std::string>{
+                                      "global \"Info Messages 2\" missing",
+                                      "error 1 at element 3 of PointScan #2 of edit 1",
+                                      "null answer at AddPoint #2 of edit 1",
+                                      "null answer at EditBegin #2 of the host",
+                                      "cancel from monitor step 3",
+                                      "20 callbacks from PointScan #1 of edit 2",
+                                  }));
 }
 
-TEST_F(SimTest, ContractCheckNamesEachBrokenPromise) {
-    AddCube(host.document, layers.bg);
-    MeshEditOp *first = Begin();
-    MeshEditOp *second = Begin();
-    second->done(second->state, EDERR_NONE, 0);
-    second->done(second->state, EDERR_NONE, 0);
-    double xyz[3] = {};
-    EXPECT_EQ(second->addPoint(second->state, xyz), nullptr);
-    auto *monitors = static_cast<DynaMonitorFuncs *>(host.global()("LWM: Dynamic Monitor", 0));
-    monitors->create("T", "C");
-    (void)first;
+TEST_F(SimTest, CornersAndPerPolygonValuesStayWithinTheirLayerAndPolygon) {
+    Shape cube = AddCube(host.document, layers.bg);
+    const uint32_t uv = AddPlanarUVs(host.document, cube);
+    // Face 1 of the cube has no corner at point 0.
+    EXPECT_THROW(host.document.SetPolygonValue(uv, layers.bg, cube.polygons[1], cube.points[0], {1, 1}),
+                 std::invalid_argument);
 
-    // An activation that leaves its edit open.
-    int result = host.Activate([](int, GlobalFunc *, void *local, void *) {
-        static_cast<LWModCommand *>(local)->editBegin(0, 0, OPSEL_GLOBAL);
-        return AFUNC_OK;
-    });
-    EXPECT_EQ(result, AFUNC_OK);
-    EXPECT_EQ(host.breaches(), (std::vector<std::string>{"two edits open at once", "done called twice",
-                                                         "call into an edit after its done", "two edits open at once",
-                                                         "edit left open", "edit left open",
-                                                         "monitor never destroyed"}));
+    MeshEditOp *edit = Begin();
+    double xyz[3] = {};
+    LWPntID fresh = edit->addPoint(edit->state, xyz);  // a foreground point
+    LWPntID background = host.PointHandle({layers.bg, cube.points[0]});
+    LWPntID mixed[3] = {fresh, background, fresh};
+    EXPECT_EQ(edit->addPoly(edit->state, LWPOLTYPE_FACE, nullptr, "Mixed", 3, mixed), nullptr);
+    float value[2] = {0.5f, 0.5f};
+    LWPolID face = host.PolygonHandle({layers.bg, cube.polygons[1]});
+    EXPECT_EQ(edit->pntVPMap(edit->state, background, face, LWVMAP_TXUV, "UV", 2, value), EDERR_BADARGS);
+    EXPECT_EQ(edit->pntVPMap(edit->state, fresh, face, LWVMAP_TXUV, "UV", 2, value), EDERR_BADARGS);
+    edit->done(edit->state, EDERR_NONE, 0);
+
+    EXPECT_EQ(host.document.layer(layers.fg).polygonCount(), 0u);
+    EXPECT_EQ(host.document.CornerValueCount(uv, layers.bg), 0u);  // nothing stored anywhere
+    EXPECT_EQ(host.document.CornerValueCount(uv, layers.fg), 0u);
+    EXPECT_EQ(host.firstBreach(), Promise::AddPolyPointsOfItsLayer);
+    EXPECT_EQ(host.breachCount(), 3u);  // and the two values for points that are no corners of the face
 }
 
 TEST(Handles, EverySchemeRoundTripsAndOrdersAsNamed) {
+    // Rising by layer, then by index: the order Ascending promises.
+    const uint32_t kLastLayer = (1u << 24) - 1;
+    std::vector<ElementRef> elements;
+    for (uint32_t layer : {0u, 1u, 5u, kLastLayer})
+        for (uint32_t index : {0u, 1u, 2u, 3u, 1000u, 4000000000u, UINT32_MAX}) elements.push_back({layer, index});
     for (HandleScheme scheme : {HandleScheme::Ascending, HandleScheme::Descending, HandleScheme::TopBit,
                                 HandleScheme::Mixed, HandleScheme::Shuffled}) {
-        uint64_t previous = 0;
-        bool rising = true, falling = true, topBits = false, lowBits = false;
-        for (uint32_t index : {0u, 1u, 2u, 3u, 1000u, 4000000000u}) {
-            for (ElementKind kind : {ElementKind::Point, ElementKind::Polygon}) {
-                uint64_t handle = EncodeHandle(scheme, kind, index);
+        for (ElementKind kind : {ElementKind::Point, ElementKind::Polygon}) {
+            SCOPED_TRACE("scheme " + std::to_string(int(scheme)) + ", kind " + std::to_string(int(kind)));
+            const ElementKind other = kind == ElementKind::Point ? ElementKind::Polygon : ElementKind::Point;
+            uint64_t previous = 0;
+            bool rising = true, falling = true, topBits = false, lowBits = false;
+            for (size_t i = 0; i < elements.size(); ++i) {
+                const ElementRef element = elements[i];
+                const uint64_t handle = EncodeHandle(scheme, kind, element);
                 EXPECT_NE(handle, 0u);
-                EXPECT_EQ(DecodeHandle(scheme, kind, handle), index);
-                ElementKind other = kind == ElementKind::Point ? ElementKind::Polygon : ElementKind::Point;
-                EXPECT_FALSE(DecodeHandle(scheme, other, handle).has_value());
+                EXPECT_EQ(DecodeHandle(scheme, kind, handle), element) << element.layer << "." << element.index;
+                EXPECT_FALSE(DecodeHandle(scheme, other, handle).has_value()) << element.layer << "." << element.index;
+                if (i) rising &= handle > previous, falling &= handle < previous;
+                (handle >> 63 ? topBits : lowBits) = true;
+                previous = handle;
             }
-            uint64_t handle = EncodeHandle(scheme, ElementKind::Point, index);
-            if (index) rising &= handle > previous, falling &= handle < previous;
-            (handle >> 63 ? topBits : lowBits) = true;
-            previous = handle;
-        }
-        switch (scheme) {
-        case HandleScheme::Ascending: EXPECT_TRUE(rising && !topBits); break;
-        case HandleScheme::Descending: EXPECT_TRUE(falling); break;
-        case HandleScheme::TopBit: EXPECT_TRUE(rising && !lowBits); break;
-        case HandleScheme::Mixed: EXPECT_TRUE(topBits && lowBits); break;
-        case HandleScheme::Shuffled: EXPECT_FALSE(rising || falling); break;
+            switch (scheme) {
+            case HandleScheme::Ascending: EXPECT_TRUE(rising && !topBits); break;
+            case HandleScheme::Descending: EXPECT_TRUE(falling); break;
+            case HandleScheme::TopBit: EXPECT_TRUE(rising && !lowBits); break;
+            case HandleScheme::Mixed: EXPECT_TRUE(topBits && lowBits); break;
+            case HandleScheme::Shuffled: EXPECT_FALSE(rising || falling); break;
+            }
+            // A layer past the last one a handle can carry makes no handle.
+            EXPECT_FALSE(DecodeHandle(scheme, kind, EncodeHandle(scheme, kind, {kLastLayer + 1, 0})).has_value());
         }
     }
 }

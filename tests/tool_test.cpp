@@ -50,7 +50,7 @@ struct ToolTest : ::testing::Test {
         args.insert(args.end(), more.begin(), more.end());
         return Tool(args, hooks);
     }
-    // The output read back into a document's foreground layer.
+    // The output read back into a document's foreground layer, its layer 0.
     sim::Document ReadOutput() {
         sim::Document document;
         uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
@@ -78,24 +78,26 @@ TEST_F(ToolTest, CopiesLandByThePlacementRuleWithSurfacesAndSeams) {
     Write("bg.obj", kBackground);
     ASSERT_EQ(Apply("fg.obj", "bg.obj"), 0) << err;
     sim::Document out = ReadOutput();
-    ASSERT_EQ(out.points().size(), 8u + 2 * 4u);
+    const sim::Layer &fg = out.layer(0);
+    ASSERT_EQ(fg.pointCount(), 8u + 2 * 4u);
     // On the +Y quad (centroid (5, 1, 1)) the copy is only moved.
     const sim::Vec3 ground[4] = {{5, 1, 1}, {6, 1, 1}, {5, 2, 1}, {5, 1, 0}};
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(out.points()[size_t(8 + k)].position, ground[k]);
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(fg.position(8 + k), ground[k]);
     // The wall (x = 0) faces +X: +Y turns onto +X, +X onto (world Y × n) = −Z,
     // and +Z onto X' × Y' = −Y, about its centroid (0, 0.5, 0.5).
     const sim::Vec3 wall[4] = {{0, 0.5, 0.5}, {0, 0.5, -0.5}, {1, 0.5, 0.5}, {0, 1.5, 0.5}};
     for (int k = 0; k < 4; ++k)
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.points()[size_t(12 + k)].position[size_t(i)], wall[k][size_t(i)], 1e-15);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(fg.position(uint32_t(12 + k))[size_t(i)], wall[k][size_t(i)], 1e-15);
 
     std::vector<std::string> surfaces;
-    for (uint32_t p = 0; p < out.polygons().size(); ++p) surfaces.push_back(out.SurfaceName(p));
+    for (uint32_t p = 0; p < fg.polygonCount(); ++p) surfaces.push_back(out.SurfaceOf(0, p));
     EXPECT_EQ(surfaces, (std::vector<std::string>{"Ground", "Wall", "Rock", "Moss", "Rock", "Moss"}));
-    const sim::VMap &uv = out.vmaps()[size_t(out.FindVMap(LWVMAP_TXUV, "UV"))];
+    const int uv = out.FindVMap(LWVMAP_TXUV, "UV");
+    ASSERT_GE(uv, 0);
     float value[2];
-    ASSERT_TRUE(uv.GetPolygon(3, 8, value));  // the seam came along on the first copy
+    ASSERT_TRUE(out.GetPolygonValue(uint32_t(uv), 0, 3, 8, value));  // the seam came along on the first copy
     EXPECT_EQ(value[0], 0.5f);
-    ASSERT_TRUE(uv.GetPoint(8, value));
+    ASSERT_TRUE(out.GetPointValue(uint32_t(uv), 0, 8, value));
     EXPECT_EQ(value[0], 0.0f);
     EXPECT_NE(Read("out.obj").find("mtllib scene.mtl\n"), std::string::npos);
 }
@@ -191,7 +193,7 @@ TEST_F(ToolTest, SelectionsPickPolygonsByIndexAndSurface) {
     } cases[] = {{"all", 3}, {"poly:0", 1}, {"poly:0-1", 2}, {"poly:0,2,9", 2}, {"surface:Wall", 2}};
     for (const Case &c : cases) {
         ASSERT_EQ(Apply("fg.obj", "bg.obj", {"--select", c.select}), 0) << c.select << err;
-        EXPECT_EQ(ReadOutput().points().size(), 11 + 4 * c.copies) << c.select;
+        EXPECT_EQ(ReadOutput().layer(0).pointCount(), 11 + 4 * c.copies) << c.select;
     }
     EXPECT_EQ(Apply("fg.obj", "bg.obj", {"--select", "poly:3-1"}), 2);
     EXPECT_NE(err.find("rising range"), std::string::npos);
@@ -215,12 +217,12 @@ TEST_F(ToolTest, APointAtTwoCornersOfOneFaceKeepsItsFirstUV) {
     ASSERT_TRUE(tool::ParseObj("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nf 1/1 2/1 1/2 3/1\nf 1/2 2/1 3/1\n",
                                "twice.obj", document, layer, info, error))
         << error;
-    const sim::VMap &uv = document.vmaps()[0];
+    ASSERT_EQ(document.vmaps().size(), 1u);
     float value[2];
-    ASSERT_TRUE(uv.GetPoint(0, value));
+    ASSERT_TRUE(document.GetPointValue(0, layer, 0, value));
     EXPECT_EQ(value[1], 0.0f);
-    EXPECT_FALSE(uv.GetPolygon(0, 0, value));
-    ASSERT_TRUE(uv.GetPolygon(1, 0, value));  // another face may still differ
+    EXPECT_FALSE(document.GetPolygonValue(0, layer, 0, 0, value));
+    ASSERT_TRUE(document.GetPolygonValue(0, layer, 1, 0, value));  // another face may still differ
     EXPECT_EQ(value[1], 1.0f);
     EXPECT_EQ(info.warnings,
               (std::vector<std::string>{"twice.obj: line 6: a point at two corners of one face with two UVs keeps the first"}));

@@ -58,7 +58,7 @@ std::string RunScene(sim::ModuleSession &session, const Scene &scene) {
     for (const sim::Message &message : host.messages()) sim::Append(out, "message ", message.title, ": ", message.text, "\n");
     for (const sim::EditRecord &edit : host.edits())
         sim::Append(out, "edit ", std::to_string(edit.number), " closed ", std::to_string(edit.result), "\n");
-    for (const std::string &breach : host.breaches()) sim::Append(out, "breach ", breach, "\n");
+    if (!host.BreachReport().empty()) sim::Append(out, "breach ", host.BreachReport(), "\n");
     sim::Append(out, sim::DescribeDocument(host.document));
     return out;
 }

@@ -1,5 +1,7 @@
 #include "tools/render.h"
 
+#include "sim/geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -122,12 +124,7 @@ Image RenderLayer(const sim::Document &document, uint32_t layerIndex, const Rend
         }
         if (world.size() < 3) continue;
         // Newell's normal: flat shading, lit from the viewer, both sides.
-        Vec3 normal{0, 0, 0};
-        for (size_t i = 0; i < world.size(); ++i) {
-            const Vec3 &a = world[i], &b = world[(i + 1) % world.size()];
-            normal = {normal[0] + (a[1] - b[1]) * (a[2] + b[2]), normal[1] + (a[2] - b[2]) * (a[0] + b[0]),
-                      normal[2] + (a[0] - b[0]) * (a[1] + b[1])};
-        }
+        const Vec3 normal = sim::NewellSum(uint32_t(world.size()), [&](uint32_t k) -> const Vec3 & { return world[k]; });
         const double light = 0.25 + 0.75 * std::fabs(Dot(Unit(normal), camera.toward));
         const std::array<float, 3> base =
             polygon < options.firstColoured ? std::array<float, 3>{0.62f, 0.62f, 0.62f}
