@@ -20,7 +20,8 @@
 namespace tool {
 
 // The writers' thread count: `requested` when not 0, else QUORVANE_THREADS
-// when it holds a positive number, else the machine's threads, at most 8.
+// when it holds a positive number (at most 64), else the machine's threads,
+// at most 8.
 unsigned WriterThreads(unsigned requested = 0);
 
 namespace ordered_blocks_detail {
