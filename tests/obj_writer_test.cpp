@@ -33,7 +33,7 @@ class ObjWriter : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         mesh = std::make_unique<test::SeamedMesh>();
-        test::BuildSeamedMesh(*mesh, 300);  // 90,000 points and 357,000 corners: a dozen blocks
+        test::BuildSeamedMesh(*mesh, 300);  // 90,000 points and 357,000 corners: two dozen blocks
     }
     static void TearDownTestSuite() { mesh.reset(); }
     static std::string Write(unsigned threads, Pieces &pieces) {

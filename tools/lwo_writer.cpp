@@ -154,9 +154,10 @@ public:
         for (size_t i = 0; i < tags_.size(); ++i) index_.emplace(tags_[i], uint32_t(i));
     }
     uint32_t IndexOf(const std::string &tag) {
-        auto [it, added] = index_.emplace(tag, uint32_t(tags_.size()));
-        if (added) tags_.push_back(tag);
-        return it->second;
+        if (auto found = index_.find(tag); found != index_.end()) return found->second;  // no node made
+        index_.emplace(tag, uint32_t(tags_.size()));
+        tags_.push_back(tag);
+        return uint32_t(tags_.size() - 1);
     }
     // The tag of a document surface, remembered by its number.
     uint32_t SurfaceTag(const sim::Document &document, uint32_t surface) {

@@ -21,9 +21,9 @@ namespace {
 
 // A block is a few hundred kilobytes of text: enough to keep a thread busy
 // for a while, few enough in flight to keep memory small.
-constexpr uint32_t kPointsPerBlock = 16384;
-constexpr uint64_t kCornersPerBlock = 65536;
-constexpr uint32_t kPolygonsPerBlock = 32768;
+constexpr uint32_t kPointsPerBlock = 8192;
+constexpr uint64_t kCornersPerBlock = 32768;
+constexpr uint32_t kPolygonsPerBlock = 16384;
 
 // "v x y z\n", and one corner of a face, " point/vt", at their longest.
 constexpr size_t kPointLine = 6 + 3 * kNumberRoom;
@@ -117,7 +117,10 @@ public:
     // Writes a prepared block's text; any thread, with the UVs numbered in turn.
     void Work(Block &block, BlockTurn &turn) {
         block.text.Clear();
-        if (!block.faces) return FormatPoints(block);
+        if (!block.faces) {
+            FormatPoints(block);
+            return;
+        }
         if (pointUVs_) {
             SurveyUVs(block);
             turn.InOrder([&] { NumberUVs(block); });
@@ -227,7 +230,7 @@ void ObjWriter::FormatPoints(Block &block) const {
 // Per face: `usemtl` when the surface changes, the vt lines its corners use
 // first, then the face.
 void ObjWriter::FormatFaces(Block &block) const {
-    const bool uvs = pointUVs_ != nullptr;
+    const bool withUVs = pointUVs_ != nullptr;
     uint64_t corner = 0;  // counted from the block's first corner
     const FreshUV *fresh = block.fresh.data(), *const freshEnd = fresh + block.fresh.size();
     for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
@@ -255,7 +258,7 @@ void ObjWriter::FormatFaces(Block &block) const {
         for (uint32_t k = 0; k < count; ++k) {
             *at++ = ' ';
             at = PutNumber(at, uint32_t(source_.corner(polygon, k) + 1));
-            if (!uvs) continue;
+            if (!withUVs) continue;
             if (const uint32_t number = block.fileNumbers[block.uvs[size_t(corner + k)]]; number != 0) {
                 *at++ = '/';
                 at = PutNumber(at, number);
