@@ -3,6 +3,7 @@
 // tag strings and whether anything must be refused; the second streams the
 // bytes to the sink, chunk by chunk, with no copy of the file in memory.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -55,6 +56,17 @@ private:
     uint64_t body_ = 0;
 };
 
+// The value's bytes at `at`, most significant first, in one store (bytes
+// stored one by one would each make the compiler reload the buffer's state).
+template <typename Unsigned>
+void PutBigEndian(char *at, Unsigned value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof value == 2) value = __builtin_bswap16(value);
+        else value = __builtin_bswap32(value);
+    }
+    std::memcpy(at, &value, sizeof value);
+}
+
 // The second walk's output: big-endian bytes into a buffer that goes to the
 // sink each time it fills.
 class StreamingOut {
@@ -85,7 +97,7 @@ public:
 
     void U2(uint32_t v) {
         Room(2);
-        at_[0] = char(v >> 8), at_[1] = char(v);
+        PutBigEndian(at_, uint16_t(v));
         at_ += 2, body_ += 2;
     }
     void U4(uint32_t v) { Raw4(v), body_ += 4; }
@@ -106,7 +118,7 @@ public:
     }
     void Raw4(uint32_t v) {
         Room(4);
-        at_[0] = char(v >> 24), at_[1] = char(v >> 16), at_[2] = char(v >> 8), at_[3] = char(v);
+        PutBigEndian(at_, v);
         at_ += 4;
     }
 
