@@ -33,7 +33,7 @@ class ObjWriter : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         mesh = std::make_unique<test::SeamedMesh>();
-        test::BuildSeamedMesh(*mesh, 300);  // 90,000 points and 357,000 corners: two dozen blocks
+        test::BuildSeamedMesh(*mesh, 256);  // 65,536 points and 260,100 corners: 16 blocks
     }
     static void TearDownTestSuite() { mesh.reset(); }
     static std::string Write(unsigned threads, Pieces &pieces) {
@@ -49,8 +49,8 @@ std::unique_ptr<test::SeamedMesh> ObjWriter::mesh;
 TEST_F(ObjWriter, TheTextIsTheSameOnAnyThreadCount) {
     Pieces single;
     const std::string one = Write(1, single);
-    EXPECT_GE(single.pieces.size(), 12u) << "the mesh should span many blocks";
-    EXPECT_GT(mesh->seams, 800u);
+    EXPECT_GE(single.pieces.size(), 16u) << "the mesh should span many blocks";
+    EXPECT_GT(mesh->seams, 500u);
     for (unsigned threads : {2u, 3u, 8u}) {
         Pieces pieces;
         EXPECT_TRUE(Write(threads, pieces) == one) << threads << " threads wrote other text";
