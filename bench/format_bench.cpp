@@ -63,7 +63,7 @@ void WriteObj(benchmark::State &state) {
     uint64_t bytes = 0;
     for (auto _ : state) {
         CountingSink counter;
-        tool::WriteObj(result.document(), result.layer, {}, counter.sink(), threads);
+        tool::WriteObj(result.document(), result.layer, {}, counter.sink(), nullptr, threads);
         bytes = counter.bytes;
     }
     if (bytes != result.obj.size()) state.SkipWithError("the OBJ text came out of another length");

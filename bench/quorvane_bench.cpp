@@ -1,5 +1,6 @@
-// What a run costs at scale: end to end through the simulated host, the
-// command alone against the thinnest host, and the memory-bound floor (the
+// What a run costs at scale: end to end through the simulated host, through
+// the store host (the thinnest host that keeps everything), the command alone
+// against the thin host that keeps nothing, and the memory-bound floor (the
 // same points transformed into a preallocated array), side by side, with the
 // ratios printed at the end. `--smoke` runs each small case once.
 #include <benchmark/benchmark.h>
@@ -12,12 +13,14 @@
 #include <vector>
 
 #include "bench/bench_scenes.h"
+#include "bench/mesh_arrays.h"
+#include "bench/store_host.h"
 #include "bench/thin_host.h"
 #include "clone/activate.h"
 #include "clone/placement.h"
 #include "sim/host.h"
 #include "sim/scene.h"
-#include "tools/render.h"
+#include "tools/picture/render.h"
 
 namespace {
 
@@ -86,6 +89,29 @@ void Thin(benchmark::State &state) {
     SetCounters(state, output);
 }
 
+// The same scenes through the store host: what the command costs with a host
+// that keeps everything it adds and does nothing else.
+void Store(benchmark::State &state, std::string background) {
+    const bench::MeshArrays targets = bench::MakeTargetStrip(uint32_t(state.range(0)));
+    const bench::MeshArrays mesh = bench::MakeBackground(background);
+    uint64_t output = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            bench::StoreHost host(targets, mesh);
+            const uint64_t before = host.document().pointCount();
+            state.ResumeTiming();
+            host.Activate(CloneActivate);
+            state.PauseTiming();
+            output = host.document().pointCount() - before;
+            if (output != uint64_t(targets.polygonCount()) * mesh.pointCount())
+                state.SkipWithError("the store host run did not copy the background onto every target");
+        }  // the document goes outside the timing
+        state.ResumeTiming();
+    }
+    SetCounters(state, output);
+}
+
 // The picture of a layer of `range(0)` quads, as `--png` draws it.
 void Render(benchmark::State &state) {
     sim::Document document;
@@ -129,6 +155,35 @@ void PrintRatios(const std::map<std::string, double> &ns) {
                     large->second / small->second);
 }
 
+// Per scene and size: the simulator against the store host, and the store
+// host against the floor, in ns per output point.
+void PrintHostRatios(const std::map<std::string, double> &ns) {
+    auto cell = [&](const std::string &name) {
+        auto found = ns.find(name);
+        return found == ns.end() ? -1.0 : found->second;
+    };
+    auto print = [](double value, const char *format) {
+        if (value < 0) std::printf("%10s", "-");
+        else std::printf(format, value);
+    };
+    std::printf("\n%-14s %10s %10s %10s %10s %10s\n", "case", "sim ns/pt", "store", "floor", "sim/store",
+                "store/floor");
+    for (const auto &[name, value] : ns) {
+        if (name.rfind("Store/", 0) != 0) continue;
+        const std::string scene = name.substr(6);
+        const double sim = cell("EndToEnd/" + scene), floor = cell("Floor/" + scene);
+        std::printf("%-14s ", scene.c_str());
+        print(sim, "%10.2f");
+        std::printf(" %10.2f ", value);
+        print(floor, "%10.3f");
+        std::printf(" ");
+        print(sim < 0 ? -1 : sim / value, "%9.2fx");
+        std::printf(" ");
+        print(floor < 0 ? -1 : value / floor, "%9.1fx");
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -156,6 +211,19 @@ int main(int argc, char **argv) {
             }
         }
     }
+    // The store host at the simulator's sizes and at 100,000 rocks, with that size's floor.
+    auto timed = [](benchmark::internal::Benchmark *b, int64_t n) {
+        b->Arg(n)->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (smoke) b->Iterations(1);
+        else b->MinTime(1.0);
+    };
+    for (const auto &[name, sizes] : {std::pair{std::string("cube"), cube}, std::pair{std::string("rock"), rock}})
+        for (int64_t n : sizes)
+            if (!smoke || n <= 100) timed(benchmark::RegisterBenchmark(("Store/" + name).c_str(), Store, name), n);
+    if (!smoke) {
+        timed(benchmark::RegisterBenchmark("Store/rock", Store, std::string("rock")), 100000);
+        timed(benchmark::RegisterBenchmark("Floor/rock", Floor, std::string("rock")), 100000);
+    }
     auto *render = benchmark::RegisterBenchmark("Render/grid", Render);
     render->Arg(smoke ? 10000 : 1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
     if (smoke) render->Iterations(1);
@@ -163,6 +231,7 @@ int main(int argc, char **argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter.nsPerPoint);
+    PrintHostRatios(reporter.nsPerPoint);
     benchmark::Shutdown();
     return 0;
 }

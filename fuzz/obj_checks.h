@@ -1,6 +1,7 @@
 // The promises the OBJ reader keeps for any bytes, shared by the fuzzer and
-// the regression tests: a clear error naming file and line, or a document
-// that writes back to text reading to the same document.
+// the regression tests: a clear error naming file and line, a refusal of a
+// name OBJ cannot hold, or a document that writes back to text reading to
+// the same document.
 #pragma once
 
 #include <string>
@@ -24,6 +25,14 @@ inline std::string DescribeWithoutEmptyMaps(const sim::Document &document) {
     return kept;
 }
 
+// A byte OBJ cannot hold in a name: a control character other than the line
+// feed that ends lines (an mtllib line keeps its tabs and inner CRs).
+inline bool HoldsControlCharacter(const std::string &text) {
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f) return true;
+    return false;
+}
+
 // Null when the promises hold for `text`; otherwise what broke.
 inline const char *CheckObjText(const std::string &text) {
     sim::Document document;
@@ -32,7 +41,9 @@ inline const char *CheckObjText(const std::string &text) {
     std::string error;
     if (!tool::ParseObj(text, "input.obj", document, layer, info, error))
         return error.rfind("input.obj:", 0) == 0 ? nullptr : "an error that names no file and line";
-    const std::string written = tool::FormatObj(document, layer, info.mtllibs);
+    std::string refusal;
+    const std::string written = tool::FormatObj(document, layer, info.mtllibs, &refusal);
+    if (!refusal.empty()) return HoldsControlCharacter(text) ? nullptr : "a name refused that OBJ can hold";
     sim::Document again;
     uint32_t againLayer = again.AddLayer(sim::LayerRole::Foreground);
     tool::ObjInfo againInfo;

@@ -114,17 +114,16 @@ void Document::SetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, u
 bool Document::FindPolygonValue(const LayerValues &values, uint32_t layer, uint32_t polygon, uint32_t point,
                                 float *out) const {
     const int64_t corner = layers_[layer].CornerOf(polygon, point);
-    return corner >= 0 && values.corners.Get(size_t(corner), out);
+    return corner >= 0 && values.corners.Get(polygon, uint32_t(corner - layers_[layer].polygon(polygon).firstCorner), out);
 }
 
 const float *Document::CornerValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t k) const {
     const LayerValues *values = layers_[layer].values(map);
     if (!values || values->corners.count() == 0) return nullptr;
     const Layer &source = layers_[layer];
-    const uint32_t point = source.corner(polygon, k);
     // A point at several corners holds one value for the polygon: the first corner's.
-    const int64_t first = source.CornerOf(polygon, point);
-    return values->corners.Find(size_t(first));
+    const int64_t first = source.CornerOf(polygon, source.corner(polygon, k));
+    return values->corners.Find(polygon, uint32_t(first - source.polygon(polygon).firstCorner));
 }
 
 size_t Document::PointValueCount(uint32_t map, uint32_t layer) const {
@@ -137,38 +136,48 @@ size_t Document::CornerValueCount(uint32_t map, uint32_t layer) const {
     return values ? values->corners.count() : 0;
 }
 
+void Document::LogValue(Undo::Kind kind, const ValueColumn &column, uint32_t map, uint32_t layer, size_t element) {
+    Undo entry{kind, false, map, layer, element, undoValues_.size()};
+    undoValues_.resize(undoValues_.size() + size_t(column.dim()));
+    entry.hadValue = column.Get(element, undoValues_.data() + entry.firstValue);
+    undo_.push_back(entry);
+}
+
 void Document::WritePointValue(uint32_t map, uint32_t layer, uint32_t point, const float *values) {
     ValueColumn &column = layers_[layer].ValuesForWriting(map, vmaps_[map].dim).points;
-    const uint64_t existed = editing_ && layer < editStart_.size() ? editStart_[layer].points : 0;
-    Write(column, map, layer, false, point, existed, values);
+    // A point that was there when the edit began keeps what it held, for the rollback.
+    if (editing_ && layer < editStart_.size() && point < editStart_[layer].points)
+        LogValue(Undo::PointValue, column, map, layer, point);
+    column.Set(point, values);
 }
 
 bool Document::WritePolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, const float *values) {
     const int64_t corner = layers_[layer].CornerOf(polygon, point);
     if (corner < 0) return false;
-    WriteCornerValue(map, layer, uint64_t(corner), values);
+    return WriteCornerValue(map, layer, polygon, uint32_t(corner - layers_[layer].polygon(polygon).firstCorner), values);
+}
+
+bool Document::WriteCornerValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t k, const float *values) {
+    CornerValues &corners = layers_[layer].ValuesForWriting(map, vmaps_[map].dim).corners;
+    const bool logging = editing_ && layer < editStart_.size();
+    if (logging && corners.edit != editNumber_) {
+        // The first write of this edit here: the pool is cut back to this on a rollback.
+        undo_.push_back({Undo::PoolSize, false, map, layer, corners.poolSize(), 0});
+        corners.edit = editNumber_;
+        corners.poolAtEdit = corners.poolSize();
+    }
+    if (!corners.HasRun(polygon)) {
+        if (!corners.MakeRun(polygon, layers_[layer].cornerCount(polygon))) return false;
+        if (logging && polygon < editStart_[layer].polygons) undo_.push_back({Undo::RunMade, false, map, layer, polygon, 0});
+    }
+    const size_t slot = corners.Slot(polygon, k);
+    if (logging && slot < corners.poolAtEdit) LogValue(Undo::CornerValue, corners.pool(), map, layer, slot);
+    corners.pool().Set(slot, values);
     return true;
 }
 
-void Document::WriteCornerValue(uint32_t map, uint32_t layer, uint64_t corner, const float *values) {
-    ValueColumn &column = layers_[layer].ValuesForWriting(map, vmaps_[map].dim).corners;
-    const uint64_t existed = editing_ && layer < editStart_.size() ? editStart_[layer].corners : 0;
-    Write(column, map, layer, true, size_t(corner), existed, values);
-}
-
-void Document::Write(ValueColumn &column, uint32_t map, uint32_t layer, bool corner, size_t element,
-                     uint64_t existed, const float *values) {
-    if (element < existed) {
-        // The element was there when the edit began: keep what it held.
-        Undo entry{map, layer, corner, false, element, undoValues_.size()};
-        undoValues_.resize(undoValues_.size() + size_t(column.dim()));
-        entry.hadValue = column.Get(element, undoValues_.data() + entry.firstValue);
-        undo_.push_back(entry);
-    }
-    column.Set(element, values);
-}
-
 Document::Mark Document::BeginEdit() {
+    ++editNumber_;
     editStart_.clear();
     for (const Layer &layer : layers_) editStart_.push_back(layer.Checkpoint());
     editing_ = true;
@@ -180,9 +189,19 @@ void Document::Rollback(const Mark &mark) {
         const Undo &entry = undo_[i];
         if (entry.map >= mark.vmaps) continue;  // the map itself goes below
         LayerValues &values = layers_[entry.layer].ValuesForWriting(entry.map, vmaps_[entry.map].dim);
-        ValueColumn &column = entry.corner ? values.corners : values.points;
-        if (entry.hadValue) column.Set(entry.element, undoValues_.data() + entry.firstValue);
-        else column.Clear(entry.element);
+        const float *previous = undoValues_.data() + entry.firstValue;
+        switch (entry.kind) {
+        case Undo::PointValue:
+            if (entry.hadValue) values.points.Set(entry.element, previous);
+            else values.points.Clear(entry.element);
+            break;
+        case Undo::CornerValue:
+            if (entry.hadValue) values.corners.pool().Set(entry.element, previous);
+            else values.corners.pool().Clear(entry.element);
+            break;
+        case Undo::RunMade: values.corners.DropRun(uint32_t(entry.element)); break;
+        case Undo::PoolSize: values.corners.CutPool(entry.element); break;
+        }
     }
     undo_.resize(mark.undo);
     undoValues_.resize(mark.undoValues);

@@ -110,24 +110,29 @@ public:
     void WritePointValue(uint32_t map, uint32_t layer, uint32_t point, const float *values);
     // False when the point stands at no corner of the polygon.
     bool WritePolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, const float *values);
-    // The same for a corner already found (Layer::CornerOf).
-    void WriteCornerValue(uint32_t map, uint32_t layer, uint64_t corner, const float *values);
+    // The same for corner k of the polygon; false when the layer can hold no more such values.
+    bool WriteCornerValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t k, const float *values);
 
 private:
     PolygonRecord &Polygon(uint32_t layer, uint32_t polygon) { return layers_.at(layer).polygon(polygon); }
     bool FindPolygonValue(const LayerValues &values, uint32_t layer, uint32_t polygon, uint32_t point, float *out) const;
     void CheckPolygon(uint32_t layer, uint32_t polygon) const;
     void UpdateLayerRoles();
-    void Write(ValueColumn &column, uint32_t map, uint32_t layer, bool corner, size_t element, uint64_t markCount,
-               const float *values);
 
-    // A value written over one that existed when the edit began.
+    // What an edit changed in what existed when it began.
     struct Undo {
+        enum Kind : uint8_t {
+            PointValue,  // element: the point
+            CornerValue, // element: the pool slot
+            RunMade,     // element: the polygon that got its run of slots
+            PoolSize,    // element: the pool's size before the edit wrote to it
+        } kind;
+        bool hadValue;
         uint32_t map, layer;
-        bool corner, hadValue;
         size_t element;
         size_t firstValue;  // into undoValues_
     };
+    void LogValue(Undo::Kind kind, const ValueColumn &column, uint32_t map, uint32_t layer, size_t element);
 
     std::vector<Layer> layers_;  // layers are added only while a document is built
     std::vector<uint32_t> layersOfRole_[3];  // by LayerRole
@@ -137,6 +142,7 @@ private:
     std::unordered_map<std::string, uint32_t> tagSetIndex_;  // by TagSetKey
     VMapList vmaps_;
     bool editing_ = false;
+    uint64_t editNumber_ = 0;  // counts the edits begun
     std::vector<Layer::Mark> editStart_;  // the layers when the edit began
     std::vector<Undo> undo_;
     std::vector<float> undoValues_;

@@ -225,8 +225,8 @@ EDError HostCalls::PntVPMap(EDStateRef state, LWPntID pnt, LWPolID pol, LWID typ
     }
     uint32_t map = 0;
     if (EDError error = WritableMap(host, type, name, dim, val, map)) return error;
-    host.document.WriteCornerValue(map, polygon.layer, uint64_t(corner), val);
-    return EDERR_NONE;
+    const uint32_t k = uint32_t(corner - host.document.layer(polygon.layer).polygon(polygon.index).firstCorner);
+    return host.document.WriteCornerValue(map, polygon.layer, polygon.index, k, val) ? EDERR_NONE : EDERR_NOMEMORY;
 }
 
 #define QUORVANE_INSTANTIATE(S)                                                                                  \

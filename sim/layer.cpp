@@ -40,7 +40,7 @@ void Layer::Rollback(const Mark &mark) {
     for (auto &values : values_) {
         if (!values) continue;
         values->points.ClearFrom(mark.points);
-        values->corners.ClearFrom(size_t(mark.corners));
+        values->corners.DropRunsFrom(mark.polygons);
     }
 }
 

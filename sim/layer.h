@@ -12,6 +12,7 @@
 
 #include "host/lwhost.h"
 #include "sim/chunked_array.h"
+#include "sim/corner_values.h"
 #include "sim/value_column.h"
 
 namespace sim {
@@ -33,7 +34,8 @@ struct PolygonRecord {
 // The values of one map in one layer: per point, and per polygon corner.
 struct LayerValues {
     explicit LayerValues(int dim) : points(dim), corners(dim) {}
-    ValueColumn points, corners;
+    ValueColumn points;
+    CornerValues corners;
 };
 
 class Layer {

@@ -50,6 +50,7 @@ struct PromiseCase {
     Promise promise;
     std::function<void(Scene &)> provoke;
 };
+void PrintTo(const PromiseCase &c, std::ostream *out) { *out << PromiseName(c.promise); }
 
 const PromiseCase kCases[] = {
     {Promise::EditStateValid, [](Scene &s) { Bound(s, [](Scene &t) { t.Begin()->pointInfo(nullptr, t.CubePoint(0)); }); }},

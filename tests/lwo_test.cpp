@@ -12,7 +12,7 @@
 
 #include "sim/scene.h"
 #include "tests/seamed_mesh.h"
-#include "tools/cli.h"
+#include "tools/cli/cli.h"
 #include "tools/lwo_format.h"
 
 namespace fs = std::filesystem;

@@ -37,7 +37,7 @@ protected:
     }
     static void TearDownTestSuite() { mesh.reset(); }
     static std::string Write(unsigned threads, Pieces &pieces) {
-        EXPECT_TRUE(tool::WriteObj(mesh->document, mesh->layer, {"mtllib scene.mtl"}, pieces.Sink(), threads));
+        EXPECT_TRUE(tool::WriteObj(mesh->document, mesh->layer, {"mtllib scene.mtl"}, pieces.Sink(), nullptr, threads));
         return pieces.Joined();
     }
 
@@ -124,7 +124,7 @@ TEST_F(ObjWriter, ASinkThatFailsStopsTheWrite) {
     for (unsigned threads : {1u, 4u}) {
         size_t calls = 0;
         const bool written = tool::WriteObj(
-            mesh->document, mesh->layer, {}, [&](std::string_view) { return ++calls < 3; }, threads);
+            mesh->document, mesh->layer, {}, [&](std::string_view) { return ++calls < 3; }, nullptr, threads);
         EXPECT_FALSE(written);
         EXPECT_EQ(calls, 3u) << threads << " threads";
     }

@@ -7,9 +7,9 @@
 #include <stdlib.h>  // mkdtemp
 
 #include "sim/scene.h"
-#include "tools/cli.h"
-#include "tools/png_file.h"
-#include "tools/render.h"
+#include "tools/cli/cli.h"
+#include "tools/picture/png_file.h"
+#include "tools/picture/render.h"
 
 namespace {
 

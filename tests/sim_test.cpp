@@ -50,6 +50,14 @@ TEST_F(SimTest, DoneWithSuccessKeepsAndAnyFailureDiscardsExactly) {
                   EDERR_NONE);
         EXPECT_EQ(edit->pntVMap(edit->state, a, LWVMAP_WGHT, "New weight", 1, value), EDERR_NONE);
         EXPECT_EQ(edit->pntVPMap(edit->state, a, poly, LWVMAP_TXUV, "UV", 2, value), EDERR_NONE);
+        // A new value at another corner of the face that held one, and on a face that held none.
+        const Layer &bg = host.document.layer(layers.bg);
+        EXPECT_EQ(edit->pntVPMap(edit->state, host.PointHandle({layers.bg, bg.corner(cube.polygons[0], 2)}),
+                                 host.PolygonHandle({layers.bg, cube.polygons[0]}), LWVMAP_TXUV, "UV", 2, value),
+                  EDERR_NONE);
+        EXPECT_EQ(edit->pntVPMap(edit->state, host.PointHandle({layers.bg, bg.corner(cube.polygons[3], 0)}),
+                                 host.PolygonHandle({layers.bg, cube.polygons[3]}), LWVMAP_TXUV, "UV", 2, value),
+                  EDERR_NONE);
         edit->done(edit->state, failure, 0);
         EXPECT_EQ(DescribeDocument(host.document), before) << "after done(" << failure << ")";
     }

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "sim/scene.h"
-#include "tools/cli.h"
+#include "tools/cli/cli.h"
 #include "tools/obj_format.h"
 
 namespace fs = std::filesystem;

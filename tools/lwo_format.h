@@ -50,7 +50,8 @@ struct LwoObject {
 };
 
 // Reads every layer of the object into the document, each with no role.
-// False with `error` naming the file, the chunk and its byte offset.
+// False with `error` naming the file, the chunk and its byte offset (or the
+// reason the file could not be read: tools/input_file.h). "-" is standard input.
 bool ReadLwo(const std::string &path, sim::Document &document, LwoObject &object, std::string &error);
 bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &document, LwoObject &object,
               std::string &error);

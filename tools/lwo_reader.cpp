@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <new>
 
 #include "sim/text.h"
+#include "tools/input_file.h"
 #include "tools/lwo_format.h"
 
 namespace tool {
@@ -298,11 +298,13 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
 }
 
 bool ReadLwo(const std::string &path, sim::Document &document, LwoObject &object, std::string &error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return error = path + ": cannot be opened for reading", false;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return ParseLwo(bytes.str(), path, document, object, error);
+    std::string bytes;
+    if (!ReadInputFile(path, kDefaultMaxInputBytes, bytes, error)) return false;
+    try {
+        return ParseLwo(bytes, InputName(path), document, object, error);
+    } catch (const std::bad_alloc &) {
+        return error = OutOfMemoryReading(path), false;
+    }
 }
 
 LwoObject SingleLayerObject(uint32_t documentLayer) {

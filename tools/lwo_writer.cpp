@@ -354,20 +354,19 @@ void LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last) {
     const sim::VMapList &maps = document_.vmaps();
     for (uint32_t m = 0; m < maps.size(); ++m) {
         if (document_.CornerValueCount(m, index_) == 0) continue;
-        const sim::ValueColumn &corners = source_.values(m)->corners;
+        const sim::CornerValues &corners = source_.values(m)->corners;
         const size_t dim = size_t(std::max(maps[m].dim, 0));
         if (!out_.Begin(kVmad)) continue;
         MapHeader(out_, maps[m]);
         const uint64_t header = out_.body();
         for (uint32_t k = first; k < last; ++k) {
-            const uint64_t firstCorner = source_.polygon(k).firstCorner;
-            bool found = false;  // firstCorners_ holds this polygon's
-            for (uint32_t c = 0; c < source_.cornerCount(k); ++c) {
-                const float *value = corners.Find(size_t(firstCorner + c));
-                if (!value) continue;
-                if (!found) firstCorners_.Find(source_.cornerCount(k), [&](uint32_t j) { return source_.corner(k, j); });
-                found = true;
+            if (!corners.HasRun(k)) continue;  // no value for this polygon in particular
+            const uint32_t count = source_.cornerCount(k);
+            firstCorners_.Find(count, [&](uint32_t j) { return source_.corner(k, j); });
+            for (uint32_t c = 0; c < count; ++c) {
                 if (firstCorners_[c] != c) continue;
+                const float *value = corners.Find(k, c);
+                if (!value) continue;
                 out_.VX(source_.corner(k, c));
                 out_.VX(k - first);
                 for (size_t d = 0; d < dim; ++d) out_.F4(value[d]);

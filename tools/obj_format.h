@@ -20,8 +20,9 @@ struct ObjInfo {
     std::vector<std::string> warnings;  // each once, for the user
 };
 
-// Reads `path` into `layer`. On error returns false with `error` naming the
-// file and line; the document may then hold part of the file.
+// Reads `path` ("-": standard input) into `layer`. On error returns false
+// with `error` naming the file and line (or the reason it could not be read:
+// tools/input_file.h); the document may then hold part of the file.
 bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error);
 // Same, from text already in memory; `name` stands for the file in messages.
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer,
@@ -33,12 +34,15 @@ using TextSink = std::function<bool(std::string_view piece)>;
 
 // Writes the layer as OBJ: the mtllib lines, its points in document order,
 // then the faces with v/vt corners and `usemtl` runs, each distinct UV as a
-// `vt` line just before the first face that uses it. False when the sink is.
-// The text is formatted on `threads` threads (0: WriterThreads' choice) and
-// is the same for any count.
+// `vt` line just before the first face that uses it. False when the sink is,
+// or with `refusal` saying why when OBJ cannot hold a surface name or an
+// mtllib line (tools/obj_names.h): that is found before anything goes to the
+// sink. The text is formatted on `threads` threads (0: WriterThreads'
+// choice) and is the same for any count.
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const TextSink &sink, unsigned threads = 0);
-// The same, as one string.
-std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs);
+              const TextSink &sink, std::string *refusal = nullptr, unsigned threads = 0);
+// The same, as one string (empty on a refusal).
+std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
+                      std::string *refusal = nullptr);
 
 }  // namespace tool

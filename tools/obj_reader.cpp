@@ -4,13 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 
 #include "sim/text.h"
 #include "tools/first_corners.h"
+#include "tools/input_file.h"
 #include "tools/obj_format.h"
 
 namespace tool {
@@ -27,7 +27,7 @@ public:
     ObjParser(const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info)
         : name_(name), document_(document), layer_(layer), info_(info) {}
 
-    bool Parse(const std::string &text, std::string &error);
+    bool Parse(std::string_view text, std::string &error);
 
 private:
     // The error, naming the file and line; `what` in parts (text, names, numbers as text).
@@ -188,7 +188,6 @@ void ObjParser::AddFaceUVs(uint32_t polygon) {
     const uint32_t count = uint32_t(corners_.size());
     firstCorners_.Find(count, [&](uint32_t k) { return corners_[k].point; });
     faceUV_.assign(count, -1);
-    const uint64_t firstCorner = document_.layer(layer_).polygon(polygon).firstCorner;
     for (uint32_t c = 0; c < count; ++c) {
         const Corner &corner = corners_[c];
         if (corner.uv < 0) continue;
@@ -208,13 +207,13 @@ void ObjParser::AddFaceUVs(uint32_t polygon) {
         if (!document_.GetPointValue(uint32_t(uvMap_), layer_, point, own))
             document_.WritePointValue(uint32_t(uvMap_), layer_, point, uv);
         else if (own[0] != uv[0] || own[1] != uv[1])
-            document_.WriteCornerValue(uint32_t(uvMap_), layer_, firstCorner + firstCorners_[c], uv);
+            document_.WriteCornerValue(uint32_t(uvMap_), layer_, polygon, firstCorners_[c], uv);
     }
 }
 
 void ObjParser::Warn(const std::string &warning) { info_.warnings.push_back(name_ + ": " + warning); }
 
-bool ObjParser::Parse(const std::string &text, std::string &error) {
+bool ObjParser::Parse(std::string_view text, std::string &error) {
     const char *at = text.data(), *const end = at + text.size();
     while (at != end) {
         ++line_;
@@ -256,22 +255,20 @@ bool ObjParser::Parse(const std::string &text, std::string &error) {
 
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer,
               ObjInfo &info, std::string &error) {
-    return ObjParser(name, document, layer, info).Parse(text, error);
+    std::string_view body = text;
+    // A UTF-8 byte-order mark is no part of the first line's keyword.
+    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+    return ObjParser(name, document, layer, info).Parse(body, error);
 }
 
 bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot be opened for reading";
-        return false;
+    std::string text;
+    if (!ReadInputFile(path, kDefaultMaxInputBytes, text, error)) return false;
+    try {
+        return ParseObj(text, InputName(path), document, layer, info, error);
+    } catch (const std::bad_alloc &) {
+        return error = OutOfMemoryReading(path), false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    return ParseObj(text.str(), path, document, layer, info, error);
 }
 
 }  // namespace tool

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
+#include "sim/text.h"
 #include "tools/first_corners.h"
 #include "tools/first_use_numbers.h"
 #include "tools/number_format.h"
 #include "tools/obj_format.h"
+#include "tools/obj_names.h"
 #include "tools/ordered_blocks.h"
 
 namespace tool {
@@ -83,6 +86,23 @@ struct Block {
     TextBuffer text;
 };
 
+bool Refuse(const std::string &element, const std::string &fault, std::string *refusal) {
+    if (refusal) *refusal = element + ": it holds " + fault;
+    return false;
+}
+
+// The mtllib lines as read, less the line end a CRLF file left on them;
+// false when OBJ cannot hold one.
+bool MtllibLines(const std::vector<std::string> &mtllibs, std::string &out, std::string *refusal) {
+    for (std::string_view line : mtllibs) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        if (const std::string fault = ObjNameFault(line); !fault.empty())
+            return Refuse("the mtllib line " + QuotedName(line) + " cannot be written to OBJ", fault, refusal);
+        sim::Append(out, line, "\n");
+    }
+    return true;
+}
+
 // The map the UVs come from: "UV", else the first UV map of dimension 2 (as
 // from LWO2); -1 when there is none of dimension 2.
 int UVMap(const sim::Document &document) {
@@ -107,6 +127,9 @@ public:
             }
     }
 
+    // False, saying why, when a `usemtl` line would hold a surface name OBJ
+    // cannot: the first such line of the file.
+    bool SurfaceNamesFit(std::string *refusal) const;
     // How many blocks the layer makes, about.
     uint64_t BlockEstimate() const {
         return (source_.pointCount() + kPointsPerBlock - 1) / kPointsPerBlock +
@@ -133,7 +156,7 @@ private:
     void NumberUVs(Block &block);
     void FormatPoints(Block &block) const;
     void FormatFaces(Block &block) const;
-    // True when the polygon opens a run of its surface.
+    // True when the polygon opens a run of its surface (its `usemtl` line).
     bool OpensSurfaceRun(uint32_t polygon) const {
         if (polygon == 0) return true;
         const uint32_t surface = source_.polygon(polygon).surface, before = source_.polygon(polygon - 1).surface;
@@ -143,10 +166,23 @@ private:
     const sim::Document &document_;
     const sim::Layer &source_;
     const sim::ValueColumn *pointUVs_ = nullptr;   // null: no UVs in the file
-    const sim::ValueColumn *cornerUVs_ = nullptr;  // null: no corner holds a UV of its own
+    const sim::CornerValues *cornerUVs_ = nullptr;  // null: no corner holds a UV of its own
     uint32_t nextPoint_ = 0, nextPolygon_ = 0;
     FirstUseNumbers fileNumbers_;  // only in turn
 };
+
+bool ObjWriter::SurfaceNamesFit(std::string *refusal) const {
+    std::unordered_set<uint32_t> fit;  // surfaces already found fit
+    for (uint32_t polygon = 0; polygon < source_.polygonCount(); ++polygon) {
+        const uint32_t surface = source_.polygon(polygon).surface;
+        if (!OpensSurfaceRun(polygon) || fit.count(surface)) continue;
+        const std::string &name = document_.SurfaceName(surface);
+        if (const std::string fault = ObjNameFault(name); !fault.empty())
+            return Refuse("the surface name " + QuotedName(name) + " cannot be an OBJ usemtl name", fault, refusal);
+        fit.insert(surface);
+    }
+    return true;
+}
 
 bool ObjWriter::Prepare(Block &block) {
     if (nextPoint_ < source_.pointCount()) {
@@ -174,14 +210,12 @@ void ObjWriter::SurveyUVs(Block &block) const {
     uint64_t corner = 0;  // counted from the block's first corner
     for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
         const uint32_t count = source_.cornerCount(polygon);
-        const uint64_t firstCorner = source_.polygon(polygon).firstCorner;
         block.points.resize(count);
         for (uint32_t k = 0; k < count; ++k) block.points[k] = source_.corner(polygon, k);
-        bool ownValues = false;  // whether a corner of this polygon holds a value for it
-        for (uint32_t k = 0; cornerUVs_ && k < count && !ownValues; ++k) ownValues = cornerUVs_->Has(size_t(firstCorner + k));
+        const bool ownValues = cornerUVs_ && cornerUVs_->HasRun(polygon);  // values for this polygon in particular
         if (ownValues) block.firstCorners.Find(count, [&](uint32_t k) { return block.points[k]; });
         for (uint32_t k = 0; k < count; ++k) {
-            const float *uv = ownValues ? cornerUVs_->Find(size_t(firstCorner + block.firstCorners[k])) : nullptr;
+            const float *uv = ownValues ? cornerUVs_->Find(polygon, block.firstCorners[k]) : nullptr;
             if (!uv) uv = pointUVs_->Find(block.points[k]);
             if (!uv) {
                 block.uvs.push_back(0);
@@ -273,12 +307,12 @@ void ObjWriter::FormatFaces(Block &block) const {
 }  // namespace
 
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const TextSink &sink, unsigned threads) {
+              const TextSink &sink, std::string *refusal, unsigned threads) {
     std::string header;
-    for (const std::string &line : mtllibs) header.append(line).append("\n");
+    ObjWriter writer(document, layer);
+    if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal)) return false;
     if (!header.empty() && !sink(header)) return false;
 
-    ObjWriter writer(document, layer);
     threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
     return RunOrderedBlocks<Block>(
         threads, [&](Block &block) { return writer.Prepare(block); },
@@ -286,9 +320,11 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
         [&](Block &block) { return block.text.text().empty() || sink(block.text.text()); });
 }
 
-std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs) {
+std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
+                      std::string *refusal) {
     std::string text;
-    WriteObj(document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; });
+    if (!WriteObj(document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; }, refusal))
+        text.clear();
     return text;
 }
 

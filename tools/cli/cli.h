@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/apply.h"
+#include "tools/cli/apply.h"
 
 namespace tool {
 

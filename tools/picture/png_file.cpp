@@ -1,8 +1,10 @@
-#include "tools/png_file.h"
+#include "tools/picture/png_file.h"
 
 #include <png.h>
 
 #include <cstdio>
+#include <new>
+#include <utility>
 
 #include "tools/output_file.h"
 
@@ -12,22 +14,30 @@ namespace {
 
 struct Buffer {
     std::string bytes;
+    bool outOfMemory = false;
 };
 
+// No exception may unwind through libpng: a failed allocation becomes its error.
 void Append(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<Buffer *>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<const char *>(data), length);
+    Buffer &buffer = *static_cast<Buffer *>(png_get_io_ptr(png));
+    try {
+        buffer.bytes.append(reinterpret_cast<const char *>(data), length);
+    } catch (const std::bad_alloc &) {
+        buffer.outOfMemory = true;
+        png_error(png, "out of memory");
+    }
 }
 void Flush(png_structp) {}
 
 }  // namespace
 
-bool WritePng(const std::string &path, const Image &image, std::string &error) {
+bool EncodePng(const Image &image, std::string &bytes, std::string &error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     Buffer buffer;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = path + ": the picture cannot be encoded";
+        error = buffer.outOfMemory ? "out of memory while encoding the picture" : "the picture cannot be encoded";
         return false;
     }
     png_set_write_fn(png, &buffer, Append, Flush);
@@ -39,7 +49,14 @@ bool WritePng(const std::string &path, const Image &image, std::string &error) {
         png_write_row(png, const_cast<png_bytep>(image.Pixel(0, y)));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return WriteFileAtomically(path, [&](const auto &sink) { return sink(buffer.bytes); }, error);
+    bytes = std::move(buffer.bytes);
+    return true;
+}
+
+bool WritePng(const std::string &path, const Image &image, std::string &error) {
+    std::string bytes;
+    if (!EncodePng(image, bytes, error)) return error = path + ": " + error, false;
+    return WriteFileAtomically(path, [&](const ContentSink &sink) { return sink(bytes); }, error);
 }
 
 bool ReadPng(const std::string &path, Image &image, std::string &error) {

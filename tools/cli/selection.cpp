@@ -1,4 +1,4 @@
-#include "tools/selection.h"
+#include "tools/cli/selection.h"
 
 #include <charconv>
 #include <string_view>

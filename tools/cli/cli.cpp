@@ -1,6 +1,8 @@
-#include "tools/cli.h"
+#include "tools/cli/cli.h"
 
 #include <charconv>
+
+#include "tools/byte_size.h"
 
 namespace tool {
 
@@ -11,7 +13,7 @@ const char kUsage[] =
     "  quorvane apply --fg FG.obj --bg BG.obj -o OUT.obj [--select SPEC] [--png PICTURE.png] [--quiet]\n"
     "  quorvane apply OBJECT.lwo -o OUT.lwo [--fg-layer N] [--bg-layer M] [--select SPEC] ...\n"
     "  quorvane apply --fg FG.lwo --bg BG.lwo -o OUT.lwo [--fg-layer N] [--bg-layer M] ...\n"
-    "  quorvane demo [-o OUT.obj] [--quiet]     (also writes OUT.png beside it)\n"
+    "  quorvane demo [-o OUT.obj] [--png PICTURE.png] [--quiet]   (by default also OUT.png beside it)\n"
     "  quorvane --help | --version\n"
     "\n"
     "Places one copy of the background mesh onto every selected foreground polygon,\n"
@@ -27,12 +29,29 @@ const char kUsage[] =
     "                        object, or the first layer of the --bg file\n"
     "  --png PICTURE.png     also draw the result: the copies in a colour per surface,\n"
     "                        the foreground's own polygons in grey (1280 x 800)\n"
+    "  --format obj|lwo      the mesh format where the name of -o does not say it\n"
+    "                        (standard output, a device, a FIFO, a name without .obj or .lwo)\n"
+    "  --max-input-size SIZE refuse an input larger than SIZE, such as 512M or 8G\n"
+    "                        (default 4G)\n"
     "\n"
-    "OBJ and LWO2 files mix freely; the output's format follows the extension of -o.\n"
-    "An LWO2 output holds the foreground file's whole object, its foreground layer\n"
-    "with the copies; positions are stored as 32-bit floats there, rounded once.\n"
-    "Ctrl-C cancels like Modeler's cancel button: nothing is written (status 130).\n"
-    "A refusal or failure writes nothing (status 2).\n";
+    "OBJ and LWO2 files mix freely; the output's format follows the extension of -o\n"
+    "(.obj or .lwo), the picture's is .png. An LWO2 output holds the foreground file's\n"
+    "whole object, its foreground layer with the copies; positions are stored as\n"
+    "32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg or\n"
+    "the lone object) or writes standard output (as -o or --png).\n"
+    "\n"
+    "Every output is prepared in full and put in place only when all of them are\n"
+    "complete: an existing file is replaced at once, keeping its mode and owner (and\n"
+    "its other hard links), a symbolic link stays a link; a device or FIFO is written\n"
+    "to. A refusal, a failure or a cancelled run leaves every file as it was.\n"
+    "Ctrl-C (or SIGTERM, SIGHUP) cancels at any phase: while the command runs as\n"
+    "Modeler's cancel button does, elsewhere (and at a second Ctrl-C) at once.\n"
+    "\n"
+    "Exit status:\n"
+    "  0        done\n"
+    "  2        refused, failed, a usage or file error, or out of memory; nothing written\n"
+    "  130      cancelled by Ctrl-C (SIGINT); nothing written\n"
+    "  128+N    cancelled by signal N (SIGTERM: 143, SIGHUP: 129); nothing written\n";
 
 int Usage(std::FILE *err, const std::string &problem) {
     std::fprintf(err, "quorvane: %s\n%s", problem.c_str(), kUsage);
@@ -55,18 +74,27 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string &arg = args[i];
         auto value = [&](std::string &into) {
-            if (i + 1 >= args.size()) return false;
+            if (i + 1 >= args.size() || args[i + 1].empty()) return false;
             into = args[++i];
             return true;
         };
         bool ok = true;
         if (arg == "--quiet" || arg == "-q") options.quiet = true;
         else if (arg == "-o" || arg == "--output") ok = value(options.output);
-        else if (command == "apply" && arg == "--fg") ok = value(options.foreground);
+        else if (arg == "--png") ok = value(options.picture);
+        else if (arg == "--format") {
+            ok = value(options.format);
+            if (ok && options.format != "obj" && options.format != "lwo")
+                return Usage(err, "--format takes obj or lwo, not \"" + options.format + "\"");
+        } else if (command == "apply" && arg == "--fg") ok = value(options.foreground);
         else if (command == "apply" && arg == "--bg") ok = value(options.background);
         else if (command == "apply" && arg == "--select") ok = value(options.select);
-        else if (command == "apply" && arg == "--png") ok = value(options.picture);
-        else if (command == "apply" && (arg == "--fg-layer" || arg == "--bg-layer")) {
+        else if (command == "apply" && arg == "--max-input-size") {
+            std::string size;
+            ok = value(size);
+            if (ok && !ParseByteSize(size, options.maxInputBytes))
+                return Usage(err, "--max-input-size takes a size such as 512M or 8G, not \"" + size + "\"");
+        } else if (command == "apply" && (arg == "--fg-layer" || arg == "--bg-layer")) {
             std::string number;
             ok = value(number);
             int parsed = 0;
@@ -74,18 +102,12 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
             if (ok && (ec != std::errc() || end != number.data() + number.size() || number.empty()))
                 return Usage(err, arg + " takes a layer number, not \"" + number + "\"");
             (arg == "--fg-layer" ? options.fgLayer : options.bgLayer) = parsed;
-        } else if (command == "apply" && arg[0] != '-' && options.foreground.empty() && !arg.empty())
+        } else if (command == "apply" && !arg.empty() && (arg == "-" || arg[0] != '-') && options.foreground.empty())
             options.foreground = arg;
         else return Usage(err, "unknown option \"" + arg + "\" for " + command);
         if (!ok) return Usage(err, arg + " needs a value");
     }
-    if (command == "demo") {
-        const size_t dot = options.output.rfind('.');
-        const size_t slash = options.output.find_last_of("/\\");
-        const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-        options.picture = (hasExtension ? options.output.substr(0, dot) : options.output) + ".png";
-        return RunDemo(options, err, hooks);
-    }
+    if (command == "demo") return RunDemo(options, err, hooks);
     if (options.foreground.empty() || options.output.empty())
         return Usage(err, "apply needs --fg and --bg (or one LWO2 object) and -o");
     return RunApply(options, err, hooks);

@@ -1,4 +1,4 @@
-#include "tools/demo_scene.h"
+#include "tools/cli/demo_scene.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "tools/render.h"
+#include "tools/picture/render.h"
 
 #include "sim/geometry.h"
 
@@ -71,7 +71,11 @@ public:
         int y1 = std::min(image_.height - 1, int(std::ceil(std::max({a[1], b[1], c[1]}))));
         for (int y = y0; y <= y1; ++y) {
             double py = y + 0.5;
-            for (int x = x0; x <= x1; ++x) {
+            // Only the pixels near the triangle's span on this row are tested: a
+            // thin triangle (a fan of a large polygon has many) costs its rows, not its box.
+            int first = x0, last = x1;
+            if (!RowSpan(a, b, c, py, first, last)) continue;
+            for (int x = first; x <= last; ++x) {
                 double px = x + 0.5;
                 double wa = ((b[0] - px) * (c[1] - py) - (b[1] - py) * (c[0] - px)) / area;
                 double wb = ((c[0] - px) * (a[1] - py) - (c[1] - py) * (a[0] - px)) / area;
@@ -88,6 +92,32 @@ public:
     }
 
 private:
+    // Narrows [first, last] to the pixels of row py that may lie in the
+    // triangle, with two pixels to spare on each side so that the exact test
+    // decides every pixel at the edge; false when none can.
+    static bool RowSpan(const Vec3 &a, const Vec3 &b, const Vec3 &c, double py, int &first, int &last) {
+        double low = first, high = last;
+        const Vec3 *corners[3] = {&a, &b, &c};
+        for (int i = 0; i < 3; ++i) {
+            // The edge from p to q, seen from r: the side r is on is inside.
+            const Vec3 &p = *corners[(i + 1) % 3], &q = *corners[(i + 2) % 3], &r = *corners[i];
+            const double slope = p[1] - q[1];  // d(edge)/d(px) up to the sign of the area
+            const double side = (p[0] - r[0]) * (q[1] - r[1]) - (p[1] - r[1]) * (q[0] - r[0]);
+            if (std::fabs(slope) < 1e-9 || !std::isfinite(slope) || !std::isfinite(side)) continue;
+            // edge(px) = (p0 - px)(q1 - py) - (p1 - py)(q0 - px), zero at px = cross.
+            const double cross = (p[0] * (q[1] - py) - (p[1] - py) * q[0]) / (q[1] - py - (p[1] - py));
+            if (!std::isfinite(cross)) continue;
+            // Inside where the edge has the sign of `side`: left or right of the crossing.
+            const bool insideRight = (side > 0) == (-(q[1] - py) + (p[1] - py) > 0);
+            if (insideRight) low = std::max(low, cross - 2);
+            else high = std::min(high, cross + 2);
+        }
+        if (low > high) return false;
+        first = std::max(first, int(std::floor(low)));
+        last = std::min(last, int(std::ceil(high)));
+        return first <= last;
+    }
+
     Image &image_;
     std::vector<float> depth_;
 };

@@ -8,28 +8,37 @@
 #include <string>
 
 #include "sim/host.h"
+#include "tools/input_file.h"
 
 namespace tool {
 
+// A run cancelled by a signal other than SIGINT exits 128 + its number.
 enum ExitStatus { kExitOk = 0, kExitFailed = 2, kExitCancelled = 130 };
 
 struct RunOptions {
-    std::string foreground, background, output;  // no background: both layers from the foreground file
+    // No background: both layers from the foreground file. "-" is standard
+    // input for an input, standard output for an output.
+    std::string foreground, background, output;
     std::optional<int> fgLayer, bgLayer;          // LAYR numbers in LWO2 objects
     std::string select = "all";
     std::string picture;  // a PNG of the result, when set
+    std::string format;   // "obj" or "lwo": the mesh format for an output whose name has no .obj or .lwo
+    uint64_t maxInputBytes = kDefaultMaxInputBytes;  // each input larger than this is refused
     bool quiet = false;
     bool progress = false;  // draw the monitor as a bar on `err`
 };
 
 // What a caller may add to a run: host faults for tests, and the front end's
-// cancel button (asked at every monitor step and once more before writing).
+// cancel button (asked at every monitor step, at every piece written, and
+// once more before the outputs are put in place).
 struct RunHooks {
     std::function<void(sim::Host &)> prepare;
     std::function<bool()> cancelRequested;
 };
 
-// quorvane apply: reads both files, selects, runs the command, writes.
+// quorvane apply: plans the outputs (refusing what cannot be written before
+// anything is read), reads both files, selects, runs the command, prepares
+// every output and then puts them all in place.
 int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks = {});
 // quorvane demo: the same on the bundled sample.
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks = {});

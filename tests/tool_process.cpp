@@ -1,0 +1,148 @@
+#include "tests/tool_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tooltest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::string ToolPath() {
+    const char *other = std::getenv("QUORVANE_TOOL");
+    return other && *other ? other : QUORVANE_TOOL_PATH;
+}
+
+std::string Finished::Describe() const {
+    std::string state = exited ? "exit " + std::to_string(status)
+                               : signal ? "killed by signal " + std::to_string(signal) : "still running";
+    return state + "; stderr: " + err;
+}
+
+ToolProcess::ToolProcess(const fs::path &folder, const fs::path &streams, const std::vector<std::string> &args,
+                         const Setup &setup)
+    : out_(streams / "stdout"), err_(streams / "stderr") {
+    // Everything the child needs is made before fork: between fork and exec
+    // it calls only what is safe there.
+    const std::string tool = ToolPath(), where = folder.string();
+    std::vector<std::string> words = {tool};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int in = open(setup.input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in >= 0) fcntl(in, F_SETFL, 0);  // a FIFO given as input is opened without waiting for its writer
+    const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int err = -1;
+    if (setup.terminal) {
+        terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        grantpt(terminal_);
+        unlockpt(terminal_);
+        err = open(ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        fcntl(terminal_, F_SETFL, O_NONBLOCK);
+    } else {
+        err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        const struct rlimit memory = {setup.addressSpace, setup.addressSpace};
+        const struct rlimit size = {setup.fileSize, setup.fileSize};
+        if (setrlimit(RLIMIT_AS, &memory) != 0 || setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+        if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(where.c_str()) != 0) _exit(126);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    for (int fd : {in, out, err})
+        if (fd >= 0) close(fd);
+}
+
+ToolProcess::~ToolProcess() {
+    if (Running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (terminal_ >= 0) close(terminal_);
+}
+
+bool ToolProcess::Running() {
+    if (reaped_ || pid_ <= 0) return false;
+    if (waitpid(pid_, &waitStatus_, WNOHANG) == 0) return true;
+    reaped_ = true;
+    return false;
+}
+
+void ToolProcess::Signal(int signal) const { kill(pid_, signal); }
+
+void ToolProcess::ReadTerminal() {
+    if (terminal_ < 0) return;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal_, buffer, sizeof buffer)) > 0;) terminalText_.append(buffer, size_t(got));
+}
+
+const std::string &ToolProcess::TerminalText() {
+    ReadTerminal();
+    return terminalText_;
+}
+
+Finished ToolProcess::Wait(std::chrono::seconds limit) {
+    WaitFor([&] {
+        ReadTerminal();
+        return !Running();
+    }, limit);
+    Finished finished;
+    if (Running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        reaped_ = true;
+    } else {
+        finished.exited = WIFEXITED(waitStatus_);
+        finished.status = finished.exited ? WEXITSTATUS(waitStatus_) : -1;
+        finished.signal = WIFSIGNALED(waitStatus_) ? WTERMSIG(waitStatus_) : 0;
+    }
+    ReadTerminal();
+    finished.out = ReadAll(out_);
+    finished.err = terminal_ >= 0 ? terminalText_ : ReadAll(err_);
+    return finished;
+}
+
+bool WaitFor(const std::function<bool()> &condition, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+char ProcessState(pid_t pid) {
+    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');  // the name in parentheses may hold anything
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+bool CatchesSignal(pid_t pid, int signal) {
+    std::istringstream status(ReadAll("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+}  // namespace tooltest

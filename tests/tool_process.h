@@ -1,0 +1,70 @@
+// The real `quorvane` binary run as a user runs it: in a child process with
+// its own standard streams, resource limits, terminal and signals.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tooltest {
+
+// QUORVANE_TOOL in the environment names another build to try (a main
+// build, to see these tests fail there); else the one built beside them.
+std::string ToolPath();
+
+struct Finished {
+    bool exited = false;  // else killed by `signal`, or still running at the time limit
+    int status = -1;      // the exit status
+    int signal = 0;
+    std::string out, err;  // standard output, and standard error (or the terminal's text)
+    std::string Describe() const;  // for failure messages
+};
+
+class ToolProcess {
+public:
+    struct Setup {
+        std::string input = "/dev/null";        // standard input
+        rlim_t addressSpace = RLIM_INFINITY;   // bytes (ulimit -v)
+        rlim_t fileSize = RLIM_INFINITY;       // bytes (ulimit -f)
+        bool terminal = false;                 // standard error on a pseudo-terminal: the progress bar shows
+    };
+
+    // Starts the tool in `folder` with `args`; its streams are kept in `streams`.
+    ToolProcess(const std::filesystem::path &folder, const std::filesystem::path &streams,
+                const std::vector<std::string> &args, const Setup &setup);
+    ~ToolProcess();  // kills a child still running
+    ToolProcess(const ToolProcess &) = delete;
+    ToolProcess &operator=(const ToolProcess &) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool Running();
+    void Signal(int signal) const;
+    // What the terminal has shown so far (setup.terminal).
+    const std::string &TerminalText();
+    // Waits for the end, at most `limit` (a guard against a hang, not a timing).
+    Finished Wait(std::chrono::seconds limit = std::chrono::seconds(60));
+
+private:
+    void ReadTerminal();
+
+    pid_t pid_ = -1;
+    int terminal_ = -1;  // the pseudo-terminal's master side
+    std::string terminalText_;
+    std::filesystem::path out_, err_;
+    bool reaped_ = false;
+    int waitStatus_ = 0;
+};
+
+// Polls `condition` until it holds or `limit` passes.
+bool WaitFor(const std::function<bool()> &condition, std::chrono::seconds limit = std::chrono::seconds(30));
+// The scheduler's state of a process ('R', 'S', 'D', 'Z', ...), or 0.
+char ProcessState(pid_t pid);
+// Whether the process has a handler of its own for `signal`.
+bool CatchesSignal(pid_t pid, int signal);
+
+}  // namespace tooltest

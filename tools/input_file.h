@@ -1,0 +1,27 @@
+// Reading an input whole into memory: a file, a device or a pipe, or
+// standard input for "-". A file's size is known beforehand and reserved at
+// once; a pipe grows as it comes. Whatever stops the reading (the system, a
+// failed allocation, the size limit) is an error naming the input, never a
+// shorter text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tool {
+
+// Well above any real mesh; --max-input-size changes it.
+inline constexpr uint64_t kDefaultMaxInputBytes = uint64_t(4) << 30;
+
+// The input's name in messages: "standard input" for "-".
+std::string InputName(const std::string &path);
+
+// Reads all of `path` into `bytes`. False with `error` ("FILE: cannot be
+// opened: REASON", "FILE: cannot be read: REASON", "out of memory while
+// reading FILE", or the size limit, refused as soon as it is passed).
+bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &bytes, std::string &error);
+
+// The message for an allocation that failed while reading or parsing `path`.
+std::string OutOfMemoryReading(const std::string &path);
+
+}  // namespace tool
