@@ -43,6 +43,7 @@ public:
     void Kept(const std::string &chunk) { sizes_.total += chunk.size(); }
     uint64_t body() const { return body_; }
     void Count(uint64_t bytes) { body_ += bytes; }
+    bool stopped() const { return false; }
 
     void U2(uint32_t) { body_ += 2; }
     void U4(uint32_t) { body_ += 4; }
@@ -126,6 +127,8 @@ public:
     bool Finish() { return Flush(), !failed_; }
     // True when a chunk came out of another size than the first walk counted.
     bool mismatch() const { return mismatch_; }
+    // True once the sink has refused a piece: the rest need not be made.
+    bool stopped() const { return failed_; }
 
 private:
     static constexpr size_t kBuffer = size_t(1) << 18;
@@ -382,9 +385,10 @@ bool LayerWriter<Out>::Write(std::string &error) {
     out_.Bytes(layer_.layr);
     out_.End();
     Points();
+    if (out_.stopped()) return true;  // the sink has failed, as Finish will say
     PointMaps();
     const uint32_t count = source_.polygonCount();
-    for (uint32_t first = 0; first < count;) {
+    for (uint32_t first = 0; first < count && !out_.stopped();) {
         uint32_t last = first + 1;
         while (last < count && source_.polygon(last).type == source_.polygon(first).type) ++last;
         if (!PolygonRun(first, last, error)) return false;
@@ -424,7 +428,8 @@ public:
             out.End();
         }
         for (const std::string &chunk : object_.keptBefore) out.Kept(chunk);
-        for (const LwoLayer &layer : object_.layers) LayerWriter<StreamingOut>(document_, layer, tags_, out).Write(error);
+        for (size_t i = 0; i < object_.layers.size() && !out.stopped(); ++i)
+            LayerWriter<StreamingOut>(document_, object_.layers[i], tags_, out).Write(error);
         const bool written = out.Finish();
         if (out.mismatch()) error = "internal error: a chunk came out of another size than counted";
         return written && !out.mismatch();
