@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdlib.h>  // mkdtemp
 
 #include "sim/scene.h"
+#include "tests/seamed_mesh.h"
 #include "tools/cli/cli.h"
 #include "tools/lwo_format.h"
 
@@ -127,6 +130,85 @@ TEST(Lwo, ErrorsNameTheFileTheChunkAndItsOffset) {
         EXPECT_FALSE(tool::ParseLwo(c.bytes, "built.lwo", document, object, error));
         EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
     }
+}
+
+// What WriteLwo gave its sink, piece by piece.
+struct Streamed {
+    std::vector<std::string> pieces;
+    std::string error;
+    bool Write(const sim::Document &document, const tool::LwoObject &object) {
+        return tool::WriteLwo(document, object, [&](std::string_view piece) { return pieces.emplace_back(piece), true; },
+                              error);
+    }
+    std::string Joined() const {
+        std::string bytes;
+        for (const std::string &piece : pieces) bytes += piece;
+        return bytes;
+    }
+};
+
+// WriteLwo streams in bounded pieces the bytes FormatLwo makes: on every
+// real object, and on a mesh of a few megabytes with seams and a weight map.
+TEST(Lwo, WriteLwoStreamsTheBytesOfFormatLwo) {
+    struct Case {
+        std::string name;
+        const sim::Document *document;
+        tool::LwoObject object;
+    };
+    std::vector<Case> cases;
+    std::deque<sim::Document> read;  // a deque: the documents stay where they are
+    for (const fs::path &file : RealObjects()) {
+        tool::LwoObject object;
+        std::string error;
+        ASSERT_TRUE(tool::ReadLwo(file.string(), read.emplace_back(), object, error)) << error;
+        cases.push_back({file.string(), &read.back(), object});
+    }
+    ASSERT_GE(cases.size(), 10u) << "install assimp-testmodels (script/bootstrap does)";
+    test::SeamedMesh mesh;
+    test::BuildSeamedMesh(mesh, 200);
+    const uint32_t weight = mesh.document.AddVMap(LWVMAP_WGHT, "Weight", 1);
+    for (uint32_t p = 0; p < mesh.document.layer(mesh.layer).pointCount(); p += 3)
+        mesh.document.SetPointValue(weight, mesh.layer, p, {float(p) * 0.5f});
+    cases.push_back({"seamed mesh", &mesh.document, tool::SingleLayerObject(mesh.layer)});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string formatted, error;
+        ASSERT_TRUE(tool::FormatLwo(*c.document, c.object, formatted, error)) << error;
+        Streamed streamed;
+        ASSERT_TRUE(streamed.Write(*c.document, c.object)) << streamed.error;
+        EXPECT_TRUE(streamed.Joined() == formatted);
+        for (const std::string &piece : streamed.pieces) EXPECT_LE(piece.size(), size_t(1) << 20);
+        if (&c == &cases.back()) {
+            EXPECT_GE(streamed.pieces.size(), 4u) << "a few megabytes in one piece";
+        }
+    }
+}
+
+// A polygon LWO2 cannot hold, in the second layer, after a first layer of
+// plenty of bytes: refused before the sink sees any. A sink that fails
+// fails the write.
+TEST(Lwo, ARefusalWritesNothingAndAFailingSinkFailsTheWrite) {
+    sim::Document document;
+    const uint32_t plenty = document.AddLayer(sim::LayerRole::None, 1), disc = document.AddLayer(sim::LayerRole::None, 2);
+    sim::AddGrid(document, plenty, 300, 300);
+    std::vector<uint32_t> corners;
+    for (uint32_t i = 0; i < 1024; ++i) corners.push_back(document.AddPoint(disc, {std::cos(i * 0.01), std::sin(i * 0.01), 0}));
+    document.AddPolygon(disc, corners, "Disc");
+    tool::LwoObject object;
+    object.layers = {tool::SingleLayerObject(plenty).layers[0], tool::SingleLayerObject(disc).layers[0]};
+    object.layers[0].layr[1] = 1, object.layers[0].number = 1;
+    object.layers[1].layr[1] = 2, object.layers[1].number = 2;
+    size_t calls = 0;
+    std::string error;
+    EXPECT_FALSE(tool::WriteLwo(document, object, [&](std::string_view) { return ++calls, true; }, error));
+    EXPECT_EQ(calls, 0u);
+    EXPECT_EQ(error, "a polygon of 1024 corners: LWO2 allows 1023");
+
+    object.layers.pop_back();
+    error.clear();
+    EXPECT_FALSE(tool::WriteLwo(document, object, [&](std::string_view) { return ++calls < 2; }, error));
+    EXPECT_EQ(calls, 2u) << "the sink was called again after it failed";
 }
 
 // The command on an object: a ground quad in layer 1, a seamed two-surface

@@ -56,11 +56,15 @@ bool ReadLwo(const std::string &path, sim::Document &document, LwoObject &object
 bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &document, LwoObject &object,
               std::string &error);
 
-// The object as LWO2 bytes: TAGS first, then per layer LAYR, PNTS, BBOX
-// (recomputed), the VMAPs (each after its VMPA), and for each run of
-// polygons of one type POLS, its PTAGs and VMADs; kept chunks in their
-// places. Positions become 32-bit floats here, rounded once. False with
-// `error` when a polygon has more corners than LWO2 allows (1023).
+// Writes the object as LWO2 to `sink`, in pieces of a few hundred kilobytes:
+// TAGS first, then per layer LAYR, PNTS, BBOX (recomputed), the VMAPs (each
+// after its VMPA), and for each run of polygons of one type POLS, its PTAGs
+// and VMADs; kept chunks in their places. Positions become 32-bit floats
+// here, rounded once. False with `error` when a polygon has more corners
+// than LWO2 allows (1023): that is found before anything goes to the sink.
+// False (error untouched) when the sink is.
+bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error);
+// The same, as one string.
 bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error);
 
 // An object of one layer for a document layer that came from elsewhere.

@@ -28,16 +28,19 @@ bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, O
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer,
               ObjInfo &info, std::string &error);
 
-// Receives the text in pieces of a few hundred kilobytes.
+// Receives the text in pieces of a few hundred kilobytes, in order, always
+// on the thread that started the write.
 using TextSink = std::function<bool(std::string_view piece)>;
 
 // Writes the layer as OBJ: the mtllib lines, its points in document order,
 // then the faces with v/vt corners and `usemtl` runs, each distinct UV as a
 // `vt` line just before the first face that uses it. False when the sink is,
 // or with `refusal` saying why when OBJ cannot hold a surface name or an
-// mtllib line (tools/obj_names.h).
+// mtllib line (tools/obj_names.h): that is found before anything goes to the
+// sink. The text is formatted on `threads` threads (0: WriterThreads'
+// choice) and is the same for any count.
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const TextSink &sink, std::string *refusal = nullptr);
+              const TextSink &sink, std::string *refusal = nullptr, unsigned threads = 0);
 // The same, as one string (empty on a refusal).
 std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
                       std::string *refusal = nullptr);

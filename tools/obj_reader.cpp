@@ -1,9 +1,15 @@
-#include <algorithm>
+// The OBJ reader: one pass over the text, line by line, into the layer. The
+// words of a line and the corners of a face go into buffers kept from line
+// to line, so reading allocates only as the document grows.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 
+#include "sim/text.h"
+#include "tools/first_corners.h"
 #include "tools/input_file.h"
 #include "tools/obj_format.h"
 
@@ -24,23 +30,29 @@ public:
     bool Parse(std::string_view text, std::string &error);
 
 private:
-    bool Fail(const std::string &what) {
-        error_ = name_ + ":" + std::to_string(line_) + ": " + what;
+    // The error, naming the file and line; `what` in parts (text, names, numbers as text).
+    template <typename... Parts>
+    bool Fail(const Parts &...what) {
+        error_.clear();
+        sim::Append(error_, name_, ":", std::to_string(line_), ": ", what...);
         return false;
     }
-    static std::vector<std::string_view> Words(std::string_view line);
-    // The words after the keyword, joined by single spaces ("Default" if none).
-    static std::string Rest(const std::vector<std::string_view> &words) {
-        if (words.size() < 2) return "Default";
-        std::string joined(words[1]);
-        for (size_t i = 2; i < words.size(); ++i) joined.append(" ").append(words[i]);
-        return joined;
+    // The line's words, into words_.
+    void Split(std::string_view line);
+    // The surface of the faces that follow: the words after the keyword,
+    // joined by single spaces ("Default" if none).
+    void UseSurface(const std::vector<std::string_view> &words) {
+        if (words.size() < 2) surface_ = "Default";
+        else surface_.assign(words[1]);
+        for (size_t i = 2; i < words.size(); ++i) surface_.append(" ").append(words[i]);
+        surfaceIndex_ = -1;
     }
     bool Number(std::string_view word, double &value);
     bool Index(std::string_view word, size_t count, const char *kind, long &index);
     bool Vertex(const std::vector<std::string_view> &words);
     bool TextureVertex(const std::vector<std::string_view> &words);
     bool Face(const std::vector<std::string_view> &words);
+    void AddFaceUVs(uint32_t polygon);
     void Warn(const std::string &warning);
 
     std::string name_;
@@ -50,31 +62,43 @@ private:
     size_t line_ = 0;
     std::string error_;
     std::string surface_ = "Default";
+    int64_t surfaceIndex_ = -1;     // surface_ in the document, once a face has used it
     std::vector<uint32_t> points_;  // file point → document point
     std::vector<std::array<float, 2>> uvs_;
     int uvMap_ = -1;
     size_t normals_ = 0;
     bool repeatWarned_ = false;
+    // Kept from line to line:
+    std::vector<std::string_view> words_;
+    std::vector<Corner> corners_;
+    std::vector<uint32_t> facePoints_;
+    std::vector<long> faceUV_;  // per first corner of a point: the UV it was given, or -1
+    FirstCorners firstCorners_;
 };
 
-std::vector<std::string_view> ObjParser::Words(std::string_view line) {
-    std::vector<std::string_view> words;
+// Words are separated by spaces, tabs and carriage returns; every other
+// byte (even other control characters) belongs to a word.
+inline bool IsSeparator(char c) {
+    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r');
+}
+
+void ObjParser::Split(std::string_view line) {
+    words_.clear();
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        while (i < line.size() && IsSeparator(line[i])) ++i;
         size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
+        while (i < line.size() && !IsSeparator(line[i])) ++i;
+        if (i > start) words_.push_back(line.substr(start, i - start));
     }
-    return words;
 }
 
 bool ObjParser::Number(std::string_view word, double &value) {
     const char *first = word.data(), *last = word.data() + word.size();
     if (first != last && *first == '+') ++first;
     auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last) return Fail("malformed number \"" + std::string(word) + "\"");
-    if (!std::isfinite(value)) return Fail("\"" + std::string(word) + "\" is not a finite number");
+    if (ec != std::errc() || end != last) return Fail("malformed number \"", word, "\"");
+    if (!std::isfinite(value)) return Fail("\"", word, "\" is not a finite number");
     return true;
 }
 
@@ -83,12 +107,11 @@ bool ObjParser::Index(std::string_view word, size_t count, const char *kind, lon
     long value = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
     if (ec != std::errc() || end != word.data() + word.size() || word.empty())
-        return Fail(std::string("malformed ") + kind + " index \"" + std::string(word) + "\"");
-    if (value == 0) return Fail(std::string(kind) + " index 0: OBJ indices start at 1");
+        return Fail("malformed ", kind, " index \"", word, "\"");
+    if (value == 0) return Fail(kind, " index 0: OBJ indices start at 1");
     long resolved = value > 0 ? value - 1 : long(count) + value;
     if (resolved < 0 || resolved >= long(count))
-        return Fail(std::string(kind) + " index " + std::string(word) + " is out of range (" + std::to_string(count) +
-                    " defined so far)");
+        return Fail(kind, " index ", word, " is out of range (", std::to_string(count), " defined so far)");
     index = resolved;
     return true;
 }
@@ -113,8 +136,8 @@ bool ObjParser::TextureVertex(const std::vector<std::string_view> &words) {
         if (first != last && *first == '+') ++first;
         float value = 0;
         auto [end, ec] = std::from_chars(first, last, value);
-        if (ec != std::errc() || end != last) return Fail("malformed number \"" + std::string(words[i]) + "\"");
-        if (!std::isfinite(value)) return Fail("\"" + std::string(words[i]) + "\" is not a finite number");
+        if (ec != std::errc() || end != last) return Fail("malformed number \"", words[i], "\"");
+        if (!std::isfinite(value)) return Fail("\"", words[i], "\" is not a finite number");
         if (i <= 2) uv[i - 1] = value;
     }
     uvs_.push_back(uv);
@@ -124,7 +147,7 @@ bool ObjParser::TextureVertex(const std::vector<std::string_view> &words) {
 
 bool ObjParser::Face(const std::vector<std::string_view> &words) {
     if (words.size() < 2) return Fail("a face needs at least one corner");
-    std::vector<Corner> corners;
+    corners_.clear();
     for (size_t i = 1; i < words.size(); ++i) {
         std::string_view word = words[i];
         size_t slash = word.find('/');
@@ -141,66 +164,84 @@ bool ObjParser::Face(const std::vector<std::string_view> &words) {
                 if (!normal.empty() && !Index(normal, normals_, "normal", unused)) return false;
             }
         }
-        corners.push_back(corner);
+        corners_.push_back(corner);
     }
-    std::vector<uint32_t> points;
-    for (const Corner &corner : corners) points.push_back(points_[size_t(corner.point)]);
-    const uint32_t polygon = document_.AddPolygon(layer_, points, surface_);
-    for (size_t c = 0; c < corners.size(); ++c) {
-        const Corner &corner = corners[c];
+    facePoints_.clear();
+    bool uvs = false;
+    for (const Corner &corner : corners_) {
+        facePoints_.push_back(points_[size_t(corner.point)]);
+        uvs = uvs || corner.uv >= 0;
+    }
+    if (surfaceIndex_ < 0) surfaceIndex_ = document_.InternSurface(surface_);
+    uint32_t polygon = 0;
+    if (!document_.AppendPolygon(layer_, facePoints_.data(), uint32_t(facePoints_.size()), uint32_t(surfaceIndex_),
+                                 LWPOLTYPE_FACE, polygon))
+        throw std::length_error("too many corners in one layer");
+    if (uvs) AddFaceUVs(polygon);
+    return true;
+}
+
+// A point holds one value for a polygon, at its first corner: where it
+// stands at several corners of one face, the first of them with a UV decides
+// it. A UV equal to the point's own adds nothing.
+void ObjParser::AddFaceUVs(uint32_t polygon) {
+    const uint32_t count = uint32_t(corners_.size());
+    firstCorners_.Find(count, [&](uint32_t k) { return corners_[k].point; });
+    faceUV_.assign(count, -1);
+    for (uint32_t c = 0; c < count; ++c) {
+        const Corner &corner = corners_[c];
         if (corner.uv < 0) continue;
         const float *uv = uvs_[size_t(corner.uv)].data();
-        uint32_t point = points_[size_t(corner.point)];
-        // A point holds one value for a polygon: where it stands at several
-        // corners of one polygon, the first of them with a UV decides it.
-        auto earlier = std::find_if(corners.begin(), corners.begin() + long(c),
-                                    [&](const Corner &other) { return other.point == corner.point && other.uv >= 0; });
-        if (earlier != corners.begin() + long(c)) {
-            const float *first = uvs_[size_t(earlier->uv)].data();
+        long &decided = faceUV_[firstCorners_[c]];
+        if (decided >= 0) {
+            const float *first = uvs_[size_t(decided)].data();
             if ((first[0] != uv[0] || first[1] != uv[1]) && !repeatWarned_) {
                 Warn("line " + std::to_string(line_) + ": a point at two corners of one face with two UVs keeps the first");
                 repeatWarned_ = true;
             }
             continue;
         }
+        decided = corner.uv;
+        const uint32_t point = facePoints_[c];
         float own[2];
         if (!document_.GetPointValue(uint32_t(uvMap_), layer_, point, own))
             document_.WritePointValue(uint32_t(uvMap_), layer_, point, uv);
         else if (own[0] != uv[0] || own[1] != uv[1])
-            document_.WritePolygonValue(uint32_t(uvMap_), layer_, polygon, point, uv);
+            document_.WriteCornerValue(uint32_t(uvMap_), layer_, polygon, firstCorners_[c], uv);
     }
-    return true;
 }
 
 void ObjParser::Warn(const std::string &warning) { info_.warnings.push_back(name_ + ": " + warning); }
 
 bool ObjParser::Parse(std::string_view text, std::string &error) {
-    std::string_view rest = text;
-    while (!rest.empty()) {
+    const char *at = text.data(), *const end = at + text.size();
+    while (at != end) {
         ++line_;
-        size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const char *newline = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        std::string_view line(at, size_t((newline ? newline : end) - at));
+        at = newline ? newline + 1 : end;
+        if (const void *hash = std::memchr(line.data(), '#', line.size()))
+            line = line.substr(0, size_t(static_cast<const char *>(hash) - line.data()));
         // Names go to the host as C strings, which a NUL would cut short.
-        if (line.find('\0') != std::string_view::npos) {
+        if (std::memchr(line.data(), '\0', line.size())) {
             Fail("a NUL byte is not text");
             error = error_;
             return false;
         }
-        std::vector<std::string_view> words = Words(line);
+        Split(line);
+        const std::vector<std::string_view> &words = words_;
         if (words.empty()) continue;
         std::string_view keyword = words[0];
         bool ok = true;
         if (keyword == "v") ok = Vertex(words);
         else if (keyword == "vt") ok = TextureVertex(words);
         else if (keyword == "f") ok = Face(words);
-        else if (keyword == "usemtl") surface_ = Rest(words);
+        else if (keyword == "usemtl") UseSurface(words);
         else if (keyword == "mtllib") info_.mtllibs.emplace_back(line);
         else if (keyword == "vn") {
             if (normals_++ == 0) Warn("vertex normals are dropped (copies would carry them unrotated)");
         } else if (keyword == "p" || keyword == "l" || keyword == "curv" || keyword == "curv2" || keyword == "surf")
-            ok = Fail("\"" + std::string(keyword) + "\" elements are not supported; only faces are");
+            ok = Fail("\"", keyword, "\" elements are not supported; only faces are");
         // o, g, s, vp, cstype and the like do not change the mesh.
         if (!ok) {
             error = error_;

@@ -1,27 +1,89 @@
+// The OBJ writer: the layer's points, then its faces, cut into blocks that
+// are formatted on a few threads and handed to the sink in order. A `vt`
+// line goes just before the first face that uses its UV, so UVs are numbered
+// in file order: each face block first lists its own distinct UVs (side by
+// side with the other blocks), then, in block order, gives the new ones the
+// file's next numbers, and is formatted with them. The text is the same
+// whatever the thread count.
+#include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
+#include <unordered_set>
 
 #include "sim/text.h"
+#include "tools/first_corners.h"
+#include "tools/first_use_numbers.h"
+#include "tools/number_format.h"
 #include "tools/obj_format.h"
 #include "tools/obj_names.h"
+#include "tools/ordered_blocks.h"
 
 namespace tool {
 
 namespace {
 
-// Distinct UVs in order of first use, keyed by their bits.
-class UVTable {
+// A block is a few hundred kilobytes of text: enough to keep a thread busy
+// for a while, few enough in flight to keep memory small.
+constexpr uint32_t kPointsPerBlock = 8192;
+constexpr uint64_t kCornersPerBlock = 32768;
+constexpr uint32_t kPolygonsPerBlock = 16384;
+
+// "v x y z\n", and one corner of a face, " point/vt", at their longest.
+constexpr size_t kPointLine = 6 + 3 * kNumberRoom;
+constexpr size_t kCornerText = 2 + 2 * kNumberRoom;
+constexpr size_t kUVLine = 5 + 2 * kNumberRoom;
+
+// Text written through a pointer, in a buffer that grows and is kept.
+class TextBuffer {
 public:
-    // The UV's OBJ index from 1, and whether this is its first use.
-    std::pair<size_t, bool> IndexOf(const float uv[2]) {
-        uint64_t key;
-        std::memcpy(&key, uv, sizeof key);
-        auto [it, added] = index_.emplace(key, index_.size() + 1);
-        return {it->second, added};
+    // Where the text goes on, with at least `room` bytes free there.
+    char *Room(size_t room) {
+        if (capacity_ - size_ < room) Grow(size_ + room);
+        return data_.get() + size_;
     }
+    // The text now ends at `end`, inside the room given last.
+    void EndAt(char *end) { size_ = size_t(end - data_.get()); }
+    void Clear() { size_ = 0; }
+    std::string_view text() const { return {data_.get(), size_}; }
 
 private:
-    std::unordered_map<uint64_t, size_t> index_;
+    void Grow(size_t needed) {
+        const size_t capacity = std::max(needed, capacity_ * 2);
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (size_) std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> data_;
+    size_t capacity_ = 0, size_ = 0;
+};
+
+// A UV as a block first meets it.
+struct BlockUV {
+    uint64_t bits;    // both floats
+    uint64_t corner;  // counted from the block's first corner
+};
+
+// A UV the file first meets in a block: its `vt` line goes before the face of that corner.
+struct FreshUV {
+    uint64_t corner;
+    float uv[2];
+};
+
+struct Block {
+    bool faces = false;
+    uint32_t first = 0, last = 0;  // points, or polygons, [first, last)
+    // Faces, surveyed side by side with other blocks:
+    std::vector<uint32_t> uvs;      // per corner: its UV's number in the block (from 1), 0 for none
+    std::vector<BlockUV> distinct;  // the block's UVs, in order of first use
+    FirstUseNumbers blockNumbers;
+    std::vector<uint32_t> points;   // one polygon's corners
+    FirstCorners firstCorners;
+    // Numbered in block order:
+    std::vector<uint32_t> fileNumbers;  // per block UV (from 1; [0] is 0): its vt number in the file
+    std::vector<FreshUV> fresh;         // in corner order
+    TextBuffer text;
 };
 
 bool Refuse(const std::string &element, const std::string &fault, std::string *refusal) {
@@ -29,82 +91,233 @@ bool Refuse(const std::string &element, const std::string &fault, std::string *r
     return false;
 }
 
-// The line as read, less the line end a CRLF file left on it.
-bool AppendMtllib(std::string &out, std::string_view line, std::string *refusal) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    if (const std::string fault = ObjNameFault(line); !fault.empty())
-        return Refuse("the mtllib line " + QuotedName(line) + " cannot be written to OBJ", fault, refusal);
-    sim::Append(out, line, "\n");
+// The mtllib lines as read, less the line end a CRLF file left on them;
+// false when OBJ cannot hold one.
+bool MtllibLines(const std::vector<std::string> &mtllibs, std::string &out, std::string *refusal) {
+    for (std::string_view line : mtllibs) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        if (const std::string fault = ObjNameFault(line); !fault.empty())
+            return Refuse("the mtllib line " + QuotedName(line) + " cannot be written to OBJ", fault, refusal);
+        sim::Append(out, line, "\n");
+    }
     return true;
+}
+
+// The map the UVs come from: "UV", else the first UV map of dimension 2 (as
+// from LWO2); -1 when there is none of dimension 2.
+int UVMap(const sim::Document &document) {
+    const sim::VMapList &maps = document.vmaps();
+    if (const int named = document.FindVMap(LWVMAP_TXUV, kUVMapName); named >= 0)
+        return maps[uint32_t(named)].dim == 2 ? named : -1;
+    for (uint32_t i = 0; i < maps.CountOfType(LWVMAP_TXUV); ++i) {
+        const int map = maps.OfType(LWVMAP_TXUV, int(i));
+        if (maps[uint32_t(map)].dim == 2) return map;
+    }
+    return -1;
+}
+
+class ObjWriter {
+public:
+    ObjWriter(const sim::Document &document, uint32_t layer)
+        : document_(document), source_(document.layer(layer)) {
+        if (const int map = UVMap(document); map >= 0)
+            if (const sim::LayerValues *values = source_.values(uint32_t(map))) {
+                pointUVs_ = &values->points;
+                if (values->corners.count() > 0) cornerUVs_ = &values->corners;
+            }
+    }
+
+    // False, saying why, when a `usemtl` line would hold a surface name OBJ
+    // cannot: the first such line of the file.
+    bool SurfaceNamesFit(std::string *refusal) const;
+    // How many blocks the layer makes, about.
+    uint64_t BlockEstimate() const {
+        return (source_.pointCount() + kPointsPerBlock - 1) / kPointsPerBlock +
+               (source_.totalCorners() + kCornersPerBlock - 1) / kCornersPerBlock;
+    }
+    // The next block's range, in order: false when the layer is done.
+    bool Prepare(Block &block);
+    // Writes a prepared block's text; any thread, with the UVs numbered in turn.
+    void Work(Block &block, BlockTurn &turn) {
+        block.text.Clear();
+        if (!block.faces) {
+            FormatPoints(block);
+            return;
+        }
+        if (pointUVs_) {
+            SurveyUVs(block);
+            turn.InOrder([&] { NumberUVs(block); });
+        }
+        FormatFaces(block);
+    }
+
+private:
+    void SurveyUVs(Block &block) const;
+    void NumberUVs(Block &block);
+    void FormatPoints(Block &block) const;
+    void FormatFaces(Block &block) const;
+    // True when the polygon opens a run of its surface (its `usemtl` line).
+    bool OpensSurfaceRun(uint32_t polygon) const {
+        if (polygon == 0) return true;
+        const uint32_t surface = source_.polygon(polygon).surface, before = source_.polygon(polygon - 1).surface;
+        return surface != before && document_.SurfaceName(surface) != document_.SurfaceName(before);
+    }
+
+    const sim::Document &document_;
+    const sim::Layer &source_;
+    const sim::ValueColumn *pointUVs_ = nullptr;   // null: no UVs in the file
+    const sim::CornerValues *cornerUVs_ = nullptr;  // null: no corner holds a UV of its own
+    uint32_t nextPoint_ = 0, nextPolygon_ = 0;
+    FirstUseNumbers fileNumbers_;  // only in turn
+};
+
+bool ObjWriter::SurfaceNamesFit(std::string *refusal) const {
+    std::unordered_set<uint32_t> fit;  // surfaces already found fit
+    for (uint32_t polygon = 0; polygon < source_.polygonCount(); ++polygon) {
+        const uint32_t surface = source_.polygon(polygon).surface;
+        if (!OpensSurfaceRun(polygon) || fit.count(surface)) continue;
+        const std::string &name = document_.SurfaceName(surface);
+        if (const std::string fault = ObjNameFault(name); !fault.empty())
+            return Refuse("the surface name " + QuotedName(name) + " cannot be an OBJ usemtl name", fault, refusal);
+        fit.insert(surface);
+    }
+    return true;
+}
+
+bool ObjWriter::Prepare(Block &block) {
+    if (nextPoint_ < source_.pointCount()) {
+        block.faces = false;
+        block.first = nextPoint_;
+        block.last = nextPoint_ = uint32_t(std::min<uint64_t>(uint64_t(nextPoint_) + kPointsPerBlock, source_.pointCount()));
+        return true;
+    }
+    if (nextPolygon_ == source_.polygonCount()) return false;
+    block.faces = true;
+    block.first = nextPolygon_;
+    for (uint64_t corners = 0; nextPolygon_ < source_.polygonCount() && corners < kCornersPerBlock &&
+                               nextPolygon_ - block.first < kPolygonsPerBlock;)
+        corners += source_.cornerCount(nextPolygon_++);
+    block.last = nextPolygon_;
+    return true;
+}
+
+// A corner's UV is the value its point holds for the polygon (at the
+// point's first corner), else the point's own.
+void ObjWriter::SurveyUVs(Block &block) const {
+    block.uvs.clear();
+    block.distinct.clear();
+    block.blockNumbers.Clear();
+    uint64_t corner = 0;  // counted from the block's first corner
+    for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
+        const uint32_t count = source_.cornerCount(polygon);
+        block.points.resize(count);
+        for (uint32_t k = 0; k < count; ++k) block.points[k] = source_.corner(polygon, k);
+        const bool ownValues = cornerUVs_ && cornerUVs_->HasRun(polygon);  // values for this polygon in particular
+        if (ownValues) block.firstCorners.Find(count, [&](uint32_t k) { return block.points[k]; });
+        for (uint32_t k = 0; k < count; ++k) {
+            const float *uv = ownValues ? cornerUVs_->Find(polygon, block.firstCorners[k]) : nullptr;
+            if (!uv) uv = pointUVs_->Find(block.points[k]);
+            if (!uv) {
+                block.uvs.push_back(0);
+                continue;
+            }
+            uint64_t bits;
+            std::memcpy(&bits, uv, sizeof bits);
+            const auto [number, first] = block.blockNumbers.NumberOf(bits);
+            block.uvs.push_back(number);
+            if (first) block.distinct.push_back({bits, corner + k});
+        }
+        corner += count;
+    }
+}
+
+// The block's UVs in the order it met them: the file numbers them on from
+// the blocks before, and each UV new to the file brings its vt line.
+void ObjWriter::NumberUVs(Block &block) {
+    block.fileNumbers.assign(1, 0);
+    block.fresh.clear();
+    for (const BlockUV &uv : block.distinct) {
+        const auto [number, fresh] = fileNumbers_.NumberOf(uv.bits);
+        block.fileNumbers.push_back(number);
+        if (!fresh) continue;
+        FreshUV line{uv.corner, {}};
+        std::memcpy(line.uv, &uv.bits, sizeof line.uv);
+        block.fresh.push_back(line);
+    }
+}
+
+void ObjWriter::FormatPoints(Block &block) const {
+    char *at = block.text.Room(size_t(block.last - block.first) * kPointLine);
+    for (uint32_t i = block.first; i < block.last; ++i) {
+        const sim::Vec3 &p = source_.position(i);
+        at = PutText(at, "v ");
+        at = PutNumber(at, p[0]);
+        *at++ = ' ';
+        at = PutNumber(at, p[1]);
+        *at++ = ' ';
+        at = PutNumber(at, p[2]);
+        *at++ = '\n';
+    }
+    block.text.EndAt(at);
+}
+
+// Per face: `usemtl` when the surface changes, the vt lines its corners use
+// first, then the face.
+void ObjWriter::FormatFaces(Block &block) const {
+    const bool withUVs = pointUVs_ != nullptr;
+    uint64_t corner = 0;  // counted from the block's first corner
+    const FreshUV *fresh = block.fresh.data(), *const freshEnd = fresh + block.fresh.size();
+    for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
+        const uint32_t count = source_.cornerCount(polygon);
+        if (OpensSurfaceRun(polygon)) {
+            const std::string &name = document_.SurfaceName(source_.polygon(polygon).surface);
+            char *at = block.text.Room(name.size() + 8);
+            at = PutText(at, "usemtl ");
+            at = std::copy(name.begin(), name.end(), at);
+            *at++ = '\n';
+            block.text.EndAt(at);
+        }
+        const uint64_t end = corner + count;
+        const FreshUV *freshStop = fresh;
+        while (freshStop != freshEnd && freshStop->corner < end) ++freshStop;
+        char *at = block.text.Room(size_t(freshStop - fresh) * kUVLine + 2 + size_t(count) * kCornerText);
+        for (; fresh != freshStop; ++fresh) {
+            at = PutText(at, "vt ");
+            at = PutNumber(at, fresh->uv[0]);
+            *at++ = ' ';
+            at = PutNumber(at, fresh->uv[1]);
+            *at++ = '\n';
+        }
+        *at++ = 'f';
+        for (uint32_t k = 0; k < count; ++k) {
+            *at++ = ' ';
+            at = PutNumber(at, uint32_t(source_.corner(polygon, k) + 1));
+            if (!withUVs) continue;
+            if (const uint32_t number = block.fileNumbers[block.uvs[size_t(corner + k)]]; number != 0) {
+                *at++ = '/';
+                at = PutNumber(at, number);
+            }
+        }
+        *at++ = '\n';
+        block.text.EndAt(at);
+        corner = end;
+    }
 }
 
 }  // namespace
 
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const TextSink &sink, std::string *refusal) {
-    const sim::Layer &source = document.layer(layer);
-    int map = document.FindVMap(LWVMAP_TXUV, kUVMapName);
-    for (uint32_t i = 0; map < 0 && i < document.vmaps().size(); ++i)  // else the first UV map, as from LWO2
-        if (document.vmaps()[i].type == LWVMAP_TXUV && document.vmaps()[i].dim == 2) map = int(i);
-    const bool uvs = map >= 0 && document.vmaps()[uint32_t(map)].dim == 2;
+              const TextSink &sink, std::string *refusal, unsigned threads) {
+    std::string header;
+    ObjWriter writer(document, layer);
+    if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal)) return false;
+    if (!header.empty() && !sink(header)) return false;
 
-    std::string out;
-    constexpr size_t kPiece = 1 << 18;
-    auto flush = [&](bool always) {
-        if (out.size() < kPiece && !always) return true;
-        bool ok = sink(out);
-        out.clear();
-        return ok;
-    };
-    for (const std::string &line : mtllibs)
-        if (!AppendMtllib(out, line, refusal)) return false;
-    for (uint32_t i = 0; i < source.pointCount(); ++i) {
-        const sim::Vec3 &p = source.position(i);
-        out += "v ";
-        sim::AppendShortest(out, p[0]);
-        out += ' ';
-        sim::AppendShortest(out, p[1]);
-        out += ' ';
-        sim::AppendShortest(out, p[2]);
-        out += '\n';
-        if (!flush(false)) return false;
-    }
-
-    UVTable table;
-    const std::string *surface = nullptr;
-    std::string face;
-    for (uint32_t polygon = 0; polygon < source.polygonCount(); ++polygon) {
-        if (!surface || *surface != document.SurfaceOf(layer, polygon)) {
-            surface = &document.SurfaceOf(layer, polygon);
-            if (const std::string fault = ObjNameFault(*surface); !fault.empty())
-                return Refuse("the surface name " + QuotedName(*surface) + " cannot be an OBJ usemtl name", fault, refusal);
-            sim::Append(out, "usemtl ", *surface, "\n");
-        }
-        face = "f";
-        for (uint32_t k = 0; k < source.cornerCount(polygon); ++k) {
-            const uint32_t point = source.corner(polygon, k);
-            face += ' ';
-            sim::AppendShortest(face, point + 1);
-            float uv[2];
-            // The value the corner holds for this polygon comes first.
-            if (uvs && (document.GetPolygonValue(uint32_t(map), layer, polygon, point, uv) ||
-                        document.GetPointValue(uint32_t(map), layer, point, uv))) {
-                auto [index, added] = table.IndexOf(uv);
-                if (added) {
-                    out += "vt ";
-                    sim::AppendShortest(out, uv[0]);
-                    out += ' ';
-                    sim::AppendShortest(out, uv[1]);
-                    out += '\n';
-                }
-                face += '/';
-                sim::AppendShortest(face, index);
-            }
-        }
-        sim::Append(out, face, "\n");
-        if (!flush(false)) return false;
-    }
-    return flush(true);
+    threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
+    return RunOrderedBlocks<Block>(
+        threads, [&](Block &block) { return writer.Prepare(block); },
+        [&](Block &block, BlockTurn &turn) { writer.Work(block, turn); },
+        [&](Block &block) { return block.text.text().empty() || sink(block.text.text()); });
 }
 
 std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,

@@ -1,0 +1,139 @@
+// What the file formats cost on a large result: the rock copied onto N
+// targets (seams and a weight map included), written as OBJ on 1 to 8
+// threads, read back, and written as LWO2, to a sink that only counts. Bytes
+// per second are the figure to compare; `--smoke` runs each case once on a
+// small scene.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_scenes.h"
+#include "clone/activate.h"
+#include "sim/host.h"
+#include "sim/scene.h"
+#include "tools/lwo_format.h"
+#include "tools/obj_format.h"
+
+namespace {
+
+bool smoke = false;
+
+// The command's result, made once: the foreground layer of a run of the rock
+// onto `targets` quads.
+struct Result {
+    std::unique_ptr<sim::Host> host;
+    uint32_t layer = 0;
+    std::string obj;  // the layer as OBJ
+    const sim::Document &document() const { return host->document; }
+};
+
+const Result &TheResult() {
+    static const Result result = [] {
+        Result made;
+        made.host = std::make_unique<sim::Host>(sim::HostOptions{sim::HandleScheme::Ascending, /*journal=*/false});
+        sim::TwoLayers layers = sim::MakeTwoLayers(made.host->document);
+        bench::AddTargets(made.host->document, layers.fg, smoke ? 20 : 2000);
+        bench::AddBackground(made.host->document, layers.bg, "rock");
+        made.host->Activate(CloneActivate);
+        made.layer = layers.fg;
+        made.obj = tool::FormatObj(made.host->document, made.layer, {});
+        return made;
+    }();
+    return result;
+}
+
+// A sink that keeps nothing: the writers' own cost, without the disk's.
+struct CountingSink {
+    uint64_t bytes = 0;
+    tool::TextSink sink() {
+        return [this](std::string_view piece) {
+            bytes += piece.size();
+            benchmark::DoNotOptimize(piece.data());
+            return true;
+        };
+    }
+};
+
+void WriteObj(benchmark::State &state) {
+    const Result &result = TheResult();
+    const unsigned threads = unsigned(state.range(0));
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        CountingSink counter;
+        tool::WriteObj(result.document(), result.layer, {}, counter.sink(), nullptr, threads);
+        bytes = counter.bytes;
+    }
+    if (bytes != result.obj.size()) state.SkipWithError("the OBJ text came out of another length");
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+}
+
+void ParseObj(benchmark::State &state) {
+    const Result &result = TheResult();
+    for (auto _ : state) {
+        sim::Document document;
+        const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+        tool::ObjInfo info;
+        std::string error;
+        if (!tool::ParseObj(result.obj, "result.obj", document, layer, info, error)) state.SkipWithError(error.c_str());
+        state.PauseTiming();  // the document goes outside the timing
+        {
+            sim::Document gone = std::move(document);
+        }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * result.obj.size()));
+}
+
+void WriteLwo(benchmark::State &state) {
+    const Result &result = TheResult();
+    const tool::LwoObject object = tool::SingleLayerObject(result.layer);
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        CountingSink counter;
+        std::string error;
+        if (!tool::WriteLwo(result.document(), object, counter.sink(), error)) state.SkipWithError(error.c_str());
+        bytes = counter.bytes;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+}
+
+void FormatLwo(benchmark::State &state) {
+    const Result &result = TheResult();
+    const tool::LwoObject object = tool::SingleLayerObject(result.layer);
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        std::string written, error;
+        if (!tool::FormatLwo(result.document(), object, written, error)) state.SkipWithError(error.c_str());
+        bytes = written.size();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+}
+
+void Register(const char *name, void (*run)(benchmark::State &), std::vector<int64_t> args = {}) {
+    auto *b = benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (int64_t arg : args) b->Arg(arg);
+    if (smoke) b->Iterations(1);
+    else b->MinTime(2.0);  // several iterations: this machine is noisy
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
+        else args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    Register("WriteObj/threads", WriteObj, {1, 2, 4, 8});
+    Register("ParseObj", ParseObj);
+    Register("WriteLwo", WriteLwo);
+    Register("FormatLwo", FormatLwo);
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
