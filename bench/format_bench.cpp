@@ -79,9 +79,7 @@ void ParseObj(benchmark::State &state) {
         std::string error;
         if (!tool::ParseObj(result.obj, "result.obj", document, layer, info, error)) state.SkipWithError(error.c_str());
         state.PauseTiming();  // the document goes outside the timing
-        {
-            sim::Document gone = std::move(document);
-        }
+        { sim::Document gone = std::move(document); }
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations() * result.obj.size()));

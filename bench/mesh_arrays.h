@@ -22,9 +22,9 @@ struct MapArrays {
     LWID type;
     std::string name;
     int dim;
-    std::vector<float> pointValues;    // dim per point, in point order
-    std::vector<CornerKey> corners;    // the per-polygon values' keys...
-    std::vector<float> cornerValues;   // ...and their values, dim per key
+    std::vector<float> pointValues;   // dim per point, in point order
+    std::vector<CornerKey> corners;   // the per-polygon values' keys...
+    std::vector<float> cornerValues;  // ...and their values, dim per key
 };
 
 struct MeshArrays {

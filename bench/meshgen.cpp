@@ -20,8 +20,11 @@ int main(int argc, char **argv) {
     bench::AddBackground(document, bg, "rock");
     std::string error;
     for (auto [layer, name] : {std::pair{fg, "targets.obj"}, std::pair{bg, "rock.obj"}}) {
-        auto write = [&, layer = layer](const tool::TextSink &sink) { return tool::WriteObj(document, layer, {}, sink); };
-        if (!tool::WriteFileAtomically(dir + "/" + name, write, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+        auto write = [&, layer = layer](const tool::TextSink &sink) {
+            return tool::WriteObj(document, layer, {}, sink);
+        };
+        if (!tool::WriteFileAtomically(dir + "/" + name, write, error))
+            return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     }
     const sim::Layer &rock = document.layer(bg);
     const uint64_t rockCorners = rock.totalCorners();

@@ -27,7 +27,8 @@ namespace {
 bool smoke = false;
 
 void SetCounters(benchmark::State &state, uint64_t outputPoints) {
-    state.counters["points/s"] = benchmark::Counter(double(outputPoints), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["points/s"] =
+        benchmark::Counter(double(outputPoints), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["out_points"] = double(outputPoints);
 }
 

@@ -188,8 +188,7 @@ bool StoreDocument::AddPoint(const double position[3], uint32_t &index) {
     return true;
 }
 
-bool StoreDocument::AddPolygon(LWID type, uint32_t surface, const uint32_t *points, uint32_t count,
-                               uint32_t &index) {
+bool StoreDocument::AddPolygon(LWID type, uint32_t surface, const uint32_t *points, uint32_t count, uint32_t &index) {
     if (polygonCount() >= kIndexLimit) return false;
     index = polygonCount();
     try {

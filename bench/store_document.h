@@ -35,7 +35,7 @@ struct StoreMap {
     std::vector<uint8_t> pointHasValue;   // per point
     std::vector<uint32_t> polygonChains;  // per polygon: 1 + its first entry; 0 for none
     std::vector<Entry> entries;
-    std::vector<float> entryValues;       // dim per entry
+    std::vector<float> entryValues;  // dim per entry
 };
 
 class StoreDocument {
@@ -139,7 +139,7 @@ private:
     uint32_t backgroundPoints_ = 0, backgroundPolygons_ = 0;
     std::deque<std::string> surfaceNames_;  // a deque: the names' storage never moves
     std::unordered_map<std::string, uint32_t, TransparentHash, std::equal_to<>> surfaceIndex_;
-    std::deque<StoreMap> maps_;             // likewise, for the names the keys view
+    std::deque<StoreMap> maps_;  // likewise, for the names the keys view
     std::unordered_map<MapKey, uint32_t, MapKeyHash> mapIndex_;
     std::unordered_map<LWID, std::vector<uint32_t>> mapsOfType_;
     struct Mark {

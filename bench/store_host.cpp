@@ -40,9 +40,7 @@ thread_local State *gBound = nullptr;  // the host of the activation under way
 constexpr uintptr_t kPointKind = 1, kPolygonKind = 2;
 
 LWPntID PointHandle(uint32_t index) { return reinterpret_cast<LWPntID>((uintptr_t(index) + 1) << 2 | kPointKind); }
-LWPolID PolygonHandle(uint32_t index) {
-    return reinterpret_cast<LWPolID>((uintptr_t(index) + 1) << 2 | kPolygonKind);
-}
+LWPolID PolygonHandle(uint32_t index) { return reinterpret_cast<LWPolID>((uintptr_t(index) + 1) << 2 | kPolygonKind); }
 
 bool Resolve(uintptr_t handle, uintptr_t kind, uint32_t count, uint32_t &index) {
     if ((handle & 3) != kind || handle < 4) return false;
@@ -264,8 +262,7 @@ EDError PntVMap(EDStateRef state, LWPntID pnt, LWID type, const char *name, int 
     });
 }
 
-EDError PntVPMap(EDStateRef state, LWPntID pnt, LWPolID pol, LWID type, const char *name, int dim,
-                 const float *val) {
+EDError PntVPMap(EDStateRef state, LWPntID pnt, LWPolID pol, LWID type, const char *name, int dim, const float *val) {
     State *s = Open(state);
     uint32_t p = 0, f = 0, map = 0;
     if (!s || !ResolvePoint(*s, pnt, p) || !ResolvePolygon(*s, pol, f)) return EDERR_BADARGS;
@@ -284,8 +281,19 @@ MeshEditOp *EditBegin(int, int, EltOpSelect select) {
     s->editOpen = true;
     s->select = select;
     s->selectedMap = -1;
-    s->edit = {reinterpret_cast<EDStateRef>(s), Done, PointScan, PolyScan, PointInfo, PolyNormal, AddPoint, AddPoly,
-               PointVSet, PointVGet, PointVPGet, PntVMap, PntVPMap};
+    s->edit = {reinterpret_cast<EDStateRef>(s),
+               Done,
+               PointScan,
+               PolyScan,
+               PointInfo,
+               PolyNormal,
+               AddPoint,
+               AddPoly,
+               PointVSet,
+               PointVGet,
+               PointVPGet,
+               PntVMap,
+               PntVPMap};
     return &s->edit;
 }
 

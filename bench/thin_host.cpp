@@ -78,8 +78,8 @@ EDError PntVMap(EDStateRef, LWPntID, LWID, const char *, int, const float *) { r
 EDError PntVPMap(EDStateRef, LWPntID, LWPolID, LWID, const char *, int, const float *) { return EDERR_NONE; }
 void Done(EDStateRef, EDError, int) {}
 
-MeshEditOp gEdit = {nullptr, Done, PointScan, PolyScan, PointInfo, PolyNormal, AddPoint, AddPoly,
-                    PointVSet, PointVGet, PointVPGet, PntVMap, PntVPMap};
+MeshEditOp gEdit = {nullptr, Done,      PointScan, PolyScan,   PointInfo, PolyNormal, AddPoint,
+                    AddPoly, PointVSet, PointVGet, PointVPGet, PntVMap,   PntVPMap};
 MeshEditOp *EditBegin(int, int, EltOpSelect) { return &gEdit; }
 
 int NumVMaps(LWID) { return 1; }

@@ -12,9 +12,9 @@
 namespace bench {
 
 struct ThinScene {
-    std::vector<double> bgPositions;        // 3 per point
+    std::vector<double> bgPositions;                // 3 per point
     std::vector<std::vector<uint32_t>> bgPolygons;  // corners as point indexes
-    uint32_t targets = 0;                    // quads facing +Y
+    uint32_t targets = 0;                           // quads facing +Y
 };
 
 ThinScene MakeThinCube();

@@ -34,12 +34,12 @@ void FailAllocation(CloneJob &job) {
 
 }  // namespace
 
-CloneJob::CloneJob(uint32_t targetCapacity_, uint32_t bgPointCount_, uint32_t bgPolygonCount_,
-                   int32_t maxVMapDim_, int32_t maxPolySize_)
+CloneJob::CloneJob(uint32_t targetCapacity_, uint32_t bgPointCount_, uint32_t bgPolygonCount_, int32_t maxVMapDim_,
+                   int32_t maxPolySize_)
     : status(kCloneJobReady), matrix{}, fillCount(0), bgPointCount(bgPointCount_), targetCapacity(targetCapacity_),
       bgPolygonCount(bgPolygonCount_), maxVMapDim(maxVMapDim_), maxPolySize(maxPolySize_), targetCount(0),
-      targets(nullptr), newPoints(nullptr), oldPoints(nullptr), polyPoints(nullptr), vmapValues(nullptr),
-      edit(nullptr), monitor(nullptr) {
+      targets(nullptr), newPoints(nullptr), oldPoints(nullptr), polyPoints(nullptr), vmapValues(nullptr), edit(nullptr),
+      monitor(nullptr) {
     if (targetCapacity > 0) {
         if (!(targets = AllocateArray<LWPolID>(targetCapacity))) FailAllocation(*this);
     } else {

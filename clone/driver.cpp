@@ -1,6 +1,5 @@
 #include "clone/driver.h"
 
-
 #include "clone/host_tables.h"
 #include "clone/messages.h"
 #include "clone/placement.h"

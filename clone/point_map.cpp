@@ -10,9 +10,7 @@ namespace {
 
 uint64_t Key(LWPntID handle) { return uint64_t(reinterpret_cast<uintptr_t>(handle)); }
 
-bool Cancelled(const CloneJob &job) {
-    return job.monitor && job.monitor->step(job.monitor->data, 1) != 0;
-}
+bool Cancelled(const CloneJob &job) { return job.monitor && job.monitor->step(job.monitor->data, 1) != 0; }
 
 // Gives the new point the source point's value in every vertex map that has one.
 EDError CopyPointValues(const CloneJob &job, LWPntID source, LWPntID copy) {

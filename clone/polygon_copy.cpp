@@ -39,8 +39,8 @@ EDError CopyPolygon(void *user, const EDPolygonInfo *polygon) {
         job.polyPoints[j] = copy;
     }
     const MeshEditOp *edit = job.edit;
-    LWPolID added = edit->addPoly(edit->state, polygon->type, polygon->pol, polygon->surface, polygon->numPnts,
-                                  job.polyPoints);
+    LWPolID added =
+        edit->addPoly(edit->state, polygon->type, polygon->pol, polygon->surface, polygon->numPnts, job.polyPoints);
     if (!added) return FailWith(messages::kAddPolyFailed);
     return CopyCornerValues(job, *polygon, added);
 }

@@ -36,14 +36,15 @@ inline sim::Vec3 Normal(FuzzedDataProvider &in) {
     case 4: return {std::numeric_limits<double>::quiet_NaN(), 1, 0};
     case 5: return {0, 0, 0};
     case 6: return {0, -1.0000000000001, 0};  // the far end of the length band, pointing down
-    default: return {in.ConsumeFloatingPointInRange(-1.0, 1.0), in.ConsumeFloatingPointInRange(-1.0, 1.0),
-                     in.ConsumeFloatingPointInRange(-1.0, 1.0)};
+    default:
+        return {in.ConsumeFloatingPointInRange(-1.0, 1.0), in.ConsumeFloatingPointInRange(-1.0, 1.0),
+                in.ConsumeFloatingPointInRange(-1.0, 1.0)};
     }
 }
 
 // Points and polygons of sizes 0 to 6 (corners may repeat) in one layer.
 inline void AddMesh(FuzzedDataProvider &in, sim::Document &document, uint32_t layer, int maxPoints, int maxPolygons,
-             bool selections) {
+                    bool selections) {
     std::vector<uint32_t> points;
     int pointCount = in.ConsumeIntegralInRange(0, maxPoints);
     for (int i = 0; i < pointCount; ++i)
@@ -53,8 +54,8 @@ inline void AddMesh(FuzzedDataProvider &in, sim::Document &document, uint32_t la
         std::vector<uint32_t> corners(size_t(in.ConsumeIntegralInRange(0, 6)));
         for (uint32_t &corner : corners) corner = points[in.ConsumeIntegralInRange<size_t>(0, points.size() - 1)];
         static const LWID kTypes[] = {LWPOLTYPE_FACE, LWPOLTYPE_SUBD, LWPOLTYPE_CURV, LWPOLTYPE_PTCH};
-        uint32_t polygon = document.AddPolygon(layer, corners, in.ConsumeBool() ? "A" : "B", kTypes[in.ConsumeIntegralInRange(0, 3)],
-                                               selections && in.ConsumeBool());
+        uint32_t polygon = document.AddPolygon(layer, corners, in.ConsumeBool() ? "A" : "B",
+                                               kTypes[in.ConsumeIntegralInRange(0, 3)], selections && in.ConsumeBool());
         (void)polygon;
     }
 }
@@ -96,8 +97,10 @@ inline void PlanFaults(FuzzedDataProvider &in, sim::Host &host, uint32_t targetL
         switch (in.ConsumeIntegralInRange(0, 14)) {
         case 0: f.missingGlobals.insert(kGlobals[in.ConsumeIntegralInRange(0, 2)]); break;
         case 1: f.nullAnswers.push_back({sim::Op::EditBegin, 0, in.ConsumeIntegralInRange<uint64_t>(1, 4)}); break;
-        case 2: f.scanErrors.push_back({ScanPlace(in), in.ConsumeIntegralInRange<uint64_t>(1, 8),
-                                        in.ConsumeIntegralInRange(1, 6)}); break;
+        case 2:
+            f.scanErrors.push_back(
+                {ScanPlace(in), in.ConsumeIntegralInRange<uint64_t>(1, 8), in.ConsumeIntegralInRange(1, 6)});
+            break;
         case 3: f.scanLengths.push_back({ScanPlace(in), in.ConsumeIntegralInRange<uint64_t>(0, 12)}); break;
         case 4: f.nullAnswers.push_back(BuildPlace(in, sim::Op::AddPoint)); break;
         case 5: f.nullAnswers.push_back(BuildPlace(in, sim::Op::AddPoly)); break;

@@ -20,7 +20,9 @@ inline const char *CheckLwoBytes(const std::string &bytes) {
     sim::Document second;
     tool::LwoObject reread;
     if (!tool::ParseLwo(written, "written.lwo", second, reread, error)) return "our own output does not read";
-    if (sim::DescribeDocument(second) != sim::DescribeDocument(document)) return "what was written reads to another document";
-    if (!tool::FormatLwo(second, reread, again, error) || again != written) return "writing what was read back changed the bytes";
+    if (sim::DescribeDocument(second) != sim::DescribeDocument(document))
+        return "what was written reads to another document";
+    if (!tool::FormatLwo(second, reread, again, error) || again != written)
+        return "writing what was read back changed the bytes";
     return nullptr;
 }

@@ -47,9 +47,11 @@ inline const char *CheckObjText(const std::string &text) {
     sim::Document again;
     uint32_t againLayer = again.AddLayer(sim::LayerRole::Foreground);
     tool::ObjInfo againInfo;
-    if (!tool::ParseObj(written, "written.obj", again, againLayer, againInfo, error)) return "our own output does not read";
+    if (!tool::ParseObj(written, "written.obj", again, againLayer, againInfo, error))
+        return "our own output does not read";
     if (DescribeWithoutEmptyMaps(again) != DescribeWithoutEmptyMaps(document))
         return "what was written reads to another document";
-    if (tool::FormatObj(again, againLayer, againInfo.mtllibs) != written) return "writing what was read back changed the text";
+    if (tool::FormatObj(again, againLayer, againInfo.mtllibs) != written)
+        return "writing what was read back changed the text";
     return nullptr;
 }

@@ -22,8 +22,7 @@ extern "C" {
 
 /* Four-character code, first character in the top byte. */
 typedef unsigned int LWID;
-#define LWID_(a, b, c, d) \
-    ((((LWID)(a)) << 24) | (((LWID)(b)) << 16) | (((LWID)(c)) << 8) | ((LWID)(d)))
+#define LWID_(a, b, c, d) ((((LWID)(a)) << 24) | (((LWID)(b)) << 16) | (((LWID)(c)) << 8) | ((LWID)(d)))
 
 /* Opaque, pointer-sized element handles. Null means "none". Where the plug-in
  * compares or sorts them it takes them as unsigned 64-bit numbers. */
@@ -49,7 +48,7 @@ typedef struct st_EDState *EDStateRef;
 #define LWVMAP_TXUV LWID_('T', 'X', 'U', 'V')
 #define LWVMAP_MORF LWID_('M', 'O', 'R', 'F')
 #define LWVMAP_SPOT LWID_('S', 'P', 'O', 'T')
-#define LWVMAP_RGB  LWID_('R', 'G', 'B', ' ')
+#define LWVMAP_RGB LWID_('R', 'G', 'B', ' ')
 #define LWVMAP_RGBA LWID_('R', 'G', 'B', 'A')
 
 /* ---- Constants ------------------------------------------------------------ */
@@ -149,8 +148,8 @@ typedef struct st_MeshEditOp {
      * template has besides type and surface; its handle, or null. points is
      * given when numPnts is above 0 [add-poly-point-list] and names points
      * of the layer the polygon joins [add-poly-points-of-its-layer]. */
-    LWPolID (*addPoly)(EDStateRef, LWID type, LWPolID templatePolygon, const char *surface,
-                       int numPnts, const LWPntID *points);
+    LWPolID (*addPoly)(EDStateRef, LWID type, LWPolID templatePolygon, const char *surface, int numPnts,
+                       const LWPntID *points);
     /* Selects the map (type, name) for pointVGet and pointVPGet. vmapID is
      * null. Returns an opaque non-null token, or null when there is no map. */
     void *(*pointVSet)(EDStateRef, void *vmapID, LWID type, const char *name);
@@ -163,12 +162,11 @@ typedef struct st_MeshEditOp {
     /* Sets the point's value in the map (type, name), creating the map when
      * needed. val holds dim floats, and is given when dim is above 0
      * [vmap-write-has-values]. */
-    EDError (*pntVMap)(EDStateRef, LWPntID point, LWID type, const char *name, int dim,
-                       const float *val);
+    EDError (*pntVMap)(EDStateRef, LWPntID point, LWID type, const char *name, int dim, const float *val);
     /* Sets the value the point holds for that polygon in particular: the
      * point stands at a corner of the polygon [per-polygon-value-at-corner]. */
-    EDError (*pntVPMap)(EDStateRef, LWPntID point, LWPolID polygon, LWID type,
-                        const char *name, int dim, const float *val);
+    EDError (*pntVPMap)(EDStateRef, LWPntID point, LWPolID polygon, LWID type, const char *name, int dim,
+                        const float *val);
 } MeshEditOp;
 
 /* Opens an edit; null when none can be opened. pntBuf and polBuf are 0

@@ -114,7 +114,8 @@ void Document::SetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, u
 bool Document::FindPolygonValue(const LayerValues &values, uint32_t layer, uint32_t polygon, uint32_t point,
                                 float *out) const {
     const int64_t corner = layers_[layer].CornerOf(polygon, point);
-    return corner >= 0 && values.corners.Get(polygon, uint32_t(corner - layers_[layer].polygon(polygon).firstCorner), out);
+    return corner >= 0 &&
+           values.corners.Get(polygon, uint32_t(corner - layers_[layer].polygon(polygon).firstCorner), out);
 }
 
 const float *Document::CornerValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t k) const {
@@ -154,7 +155,8 @@ void Document::WritePointValue(uint32_t map, uint32_t layer, uint32_t point, con
 bool Document::WritePolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, const float *values) {
     const int64_t corner = layers_[layer].CornerOf(polygon, point);
     if (corner < 0) return false;
-    return WriteCornerValue(map, layer, polygon, uint32_t(corner - layers_[layer].polygon(polygon).firstCorner), values);
+    return WriteCornerValue(map, layer, polygon, uint32_t(corner - layers_[layer].polygon(polygon).firstCorner),
+                            values);
 }
 
 bool Document::WriteCornerValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t k, const float *values) {
@@ -168,7 +170,8 @@ bool Document::WriteCornerValue(uint32_t map, uint32_t layer, uint32_t polygon, 
     }
     if (!corners.HasRun(polygon)) {
         if (!corners.MakeRun(polygon, layers_[layer].cornerCount(polygon))) return false;
-        if (logging && polygon < editStart_[layer].polygons) undo_.push_back({Undo::RunMade, false, map, layer, polygon, 0});
+        if (logging && polygon < editStart_[layer].polygons)
+            undo_.push_back({Undo::RunMade, false, map, layer, polygon, 0});
     }
     const size_t slot = corners.Slot(polygon, k);
     if (logging && slot < corners.poolAtEdit) LogValue(Undo::CornerValue, corners.pool(), map, layer, slot);
@@ -269,7 +272,8 @@ void DescribeValues(const Document &document, uint32_t map, uint32_t index, std:
         for (uint32_t k = 0; k < layer.cornerCount(f); ++k) {
             const float *held = document.CornerValue(map, index, f, k);
             if (!held || layer.CornerOf(f, layer.corner(f, k)) != int64_t(layer.polygon(f).firstCorner) + k) continue;
-            Append(out, "  f", std::to_string(index), ".", std::to_string(f), "/p", std::to_string(layer.corner(f, k)), ":");
+            Append(out, "  f", std::to_string(index), ".", std::to_string(f), "/p", std::to_string(layer.corner(f, k)),
+                   ":");
             AppendFloats(out, held, dim);
             out += "\n";
         }

@@ -115,17 +115,18 @@ public:
 
 private:
     PolygonRecord &Polygon(uint32_t layer, uint32_t polygon) { return layers_.at(layer).polygon(polygon); }
-    bool FindPolygonValue(const LayerValues &values, uint32_t layer, uint32_t polygon, uint32_t point, float *out) const;
+    bool FindPolygonValue(const LayerValues &values, uint32_t layer, uint32_t polygon, uint32_t point,
+                          float *out) const;
     void CheckPolygon(uint32_t layer, uint32_t polygon) const;
     void UpdateLayerRoles();
 
     // What an edit changed in what existed when it began.
     struct Undo {
         enum Kind : uint8_t {
-            PointValue,  // element: the point
-            CornerValue, // element: the pool slot
-            RunMade,     // element: the polygon that got its run of slots
-            PoolSize,    // element: the pool's size before the edit wrote to it
+            PointValue,   // element: the point
+            CornerValue,  // element: the pool slot
+            RunMade,      // element: the polygon that got its run of slots
+            PoolSize,     // element: the pool's size before the edit wrote to it
         } kind;
         bool hadValue;
         uint32_t map, layer;
@@ -134,15 +135,15 @@ private:
     };
     void LogValue(Undo::Kind kind, const ValueColumn &column, uint32_t map, uint32_t layer, size_t element);
 
-    std::vector<Layer> layers_;  // layers are added only while a document is built
+    std::vector<Layer> layers_;              // layers are added only while a document is built
     std::vector<uint32_t> layersOfRole_[3];  // by LayerRole
-    std::deque<std::string> surfaceNames_;  // deque: names never move
+    std::deque<std::string> surfaceNames_;   // deque: names never move
     std::unordered_map<std::string_view, uint32_t> surfaceIndex_;
     std::vector<PolygonTags> tagSets_;
     std::unordered_map<std::string, uint32_t> tagSetIndex_;  // by TagSetKey
     VMapList vmaps_;
     bool editing_ = false;
-    uint64_t editNumber_ = 0;  // counts the edits begun
+    uint64_t editNumber_ = 0;             // counts the edits begun
     std::vector<Layer::Mark> editStart_;  // the layers when the edit began
     std::vector<Undo> undo_;
     std::vector<float> undoValues_;

@@ -137,7 +137,9 @@ void *HostCalls::PointVSet(EDStateRef state, void *vmapID, LWID type, const char
     Host &host = *edit->host;
     edit->selectedMap = -1;
     if (NullAnswer(host, edit, Op::PointVSet)) return nullptr;
-    const int map = vmapID ? int(reinterpret_cast<uintptr_t>(vmapID)) - 1 : name ? host.document.FindVMap(type, name) : -1;
+    const int map = vmapID ? int(reinterpret_cast<uintptr_t>(vmapID)) - 1
+                    : name ? host.document.FindVMap(type, name)
+                           : -1;
     if (map < 0 || uint32_t(map) >= host.document.vmaps().size()) return nullptr;
     edit->selectedMap = map;
     return reinterpret_cast<void *>(uintptr_t(map) + 1);
@@ -229,14 +231,14 @@ EDError HostCalls::PntVPMap(EDStateRef state, LWPntID pnt, LWPolID pol, LWID typ
     return host.document.WriteCornerValue(map, polygon.layer, polygon.index, k, val) ? EDERR_NONE : EDERR_NOMEMORY;
 }
 
-#define QUORVANE_INSTANTIATE(S)                                                                                  \
-    template EDPointInfo *HostCalls::PointInfo<S>(EDStateRef, LWPntID);                                          \
-    template int HostCalls::PolyNormal<S>(EDStateRef, LWPolID, double[3]);                                       \
-    template LWPntID HostCalls::AddPoint<S>(EDStateRef, double[3]);                                              \
-    template LWPolID HostCalls::AddPoly<S>(EDStateRef, LWID, LWPolID, const char *, int, const LWPntID *);       \
-    template int HostCalls::PointVGet<S>(EDStateRef, LWPntID, float *);                                          \
-    template int HostCalls::PointVPGet<S>(EDStateRef, LWPntID, LWPolID, float *);                                \
-    template EDError HostCalls::PntVMap<S>(EDStateRef, LWPntID, LWID, const char *, int, const float *);         \
+#define QUORVANE_INSTANTIATE(S)                                                                            \
+    template EDPointInfo *HostCalls::PointInfo<S>(EDStateRef, LWPntID);                                    \
+    template int HostCalls::PolyNormal<S>(EDStateRef, LWPolID, double[3]);                                 \
+    template LWPntID HostCalls::AddPoint<S>(EDStateRef, double[3]);                                        \
+    template LWPolID HostCalls::AddPoly<S>(EDStateRef, LWID, LWPolID, const char *, int, const LWPntID *); \
+    template int HostCalls::PointVGet<S>(EDStateRef, LWPntID, float *);                                    \
+    template int HostCalls::PointVPGet<S>(EDStateRef, LWPntID, LWPolID, float *);                          \
+    template EDError HostCalls::PntVMap<S>(EDStateRef, LWPntID, LWID, const char *, int, const float *);   \
     template EDError HostCalls::PntVPMap<S>(EDStateRef, LWPntID, LWPolID, LWID, const char *, int, const float *);
 QUORVANE_FOR_EACH_SCHEME(QUORVANE_INSTANTIATE)
 #undef QUORVANE_INSTANTIATE

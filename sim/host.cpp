@@ -87,7 +87,8 @@ std::string Host::BreachReport() const {
 std::vector<std::string> Host::UnfiredFaults() const {
     std::vector<std::string> unfired;
     for (const std::string &planned : faults.Planned())
-        if (std::find(firedFaults_.begin(), firedFaults_.end(), planned) == firedFaults_.end()) unfired.push_back(planned);
+        if (std::find(firedFaults_.begin(), firedFaults_.end(), planned) == firedFaults_.end())
+            unfired.push_back(planned);
     return unfired;
 }
 

@@ -163,8 +163,8 @@ struct HostCalls {
 };
 
 // Instantiates a template of HostCalls for every handle scheme.
-#define QUORVANE_FOR_EACH_SCHEME(M)                                                                         \
-    M(HandleScheme::Ascending) M(HandleScheme::Descending) M(HandleScheme::TopBit) M(HandleScheme::Mixed) \
-        M(HandleScheme::Shuffled)
+#define QUORVANE_FOR_EACH_SCHEME(M) \
+    M(HandleScheme::Ascending)      \
+    M(HandleScheme::Descending) M(HandleScheme::TopBit) M(HandleScheme::Mixed) M(HandleScheme::Shuffled)
 
 }  // namespace sim

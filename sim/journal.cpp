@@ -8,10 +8,9 @@ namespace sim {
 
 const char *OpName(Op op) {
     static const char *const names[] = {
-        "Global", "EditBegin", "Done", "PointScan", "PolyScan", "PointInfo", "PolyNormal", "AddPoint", "AddPoly",
-        "PointVSet", "PointVGet", "PointVPGet", "PntVMap", "PntVPMap",
-        "NumVMaps", "VMapType", "VMapName", "VMapDim",
-        "Info", "Error", "Warning",
+        "Global",        "EditBegin",   "Done",        "PointScan",   "PolyScan",       "PointInfo", "PolyNormal",
+        "AddPoint",      "AddPoly",     "PointVSet",   "PointVGet",   "PointVPGet",     "PntVMap",   "PntVPMap",
+        "NumVMaps",      "VMapType",    "VMapName",    "VMapDim",     "Info",           "Error",     "Warning",
         "MonitorCreate", "MonitorInit", "MonitorStep", "MonitorDone", "MonitorDestroy",
     };
     return names[int(op)];

@@ -10,11 +10,32 @@
 namespace sim {
 
 enum class Op {
-    Global, EditBegin, Done, PointScan, PolyScan, PointInfo, PolyNormal, AddPoint, AddPoly,
-    PointVSet, PointVGet, PointVPGet, PntVMap, PntVPMap,
-    NumVMaps, VMapType, VMapName, VMapDim,
-    Info, Error, Warning,
-    MonitorCreate, MonitorInit, MonitorStep, MonitorDone, MonitorDestroy,
+    Global,
+    EditBegin,
+    Done,
+    PointScan,
+    PolyScan,
+    PointInfo,
+    PolyNormal,
+    AddPoint,
+    AddPoly,
+    PointVSet,
+    PointVGet,
+    PointVPGet,
+    PntVMap,
+    PntVPMap,
+    NumVMaps,
+    VMapType,
+    VMapName,
+    VMapDim,
+    Info,
+    Error,
+    Warning,
+    MonitorCreate,
+    MonitorInit,
+    MonitorStep,
+    MonitorDone,
+    MonitorDestroy,
 };
 
 inline constexpr size_t kOpCount = size_t(Op::MonitorDestroy) + 1;

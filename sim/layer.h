@@ -70,9 +70,7 @@ public:
 
     // ---- Vertex-map values --------------------------------------------------
     // The values of map `map`, or null when this layer has none of it.
-    const LayerValues *values(uint32_t map) const {
-        return map < values_.size() ? values_[map].get() : nullptr;
-    }
+    const LayerValues *values(uint32_t map) const { return map < values_.size() ? values_[map].get() : nullptr; }
     LayerValues &ValuesForWriting(uint32_t map, int dim);
     // Forgets the values of maps from `firstMap` on.
     void DropMapsFrom(uint32_t firstMap) {

@@ -27,7 +27,8 @@ void ValueColumn::Set(size_t element, const float *values) {
     uint8_t &present = chunk.present[element & mask_];
     count_ += present == 0;
     present = 1;
-    if (dim_ > 0) std::memcpy(chunk.values.get() + (element & mask_) * size_t(dim_), values, sizeof(float) * size_t(dim_));
+    if (dim_ > 0)
+        std::memcpy(chunk.values.get() + (element & mask_) * size_t(dim_), values, sizeof(float) * size_t(dim_));
 }
 
 void ValueColumn::Clear(size_t element) {

@@ -24,7 +24,6 @@ struct RefusalCase {
 };
 void PrintTo(const RefusalCase &c, std::ostream *out) { *out << c.name; }
 
-
 class Refusals : public CommandTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 void StandardWith(CommandTest &t, std::function<void(sim::Host &)> change) {
@@ -32,47 +31,139 @@ void StandardWith(CommandTest &t, std::function<void(sim::Host &)> change) {
     change(t.host);
 }
 
+// clang-format off: one case a row
 const RefusalCase kRefusals[] = {
     {"version2", [](CommandTest &t) { t.StandardScene(); }, {}, kNoEdit, AFUNC_BADVERSION, 2},
-    {"noObjectFuncs", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"Scene Objects 6"}; }); }, {}, kNoEdit, AFUNC_BADGLOBAL},
-    {"noMessageFuncs", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"Info Messages 2"}; }); }, {}, kNoEdit, AFUNC_BADGLOBAL},
-    {"noMonitorFuncs", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"LWM: Dynamic Monitor"}; }); }, {}, kNoEdit, AFUNC_BADGLOBAL},
-    {"foregroundEditNull", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 1}}; }); }, {}, kNoEdit, AFUNC_BADLOCAL},
-    {"backgroundEditNull", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 2}}; }); }, {}, EDERR_NONE, AFUNC_BADLOCAL},
-    {"foregroundScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 1, 1}, 2, EDERR_NOMEMORY}}; }); }, {}, EDERR_NOMEMORY, AFUNC_OK},
-    {"bgPolygonScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 2, 1}, 1, EDERR_BADLAYER}}; }); }, {}, EDERR_BADLAYER, AFUNC_OK},
-    {"maxPolyScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 2, 2}, 6, EDERR_NOMEMORY}}; }); }, {}, EDERR_NOMEMORY, AFUNC_OK},
-    {"bgPointScanError", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PointScan, 2, 1}, 8, EDERR_BADSURF}}; }); }, {}, EDERR_BADSURF, AFUNC_OK},
-    {"nothingSelected", [](CommandTest &t) {
+    {"noObjectFuncs",
+     [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"Scene Objects 6"}; }); },
+     {},
+     kNoEdit,
+     AFUNC_BADGLOBAL},
+    {"noMessageFuncs",
+     [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"Info Messages 2"}; }); },
+     {},
+     kNoEdit,
+     AFUNC_BADGLOBAL},
+    {"noMonitorFuncs",
+     [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.missingGlobals = {"LWM: Dynamic Monitor"}; }); },
+     {},
+     kNoEdit,
+     AFUNC_BADGLOBAL},
+    {"foregroundEditNull",
+     [](CommandTest &t) { StandardWith(t, [](sim::Host &h) {
+                              h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 1}};
+                          }); },
+     {},
+     kNoEdit,
+     AFUNC_BADLOCAL},
+    {"backgroundEditNull",
+     [](CommandTest &t) { StandardWith(t, [](sim::Host &h) {
+                              h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 2}};
+                          }); },
+     {},
+     EDERR_NONE,
+     AFUNC_BADLOCAL},
+    {"foregroundScanError",
+     [](CommandTest &t) {
+         StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 1, 1}, 2, EDERR_NOMEMORY}}; });
+     },
+     {},
+     EDERR_NOMEMORY,
+     AFUNC_OK},
+    {"bgPolygonScanError",
+     [](CommandTest &t) {
+         StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 2, 1}, 1, EDERR_BADLAYER}}; });
+     },
+     {},
+     EDERR_BADLAYER,
+     AFUNC_OK},
+    {"maxPolyScanError",
+     [](CommandTest &t) {
+         StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 2, 2}, 6, EDERR_NOMEMORY}}; });
+     },
+     {},
+     EDERR_NOMEMORY,
+     AFUNC_OK},
+    {"bgPointScanError",
+     [](CommandTest &t) {
+         StandardWith(t, [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PointScan, 2, 1}, 8, EDERR_BADSURF}}; });
+     },
+     {},
+     EDERR_BADSURF,
+     AFUNC_OK},
+    {"nothingSelected",
+     [](CommandTest &t) {
          sim::AddGrid(t.host.document, t.layers.fg, 2, 1);
          sim::AddPlanarUVs(t.host.document, sim::AddCube(t.host.document, t.layers.bg));
-     }, {"No polygons are selected on foreground layer."}, EDERR_NONE, AFUNC_OK},
-    {"nothingSelectedAndEmptyBackground", [](CommandTest &t) {  // the foreground test comes first
+     },
+     {"No polygons are selected on foreground layer."},
+     EDERR_NONE,
+     AFUNC_OK},
+    {"nothingSelectedAndEmptyBackground",
+     [](CommandTest &t) {  // the foreground test comes first
          sim::AddGrid(t.host.document, t.layers.fg, 2, 1);
-     }, {"No polygons are selected on foreground layer."}, EDERR_NONE, AFUNC_OK},
-    {"emptyBackground", [](CommandTest &t) {
+     },
+     {"No polygons are selected on foreground layer."},
+     EDERR_NONE,
+     AFUNC_OK},
+    {"emptyBackground",
+     [](CommandTest &t) {
          sim::Shape grid = sim::AddGrid(t.host.document, t.layers.fg, 2, 1);
          sim::SelectAll(t.host.document, grid);
-     }, {"There is no object on background layer."}, EDERR_NONE, AFUNC_OK},
-    {"vmapCountNegative", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.numVMapsAnswer = [](uint64_t, int) { return -1; }; }); }, {"So many vmaps cannot be treated."}, EDERR_NONE, AFUNC_OK},
-    {"vmapCount2147483647", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.numVMapsAnswer = [](uint64_t, int) { return 2147483647; }; }); }, {"So many vmaps cannot be treated."}, EDERR_NONE, AFUNC_OK},
-    {"noVMapAtAll", [](CommandTest &t) {
+     },
+     {"There is no object on background layer."},
+     EDERR_NONE,
+     AFUNC_OK},
+    {"vmapCountNegative",
+     [](CommandTest &t) {
+         StandardWith(t, [](sim::Host &h) { h.faults.numVMapsAnswer = [](uint64_t, int) { return -1; }; });
+     },
+     {"So many vmaps cannot be treated."},
+     EDERR_NONE,
+     AFUNC_OK},
+    {"vmapCount2147483647",
+     [](CommandTest &t) {
+         StandardWith(t, [](sim::Host &h) { h.faults.numVMapsAnswer = [](uint64_t, int) { return 2147483647; }; });
+     },
+     {"So many vmaps cannot be treated."},
+     EDERR_NONE,
+     AFUNC_OK},
+    {"noVMapAtAll",
+     [](CommandTest &t) {
          sim::Shape grid = sim::AddGrid(t.host.document, t.layers.fg, 1, 1);
          sim::SelectAll(t.host.document, grid);
          sim::AddCube(t.host.document, t.layers.bg);
-     }, {"The dimension of a vmap cannot treat less than zero."}, EDERR_NONE, AFUNC_OK},
-    {"onlyNegativeDimensions", [](CommandTest &t) { StandardWith(t, [](sim::Host &h) { h.faults.vmapDimAnswer = [](uint64_t, int, int) { return -1; }; }); }, {"The dimension of a vmap cannot treat less than zero."}, EDERR_NONE, AFUNC_OK},
-    {"jobAllocationFails", [](CommandTest &t) {
+     },
+     {"The dimension of a vmap cannot treat less than zero."},
+     EDERR_NONE,
+     AFUNC_OK},
+    {"onlyNegativeDimensions",
+     [](CommandTest &t) {
+         StandardWith(t, [](sim::Host &h) { h.faults.vmapDimAnswer = [](uint64_t, int, int) { return -1; }; });
+     },
+     {"The dimension of a vmap cannot treat less than zero."},
+     EDERR_NONE,
+     AFUNC_OK},
+    {"jobAllocationFails",
+     [](CommandTest &t) {
          t.StandardScene();
          SetCloneJobAllocator([](size_t, size_t) -> void * { return nullptr; }, nullptr);
-     }, {"The memory isn't enough for so many objects."}, EDERR_NONE, AFUNC_OK},
-    {"pointsWithoutPolygons", [](CommandTest &t) {
+     },
+     {"The memory isn't enough for so many objects."},
+     EDERR_NONE,
+     AFUNC_OK},
+    {"pointsWithoutPolygons",
+     [](CommandTest &t) {
          sim::Shape grid = sim::AddGrid(t.host.document, t.layers.fg, 1, 1);
          sim::SelectAll(t.host.document, grid);
          uint32_t p = t.host.document.AddPoint(t.layers.bg, {1, 2, 3});
          t.host.document.SetPointValue(t.host.document.AddVMap(LWVMAP_WGHT, "W", 1), t.layers.bg, p, {1});
-     }, {"Unknown.(Debug Code->012)"}, EDERR_NONE, AFUNC_OK},
+     },
+     {"Unknown.(Debug Code->012)"},
+     EDERR_NONE,
+     AFUNC_OK},
 };
+// clang-format on
 
 TEST_P(Refusals, RefuseWithTheirWordsAndCloseTheOpenEdit) {
     const RefusalCase &c = GetParam();
@@ -154,8 +245,8 @@ TEST(SurveyCallbacks, CountersSaturateAtTheTopAndNeverWrap) {
     EDPointInfo point{};
     struct Case {
         uint32_t start, after;
-    } cases[] = {{0, 1}, {0xFFFFFFFB, 0xFFFFFFFC}, {0xFFFFFFFC, 0xFFFFFFFD}, {0xFFFFFFFE, 0xFFFFFFFF},
-                 {0xFFFFFFFF, 0xFFFFFFFF}};
+    } cases[] = {
+        {0, 1}, {0xFFFFFFFB, 0xFFFFFFFC}, {0xFFFFFFFC, 0xFFFFFFFD}, {0xFFFFFFFE, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF}};
     for (const Case &c : cases) {
         uint32_t a = c.start, b = c.start, d = c.start, e = c.start;
         EXPECT_EQ(CountSelected(&a, &selected), EDERR_NONE);
@@ -168,8 +259,8 @@ TEST(SurveyCallbacks, CountersSaturateAtTheTopAndNeverWrap) {
         EXPECT_EQ(e, c.after);
     }
     // A count goes on to the build up to 0xFFFFFFFC.
-    for (auto [count, usable] : {std::pair{0xFFFFFFFCu, true}, {0xFFFFFFFDu, false}, {0xFFFFFFFEu, false},
-                                 {0xFFFFFFFFu, false}, {1u, true}})
+    for (auto [count, usable] :
+         {std::pair{0xFFFFFFFCu, true}, {0xFFFFFFFDu, false}, {0xFFFFFFFEu, false}, {0xFFFFFFFFu, false}, {1u, true}})
         EXPECT_EQ(SurveyCountUsable(count), usable) << count;
 
     int32_t maximum = 0;

@@ -108,8 +108,8 @@ TEST_F(CliTest, HelpOnEveryCommandExitsZeroWithThatCommandsUsage) {
     }
     // The overview names what a first user looks for.
     const Finished overview = Run({"help"});
-    for (const char *part : {"-q, --quiet", "-o, --output FILE", "--strict", "--json", "standard input",
-                             "Exit status:\n", "\n  130 "})
+    for (const char *part :
+         {"-q, --quiet", "-o, --output FILE", "--strict", "--json", "standard input", "Exit status:\n", "\n  130 "})
         EXPECT_TRUE(Contains(overview.out, part)) << part;
 }
 
@@ -119,12 +119,19 @@ TEST_F(CliTest, UsageErrorsNameTheBadWordAndShowTheCommandsUsage) {
         std::string problem, usage;
     } cases[] = {
         {{"apply", "fg.obj", "bg.obj", "-o", "out.obj"},
-         "quorvane: \"bg.obj\" is a second input without an option; name the files with --fg and --bg\n", "quorvane apply --fg"},
-        {{"apply", "--fg", "fg.obj", "--frob"}, "quorvane: unknown option \"--frob\" for apply\n", "quorvane apply --fg"},
+         "quorvane: \"bg.obj\" is a second input without an option; name the files with --fg and --bg\n",
+         "quorvane apply --fg"},
+        {{"apply", "--fg", "fg.obj", "--frob"},
+         "quorvane: unknown option \"--frob\" for apply\n",
+         "quorvane apply --fg"},
         {{"demo", "--fg", "fg.obj"}, "quorvane: unknown option \"--fg\" for demo\n", "quorvane demo [-o"},
-        {{"demo", "out.obj"}, "quorvane: demo takes no file \"out.obj\"; name the output with -o\n", "quorvane demo [-o"},
+        {{"demo", "out.obj"},
+         "quorvane: demo takes no file \"out.obj\"; name the output with -o\n",
+         "quorvane demo [-o"},
         {{"info"}, "quorvane: info needs at least one FILE\n", "quorvane info [--json]"},
-        {{"info", "--select", "all", "x.obj"}, "quorvane: unknown option \"--select\" for info\n", "quorvane info [--json]"},
+        {{"info", "--select", "all", "x.obj"},
+         "quorvane: unknown option \"--select\" for info\n",
+         "quorvane info [--json]"},
         {{"apply", "--fg"}, "quorvane: --fg needs a value\n", "quorvane apply --fg"},
         {{"help", "frob"}, "quorvane: there is no command \"frob\"", "quorvane help [COMMAND]"},
         {{"frob"}, "quorvane: unknown command \"frob\"\n", "quorvane apply --fg"},
@@ -166,11 +173,14 @@ TEST_F(CliTest, EachRefusalIsFollowedByWhatToChange) {
          "quorvane: neither fg.obj nor uvless.obj has a vertex map, and the command needs one in either layer: give "
          "a mesh UVs (in OBJ, vt lines that its faces use, as in \"f 1/1 2/2 3/3\"; in LWO2, a TXUV map)"},
         {"tri.obj", "points.obj", "all", "Unknown.(Debug Code->012)",
-         "quorvane: the background points.obj has 4 points but no polygons; the command copies polygons, so give it faces"},
+         "quorvane: the background points.obj has 4 points but no polygons; the command copies polygons, so give it "
+         "faces"},
         {"empty.obj", "tri.obj", "all", "No polygons are selected on foreground layer.",
-         "quorvane: empty.obj has no polygons at all (0 points); the foreground needs faces for the copies to stand on"},
+         "quorvane: empty.obj has no polygons at all (0 points); the foreground needs faces for the copies to stand "
+         "on"},
         {"comments.obj", "tri.obj", "all", "No polygons are selected on foreground layer.",
-         "quorvane: comments.obj has no polygons at all (0 points); the foreground needs faces for the copies to stand on"},
+         "quorvane: comments.obj has no polygons at all (0 points); the foreground needs faces for the copies to stand "
+         "on"},
         {"fg.obj", "tri.obj", "surface:Nope", "No polygons are selected on foreground layer.",
          "quorvane: fg.obj has no polygon of surface \"Nope\"; its surfaces: \"Ground\", \"Wall\""},
         {"fg.obj", "tri.obj", "poly:2,99-120", "No polygons are selected on foreground layer.",
@@ -193,7 +203,8 @@ TEST_F(CliTest, IndexesPastTheEndAreWarnedOfAndRefusedUnderStrict) {
     Write("tri.obj", kTriangle);
     Finished run = Apply("fg.obj", "tri.obj", {"--select", "poly:0,99"});
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_TRUE(Contains(run.err, "quorvane: warning: --select poly:0,99: fg.obj has 2 polygons (0-1); these select nothing: 99\n"))
+    EXPECT_TRUE(Contains(
+        run.err, "quorvane: warning: --select poly:0,99: fg.obj has 2 polygons (0-1); these select nothing: 99\n"))
         << run.err;
     EXPECT_TRUE(Contains(run.err, "1 copy:")) << run.err;
     fs::remove(work / "out.obj");
@@ -210,16 +221,19 @@ TEST_F(CliTest, SelectedPolygonsWithoutACopyAreCountedByReason) {
     Write("tri.obj", kTriangle);
     const Finished run = Apply("fg.obj", "tri.obj");
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_TRUE(Contains(run.err, "quorvane: warning: 6 of 9 selected polygons get no copy: no area, so no normal "
-                                  "(polygons 1, 2, 3, 4, 5 and 1 more)\n"))
+    EXPECT_TRUE(Contains(run.err,
+                         "quorvane: warning: 6 of 9 selected polygons get no copy: no area, so no normal "
+                         "(polygons 1, 2, 3, 4, 5 and 1 more)\n"))
         << run.err;
-    EXPECT_TRUE(Contains(run.err, "quorvane: warning: 1 of 9 selected polygons gets no copy: coordinates too large "
-                                  "for a normal (polygon 7)\n"))
+    EXPECT_TRUE(Contains(run.err,
+                         "quorvane: warning: 1 of 9 selected polygons gets no copy: coordinates too large "
+                         "for a normal (polygon 7)\n"))
         << run.err;
     EXPECT_TRUE(Contains(run.err, "quorvane: 2 copies:")) << run.err;
     // Only the selected ones count.
     const Finished some = Apply("fg.obj", "tri.obj", {"--select", "poly:0,3"});
-    EXPECT_TRUE(Contains(some.err, "warning: 1 of 2 selected polygons gets no copy: no area, so no normal (polygon 3)\n"))
+    EXPECT_TRUE(
+        Contains(some.err, "warning: 1 of 2 selected polygons gets no copy: no area, so no normal (polygon 3)\n"))
         << some.err;
 }
 
@@ -281,8 +295,9 @@ TEST_F(CliTest, RealModelsWithDegenerateFacesAreWarnedOf) {
 
 TEST_F(CliTest, InfoShowsLayersSurfacesAndVertexMaps) {
     Write("fg.obj", kForeground);
-    Write("seam.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\nvt 0.5 0.5\n"
-                      "usemtl Rock\nf 1/1 2/2 3/3\nusemtl Moss\nf 2/5 4/4 3/3\nf 1 2 3\n");
+    Write("seam.obj",
+          "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\nvt 0.5 0.5\n"
+          "usemtl Rock\nf 1/1 2/2 3/3\nusemtl Moss\nf 2/5 4/4 3/3\nf 1 2 3\n");
     const Finished run = Run({"info", "fg.obj", "seam.obj"});
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
     EXPECT_EQ(run.out,
@@ -310,11 +325,13 @@ TEST_F(CliTest, InfoOfAnLwoObjectNamesEachLayerAndItsParent) {
     EXPECT_TRUE(Contains(run.out, ": LWO2, 13390 bytes, 4 layers\n")) << run.out;
     EXPECT_TRUE(Contains(run.out, "  layer 3 \"ChildOfRoot0\" (parent 4): 8 points, 6 polygons (6 FACE)\n")) << run.out;
     EXPECT_TRUE(Contains(run.out, "  layer 4 \"RootOfHierarchy\": 266 points, 288 polygons (288 FACE)\n")) << run.out;
-    EXPECT_TRUE(Contains(run.out, "    vertex map WGHT \"Weight0\", dimension 1: 266 point values, 0 per-polygon values\n"))
+    EXPECT_TRUE(
+        Contains(run.out, "    vertex map WGHT \"Weight0\", dimension 1: 266 point values, 0 per-polygon values\n"))
         << run.out;
     const Finished json = Run({"info", "--json", object.string()});
-    EXPECT_TRUE(Contains(json.out, "{\"number\":2,\"name\":\"GrandChildOfRoot0\",\"parent\":3,\"points\":8,"
-                                   "\"polygons\":6,\"polygonsByType\":{\"FACE\":6}"))
+    EXPECT_TRUE(Contains(json.out,
+                         "{\"number\":2,\"name\":\"GrandChildOfRoot0\",\"parent\":3,\"points\":8,"
+                         "\"polygons\":6,\"polygonsByType\":{\"FACE\":6}"))
         << json.out;
     EXPECT_TRUE(Contains(json.out, "{\"number\":4,\"name\":\"RootOfHierarchy\",\"parent\":null,")) << json.out;
 }
@@ -323,12 +340,13 @@ TEST_F(CliTest, InfoAsJsonEscapesNames) {
     Write("odd.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl caf\xc3\xa9 \"hi\"\\now\nf 1/1 2/1 3/1\n");
     const Finished run = Run({"info", "--json", "odd.obj"});
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_EQ(run.out,
-              "{\"files\":[{\"file\":\"odd.obj\",\"format\":\"obj\",\"bytes\":67,\"layers\":[{\"number\":1,\"name\":\"\","
-              "\"parent\":null,\"points\":3,\"polygons\":1,\"polygonsByType\":{\"FACE\":1},"
-              "\"surfaces\":[{\"name\":\"caf\xc3\xa9 \\\"hi\\\"\\\\now\",\"polygons\":1}],"
-              "\"vertexMaps\":[{\"type\":\"TXUV\",\"name\":\"UV\",\"dimension\":2,\"pointValues\":3,"
-              "\"perPolygonValues\":0}]}]}]}\n");
+    EXPECT_EQ(
+        run.out,
+        "{\"files\":[{\"file\":\"odd.obj\",\"format\":\"obj\",\"bytes\":67,\"layers\":[{\"number\":1,\"name\":\"\","
+        "\"parent\":null,\"points\":3,\"polygons\":1,\"polygonsByType\":{\"FACE\":1},"
+        "\"surfaces\":[{\"name\":\"caf\xc3\xa9 \\\"hi\\\"\\\\now\",\"polygons\":1}],"
+        "\"vertexMaps\":[{\"type\":\"TXUV\",\"name\":\"UV\",\"dimension\":2,\"pointValues\":3,"
+        "\"perPolygonValues\":0}]}]}]}\n");
 }
 
 TEST(JsonString, EscapesWhatJsonMustAndKeepsValidUtf8) {
@@ -340,9 +358,9 @@ TEST(JsonString, EscapesWhatJsonMustAndKeepsValidUtf8) {
         {std::string("nul\0x", 5), "\"nul\\u0000x\""},
         {"\x01\n\t\x1f\x7f", "\"\\u0001\\n\\t\\u001f\\u007f\""},
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82\""},
-        {"\xff", "\"\\ufffd\""},                      // never a UTF-8 byte
-        {"\xc3", "\"\\ufffd\""},                      // cut short
-        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},           // overlong
+        {"\xff", "\"\\ufffd\""},                        // never a UTF-8 byte
+        {"\xc3", "\"\\ufffd\""},                        // cut short
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},             // overlong
         {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
     };
     for (const Case &c : cases) EXPECT_EQ(tool::JsonString(c.text), c.json);
@@ -388,7 +406,8 @@ TEST_F(CliTest, ProgressIsOneLineThatFitsTheTerminal) {
     setenv("COLUMNS", "24", 1);
     ToolProcess::Setup setup;
     setup.terminal = true;
-    const Finished run = ToolProcess(work, streams, {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"}, setup).Wait();
+    const Finished run =
+        ToolProcess(work, streams, {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"}, setup).Wait();
     unsetenv("COLUMNS");
     const std::string progress = run.err.substr(0, run.err.find("quorvane: 625 copies"));
     EXPECT_NE(progress.find('%'), std::string::npos) << progress;

@@ -74,8 +74,8 @@ TEST_F(CloneJobBuild, StatusesAndArraysForEachSize) {
         EXPECT_EQ(job.oldPoints != nullptr, c.pointMapExists);
         EXPECT_EQ(job.polyPoints != nullptr, c.polyPointsExist);
         EXPECT_EQ(job.vmapValues != nullptr, c.valuesExist);
-        EXPECT_EQ(AllocationLog::live.size(), size_t(c.targetsExist) + 2 * c.pointMapExists + c.polyPointsExist +
-                                                  c.valuesExist);
+        EXPECT_EQ(AllocationLog::live.size(),
+                  size_t(c.targetsExist) + 2 * c.pointMapExists + c.polyPointsExist + c.valuesExist);
         EXPECT_TRUE(IsIdentity(job.matrix));
         EXPECT_EQ(job.fillCount, 0u);
         EXPECT_EQ(job.edit, nullptr);

@@ -63,10 +63,8 @@ std::vector<float> CornerValue(const sim::Document &document, LWID type, const c
 TEST_F(CommandTest, CopiesLandWhereThePlacementRuleSays) {
     // Targets facing +Y, −Y, +X, −Z and a tilted one, each away from the origin.
     std::vector<std::vector<Vec3>> faces = {
-        {{5, 0, 0}, {5, 0, 1}, {6, 0, 1}, {6, 0, 0}},
-        {{0, 2, 0}, {1, 2, 0}, {1, 2, 1}, {0, 2, 1}},
-        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 0, 1}},
-        {{0, 0, 3}, {0, 1, 3}, {1, 1, 3}, {1, 0, 3}},
+        {{5, 0, 0}, {5, 0, 1}, {6, 0, 1}, {6, 0, 0}}, {{0, 2, 0}, {1, 2, 0}, {1, 2, 1}, {0, 2, 1}},
+        {{2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 0, 1}}, {{0, 0, 3}, {0, 1, 3}, {1, 1, 3}, {1, 0, 3}},
         {{-3, 0, 0}, {-3, 1, 1}, {-2, 0.5, 0}},
     };
     for (const auto &face : faces) sim::SelectAll(host.document, sim::AddFace(host.document, layers.fg, face));
@@ -139,7 +137,8 @@ TEST_F(CommandTest, ATargetListedTwiceGetsTwoIdenticalCopies) {
     sim::SelectAll(host.document, target);
     sim::Shape cube = sim::AddCube(host.document, layers.bg);
     sim::AddPlanarUVs(host.document, cube);
-    host.faults.scanLengths = {{{sim::Op::PolyScan, 1, 1}, 2}, {{sim::Op::PolyScan, 3, 1}, 2}};  // survey and collection both see it twice
+    host.faults.scanLengths = {{{sim::Op::PolyScan, 1, 1}, 2},
+                               {{sim::Op::PolyScan, 3, 1}, 2}};  // survey and collection both see it twice
     const sim::Layer &fg = host.document.layer(layers.fg);
     const uint32_t firstNew = fg.pointCount();
 
@@ -246,7 +245,6 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
 
-
 // Two selected targets; a cube with UVs and one seam value in the background.
 // Counting calls: the survey asks numVMaps and vmapDim once and each point
 // once more; the first point pass is scan 7 and its polygon pass scan 8.
@@ -279,33 +277,185 @@ auto DimAnswer(uint64_t from, int value) {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// clang-format off: one case a row
 const FailureCase kFailures[] = {
-    {"collectionEditNull", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 3}}; }, {}, 2, EDERR_NONE, AFUNC_BADLOCAL},
-    {"collectionOverflow", [](sim::Host &h) { h.faults.scanLengths = {{{sim::Op::PolyScan, 3, 1}, 3}}; }, {"Unknown.(DebugCode->001)"}, 3, EDERR_BADARGS, AFUNC_OK},
-    {"collectionScanError", [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 3, 1}, 1, EDERR_NOMEMORY}}; }, {}, 3, EDERR_NOMEMORY, AFUNC_OK},
-    {"buildEditNull", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 4}}; }, {}, 3, EDERR_NONE, AFUNC_BADLOCAL},
-    {"orientationRefused", [](sim::Host &h) { h.faults.polyNormalOverride = {{Target(h, 0), {0, 2, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"normalNotANumber", [](sim::Host &h) { h.faults.polyNormalOverride = {{Target(h, 1), {kNaN, 1, 0}}}; }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"cornerWithoutPointInfo", [](sim::Host &h) { HostLosingAPoint::Lose(h, SecondTargetCorner(h)); }, {"Unknown.(DebugCode->002)"}, 4, EDERR_BADARGS, AFUNC_OK, HostLosingAPoint::Activate},
-    {"addPointFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::AddPoint, 4, 3}}; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointMapFull", [](sim::Host &h) { h.faults.scanLengths = {{{sim::Op::PointScan, 4, 1}, 9}}; }, {"Unknown.(DebugCode->006)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointVMapCount", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(2, 2147483647); }, {"So many vmaps cannot be treated."}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointValueTooWide", [](sim::Host &h) { h.faults.vmapDimAnswer = DimAnswer(2, 5); }, {"Memory isn't enough for so many vmap's dims."}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointVSetFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::PointVSet, 4, 1}}; }, {"(DebugCode->003)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointValueWriteFails", [](sim::Host &h) { h.faults.errorAnswers = {{{sim::Op::PntVMap, 4, 4}, EDERR_NOMEMORY}}; }, {"(DebugCode->004)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"pointScanHostError", [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PointScan, 4, 1}, 3, EDERR_NOMEMORY}}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"cornerNotCopied", [](sim::Host &h) { h.faults.scanLengths = {{{sim::Op::PointScan, 4, 1}, 7}}; }, {"(DebugCode->010)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"addPolyFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::AddPoly, 4, 2}}; }, {"(DebugCode->011)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"polygonVMapCount", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(10, 2147483647); }, {"Can't use so many vmaps."}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"polygonVMapCountNegative", [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(11, -3); }, {"Can't use so many vmaps."}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"polygonValueTooWide", [](sim::Host &h) { h.faults.vmapDimAnswer = DimAnswer(10, 5); }, {"The memory isn't enough for so many vmap's dims."}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"polygonVSetFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::PointVSet, 4, 9}}; }, {"(DebugCode->007)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"cornerValueWriteFails", [](sim::Host &h) { h.faults.errorAnswers = {{{sim::Op::PntVPMap, 4, 1}, EDERR_NOMEMORY}}; }, {"(DebugCode->008)"}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"polygonScanHostError", [](sim::Host &h) { h.faults.scanErrors = {{{sim::Op::PolyScan, 4, 2}, 2, EDERR_NOMEMORY}}; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
-    {"secondTargetFails", [](sim::Host &h) { h.faults.nullAnswers = {{sim::Op::AddPoint, 4, 12}}; }, {"Unknown.(DebugCode->005)"}, 4, EDERR_BADARGS, AFUNC_OK},
+    {"collectionEditNull",
+     [](sim::Host &h) {
+         h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 3}};
+     },
+     {},
+     2,
+     EDERR_NONE,
+     AFUNC_BADLOCAL},
+    {"collectionOverflow",
+     [](sim::Host &h) {
+         h.faults.scanLengths = {{{sim::Op::PolyScan, 3, 1}, 3}};
+     },
+     {"Unknown.(DebugCode->001)"},
+     3,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"collectionScanError",
+     [](sim::Host &h) {
+         h.faults.scanErrors = {{{sim::Op::PolyScan, 3, 1}, 1, EDERR_NOMEMORY}};
+     },
+     {},
+     3,
+     EDERR_NOMEMORY,
+     AFUNC_OK},
+    {"buildEditNull",
+     [](sim::Host &h) {
+         h.faults.nullAnswers = {{sim::Op::EditBegin, 0, 4}};
+     },
+     {},
+     3,
+     EDERR_NONE,
+     AFUNC_BADLOCAL},
+    {"orientationRefused",
+     [](sim::Host &h) {
+         h.faults.polyNormalOverride = {{Target(h, 0), {0, 2, 0}}};
+     },
+     {"Unknown.(DebugCode->002)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"normalNotANumber",
+     [](sim::Host &h) {
+         h.faults.polyNormalOverride = {{Target(h, 1), {kNaN, 1, 0}}};
+     },
+     {"Unknown.(DebugCode->002)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"cornerWithoutPointInfo",
+     [](sim::Host &h) { HostLosingAPoint::Lose(h, SecondTargetCorner(h)); },
+     {"Unknown.(DebugCode->002)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK,
+     HostLosingAPoint::Activate},
+    {"addPointFails",
+     [](sim::Host &h) {
+         h.faults.nullAnswers = {{sim::Op::AddPoint, 4, 3}};
+     },
+     {"Unknown.(DebugCode->005)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"pointMapFull",
+     [](sim::Host &h) {
+         h.faults.scanLengths = {{{sim::Op::PointScan, 4, 1}, 9}};
+     },
+     {"Unknown.(DebugCode->006)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"pointVMapCount",
+     [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(2, 2147483647); },
+     {"So many vmaps cannot be treated."},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"pointValueTooWide",
+     [](sim::Host &h) { h.faults.vmapDimAnswer = DimAnswer(2, 5); },
+     {"Memory isn't enough for so many vmap's dims."},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"pointVSetFails",
+     [](sim::Host &h) {
+         h.faults.nullAnswers = {{sim::Op::PointVSet, 4, 1}};
+     },
+     {"(DebugCode->003)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"pointValueWriteFails",
+     [](sim::Host &h) {
+         h.faults.errorAnswers = {{{sim::Op::PntVMap, 4, 4}, EDERR_NOMEMORY}};
+     },
+     {"(DebugCode->004)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"pointScanHostError",
+     [](sim::Host &h) {
+         h.faults.scanErrors = {{{sim::Op::PointScan, 4, 1}, 3, EDERR_NOMEMORY}};
+     },
+     {},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"cornerNotCopied",
+     [](sim::Host &h) {
+         h.faults.scanLengths = {{{sim::Op::PointScan, 4, 1}, 7}};
+     },
+     {"(DebugCode->010)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"addPolyFails",
+     [](sim::Host &h) {
+         h.faults.nullAnswers = {{sim::Op::AddPoly, 4, 2}};
+     },
+     {"(DebugCode->011)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"polygonVMapCount",
+     [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(10, 2147483647); },
+     {"Can't use so many vmaps."},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"polygonVMapCountNegative",
+     [](sim::Host &h) { h.faults.numVMapsAnswer = Answer(11, -3); },
+     {"Can't use so many vmaps."},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"polygonValueTooWide",
+     [](sim::Host &h) { h.faults.vmapDimAnswer = DimAnswer(10, 5); },
+     {"The memory isn't enough for so many vmap's dims."},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"polygonVSetFails",
+     [](sim::Host &h) {
+         h.faults.nullAnswers = {{sim::Op::PointVSet, 4, 9}};
+     },
+     {"(DebugCode->007)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"cornerValueWriteFails",
+     [](sim::Host &h) {
+         h.faults.errorAnswers = {{{sim::Op::PntVPMap, 4, 1}, EDERR_NOMEMORY}};
+     },
+     {"(DebugCode->008)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"polygonScanHostError",
+     [](sim::Host &h) {
+         h.faults.scanErrors = {{{sim::Op::PolyScan, 4, 2}, 2, EDERR_NOMEMORY}};
+     },
+     {},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
+    {"secondTargetFails",
+     [](sim::Host &h) {
+         h.faults.nullAnswers = {{sim::Op::AddPoint, 4, 12}};
+     },
+     {"Unknown.(DebugCode->005)"},
+     4,
+     EDERR_BADARGS,
+     AFUNC_OK},
     {"cancelAtAPoint", [](sim::Host &h) { h.faults.cancelAtStep = 3; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
     {"cancelAtAPolygon", [](sim::Host &h) { h.faults.cancelAtStep = 10; }, {}, 4, EDERR_BADARGS, AFUNC_OK},
 };
+// clang-format on
 
 class Failures : public CommandTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -36,7 +36,8 @@ std::string JournalOfFixedScene() {
     const uint32_t weight = host.document.AddVMap(LWVMAP_WGHT, "Weight", 1);
     host.document.SetPointValue(weight, layers.bg, cube.points[0], {0.25f});
     host.document.SetPointValue(weight, layers.bg, cube.points[7], {1.0f});
-    host.faults.scanLengths = {{{sim::Op::PolyScan, 1, 1}, 3}, {{sim::Op::PolyScan, 3, 1}, 3}};  // survey and collection: quad 0, quad 1, quad 0
+    host.faults.scanLengths = {{{sim::Op::PolyScan, 1, 1}, 3},
+                               {{sim::Op::PolyScan, 3, 1}, 3}};  // survey and collection: quad 0, quad 1, quad 0
     EXPECT_EQ(host.Activate(CloneActivate), AFUNC_OK);
     EXPECT_EQ(host.BreachReport(), "");
     EXPECT_TRUE(host.messages().empty());

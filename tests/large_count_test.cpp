@@ -38,13 +38,13 @@ TEST_P(LargeCounts, FourBillionAreRefusedWithTheirMessages) {
     EXPECT_EQ(host.BreachReport(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Survey, LargeCounts,
-                         ::testing::Values(LargeCount{"selectedPolygons", {sim::Op::PolyScan, 1, 1},
-                                                      "Can't use so many selected polygons on foreground layer."},
-                                           LargeCount{"backgroundPolygons", {sim::Op::PolyScan, 2, 1},
-                                                      "Can't use so many polygons on background layer."},
-                                           LargeCount{"backgroundPoints", {sim::Op::PointScan, 2, 1},
-                                                      "Can't use so many points on background layer."}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Survey, LargeCounts,
+    ::testing::Values(
+        LargeCount{
+            "selectedPolygons", {sim::Op::PolyScan, 1, 1}, "Can't use so many selected polygons on foreground layer."},
+        LargeCount{"backgroundPolygons", {sim::Op::PolyScan, 2, 1}, "Can't use so many polygons on background layer."},
+        LargeCount{"backgroundPoints", {sim::Op::PointScan, 2, 1}, "Can't use so many points on background layer."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

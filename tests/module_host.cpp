@@ -26,22 +26,26 @@ void CloneScene(sim::Host &host, const sim::TwoLayers &layers) {
     doc.SetSelected(layers.fg, grid.polygons[1], true);
     sim::Shape cube = sim::AddCube(doc, layers.bg, 0.5, {0.1, 0.3, -0.2}, "Rock");
     uint32_t uv = sim::AddPlanarUVs(doc, cube);
-    doc.SetPolygonValue(uv, layers.bg, cube.polygons[2], doc.layer(layers.bg).corner(cube.polygons[2], 1), {0.125f, 0.875f});
+    doc.SetPolygonValue(uv, layers.bg, cube.polygons[2], doc.layer(layers.bg).corner(cube.polygons[2], 1),
+                        {0.125f, 0.875f});
     uint32_t weight = doc.AddVMap(LWVMAP_WGHT, "Weight", 1);
     doc.SetPointValue(weight, layers.bg, cube.points[3], {0.75f});
 }
 
 const Scene kScenes[] = {
     {"clone", CloneScene},
-    {"nothing selected", [](sim::Host &host, const sim::TwoLayers &layers) {
+    {"nothing selected",
+     [](sim::Host &host, const sim::TwoLayers &layers) {
          sim::AddGrid(host.document, layers.fg, 1, 1);
          sim::AddPlanarUVs(host.document, sim::AddCube(host.document, layers.bg));
      }},
-    {"cancel", [](sim::Host &host, const sim::TwoLayers &layers) {
+    {"cancel",
+     [](sim::Host &host, const sim::TwoLayers &layers) {
          CloneScene(host, layers);
          host.faults.cancelAtStep = 20;
      }},
-    {"points only", [](sim::Host &host, const sim::TwoLayers &layers) {
+    {"points only",
+     [](sim::Host &host, const sim::TwoLayers &layers) {
          sim::SelectAll(host.document, sim::AddGrid(host.document, layers.fg, 1, 1));
          uint32_t point = host.document.AddPoint(layers.bg, {1, 2, 3});
          host.document.SetPointValue(host.document.AddVMap(LWVMAP_WGHT, "W", 1), layers.bg, point, {1});
@@ -55,7 +59,8 @@ std::string RunScene(sim::ModuleSession &session, const Scene &scene) {
     int result = session.Activate(host);
     std::string out;
     sim::Append(out, "== ", scene.name, "\nresult ", std::to_string(result), "\n");
-    for (const sim::Message &message : host.messages()) sim::Append(out, "message ", message.title, ": ", message.text, "\n");
+    for (const sim::Message &message : host.messages())
+        sim::Append(out, "message ", message.title, ": ", message.text, "\n");
     for (const sim::EditRecord &edit : host.edits())
         sim::Append(out, "edit ", std::to_string(edit.number), " closed ", std::to_string(edit.result), "\n");
     if (!host.BreachReport().empty()) sim::Append(out, "breach ", host.BreachReport(), "\n");

@@ -54,8 +54,9 @@ TEST_F(ModuleTest, StartupAlwaysGivesFourAndShutdownTakesAnything) {
 
 TEST_F(ModuleTest, LoaderRefusesAForeignDescriptor) {
     ModuleDescriptor foreign = *library->descriptor();
-    for (auto spoil : {+[](ModuleDescriptor &d) { d.sysSync = 0x12345678; }, +[](ModuleDescriptor &d) { d.sysVersion = 2; },
-                       +[](ModuleDescriptor &d) { d.sysMachine = 0x200; }}) {
+    for (auto spoil :
+         {+[](ModuleDescriptor &d) { d.sysSync = 0x12345678; }, +[](ModuleDescriptor &d) { d.sysVersion = 2; },
+          +[](ModuleDescriptor &d) { d.sysMachine = 0x200; }}) {
         ModuleDescriptor copy = foreign;
         spoil(copy);
         std::string why;

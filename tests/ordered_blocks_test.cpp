@@ -38,7 +38,8 @@ struct BlockRun {
             },
             [&](Block &block, tool::BlockTurn &turn) {
                 volatile uint64_t busy = block.number;
-                for (int spin = 0; block.number % 7 == 0 && spin < 20000; ++spin) busy = busy * 6364136223846793005ull + 1;
+                for (int spin = 0; block.number % 7 == 0 && spin < 20000; ++spin)
+                    busy = busy * 6364136223846793005ull + 1;
                 block.result = block.number * block.number;
                 if (block.number == failAt && !failInStep) throw std::runtime_error("block failed");
                 if (block.number % 3 == 0) return;

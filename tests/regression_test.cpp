@@ -28,8 +28,7 @@ TEST(FuzzRegressions, EveryKeptInputNowHolds) {
         else if (name.rfind("lwo-", 0) == 0) broken = CheckLwoBytes(bytes);
         else if (name.rfind("command-", 0) == 0)
             broken = CheckCommandRun(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-        else
-            ADD_FAILURE() << name << ": name it obj-…, lwo-… or command-…";
+        else ADD_FAILURE() << name << ": name it obj-…, lwo-… or command-…";
         EXPECT_EQ(broken, nullptr) << name << ": " << broken;
         ++checked;
     }

@@ -43,8 +43,9 @@ TEST_F(SimTest, DoneWithSuccessKeepsAndAnyFailureDiscardsExactly) {
         ASSERT_NE(poly, nullptr);
         float value[2] = {5, 6};
         // Overwrites of existing values and a brand-new map must all go.
-        EXPECT_EQ(edit->pntVMap(edit->state, host.PointHandle({layers.bg, cube.points[1]}), LWVMAP_TXUV, "UV", 2, value),
-                  EDERR_NONE);
+        EXPECT_EQ(
+            edit->pntVMap(edit->state, host.PointHandle({layers.bg, cube.points[1]}), LWVMAP_TXUV, "UV", 2, value),
+            EDERR_NONE);
         EXPECT_EQ(edit->pntVPMap(edit->state, host.PointHandle({layers.bg, cube.points[0]}),
                                  host.PolygonHandle({layers.bg, cube.polygons[0]}), LWVMAP_TXUV, "UV", 2, value),
                   EDERR_NONE);
@@ -87,12 +88,13 @@ TEST_F(SimTest, ScansVisitInOrderStopEarlyAndNestWithoutSeeingNewElements) {
         visited.push_back(polygon.pol);
         // Nested passes over the background add to the foreground meanwhile.
         size_t points = 0, polygons = 0;
-        EXPECT_EQ(ScanPoints(edit, OPLYR_BG, [&](const EDPointInfo &point) {
-                      ++points;
-                      double xyz[3] = {point.position[0], point.position[1], point.position[2]};
-                      EXPECT_NE(edit->addPoint(edit->state, xyz), nullptr);
-                      return EDERR_NONE;
-                  }),
+        EXPECT_EQ(ScanPoints(edit, OPLYR_BG,
+                             [&](const EDPointInfo &point) {
+                                 ++points;
+                                 double xyz[3] = {point.position[0], point.position[1], point.position[2]};
+                                 EXPECT_NE(edit->addPoint(edit->state, xyz), nullptr);
+                                 return EDERR_NONE;
+                             }),
                   EDERR_NONE);
         EXPECT_EQ(ScanPolygons(edit, OPLYR_BG, [&](const EDPolygonInfo &) { return ++polygons, EDERR_NONE; }),
                   EDERR_NONE);
@@ -105,7 +107,8 @@ TEST_F(SimTest, ScansVisitInOrderStopEarlyAndNestWithoutSeeingNewElements) {
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(visited[i], host.PolygonHandle({layers.fg, target.polygons[i]}));
 
     size_t calls = 0;
-    result = ScanPolygons(edit, OPLYR_BG, [&](const EDPolygonInfo &) { return ++calls == 2 ? EDERR_BADARGS : EDERR_NONE; });
+    result =
+        ScanPolygons(edit, OPLYR_BG, [&](const EDPolygonInfo &) { return ++calls == 2 ? EDERR_BADARGS : EDERR_NONE; });
     EXPECT_NE(result, EDERR_NONE);
     EXPECT_EQ(calls, 2u);
     edit->done(edit->state, EDERR_NONE, 0);

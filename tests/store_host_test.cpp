@@ -53,8 +53,7 @@ void ExpectPositions(const StoreDocument &document, const MeshArrays &background
         double placed[3];
         TransformPoint(matrix, &background.positions[size_t(p) * 3], placed);
         const double *kept = document.Position(copy.firstPoint + p);
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(kept[c], placed[c]) << "copy " << k << ", point " << p << ", axis " << c;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(kept[c], placed[c]) << "copy " << k << ", point " << p << ", axis " << c;
     }
 }
 
@@ -86,8 +85,8 @@ void ExpectValues(const StoreDocument &document, const MeshArrays &background, u
         size_t held = 0;
         for (uint32_t f = 0; f < background.polygonCount(); ++f)
             for (uint32_t c = background.cornerStarts[f]; c < background.cornerStarts[f + 1]; ++c)
-                held += !CornerValue(document, map, copy.firstPolygon + f, copy.firstPoint + background.corners[c])
-                             .empty();
+                held +=
+                    !CornerValue(document, map, copy.firstPolygon + f, copy.firstPoint + background.corners[c]).empty();
         EXPECT_EQ(held, source.corners.size()) << source.name << ", copy " << k << ": per-polygon values";
         for (size_t e = 0; e < source.corners.size(); ++e) {
             const MapArrays::CornerKey key = source.corners[e];
@@ -180,12 +179,12 @@ int ChangeEverythingThenFail(int, GlobalFunc *, void *local, void *) {
     auto *state = edit->state;
     gChanges.added = fresh && face;
     gChanges.writesRefused =
-        edit->pntVMap(state, fresh, LWVMAP_WGHT, "Fresh", 1, &weight) != EDERR_NONE ||  // a new map
-        edit->pntVMap(state, bg.firstPoint, LWVMAP_TXUV, "UV", 2, uv) != EDERR_NONE ||  // an older point's value
+        edit->pntVMap(state, fresh, LWVMAP_WGHT, "Fresh", 1, &weight) != EDERR_NONE ||     // a new map
+        edit->pntVMap(state, bg.firstPoint, LWVMAP_TXUV, "UV", 2, uv) != EDERR_NONE ||     // an older point's value
         edit->pntVMap(state, bg.firstPoint, LWVMAP_TXUV, "UV", 3, uv) != EDERR_BADVMAP ||  // UV has dimension 2
-        edit->pntVPMap(state, bg.seamCorner, bg.seamFace, LWVMAP_TXUV, "UV", 2, uv) != EDERR_NONE ||  // replaced
+        edit->pntVPMap(state, bg.seamCorner, bg.seamFace, LWVMAP_TXUV, "UV", 2, uv) != EDERR_NONE ||      // replaced
         edit->pntVPMap(state, bg.firstPoint, bg.firstPolygon, LWVMAP_TXUV, "UV", 2, uv) != EDERR_NONE ||  // a new one
-        edit->pntVPMap(state, bg.firstPoint, bg.seamFace, LWVMAP_TXUV, "UV", 2, uv) != EDERR_BADARGS;  // no corner
+        edit->pntVPMap(state, bg.firstPoint, bg.seamFace, LWVMAP_TXUV, "UV", 2, uv) != EDERR_BADARGS;     // no corner
     float seam[2] = {0, 0}, own[2] = {0, 0};
     edit->pointVSet(state, nullptr, LWVMAP_TXUV, "UV");
     gChanges.readBack = edit->pointVPGet(state, bg.seamCorner, bg.seamFace, seam) && seam[0] == 7 && seam[1] == 8 &&

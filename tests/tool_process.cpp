@@ -33,8 +33,9 @@ std::string ToolPath() {
 }
 
 std::string Finished::Describe() const {
-    std::string state = exited ? "exit " + std::to_string(status)
-                               : signal ? "killed by signal " + std::to_string(signal) : "still running";
+    std::string state = exited   ? "exit " + std::to_string(status)
+                        : signal ? "killed by signal " + std::to_string(signal)
+                                 : "still running";
     return state + "; stderr: " + err;
 }
 
@@ -113,10 +114,12 @@ const std::string &ToolProcess::TerminalText() {
 }
 
 Finished ToolProcess::Wait(std::chrono::seconds limit) {
-    WaitFor([&] {
-        ReadTerminal();
-        return !Running();
-    }, limit);
+    WaitFor(
+        [&] {
+            ReadTerminal();
+            return !Running();
+        },
+        limit);
     Finished finished;
     if (Running()) {
         kill(pid_, SIGKILL);

@@ -21,18 +21,18 @@ struct Finished {
     bool exited = false;  // else killed by `signal`, or still running at the time limit
     int status = -1;      // the exit status
     int signal = 0;
-    std::string out, err;  // standard output, and standard error (or the terminal's text)
+    std::string out, err;          // standard output, and standard error (or the terminal's text)
     std::string Describe() const;  // for failure messages
 };
 
 class ToolProcess {
 public:
     struct Setup {
-        std::string input = "/dev/null";        // standard input
-        rlim_t addressSpace = RLIM_INFINITY;   // bytes (ulimit -v)
-        rlim_t fileSize = RLIM_INFINITY;       // bytes (ulimit -f)
-        bool terminal = false;                 // standard error on a pseudo-terminal: the progress bar shows
-        unsigned short columns = 0;            // the terminal's width (0: the system's 0, "unknown")
+        std::string input = "/dev/null";      // standard input
+        rlim_t addressSpace = RLIM_INFINITY;  // bytes (ulimit -v)
+        rlim_t fileSize = RLIM_INFINITY;      // bytes (ulimit -f)
+        bool terminal = false;                // standard error on a pseudo-terminal: the progress bar shows
+        unsigned short columns = 0;           // the terminal's width (0: the system's 0, "unknown")
     };
 
     // Starts the tool in `folder` with `args`; its streams are kept in `streams`.

@@ -221,8 +221,8 @@ TEST_F(ToolSafetyTest, DashIsStandardInputAndStandardOutput) {
     EXPECT_TRUE(lwo.exited && lwo.status == 0) << lwo.Describe();
     EXPECT_EQ(CountLines(lwo.out, "f "), 2u + 2 * 2u) << lwo.out;
 
-    EXPECT_NE(Run({"apply", "--fg", "-", "--bg", "-", "-o", "out.obj"}).err.find(
-                  "--fg - and --bg - both name standard input, which can be read only once"),
+    EXPECT_NE(Run({"apply", "--fg", "-", "--bg", "-", "-o", "out.obj"})
+                  .err.find("--fg - and --bg - both name standard input, which can be read only once"),
               std::string::npos);
 }
 
@@ -313,7 +313,8 @@ TEST_F(ToolSafetyTest, AReplacedFileKeepsItsModeOwnerLinksAndName) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto &entry : fs::directory_iterator(work))
-            if (entry.path().filename() != "fg.obj" && entry.path().filename() != "bg.obj") fs::remove_all(entry.path());
+            if (entry.path().filename() != "fg.obj" && entry.path().filename() != "bg.obj")
+                fs::remove_all(entry.path());
         const std::string output = c.make(*this);
         if (output.empty()) continue;  // the system refused to set up the case
         std::set<std::string> expected = Entries();
@@ -341,9 +342,14 @@ TEST_F(ToolSafetyTest, APictureThatCannotBeWrittenLeavesTheExistingMeshAsItWas) 
         ToolProcess::Setup setup;
         std::string message;
     } cases[] = {
-        {"file-size limit", {"demo", "-o", "out.obj", "--quiet"}, {"/dev/null", RLIM_INFINITY, (meshSize + pictureSize) / 2},
+        {"file-size limit",
+         {"demo", "-o", "out.obj", "--quiet"},
+         {"/dev/null", RLIM_INFINITY, (meshSize + pictureSize) / 2},
          "out.png: cannot be written: File too large"},
-        {"full device", {"demo", "-o", "out.obj", "--png", "full", "--quiet"}, {}, "full: cannot be written: No space left on device"},
+        {"full device",
+         {"demo", "-o", "out.obj", "--png", "full", "--quiet"},
+         {},
+         "full: cannot be written: No space left on device"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,7 +416,8 @@ std::string ObjectWithSurface(const std::string &surface) {
     for (sim::Vec3 p : {sim::Vec3{0, 0, 0}, sim::Vec3{0, 0, 1}, sim::Vec3{1, 0, 1}, sim::Vec3{1, 0, 0}})
         quad.push_back(document.AddPoint(fg, p));
     document.AddPolygon(fg, quad, "Ground");
-    for (sim::Vec3 p : {sim::Vec3{0, 0, 0}, sim::Vec3{1, 0, 0}, sim::Vec3{0, 1, 0}}) triangle.push_back(document.AddPoint(bg, p));
+    for (sim::Vec3 p : {sim::Vec3{0, 0, 0}, sim::Vec3{1, 0, 0}, sim::Vec3{0, 1, 0}})
+        triangle.push_back(document.AddPoint(bg, p));
     document.AddPolygon(bg, triangle, surface);
     const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2);
     for (uint32_t point : triangle) document.SetPointValue(uv, bg, point, {0.5f, 0.5f});
@@ -485,11 +492,14 @@ TEST_F(ToolSafetyTest, AnInputAboveTheSizeLimitIsRefusedAsSoonAsItIsPassed) {
     } cases[] = {
         {"big.obj", "2K", "big.obj: larger than the input size limit of 2 KiB (--max-input-size raises it)"},
         {"/dev/zero", "1M", "/dev/zero: larger than the input size limit of 1 MiB (--max-input-size raises it)"},
-        {"endless.obj", "512K", "endless.obj: larger than the input size limit of 512 KiB (--max-input-size raises it)"},
+        {"endless.obj", "512K",
+         "endless.obj: larger than the input size limit of 512 KiB (--max-input-size raises it)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input);
-        ToolProcess tool(work, streams, {"apply", "--fg", c.input, "--bg", "bg.obj", "-o", "out.obj", "--max-input-size", c.limit}, {});
+        ToolProcess tool(work, streams,
+                         {"apply", "--fg", c.input, "--bg", "bg.obj", "-o", "out.obj", "--max-input-size", c.limit},
+                         {});
         if (c.input == "endless.obj") {
             // Comments for as long as the tool reads them; its end closing
             // is then EPIPE here, not a SIGPIPE that would end the test.
@@ -512,7 +522,8 @@ TEST_F(ToolSafetyTest, AnInputAboveTheSizeLimitIsRefusedAsSoonAsItIsPassed) {
         EXPECT_NE(run.err.find("quorvane: " + c.message + "\n"), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(work / "out.obj"));
     }
-    const Finished raised = Run({"apply", "--fg", "big.obj", "--bg", "bg.obj", "-o", "out.obj", "--max-input-size", "3K"});
+    const Finished raised =
+        Run({"apply", "--fg", "big.obj", "--bg", "bg.obj", "-o", "out.obj", "--max-input-size", "3K"});
     EXPECT_TRUE(raised.exited && raised.status == 0) << raised.Describe();
     for (const char *bad : {"", "abc", "12X", "-1", "1.5G", "99999999999999999999", "20000000000T"}) {
         const Finished run = Run(Apply({"-o", "out.obj", "--max-input-size", bad}));
@@ -527,9 +538,9 @@ TEST(ByteSize, ReadsTheUnitsUsersWriteAndDescribesThemBack) {
         uint64_t bytes;
         const char *described;
     } cases[] = {
-        {"4096", 4096, "4 KiB"},      {"1000", 1000, "1000 bytes"}, {"512K", 512 << 10, "512 KiB"},
+        {"4096", 4096, "4 KiB"},           {"1000", 1000, "1000 bytes"}, {"512K", 512 << 10, "512 KiB"},
         {"512M", 512ull << 20, "512 MiB"}, {"8G", 8ull << 30, "8 GiB"},  {"8gib", 8ull << 30, "8 GiB"},
-        {"4GB", 4ull << 30, "4 GiB"}, {"1T", 1ull << 40, "1 TiB"},      {"0", 0, "0 bytes"},
+        {"4GB", 4ull << 30, "4 GiB"},      {"1T", 1ull << 40, "1 TiB"},  {"0", 0, "0 bytes"},
     };
     for (const Case &c : cases) {
         uint64_t bytes = 1;
@@ -591,7 +602,8 @@ constexpr CancelSignal kCancelSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHU
 // The tool has its handlers and sleeps: blocked where the test wants it.
 bool Blocked(ToolProcess &tool) {
     return tooltest::WaitFor([&] {
-        return !tool.Running() || (tooltest::CatchesSignal(tool.pid(), SIGINT) && tooltest::ProcessState(tool.pid()) == 'S');
+        return !tool.Running() ||
+               (tooltest::CatchesSignal(tool.pid(), SIGINT) && tooltest::ProcessState(tool.pid()) == 'S');
     });
 }
 
@@ -606,7 +618,7 @@ TEST_F(ToolSafetyTest, ASignalWhileAnInputIsOpenedOrReadEndsTheRun) {
                 Write("out.obj", kPrecious);
                 ToolProcess tool(work, streams, {"apply", "--fg", "pipe.obj", "--bg", "bg.obj", "-o", "out.obj"}, {});
                 int writer = -1;
-                if (opened) {  // half a file, and the writer holds on
+                if (opened) {                            // half a file, and the writer holds on
                     ASSERT_TRUE(tooltest::WaitFor([&] {  // the tool has opened its end
                         writer = open(Path("pipe.obj").c_str(), O_WRONLY | O_NONBLOCK);
                         return writer >= 0 || !tool.Running();
@@ -682,7 +694,8 @@ TEST_F(ToolSafetyTest, CtrlCWhileTheCommandRunsCancelsItThroughItsMonitor) {
         ToolProcess::Setup setup;
         setup.terminal = true;
         ToolProcess tool(work, streams, {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"}, setup);
-        ASSERT_TRUE(tooltest::WaitFor([&] { return !tool.Running() || tool.TerminalText().find('%') != std::string::npos; }));
+        ASSERT_TRUE(
+            tooltest::WaitFor([&] { return !tool.Running() || tool.TerminalText().find('%') != std::string::npos; }));
         for (int k = 0; k < signals; ++k) tool.Signal(SIGINT);
         const Finished run = tool.Wait(std::chrono::seconds(20));
         EXPECT_TRUE(run.exited && run.status == 130) << run.Describe();

@@ -21,9 +21,10 @@ size_t ExtensionDot(const std::string &path) {
 bool CheckExtension(const std::string &option, const std::string &path, const std::string &extension, bool file,
                     const char *formats, std::string &error) {
     if (extension.empty() && !file) return true;
-    error = option + " " + path + ": " +
-            (extension.empty() ? std::string("no extension to tell the format by; ") : "cannot write " + extension + "; ") +
-            formats;
+    error =
+        option + " " + path + ": " +
+        (extension.empty() ? std::string("no extension to tell the format by; ") : "cannot write " + extension + "; ") +
+        formats;
     return false;
 }
 

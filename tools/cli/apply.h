@@ -19,13 +19,13 @@ struct RunOptions {
     // No background: both layers from the foreground file. "-" is standard
     // input for an input, standard output for an output.
     std::string foreground, background, output;
-    std::optional<int> fgLayer, bgLayer;          // LAYR numbers in LWO2 objects
+    std::optional<int> fgLayer, bgLayer;  // LAYR numbers in LWO2 objects
     std::string select = "all";
     std::string picture;  // a PNG of the result, when set
     std::string format;   // "obj" or "lwo": the mesh format for an output whose name has no .obj or .lwo
     uint64_t maxInputBytes = kDefaultMaxInputBytes;  // each input larger than this is refused
-    bool quiet = false;     // no progress, warnings or summary; errors still show
-    bool verbose = false;   // notes too
+    bool quiet = false;                              // no progress, warnings or summary; errors still show
+    bool verbose = false;                            // notes too
     bool strict = false;    // a selected polygon without a copy, or no copy at all, is an error
     bool progress = false;  // `err` is a terminal: draw each lasting phase on one line there
 };

@@ -22,7 +22,8 @@ int Usage(std::FILE *err, const std::string &command, const std::string &problem
 int Help(std::FILE *out, std::FILE *err, const std::vector<std::string> &args) {
     if (args.size() > 2) return Usage(err, "help", "help takes one command at most, not \"" + args[2] + "\"");
     if (args.size() == 1) return std::fputs(OverviewHelp().c_str(), out), kExitOk;
-    if (!IsCommand(args[1])) return Usage(err, "help", "there is no command \"" + args[1] + "\" (apply, info, demo, help)");
+    if (!IsCommand(args[1]))
+        return Usage(err, "help", "there is no command \"" + args[1] + "\" (apply, info, demo, help)");
     return std::fputs(CommandHelp(args[1]).c_str(), out), kExitOk;
 }
 
@@ -79,8 +80,10 @@ int ParseOptions(const std::vector<std::string> &args, std::FILE *out, std::FILE
             (arg == "--fg-layer" ? options.fgLayer : options.bgLayer) = layer;
         } else if (apply && isOperand && options.foreground.empty()) options.foreground = arg;
         else if (apply && isOperand)
-            return Usage(err, command, "\"" + arg + "\" is a second input without an option; name the files with --fg and --bg");
-        else if (isOperand) return Usage(err, command, command + " takes no file \"" + arg + "\"; name the output with -o");
+            return Usage(err, command,
+                         "\"" + arg + "\" is a second input without an option; name the files with --fg and --bg");
+        else if (isOperand)
+            return Usage(err, command, command + " takes no file \"" + arg + "\"; name the output with -o");
         else return Usage(err, command, "unknown option \"" + arg + "\" for " + command);
         if (!ok) return Usage(err, command, arg + " needs a value");
     }
@@ -101,7 +104,8 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
     Parsed parsed;
     parsed.run.progress = terminal;
     if (command == "demo") parsed.run.output = "quorvane-demo.obj";
-    if (const int status = ParseOptions(args, out, err, parsed); status != kExitOk) return status < 0 ? kExitOk : status;
+    if (const int status = ParseOptions(args, out, err, parsed); status != kExitOk)
+        return status < 0 ? kExitOk : status;
     if (command == "info") {
         if (parsed.info.files.empty()) return Usage(err, command, "info needs at least one FILE");
         return RunInfo(parsed.info, out, err);

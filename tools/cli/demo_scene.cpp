@@ -63,7 +63,8 @@ void AddSpike(sim::Document &document, uint32_t layer) {
     for (int i = 0; i < 4; ++i) document.SetPointValue(uv, layer, base[i], {0.25f * float(i), 0.0f});
     document.SetPointValue(uv, layer, apex, {0.5f, 1.0f});
     std::vector<uint32_t> sides;
-    for (int i = 0; i < 4; ++i) sides.push_back(document.AddPolygon(layer, {base[i], base[(i + 1) % 4], apex}, "Spike"));
+    for (int i = 0; i < 4; ++i)
+        sides.push_back(document.AddPolygon(layer, {base[i], base[(i + 1) % 4], apex}, "Spike"));
     document.SetPolygonValue(uv, layer, sides[3], base[0], {1.0f, 0.0f});
     document.AddPolygon(layer, {base[3], base[2], base[1], base[0]}, "Spike base");  // faces down
 }

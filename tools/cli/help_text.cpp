@@ -45,8 +45,7 @@ const CommandText kTexts[] = {
      "one of the two files, a background with polygons, and a selected foreground\n"
      "polygon. A selected polygon without a normal (no area, fewer than three points,\n"
      "coordinates too large to measure) gets no copy; the tool warns of each such.\n"},
-    {"info",
-     "  quorvane info [--json] FILE...\n",
+    {"info", "  quorvane info [--json] FILE...\n",
      "Shows what each mesh file (OBJ or LWO2) holds, as the command would see it:\n"
      "its layers (LAYR number, name, parent, points, polygons by type), its surfaces\n"
      "with their polygon counts, and its vertex maps (type, name, dimension, how many\n"
@@ -55,8 +54,7 @@ const CommandText kTexts[] = {
      "  --json                one JSON document: {\"files\": [...]}\n"
      "  --max-input-size SIZE refuse an input larger than SIZE (default 4G)\n"
      "  -q, --quiet           no warnings\n"},
-    {"demo",
-     "  quorvane demo [-o OUT.obj] [--png PICTURE.png] [OPTIONS]\n",
+    {"demo", "  quorvane demo [-o OUT.obj] [--png PICTURE.png] [OPTIONS]\n",
      "Runs the command on the bundled sample (a ring of targets and a small mesh)\n"
      "and writes OUT.obj (default quorvane-demo.obj) and, for a file, a picture\n"
      "beside it (OUT.png) unless --png names another.\n"
@@ -65,8 +63,7 @@ const CommandText kTexts[] = {
      "  --png PICTURE.png     the picture\n"
      "  --format obj|lwo      the mesh format where the name of -o does not say it\n"
      "  --strict, -q/--quiet, -v/--verbose   as for apply\n"},
-    {"help",
-     "  quorvane help [COMMAND]\n",
+    {"help", "  quorvane help [COMMAND]\n",
      "Shows the overview, or one command's help (the same as COMMAND --help).\n"},
 };
 

@@ -85,14 +85,16 @@ LayerSummary Summarise(const sim::Document &document, const LwoLayer &source, bo
         const size_t points = document.PointValueCount(map, source.documentLayer);
         const size_t corners = document.CornerValueCount(map, source.documentLayer);
         const bool listed = source.maps.count({info.type, info.name}) > 0;
-        if (points || corners || listed) summary.maps.push_back({IdText(info.type), info.name, info.dim, points, corners});
+        if (points || corners || listed)
+            summary.maps.push_back({IdText(info.type), info.name, info.dim, points, corners});
     }
     return summary;
 }
 
 std::string ByType(const LayerSummary &layer) {
     std::string text;
-    for (const auto &[type, count] : layer.byType) text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + type;
+    for (const auto &[type, count] : layer.byType)
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + type;
     return text;
 }
 
@@ -108,8 +110,8 @@ std::string Text(const FileSummary &file) {
         for (const SurfaceCount &surface : layer.surfaces)
             text += "    surface \"" + surface.name + "\": " + Counted(surface.polygons, "polygon") + "\n";
         for (const MapCount &map : layer.maps)
-            text += "    vertex map " + map.type + " \"" + map.name + "\", dimension " + std::to_string(map.dim) + ": " +
-                    Counted(map.points, "point value") + ", " + Counted(map.corners, "per-polygon value") + "\n";
+            text += "    vertex map " + map.type + " \"" + map.name + "\", dimension " + std::to_string(map.dim) +
+                    ": " + Counted(map.points, "point value") + ", " + Counted(map.corners, "per-polygon value") + "\n";
         if (layer.maps.empty()) text += "    no vertex map\n";
     }
     return text;
@@ -135,8 +137,9 @@ std::string Json(const FileSummary &file) {
         json += "],\"vertexMaps\":[";
         for (size_t m = 0; m < layer.maps.size(); ++m) {
             const MapCount &map = layer.maps[m];
-            json += (m ? "," : "") + std::string("{\"type\":") + JsonString(map.type) + ",\"name\":" + JsonString(map.name) +
-                    ",\"dimension\":" + std::to_string(map.dim) + ",\"pointValues\":" + std::to_string(map.points) +
+            json += (m ? "," : "") + std::string("{\"type\":") + JsonString(map.type) +
+                    ",\"name\":" + JsonString(map.name) + ",\"dimension\":" + std::to_string(map.dim) +
+                    ",\"pointValues\":" + std::to_string(map.points) +
                     ",\"perPolygonValues\":" + std::to_string(map.corners) + "}";
         }
         json += "]}";

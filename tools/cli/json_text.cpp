@@ -36,7 +36,8 @@ std::string JsonString(std::string_view text) {
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
             json += escaped, ++at;
         } else if (c < 0x80) json += char(c), ++at;
-        else if (const size_t length = Utf8Length(text, at); length > 0) json.append(text.substr(at, length)), at += length;
+        else if (const size_t length = Utf8Length(text, at); length > 0)
+            json.append(text.substr(at, length)), at += length;
         else json += "\\ufffd", ++at;
     }
     return json + "\"";

@@ -27,8 +27,8 @@ std::string NothingSelectedHint(const sim::Document &document, uint32_t fg, cons
         return "quorvane: " + where + " has no polygon of surface \"" + names.select.substr(8) +
                "\"; its surfaces: " + SurfacesOfLayer(document, fg);
     if (!names.outOfRange.empty())
-        return "quorvane: --select " + names.select + ": " + where + " has " + Counted(polygons, "polygon") +
-               " (0-" + std::to_string(polygons - 1) + "); out of range: " + names.outOfRange;
+        return "quorvane: --select " + names.select + ": " + where + " has " + Counted(polygons, "polygon") + " (0-" +
+               std::to_string(polygons - 1) + "); out of range: " + names.outOfRange;
     return "";
 }
 
@@ -42,7 +42,8 @@ std::string RefusalHint(const std::string &message, const sim::Document &documen
     if (message == messages::kNoUsableVMap) {
         const bool sameName = names.oneFile || names.foreground == names.background;
         return "quorvane: " +
-               (sameName ? names.foreground + " has" : "neither " + names.foreground + " nor " + names.background + " has") +
+               (sameName ? names.foreground + " has"
+                         : "neither " + names.foreground + " nor " + names.background + " has") +
                " a vertex map, and the command needs one in either layer: give a mesh UVs (in OBJ, vt lines that "
                "its faces use, as in \"f 1/1 2/2 3/3\"; in LWO2, a TXUV map)";
     }
@@ -65,9 +66,8 @@ Uncopied FindUncopied(const sim::Document &document, uint32_t fg) {
         const uint32_t corners = layer.cornerCount(polygon);
         Uncopied::Reason *reason = &uncopied.fewPoints;
         if (corners >= 3) {
-            const sim::Vec3 sum = sim::NewellSum(corners, [&](uint32_t k) -> const sim::Vec3 & {
-                return layer.position(layer.corner(polygon, k));
-            });
+            const sim::Vec3 sum = sim::NewellSum(
+                corners, [&](uint32_t k) -> const sim::Vec3 & { return layer.position(layer.corner(polygon, k)); });
             const bool measurable = std::isfinite(std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]));
             reason = measurable ? &uncopied.noArea : &uncopied.tooLarge;
         }

@@ -49,8 +49,8 @@ bool EncodePng(const Image &image, std::string &bytes, std::string &error) {
     stbi_write_force_png_filter = -1;  // each row's best filter, chosen by its bytes alone
     Buffer buffer;
     const int stride = image.width * kChannels;
-    const bool encoded = stbi_write_png_to_func(Append, &buffer, image.width, image.height, kChannels,
-                                                image.rgb.data(), stride) != 0;
+    const bool encoded =
+        stbi_write_png_to_func(Append, &buffer, image.width, image.height, kChannels, image.rgb.data(), stride) != 0;
     if (buffer.outOfMemory) return error = "out of memory while encoding the picture", false;
     if (!encoded) return error = "the picture cannot be encoded", false;
     bytes = std::move(buffer.bytes);
@@ -60,7 +60,8 @@ bool EncodePng(const Image &image, std::string &bytes, std::string &error) {
 bool WritePng(const std::string &path, const Image &image, std::string &error) {
     std::string bytes;
     if (!EncodePng(image, bytes, error)) return error = path + ": " + error, false;
-    return WriteFileAtomically(path, [&](const ContentSink &sink) { return sink(bytes); }, error);
+    return WriteFileAtomically(
+        path, [&](const ContentSink &sink) { return sink(bytes); }, error);
 }
 
 bool ReadPng(const std::string &path, Image &image, std::string &error) {

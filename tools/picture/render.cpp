@@ -59,7 +59,8 @@ Camera Fit(const sim::Layer &layer, const RenderOptions &options) {
 
 class Raster {
 public:
-    Raster(Image &image) : image_(image), depth_(size_t(image.width) * size_t(image.height), -std::numeric_limits<float>::infinity()) {}
+    Raster(Image &image)
+        : image_(image), depth_(size_t(image.width) * size_t(image.height), -std::numeric_limits<float>::infinity()) {}
 
     // Fills the triangle where it is nearer the viewer than what is there.
     void Triangle(const Vec3 &a, const Vec3 &b, const Vec3 &c, const uint8_t colour[3]) {
@@ -154,11 +155,12 @@ Image RenderLayer(const sim::Document &document, uint32_t layerIndex, const Rend
         }
         if (world.size() < 3) continue;
         // Newell's normal: flat shading, lit from the viewer, both sides.
-        const Vec3 normal = sim::NewellSum(uint32_t(world.size()), [&](uint32_t k) -> const Vec3 & { return world[k]; });
+        const Vec3 normal =
+            sim::NewellSum(uint32_t(world.size()), [&](uint32_t k) -> const Vec3 & { return world[k]; });
         const double light = 0.25 + 0.75 * std::fabs(Dot(Unit(normal), camera.toward));
-        const std::array<float, 3> base =
-            polygon < options.firstColoured ? std::array<float, 3>{0.62f, 0.62f, 0.62f}
-                                            : SurfaceColour(document.SurfaceOf(layerIndex, polygon));
+        const std::array<float, 3> base = polygon < options.firstColoured
+                                              ? std::array<float, 3>{0.62f, 0.62f, 0.62f}
+                                              : SurfaceColour(document.SurfaceOf(layerIndex, polygon));
         uint8_t colour[3];
         for (int i = 0; i < 3; ++i) colour[i] = uint8_t(std::lround(std::min(1.0, base[size_t(i)] * light) * 255));
         for (size_t i = 1; i + 1 < screen.size(); ++i) raster.Triangle(screen[0], screen[i], screen[i + 1], colour);

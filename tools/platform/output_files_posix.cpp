@@ -41,7 +41,9 @@ using Kind = OutputKind;
 
 constexpr int kMaxLinkHops = 40;  // as the kernel allows
 
-std::string CannotWrite(const std::string &name, int code) { return name + ": cannot be written: " + std::strerror(code); }
+std::string CannotWrite(const std::string &name, int code) {
+    return name + ": cannot be written: " + std::strerror(code);
+}
 
 std::string FolderOf(const std::string &path) {
     const size_t slash = path.find_last_of('/');
@@ -151,8 +153,7 @@ void Discard(Output &output) {
 }
 
 bool SameFile(const Output &a, const Output &b) {
-    if (a.kind == Kind::Create || b.kind == Kind::Create)
-        return a.kind == b.kind && a.canonical == b.canonical;
+    if (a.kind == Kind::Create || b.kind == Kind::Create) return a.kind == b.kind && a.canonical == b.canonical;
     return a.found.st_dev == b.found.st_dev && a.found.st_ino == b.found.st_ino;
 }
 
@@ -256,7 +257,8 @@ bool OpenContents(Output &output, std::string &error) {
 }
 
 bool WriteStream(Output &output, std::string &error) {
-    const int fd = output.kind == Kind::Stream ? OpenStream(output.path, S_ISSOCK(output.found.st_mode)) : STDOUT_FILENO;
+    const int fd =
+        output.kind == Kind::Stream ? OpenStream(output.path, S_ISSOCK(output.found.st_mode)) : STDOUT_FILENO;
     if (fd < 0) return error = CannotWrite(output.name, errno), false;
     SetCancelNote("quorvane: cancelled; " + output.name + " got only part of its output (no file was changed)");
     bool readFailed = false;
@@ -264,8 +266,9 @@ bool WriteStream(Output &output, std::string &error) {
     int code = errno;
     if (output.kind == Kind::Stream && close(fd) != 0 && copied) copied = false, code = errno, readFailed = false;
     if (copied) return true;
-    error = readFailed ? output.name + ": cannot be written: its prepared contents cannot be read back: " + std::strerror(code)
-                       : CannotWrite(output.name, code);
+    error = readFailed
+                ? output.name + ": cannot be written: its prepared contents cannot be read back: " + std::strerror(code)
+                : CannotWrite(output.name, code);
     return false;
 }
 
@@ -343,8 +346,6 @@ bool OutputFiles::Add(const std::string &path, const std::string &option, std::s
     return true;
 }
 
-
-
 const std::string &OutputFiles::Name(size_t index) const { return outputs_[index]->name; }
 const std::string &OutputFiles::Option(size_t index) const { return outputs_[index]->option; }
 
@@ -352,7 +353,6 @@ bool OutputFiles::IsFile(size_t index) const {
     const Kind kind = outputs_[index]->kind;
     return kind == Kind::Replace || kind == Kind::Create || kind == Kind::Rewrite;
 }
-
 
 int OutputFiles::SameFileAs(const std::string &path) const {
     struct stat input;
@@ -365,7 +365,6 @@ int OutputFiles::SameFileAs(const std::string &path) const {
     }
     return -1;
 }
-
 
 bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string &error) {
     Output &output = *outputs_[index];
@@ -403,9 +402,5 @@ bool OutputFiles::Commit(std::string &error) {
     SetCancelNote("quorvane: cancelled; every output had been written");
     return true;
 }
-
-
-
-
 
 }  // namespace tool

@@ -34,11 +34,11 @@ struct FileIdentity {
 struct PlannedOutput {
     std::string path, name, option;
     OutputKind kind = OutputKind::Create;
-    std::wstring target;               // the whole path (not for standard output)
-    FileIdentity identity;             // the file as planned (not for Create)
+    std::wstring target;                     // the whole path (not for standard output)
+    FileIdentity identity;                   // the file as planned (not for Create)
     HANDLE contents = INVALID_HANDLE_VALUE;  // streams: the prepared contents, deleted on close
-    std::wstring temporary;            // Replace, Create: the complete file beside the target
-    int slot = -1;                     // its registration with the signal handler
+    std::wstring temporary;                  // Replace, Create: the complete file beside the target
+    int slot = -1;                           // its registration with the signal handler
 };
 
 namespace {
@@ -109,7 +109,8 @@ bool WriteAll(HANDLE handle, std::string_view bytes, DWORD &code) {
     while (!bytes.empty()) {
         const DWORD piece = DWORD(std::min<size_t>(bytes.size(), size_t(1) << 30));
         DWORD written = 0;
-        if (!WriteFile(handle, bytes.data(), piece, &written, nullptr) || written == 0) return code = GetLastError(), false;
+        if (!WriteFile(handle, bytes.data(), piece, &written, nullptr) || written == 0)
+            return code = GetLastError(), false;
         bytes.remove_prefix(written);
     }
     return true;
@@ -138,7 +139,8 @@ bool Plan(Output &output, std::string &error) {
     if (output.path == "-") {
         output.kind = Kind::StandardOutput;
         const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-        if (out == INVALID_HANDLE_VALUE || out == nullptr) return error = CannotWrite(output.name, ERROR_INVALID_HANDLE), false;
+        if (out == INVALID_HANDLE_VALUE || out == nullptr)
+            return error = CannotWrite(output.name, ERROR_INVALID_HANDLE), false;
         output.identity = IdentityOf(out);
         return true;
     }
@@ -165,7 +167,8 @@ bool Plan(Output &output, std::string &error) {
         return true;
     }
     if (!described) return error = CannotWrite(output.name, GetLastError()), false;
-    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return error = CannotWrite(output.name, ERROR_DIRECTORY), false;
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return error = CannotWrite(output.name, ERROR_DIRECTORY), false;
     // Replacing a read-only file would get round its protection.
     if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         return error = CannotWrite(output.name, ERROR_ACCESS_DENIED), false;
@@ -187,20 +190,24 @@ bool OpenContents(Output &output, std::string &error) {
         wchar_t folder[MAX_PATH + 1];
         wchar_t name[MAX_PATH + 1];
         if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"qvn", 0, name))
-            return error = CannotWrite(output.name, GetLastError()) + " (no room for its contents in the temporary folder)", false;
+            return error =
+                       CannotWrite(output.name, GetLastError()) + " (no room for its contents in the temporary folder)",
+                   false;
         output.contents = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (output.contents == INVALID_HANDLE_VALUE) {
             const DWORD code = GetLastError();
             DeleteFileW(name);
-            return error = CannotWrite(output.name, code) + " (no room for its contents in the temporary folder)", false;
+            return error = CannotWrite(output.name, code) + " (no room for its contents in the temporary folder)",
+                   false;
         }
         return true;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring name = TemporaryBeside(output.target);
         const HeldSignals held;  // created and registered with no event between
-        output.contents = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        output.contents =
+            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (output.contents == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
         if (output.contents == INVALID_HANDLE_VALUE) return error = CannotWrite(output.name, GetLastError()), false;
         output.temporary = name;
@@ -228,8 +235,8 @@ bool CopyContents(HANDLE from, HANDLE to, bool &readFailed, DWORD &code) {
 
 bool WriteStream(Output &output, std::string &error) {
     const HANDLE to = output.kind == Kind::Stream
-                          ? CreateFileW(output.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, 0, nullptr)
+                          ? CreateFileW(output.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr)
                           : GetStdHandle(STD_OUTPUT_HANDLE);
     if (to == INVALID_HANDLE_VALUE) return error = CannotWrite(output.name, GetLastError()), false;
     SetCancelNote("quorvane: cancelled; " + output.name + " got only part of its output (no file was changed)");
@@ -244,11 +251,11 @@ bool WriteStream(Output &output, std::string &error) {
 }
 
 bool PutInPlace(Output &output, std::string &error) {
-    const bool moved =
-        output.kind == Kind::Replace
-            ? ReplaceFileW(output.target.c_str(), output.temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                           nullptr, nullptr)
-            : MoveFileExW(output.temporary.c_str(), output.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    const bool moved = output.kind == Kind::Replace
+                           ? ReplaceFileW(output.target.c_str(), output.temporary.c_str(), nullptr,
+                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                           : MoveFileExW(output.temporary.c_str(), output.target.c_str(),
+                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!moved) return error = CannotWrite(output.name, GetLastError()), false;
     ForgetTemporary(output.slot);
     output.slot = -1;
@@ -272,7 +279,9 @@ bool OutputFiles::Add(const std::string &path, const std::string &option, std::s
     if (!Plan(*output, error)) return false;
     for (const auto &earlier : outputs_)
         if (SameFile(*earlier, *output))
-            return error = option + " " + path + " and " + earlier->option + " " + earlier->path + " name the same file", false;
+            return error =
+                       option + " " + path + " and " + earlier->option + " " + earlier->path + " name the same file",
+                   false;
     outputs_.push_back(std::move(output));
     return true;
 }
@@ -331,7 +340,8 @@ bool OutputFiles::Commit(std::string &error) {
             return false;
     const HeldSignals held;
     for (auto &output : outputs_)
-        if ((output->kind == Kind::Replace || output->kind == Kind::Create) && !PutInPlace(*output, error)) return false;
+        if ((output->kind == Kind::Replace || output->kind == Kind::Create) && !PutInPlace(*output, error))
+            return false;
     SetCancelNote("quorvane: cancelled; every output had been written");
     return true;
 }

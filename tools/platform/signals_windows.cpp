@@ -54,7 +54,8 @@ void WriteNote() {
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD written = 0;
     const std::string &note = State().note;
-    if (err != INVALID_HANDLE_VALUE && err != nullptr) WriteFile(err, note.data(), DWORD(note.size()), &written, nullptr);
+    if (err != INVALID_HANDLE_VALUE && err != nullptr)
+        WriteFile(err, note.data(), DWORD(note.size()), &written, nullptr);
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
