@@ -114,15 +114,14 @@ bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
 // Output 0: LWO2 (the foreground file's whole object) or OBJ (the foreground layer).
 bool PrepareMesh(const sim::Document &document, uint32_t fg, const MeshInput &fgInput, MeshFormat format,
                  OutputFiles &outputs, const RunHooks &hooks, ProgressLine &progress, std::string &error) {
-    std::string refusal, bytes;
+    std::string refusal;
     bool prepared = false;
     try {
         if (format == MeshFormat::Lwo) {
-            progress.Begin("formatting " + outputs.Name(0));
-            if (!FormatLwo(document, fgInput.object, bytes, refusal)) return error = outputs.Name(0) + ": " + refusal, false;
-            progress.Begin("writing " + outputs.Name(0), bytes.size(), /*bytes=*/true);
+            // Streamed chunk by chunk: WriteLwo checks every limit before its first byte.
+            progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
             prepared = outputs.Prepare(0, [&](const ContentSink &sink) {
-                return WriteInPieces(bytes, Watched(sink, hooks, progress));
+                return WriteLwo(document, fgInput.object, Watched(sink, hooks, progress), refusal);
             }, error);
         } else {
             progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
