@@ -30,7 +30,8 @@ echo "quorvane.p imports only Windows system DLLs: $(awk '/DLL Name:/ {printf "%
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+# script/test's prefix when it gives one (the Windows tool's test shares it).
+export WINEPREFIX="${WINEPREFIX:-$work/prefix}" WINEDEBUG=-all
 wine "$windows/quorvane-host.exe" "$module" > "$work/windows.txt" 2> "$work/wine.err" || {
   cat "$work/wine.err" >&2; fail "quorvane-host.exe failed under wine"; }
 "$native/quorvane-host" "$native/quorvane.so" > "$work/native.txt"

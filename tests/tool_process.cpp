@@ -1,6 +1,7 @@
 #include "tests/tool_process.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -42,8 +43,14 @@ ToolProcess::ToolProcess(const fs::path &folder, const fs::path &streams, const 
     : out_(streams / "stdout"), err_(streams / "stderr") {
     // Everything the child needs is made before fork: between fork and exec
     // it calls only what is safe there.
-    const std::string tool = ToolPath(), where = folder.string();
-    std::vector<std::string> words = {tool};
+    const std::string where = folder.string();
+    std::vector<std::string> words = {ToolPath()};
+    // The address-space limit is set by prlimit(1), which then becomes the
+    // tool: set here, between fork and exec, it would bind this process's
+    // memory checker too (valgrind), which then may have no room to exec.
+    if (setup.addressSpace != RLIM_INFINITY)
+        words.insert(words.begin(), {"/usr/bin/prlimit", "--as=" + std::to_string(setup.addressSpace), "--"});
+    const std::string tool = words.front();
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &word : words) argv.push_back(word.data());
@@ -58,14 +65,17 @@ ToolProcess::ToolProcess(const fs::path &folder, const fs::path &streams, const 
         unlockpt(terminal_);
         err = open(ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC);
         fcntl(terminal_, F_SETFL, O_NONBLOCK);
+        if (setup.columns > 0) {
+            const winsize size = {24, setup.columns, 0, 0};
+            ioctl(terminal_, TIOCSWINSZ, &size);
+        }
     } else {
         err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     }
     pid_ = fork();
     if (pid_ == 0) {
-        const struct rlimit memory = {setup.addressSpace, setup.addressSpace};
         const struct rlimit size = {setup.fileSize, setup.fileSize};
-        if (setrlimit(RLIMIT_AS, &memory) != 0 || setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
         if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(where.c_str()) != 0) _exit(126);
         execv(tool.c_str(), argv.data());
         _exit(127);

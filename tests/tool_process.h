@@ -32,6 +32,7 @@ public:
         rlim_t addressSpace = RLIM_INFINITY;   // bytes (ulimit -v)
         rlim_t fileSize = RLIM_INFINITY;       // bytes (ulimit -f)
         bool terminal = false;                 // standard error on a pseudo-terminal: the progress bar shows
+        unsigned short columns = 0;            // the terminal's width (0: the system's 0, "unknown")
     };
 
     // Starts the tool in `folder` with `args`; its streams are kept in `streams`.

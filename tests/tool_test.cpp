@@ -1,6 +1,8 @@
 // The command-line tool on small files: results, files, refusals, cancel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,10 +21,10 @@ struct ToolTest : ::testing::Test {
     std::string err;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("quorvane-tool-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        // A folder of its own for each test: runs side by side never share one.
+        std::string pattern = (fs::temp_directory_path() / "quorvane-tool-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -199,12 +201,21 @@ TEST_F(ToolTest, SelectionsPickPolygonsByIndexAndSurface) {
     EXPECT_NE(err.find("rising range"), std::string::npos);
 }
 
-TEST_F(ToolTest, NormalsAreDroppedWithOneWarning) {
-    Write("fg.obj", "v 0 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\nvn 0 1 0\nf 1//1 2//2 3//1\n");
-    Write("bg.obj", kBackground);
-    ASSERT_EQ(Apply("fg.obj", "bg.obj"), 0) << err;
-    EXPECT_NE(err.find("warning: " + Path("fg.obj") + ": vertex normals are dropped"), std::string::npos) << err;
-    EXPECT_EQ(err.find("dropped", err.find("dropped") + 1), std::string::npos);
+TEST_F(ToolTest, DroppedNormalsAreOneNoteUnderVerbose) {
+    // Nearly every OBJ has normals: dropping them is a note, once for the run, never a warning.
+    const char withNormals[] = "v 0 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\nvn 0 1 0\nf 1//1 2//2 3//1\n";
+    Write("fg.obj", withNormals);
+    Write("bg.obj", std::string(kBackground) + "vn 0 0 1\nf 1//1 2//1 3//1\n");
+    std::vector<std::string> run = {"apply", "--fg", Path("fg.obj"), "--bg", Path("bg.obj"), "-o", Path("out.obj")};
+    ASSERT_EQ(Tool(run), 0) << err;
+    EXPECT_EQ(err.find("normals"), std::string::npos) << err;
+    run.push_back("--verbose");
+    ASSERT_EQ(Tool(run), 0) << err;
+    EXPECT_NE(err.find("note: the vertex normals of " + Path("fg.obj") + " and " + Path("bg.obj") + " are dropped"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("normals", err.find("normals") + 1), std::string::npos) << "once: " << err;
+    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
 }
 
 TEST_F(ToolTest, APointAtTwoCornersOfOneFaceKeepsItsFirstUV) {
@@ -226,6 +237,24 @@ TEST_F(ToolTest, APointAtTwoCornersOfOneFaceKeepsItsFirstUV) {
     EXPECT_EQ(value[1], 1.0f);
     EXPECT_EQ(info.warnings,
               (std::vector<std::string>{"twice.obj: line 6: a point at two corners of one face with two UVs keeps the first"}));
+}
+
+TEST_F(ToolTest, CopiesMissingForNoReasonInTheDocumentAreWarnedOfToo) {
+    // The host answers no normal for polygon 1, which has one: the tool cannot tell why.
+    Write("fg.obj", kForeground);
+    Write("bg.obj", kBackground);
+    tool::RunHooks hooks;
+    hooks.prepare = [](sim::Host &host) { host.faults.polyNormalMissing.insert({0, 1}); };
+    std::vector<std::string> run = {"apply", "--fg", Path("fg.obj"), "--bg", Path("bg.obj"), "-o", Path("out.obj")};
+    ASSERT_EQ(Tool(run, hooks), 0) << err;
+    EXPECT_NE(err.find("quorvane: warning: 1 more selected polygon got no copy, for no reason the tool can see\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("quorvane: 1 copy:"), std::string::npos) << err;
+    run.push_back("--strict");
+    fs::remove(Path("out.obj"));
+    EXPECT_EQ(Tool(run, hooks), 2) << err;
+    EXPECT_FALSE(fs::exists(Path("out.obj")));
 }
 
 TEST_F(ToolTest, DemoWritesItsSampleAndSummary) {

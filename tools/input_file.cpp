@@ -1,6 +1,5 @@
 #include "tools/input_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <stdexcept>
 
 #include "tools/byte_size.h"
+#include "tools/platform/open_input.h"
 
 namespace tool {
 
@@ -38,14 +38,6 @@ std::string TooLarge(const std::string &path, uint64_t maxBytes) {
 
 std::string SystemError(const std::string &path, const char *what, int code) {
     return InputName(path) + ": " + what + ": " + std::strerror(code);
-}
-
-int OpenInput(const std::string &path) {
-    if (path == "-") return STDIN_FILENO;
-    int fd;
-    do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);  // a FIFO waits here for its writer
-    while (fd < 0 && errno == EINTR);
-    return fd;
 }
 
 // Reads to the end into `bytes`, growing it as needed; one more byte than
@@ -79,7 +71,7 @@ std::string OutOfMemoryReading(const std::string &path) { return "out of memory 
 
 bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &bytes, std::string &error) {
     bytes.clear();
-    const Descriptor fd(OpenInput(path), path != "-");
+    const Descriptor fd(OpenInputFile(path), path != "-");
     if (fd.get() < 0) return error = SystemError(path, "cannot be opened", errno), false;
     struct stat status;
     if (fstat(fd.get(), &status) != 0) return error = SystemError(path, "cannot be read", errno), false;

@@ -10,11 +10,15 @@
 // as "-", a device, a FIFO, a socket) is written to and never replaced.
 // Temporaries are registered with the signal handler (tools/signals.h),
 // which removes them if the process ends at a signal.
+//
+// On Windows (tools/platform/output_files_windows.cpp) a file is replaced
+// with ReplaceFileW, which keeps the old file's attributes and security, or
+// made with MoveFileExW; "-", the console and devices are written to; names
+// are UTF-8, and the same file is told by its volume and file index.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +30,12 @@ using ContentSink = std::function<bool(std::string_view piece)>;
 // Produces the contents into the sink; false when the sink or the producer failed.
 using ContentWriter = std::function<bool(const ContentSink &sink)>;
 
+// What the platform knows of one planned output (tools/platform/output_files_*.cpp).
+struct PlannedOutput;
+
 class OutputFiles {
 public:
-    OutputFiles() = default;
+    OutputFiles();
     ~OutputFiles();  // removes the temporaries of outputs not put in place
     OutputFiles(const OutputFiles &) = delete;
     OutputFiles &operator=(const OutputFiles &) = delete;
@@ -40,8 +47,8 @@ public:
     bool Add(const std::string &path, const std::string &option, std::string &error);
     size_t size() const { return outputs_.size(); }
     // The output's name in messages: "standard output" for "-".
-    const std::string &Name(size_t index) const { return outputs_[index].name; }
-    const std::string &Option(size_t index) const { return outputs_[index].option; }
+    const std::string &Name(size_t index) const;
+    const std::string &Option(size_t index) const;
     // An ordinary file (existing or to be made), not a stream or device.
     bool IsFile(size_t index) const;
     // The output that is the same file as the input `path`, or -1. A
@@ -58,30 +65,7 @@ public:
     bool Commit(std::string &error);
 
 private:
-    enum class Kind { StandardOutput, Stream, Replace, Create, Rewrite };
-    struct Output {
-        std::string path, name, option;
-        Kind kind = Kind::Create;
-        struct stat found = {};     // the file as planned (not for Create)
-        std::string canonical;      // Create: its folder's real path and its name
-        int folder = -1;            // Replace, Create: the folder it is in, after links
-        std::string entry;          // its name in that folder
-        long nameMax = 255;         // the longest name the folder takes
-        int contents = -1;          // the prepared contents: a temporary file
-        std::string temporaryName;  // Replace, Create: the temporary's name in `folder`
-        int slot = -1;              // its registration with the signal handler
-    };
-
-    bool Plan(Output &output, std::string &error) const;
-    bool PlanFile(Output &output, const std::string &resolved, bool exists, std::string &error) const;
-    bool OpenContents(Output &output, std::string &error);
-    bool WriteStream(Output &output, std::string &error);
-    bool Rewrite(Output &output, std::string &error);
-    bool Rename(Output &output, std::string &error);
-    void Discard(Output &output);
-    static bool SameFile(const Output &a, const Output &b);
-
-    std::vector<Output> outputs_;
+    std::vector<std::unique_ptr<PlannedOutput>> outputs_;
 };
 
 }  // namespace tool

@@ -1,5 +1,7 @@
-// The tool's answer to SIGINT, SIGTERM and SIGHUP, and the record of the
-// temporary files a signal must not leave behind.
+// The tool's answer to SIGINT, SIGTERM and SIGHUP (on Windows, to the
+// console's Ctrl-C, Ctrl-Break and close events, taken as SIGINT and SIGHUP),
+// and the record of the temporary files a signal must not leave behind.
+// tools/platform/signals_posix.cpp and signals_windows.cpp hold the two.
 //
 // While the command runs (a MonitorCancels scope), a first signal is only
 // noted: the command's monitor sees it at its next step and the run ends as
@@ -32,20 +34,19 @@ public:
 };
 
 // While one lives, the cancel signals wait (they are delivered afterwards).
+// Scopes on one thread may nest; the outermost one holds and releases.
 class HeldSignals {
 public:
     HeldSignals();
     ~HeldSignals();
     HeldSignals(const HeldSignals &) = delete;
     HeldSignals &operator=(const HeldSignals &) = delete;
-
-private:
-    sigset_t previous_;
 };
 
 // Registers the file `name` in the folder open as `folder` for removal by
 // the handler. Call with the signals held, right after creating the file, so
-// that no signal falls between the two. -1 when every place is taken.
+// that no signal falls between the two. -1 when every place is taken. On
+// Windows `folder` is unused and `name` is the file's whole path (UTF-8).
 int RegisterTemporary(int folder, const std::string &name);
 // The file is gone or put in place: the handler no longer removes it.
 void ForgetTemporary(int slot);

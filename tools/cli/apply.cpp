@@ -8,13 +8,16 @@
 #include "clone/activate.h"
 #include "sim/scene.h"
 #include "tools/cli/demo_scene.h"
+#include "tools/cli/mesh_input.h"
+#include "tools/cli/plural.h"
+#include "tools/cli/progress_line.h"
+#include "tools/cli/run_notes.h"
+#include "tools/cli/selection.h"
 #include "tools/lwo_format.h"
 #include "tools/obj_format.h"
 #include "tools/output_files.h"
 #include "tools/output_formats.h"
 #include "tools/picture/png_file.h"
-#include "tools/cli/progress_bar.h"
-#include "tools/cli/selection.h"
 #include "tools/signals.h"
 
 namespace tool {
@@ -41,38 +44,37 @@ bool Cancelled(const sim::Host &host, const RunHooks &hooks) {
     return CancelRequested(hooks);
 }
 
-// One input file: an LWO2 object, or an OBJ mesh taken as a one-layer object.
-struct Input {
-    bool lwo = false;
-    LwoObject object;
-    ObjInfo obj;
+// Warnings, unless --quiet, and notes, with --verbose: the run's remarks that
+// do not stop it.
+struct Remarks {
+    std::FILE *err;
+    const RunOptions &options;
+    void Warn(const std::string &text) const {
+        if (!options.quiet) std::fprintf(err, "quorvane: warning: %s\n", text.c_str());
+    }
+    void Note(const std::string &text) const {
+        if (options.verbose && !options.quiet) std::fprintf(err, "quorvane: note: %s\n", text.c_str());
+    }
 };
 
-// By the extension, else (standard input, other names) by the FORM header.
-bool IsLwo(const std::string &path, const std::string &bytes) {
-    const std::string extension = Extension(path);
-    if (extension == ".lwo" || extension == ".obj") return extension == ".lwo";
-    return bytes.size() >= 12 && bytes.compare(0, 4, "FORM") == 0 && bytes.compare(8, 4, "LWO2") == 0;
-}
-
-bool Load(const std::string &path, uint64_t maxBytes, sim::Document &document, Input &input, std::string &error) {
-    std::string bytes;
-    if (!ReadInputFile(path, maxBytes, bytes, error)) return false;
-    input.lwo = IsLwo(path, bytes);
-    try {
-        if (input.lwo) return ParseLwo(bytes, InputName(path), document, input.object, error);
-        const uint32_t layer = document.AddLayer(sim::LayerRole::None);
-        input.object = SingleLayerObject(layer);
-        return ParseObj(bytes, InputName(path), document, layer, input.obj, error);
-    } catch (const std::bad_alloc &) {
-        return error = OutOfMemoryReading(path), false;
-    }
+// The readers' warnings; the one about dropped normals once for the run, as a note.
+void ReportReading(const std::vector<const MeshInput *> &inputs, const std::vector<std::string> &names,
+                   const Remarks &remarks) {
+    std::string withNormals;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        for (const std::string &warning : inputs[i]->obj.warnings) {
+            if (!IsNormalsNote(warning)) remarks.Warn(warning);
+            else if (withNormals != names[i]) withNormals += (withNormals.empty() ? "" : " and ") + names[i];
+        }
+    if (!withNormals.empty())
+        remarks.Note("the vertex normals of " + withNormals +
+                     " are dropped: copies would carry them unrotated, and a renderer computes them anew");
 }
 
 // The document layer of the named LAYR number, or of the layer at `position`
 // in file order when no number is named.
-bool PickLayer(const std::string &path, const Input &input, std::optional<int> number, size_t position,
-               const char *option, uint32_t &layer, std::string &error) {
+bool PickLayer(const std::string &path, const MeshInput &input, std::optional<int> number, size_t position,
+               const char *option, uint32_t &layer, int &layerNumber, std::string &error) {
     const std::string name = InputName(path);
     if (number && !input.lwo) return error = name + " has no layers; " + option + " applies to LWO2 objects", false;
     if (number) {
@@ -82,19 +84,25 @@ bool PickLayer(const std::string &path, const Input &input, std::optional<int> n
                            input.object.LayerNumbers() + ")",
                    false;
         layer = found->documentLayer;
+        layerNumber = found->number;
         return true;
     }
     if (position >= input.object.layers.size())
-        return error = name + " has " + std::to_string(input.object.layers.size()) + " layer(s) (" +
+        return error = name + " has " + Counted(input.object.layers.size(), "layer") + " (" +
                        input.object.LayerNumbers() + "); name the background with --bg-layer or give --bg",
                false;
     layer = input.object.layers[position].documentLayer;
+    layerNumber = input.lwo ? input.object.layers[position].number : 1;
     return true;
 }
 
-// A sink that stops at the cancel button.
-ContentSink Cancellable(const ContentSink &sink, const RunHooks &hooks) {
-    return [&sink, &hooks](std::string_view piece) { return !CancelRequested(hooks) && sink(piece); };
+// A sink that stops at the cancel button and shows how much has gone.
+ContentSink Watched(const ContentSink &sink, const RunHooks &hooks, ProgressLine &progress) {
+    return [&sink, &hooks, &progress, written = uint64_t(0)](std::string_view piece) mutable {
+        if (CancelRequested(hooks) || !sink(piece)) return false;
+        progress.Update(written += piece.size());
+        return true;
+    };
 }
 
 bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
@@ -104,54 +112,92 @@ bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
 }
 
 // Output 0: LWO2 (the foreground file's whole object) or OBJ (the foreground layer).
-bool PrepareMesh(const sim::Document &document, uint32_t fg, const Input &fgInput, MeshFormat format,
-                 OutputFiles &outputs, const RunHooks &hooks, std::string &error) {
+bool PrepareMesh(const sim::Document &document, uint32_t fg, const MeshInput &fgInput, MeshFormat format,
+                 OutputFiles &outputs, const RunHooks &hooks, ProgressLine &progress, std::string &error) {
     std::string refusal, bytes;
     bool prepared = false;
     try {
         if (format == MeshFormat::Lwo) {
+            progress.Begin("formatting " + outputs.Name(0));
             if (!FormatLwo(document, fgInput.object, bytes, refusal)) return error = outputs.Name(0) + ": " + refusal, false;
-            prepared = outputs.Prepare(0, [&](const ContentSink &sink) { return WriteInPieces(bytes, Cancellable(sink, hooks)); },
-                                       error);
-        } else {
+            progress.Begin("writing " + outputs.Name(0), bytes.size(), /*bytes=*/true);
             prepared = outputs.Prepare(0, [&](const ContentSink &sink) {
-                return WriteObj(document, fg, fgInput.obj.mtllibs, Cancellable(sink, hooks), &refusal);
+                return WriteInPieces(bytes, Watched(sink, hooks, progress));
+            }, error);
+        } else {
+            progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
+            prepared = outputs.Prepare(0, [&](const ContentSink &sink) {
+                return WriteObj(document, fg, fgInput.obj.mtllibs, Watched(sink, hooks, progress), &refusal);
             }, error);
         }
     } catch (const std::bad_alloc &) {
         return error = "out of memory while writing " + outputs.Name(0), false;
     }
+    progress.End();
     if (!prepared && error.empty() && !refusal.empty()) error = outputs.Name(0) + ": " + refusal;
     return prepared;
 }
 
 // Output 1: the picture, its own polygons in grey.
 bool PreparePicture(const sim::Document &document, uint32_t fg, size_t firstCopy, OutputFiles &outputs,
-                    const RunHooks &hooks, std::string &error) {
+                    const RunHooks &hooks, ProgressLine &progress, std::string &error) {
     RenderOptions view;
     view.firstColoured = firstCopy;
     std::string png;
+    progress.Begin("drawing " + outputs.Name(1));
     try {
         if (!EncodePng(RenderLayer(document, fg, view), png, error)) return error = outputs.Name(1) + ": " + error, false;
     } catch (const std::bad_alloc &) {
         return error = "out of memory while drawing " + outputs.Name(1), false;
     }
-    return outputs.Prepare(1, [&](const ContentSink &sink) { return WriteInPieces(png, Cancellable(sink, hooks)); }, error);
+    progress.Begin("writing " + outputs.Name(1), png.size(), /*bytes=*/true);
+    const bool prepared =
+        outputs.Prepare(1, [&](const ContentSink &sink) { return WriteInPieces(png, Watched(sink, hooks, progress)); }, error);
+    progress.End();
+    return prepared;
+}
+
+// After the command: the copies it made, and the selected polygons that got none.
+struct CopyCount {
+    size_t copies, points, polygons;
+};
+
+// The warnings about polygons without a copy; under --strict an error (false).
+bool CheckCopies(const Uncopied &uncopied, const CopyCount &made, const RunOptions &options, std::FILE *err,
+                 const Remarks &remarks) {
+    std::vector<std::string> lines = DescribeUncopied(uncopied);
+    // What the document does not explain: copies missing beyond the polygons without a normal.
+    const size_t expected = uncopied.selected - uncopied.count();
+    if (made.copies < expected)
+        lines.push_back(Counted(expected - made.copies, "more selected polygon") + " got no copy, for no reason the tool can see");
+    if (made.copies == 0) lines.push_back("no copy was made");
+    if (options.strict && !lines.empty()) {
+        for (const std::string &line : lines) std::fprintf(err, "quorvane: %s\n", line.c_str());
+        std::fputs("quorvane: refused under --strict; nothing written\n", err);
+        return false;
+    }
+    for (const std::string &line : lines) remarks.Warn(line);
+    return true;
 }
 
 // Runs the command on the scene in `host`, then prepares every output and
 // puts them in place together.
-int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const Input &fgInput, MeshFormat format,
-                  OutputFiles &outputs, const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
-    ProgressBar bar(err);
-    host.onMessage = [err](const sim::Message &message) {
+int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput &fgInput, const SceneNames &names,
+                  MeshFormat format, OutputFiles &outputs, const RunOptions &options, std::FILE *err,
+                  const RunHooks &hooks) {
+    const Remarks remarks{err, options};
+    ProgressLine progress(err, options.progress && !options.quiet);
+    host.onMessage = [err, &progress](const sim::Message &message) {
+        progress.End();
         std::fprintf(err, "%s: %s\n", message.title.c_str(), message.text.c_str());
     };
-    if (options.progress && !options.quiet) host.onMonitor = [&bar](const sim::MonitorRecord &m) { bar.Show(m); };
+    if (options.progress && !options.quiet)
+        host.onMonitor = [&progress](const sim::MonitorRecord &m) { progress.ShowMonitor(m); };
     host.cancelRequested = hooks.cancelRequested;
     if (hooks.prepare) hooks.prepare(host);
 
     const sim::Document &document = host.document;
+    const Uncopied uncopied = FindUncopied(document, layers.fg);
     const size_t pointsBefore = document.layer(layers.fg).pointCount();
     const size_t polygonsBefore = document.layer(layers.fg).polygonCount();
     const auto start = std::chrono::steady_clock::now();
@@ -160,30 +206,55 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const Input &fg
         const MonitorCancels monitorCancels;  // Ctrl-C is the monitor's cancel button here
         result = host.Activate(CloneActivate);
     }
+    progress.End();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     if (Cancelled(host, hooks)) return ReportCancelled(err);
     if (result != AFUNC_OK) return Fail(err, "the command could not run (activation result " + std::to_string(result) + ")");
-    if (!host.messages().empty()) return kExitFailed;  // the command has said why
+    if (!host.messages().empty()) {  // the command has said why; the tool says what to change
+        const std::string hint = RefusalHint(host.messages().back().text, document, layers.fg, layers.bg, names);
+        if (!hint.empty()) std::fprintf(err, "%s\n", hint.c_str());
+        return kExitFailed;
+    }
     const bool built = host.edits().size() == 4 && host.edits()[3].closed && host.edits()[3].result == EDERR_NONE;
     if (!built) return Fail(err, "the command's edit failed; nothing written");
 
+    CopyCount made{0, document.layer(layers.fg).pointCount() - pointsBefore,
+                   document.layer(layers.fg).polygonCount() - polygonsBefore};
+    const size_t sourcePoints = document.layer(layers.bg).pointCount();
+    made.copies = sourcePoints ? made.points / sourcePoints : 0;
+    if (!CheckCopies(uncopied, made, options, err, remarks)) return kExitFailed;
+
     std::string error;
     const bool picture = outputs.size() > 1;
-    if (!PrepareMesh(document, layers.fg, fgInput, format, outputs, hooks, error) ||
-        (picture && !PreparePicture(document, layers.fg, polygonsBefore, outputs, hooks, error)))
+    if (!PrepareMesh(document, layers.fg, fgInput, format, outputs, hooks, progress, error) ||
+        (picture && !PreparePicture(document, layers.fg, polygonsBefore, outputs, hooks, progress, error)))
         return CancelRequested(hooks) ? ReportCancelled(err) : Fail(err, error + "; nothing written");
     if (CancelRequested(hooks)) return ReportCancelled(err);
     if (!outputs.Commit(error)) return Fail(err, error);
-    if (!options.quiet) {
-        const size_t points = document.layer(layers.fg).pointCount() - pointsBefore;
-        const size_t polygons = document.layer(layers.fg).polygonCount() - polygonsBefore;
-        const size_t sourcePoints = document.layer(layers.bg).pointCount();
-        std::fprintf(err, "quorvane: %zu copies: %zu points and %zu polygons added in %.3f s; wrote %s%s%s\n",
-                     sourcePoints ? points / sourcePoints : 0, points, polygons, seconds, outputs.Name(0).c_str(),
+    if (!options.quiet)
+        std::fprintf(err, "quorvane: %s: %s and %s added in %.3f s; wrote %s%s%s\n",
+                     Counted(made.copies, "copy", "copies").c_str(), Counted(made.points, "point").c_str(),
+                     Counted(made.polygons, "polygon").c_str(), seconds, outputs.Name(0).c_str(),
                      picture ? " and " : "", picture ? outputs.Name(1).c_str() : "");
-    }
     return kExitOk;
+}
+
+bool AnySelected(const sim::Document &document, uint32_t layer) {
+    for (uint32_t polygon = 0; polygon < document.layer(layer).polygonCount(); ++polygon)
+        if (document.layer(layer).polygon(polygon).selected) return true;
+    return false;
+}
+
+bool LoadShowingProgress(const std::string &path, const RunOptions &options, sim::Document &document,
+                         MeshInput &input, ProgressLine &progress, std::string &error) {
+    progress.Begin("reading " + InputName(path));
+    const bool loaded = LoadMesh(path, options.maxInputBytes, document, input, error, [&](uint64_t bytes) {
+        progress.Begin("parsing " + InputName(path), 0, /*bytes=*/true);
+        progress.Update(bytes);
+    });
+    progress.End();
+    return loaded;
 }
 
 }  // namespace
@@ -207,23 +278,38 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
 
     sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
     sim::Document &document = host.document;
-    Input fgInput, bgInput;
-    if (!Load(options.foreground, options.maxInputBytes, document, fgInput, error)) return Fail(err, error);
-    if (!oneFile && !Load(options.background, options.maxInputBytes, document, bgInput, error)) return Fail(err, error);
+    MeshInput fgInput, bgInput;
+    {
+        ProgressLine progress(err, options.progress && !options.quiet);
+        if (!LoadShowingProgress(options.foreground, options, document, fgInput, progress, error)) return Fail(err, error);
+        if (!oneFile && !LoadShowingProgress(options.background, options, document, bgInput, progress, error))
+            return Fail(err, error);
+    }
     const std::string &bgPath = oneFile ? options.foreground : options.background;
-    const Input &bgSource = oneFile ? fgInput : bgInput;
+    const MeshInput &bgSource = oneFile ? fgInput : bgInput;
 
     sim::TwoLayers layers{0, 0};
-    if (!PickLayer(options.foreground, fgInput, options.fgLayer, 0, "--fg-layer", layers.fg, error) ||
-        !PickLayer(bgPath, bgSource, options.bgLayer, oneFile ? 1 : 0, "--bg-layer", layers.bg, error))
+    SceneNames names{InputName(options.foreground), InputName(bgPath), 1, 1, oneFile, options.select, {}};
+    if (!PickLayer(options.foreground, fgInput, options.fgLayer, 0, "--fg-layer", layers.fg, names.fgLayer, error) ||
+        !PickLayer(bgPath, bgSource, options.bgLayer, oneFile ? 1 : 0, "--bg-layer", layers.bg, names.bgLayer, error))
         return Fail(err, error);
     if (layers.fg == layers.bg) return Fail(err, "the foreground and the background are the same layer");
     document.SetRole(layers.fg, sim::LayerRole::Foreground);
     document.SetRole(layers.bg, sim::LayerRole::Background);
-    for (const auto *input : {&fgInput, &bgInput})
-        for (const std::string &warning : input->obj.warnings) std::fprintf(err, "quorvane: warning: %s\n", warning.c_str());
-    if (!ApplySelection(options.select, document, layers.fg, error)) return Fail(err, error);
-    return CloneAndWrite(host, layers, fgInput, format, outputs, options, err, hooks);
+    const Remarks remarks{err, options};
+    if (oneFile) ReportReading({&fgInput}, {names.foreground}, remarks);
+    else ReportReading({&fgInput, &bgInput}, {names.foreground, names.background}, remarks);
+    if (!ApplySelection(options.select, document, layers.fg, names.outOfRange, error)) return Fail(err, error);
+    // With nothing selected the command refuses, and the hint after its message lists them.
+    if (!names.outOfRange.empty() && AnySelected(document, layers.fg)) {
+        const uint32_t count = document.layer(layers.fg).polygonCount();
+        const std::string range = "--select " + options.select + ": " + names.foreground + " has " +
+                                  Counted(count, "polygon") + (count ? " (0-" + std::to_string(count - 1) + ")" : "") +
+                                  "; these select nothing: " + names.outOfRange;
+        if (options.strict) return Fail(err, range + " (refused under --strict)");
+        remarks.Warn(range);
+    }
+    return CloneAndWrite(host, layers, fgInput, names, format, outputs, options, err, hooks);
 }
 
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
@@ -238,9 +324,10 @@ int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
     BuildDemoScene(host.document, layers.fg, layers.bg);
-    Input fgInput;
+    MeshInput fgInput;
     fgInput.object = SingleLayerObject(layers.fg);
-    return CloneAndWrite(host, layers, fgInput, format, outputs, options, err, hooks);
+    const SceneNames names{"the demo's foreground", "the demo's background", 1, 1, false, "all", {}};
+    return CloneAndWrite(host, layers, fgInput, names, format, outputs, options, err, hooks);
 }
 
 }  // namespace tool

@@ -24,8 +24,10 @@ struct RunOptions {
     std::string picture;  // a PNG of the result, when set
     std::string format;   // "obj" or "lwo": the mesh format for an output whose name has no .obj or .lwo
     uint64_t maxInputBytes = kDefaultMaxInputBytes;  // each input larger than this is refused
-    bool quiet = false;
-    bool progress = false;  // draw the monitor as a bar on `err`
+    bool quiet = false;     // no progress, warnings or summary; errors still show
+    bool verbose = false;   // notes too
+    bool strict = false;    // a selected polygon without a copy, or no copy at all, is an error
+    bool progress = false;  // `err` is a terminal: draw each lasting phase on one line there
 };
 
 // What a caller may add to a run: host faults for tests, and the front end's

@@ -9,13 +9,31 @@ namespace tool {
 namespace {
 
 constexpr int kRings = 8, kSegments = 12;
-constexpr double kPi = 3.14159265358979323846;
+
+// cos(k·π/n) for n = 6 or 8, from square roots, which every system rounds
+// alike, not from the C library's cos, whose last bits differ between
+// systems: the demo writes the same bytes on Linux and on Windows.
+double CosOfStep(int k, int n) {
+    static const double kSixths[] = {1.0, std::sqrt(3.0) / 2, 0.5, 0.0};
+    static const double kEighths[] = {1.0, std::sqrt(2.0 + std::sqrt(2.0)) / 2, std::sqrt(2.0) / 2,
+                                      std::sqrt(2.0 - std::sqrt(2.0)) / 2, 0.0};
+    const int period = 2 * n;
+    k = (k % period + period) % period;
+    if (k > n) k = period - k;  // cos(2π − x) = cos x
+    const bool negated = k > n / 2;
+    if (negated) k = n - k;  // cos(π − x) = −cos x
+    const double value = n == 6 ? kSixths[k] : kEighths[k];
+    return negated ? -value : value;
+}
+double SinOfStep(int k, int n) { return CosOfStep(n / 2 - k, n); }
 
 // A latitude-longitude sphere of radius 2; faces wind outward.
 void AddSphere(sim::Document &document, uint32_t layer) {
+    static_assert(kRings == 8 && kSegments == 12, "the rings step by π/8 and the segments by π/6");
     auto at = [](int ring, int segment) {
-        double theta = kPi * ring / kRings, phi = 2 * kPi * segment / kSegments;
-        return sim::Vec3{2 * std::sin(theta) * std::cos(phi), 2 * std::cos(theta), 2 * std::sin(theta) * std::sin(phi)};
+        const double sinTheta = SinOfStep(ring, 8), cosTheta = CosOfStep(ring, 8);
+        const double sinPhi = SinOfStep(segment, 6), cosPhi = CosOfStep(segment, 6);
+        return sim::Vec3{2 * sinTheta * cosPhi, 2 * cosTheta, 2 * sinTheta * sinPhi};
     };
     uint32_t north = document.AddPoint(layer, {0, 2, 0});
     std::vector<uint32_t> ring(size_t((kRings - 1) * kSegments));

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 namespace tool {
 
@@ -12,7 +13,14 @@ bool ParseIndex(std::string_view text, uint64_t &value) {
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
-bool SelectIndexes(std::string_view list, sim::Document &document, uint32_t layer, std::string &error) {
+// "99" or "120-130", the part of first..last that lies at or past `count`.
+std::string PastTheEnd(uint64_t first, uint64_t last, uint32_t count) {
+    if (first < count) first = count;
+    return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
+}
+
+bool SelectIndexes(std::string_view list, sim::Document &document, uint32_t layer, std::string &outOfRange,
+                   std::string &error) {
     const uint32_t count = document.layer(layer).polygonCount();
     while (!list.empty()) {
         size_t comma = list.find(',');
@@ -28,13 +36,16 @@ bool SelectIndexes(std::string_view list, sim::Document &document, uint32_t laye
             return false;
         }
         for (uint64_t i = first; i <= last && i < count; ++i) document.SetSelected(layer, uint32_t(i), true);
+        if (last >= count) outOfRange += (outOfRange.empty() ? "" : ", ") + PastTheEnd(first, last, count);
     }
     return true;
 }
 
 }  // namespace
 
-bool ApplySelection(const std::string &spec, sim::Document &document, uint32_t layer, std::string &error) {
+bool ApplySelection(const std::string &spec, sim::Document &document, uint32_t layer, std::string &outOfRange,
+                    std::string &error) {
+    outOfRange.clear();
     const uint32_t count = document.layer(layer).polygonCount();
     for (uint32_t polygon = 0; polygon < count; ++polygon) document.SetSelected(layer, polygon, false);
     if (spec == "all") {
@@ -48,9 +59,22 @@ bool ApplySelection(const std::string &spec, sim::Document &document, uint32_t l
         return true;
     }
     if (spec.rfind("poly:", 0) == 0 && spec.size() > 5)
-        return SelectIndexes(std::string_view(spec).substr(5), document, layer, error);
+        return SelectIndexes(std::string_view(spec).substr(5), document, layer, outOfRange, error);
     error = "--select: \"" + spec + "\" is not all, surface:NAME or poly:LIST";
     return false;
+}
+
+std::string SurfacesOfLayer(const sim::Document &document, uint32_t layer) {
+    std::vector<bool> seen(document.surfaceCount(), false);
+    std::string names;
+    const sim::Layer &polygons = document.layer(layer);
+    for (uint32_t polygon = 0; polygon < polygons.polygonCount(); ++polygon) {
+        const uint32_t surface = polygons.polygon(polygon).surface;
+        if (seen[surface]) continue;
+        seen[surface] = true;
+        names += (names.empty() ? "\"" : ", \"") + document.SurfaceName(surface) + "\"";
+    }
+    return names;
 }
 
 }  // namespace tool

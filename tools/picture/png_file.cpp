@@ -1,54 +1,58 @@
 #include "tools/picture/png_file.h"
 
-#include <png.h>
-
-#include <cstdio>
+#include <cstring>
 #include <new>
 #include <utility>
 
+#include "tools/input_file.h"
 #include "tools/output_file.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb_image.h>
 
 namespace tool {
 
 namespace {
+
+constexpr int kChannels = 3;  // RGB, 8 bits each
+constexpr int kCompressionLevel = 6;
 
 struct Buffer {
     std::string bytes;
     bool outOfMemory = false;
 };
 
-// No exception may unwind through libpng: a failed allocation becomes its error.
-void Append(png_structp png, png_bytep data, png_size_t length) {
-    Buffer &buffer = *static_cast<Buffer *>(png_get_io_ptr(png));
+// No exception may unwind through the encoder: a failed allocation is noted.
+void Append(void *context, void *data, int length) {
+    Buffer &buffer = *static_cast<Buffer *>(context);
+    if (buffer.outOfMemory) return;
     try {
-        buffer.bytes.append(reinterpret_cast<const char *>(data), length);
+        buffer.bytes.append(static_cast<const char *>(data), size_t(length));
     } catch (const std::bad_alloc &) {
         buffer.outOfMemory = true;
-        png_error(png, "out of memory");
     }
 }
-void Flush(png_structp) {}
 
 }  // namespace
 
 bool EncodePng(const Image &image, std::string &bytes, std::string &error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    // The encoder's settings are globals; these are the tool's, set each time.
+    stbi_write_png_compression_level = kCompressionLevel;
+    stbi_write_force_png_filter = -1;  // each row's best filter, chosen by its bytes alone
     Buffer buffer;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        error = buffer.outOfMemory ? "out of memory while encoding the picture" : "the picture cannot be encoded";
-        return false;
-    }
-    png_set_write_fn(png, &buffer, Append, Flush);
-    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 6);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(image.Pixel(0, y)));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    const int stride = image.width * kChannels;
+    const bool encoded = stbi_write_png_to_func(Append, &buffer, image.width, image.height, kChannels,
+                                                image.rgb.data(), stride) != 0;
+    if (buffer.outOfMemory) return error = "out of memory while encoding the picture", false;
+    if (!encoded) return error = "the picture cannot be encoded", false;
     bytes = std::move(buffer.bytes);
     return true;
 }
@@ -60,29 +64,21 @@ bool WritePng(const std::string &path, const Image &image, std::string &error) {
 }
 
 bool ReadPng(const std::string &path, Image &image, std::string &error) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) return error = path + ": cannot be opened", false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
+    std::string bytes;
+    if (!ReadInputFile(path, kDefaultMaxInputBytes, bytes, error)) return false;
+    const auto *data = reinterpret_cast<const stbi_uc *>(bytes.data());
+    const int length = int(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels))
         return error = path + ": not a readable PNG", false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    if (png_get_bit_depth(png, info) != 8 || png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
+    if (channels != kChannels || stbi_is_16_bit_from_memory(data, length))
         return error = path + ": not an 8-bit RGB PNG", false;
-    }
-    image.width = int(png_get_image_width(png, info));
-    image.height = int(png_get_image_height(png, info));
-    image.rgb.resize(size_t(image.width) * size_t(image.height) * 3);
-    for (int y = 0; y < image.height; ++y) png_read_row(png, &image.rgb[size_t(y) * size_t(image.width) * 3], nullptr);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
+    stbi_uc *pixels = stbi_load_from_memory(data, length, &width, &height, &channels, kChannels);
+    if (!pixels) return error = path + ": not a readable PNG", false;
+    image.width = width;
+    image.height = height;
+    image.rgb.assign(pixels, pixels + size_t(width) * size_t(height) * kChannels);
+    stbi_image_free(pixels);
     return true;
 }
 

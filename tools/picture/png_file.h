@@ -1,5 +1,7 @@
-// PNG files of rendered pictures, encoded with libpng (Debian's libpng-dev:
-// the reference implementation, maintained, and on every Debian machine).
+// PNG files of rendered pictures, encoded with stb_image_write (Debian's
+// libstb-dev, header only): the same encoder, zlib included, on every
+// platform the tool is built for, so that a picture's bytes do not depend on
+// where it was drawn.
 #pragma once
 
 #include <string>

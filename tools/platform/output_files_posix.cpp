@@ -5,18 +5,39 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "tools/signals.h"
 
 namespace tool {
 
+enum class OutputKind { StandardOutput, Stream, Replace, Create, Rewrite };
+
+struct PlannedOutput {
+    using Kind = OutputKind;
+    std::string path, name, option;
+    Kind kind = Kind::Create;
+    struct stat found = {};     // the file as planned (not for Create)
+    std::string canonical;      // Create: its folder's real path and its name
+    int folder = -1;            // Replace, Create: the folder it is in, after links
+    std::string entry;          // its name in that folder
+    long nameMax = 255;         // the longest name the folder takes
+    int contents = -1;          // the prepared contents: a temporary file
+    std::string temporaryName;  // Replace, Create: the temporary's name in `folder`
+    int slot = -1;              // its registration with the signal handler
+};
+
 namespace {
+
+using Output = PlannedOutput;
+using Kind = OutputKind;
 
 constexpr int kMaxLinkHops = 40;  // as the kernel allows
 
@@ -120,35 +141,51 @@ int OpenUnnamedTemporary(std::string &folder) {
     return named;
 }
 
-}  // namespace
-
-OutputFiles::~OutputFiles() {
-    for (Output &output : outputs_) {
-        Discard(output);
-        if (output.folder >= 0) close(output.folder);
-    }
+void Discard(Output &output) {
+    if (output.contents >= 0) close(output.contents);
+    output.contents = -1;
+    if (!output.temporaryName.empty()) unlinkat(output.folder, output.temporaryName.c_str(), 0);
+    output.temporaryName.clear();
+    ForgetTemporary(output.slot);
+    output.slot = -1;
 }
 
-bool OutputFiles::Add(const std::string &path, const std::string &option, std::string &error) {
-    Output output;
-    output.path = path;
-    output.name = path == "-" ? "standard output" : path;
-    output.option = option;
-    if (!Plan(output, error)) {
-        if (output.folder >= 0) close(output.folder);
-        return false;
+bool SameFile(const Output &a, const Output &b) {
+    if (a.kind == Kind::Create || b.kind == Kind::Create)
+        return a.kind == b.kind && a.canonical == b.canonical;
+    return a.found.st_dev == b.found.st_dev && a.found.st_ino == b.found.st_ino;
+}
+
+bool PlanFile(Output &output, const std::string &resolved, bool exists, std::string &error) {
+    const std::string folder = FolderOf(resolved);
+    output.entry = EntryOf(resolved);
+    if (output.entry.empty() || output.entry == "." || output.entry == "..")
+        return error = CannotWrite(output.name, EISDIR), false;
+    output.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (output.folder < 0) return error = CannotWrite(output.name, errno), false;
+    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    output.nameMax = nameMax > 0 ? nameMax : NAME_MAX;
+    if (exists) {
+        // Renaming over a write-protected file would get round its protection.
+        if (faccessat(output.folder, output.entry.c_str(), W_OK, AT_EACCESS) != 0)
+            return error = CannotWrite(output.name, errno), false;
+        output.kind = output.found.st_nlink > 1 ? Kind::Rewrite : Kind::Replace;
+        if (output.kind == Kind::Rewrite) return true;
+    } else {
+        output.kind = Kind::Create;
+        if (output.entry.size() > size_t(output.nameMax)) return error = CannotWrite(output.name, ENAMETOOLONG), false;
+        char *real = realpath(folder.c_str(), nullptr);
+        output.canonical = std::string(real ? real : folder) + "/" + output.entry;
+        std::free(real);
     }
-    for (const Output &earlier : outputs_)
-        if (SameFile(earlier, output)) {
-            error = option + " " + path + " and " + earlier.option + " " + earlier.path + " name the same file";
-            if (output.folder >= 0) close(output.folder);
-            return false;
-        }
-    outputs_.push_back(output);
+    if (faccessat(output.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        const int code = errno;
+        return error = CannotWrite(output.name, code) + " (its folder " + folder + " takes no new file)", false;
+    }
     return true;
 }
 
-bool OutputFiles::Plan(Output &output, std::string &error) const {
+bool Plan(Output &output, std::string &error) {
     if (output.path == "-") {
         output.kind = Kind::StandardOutput;
         if (fstat(STDOUT_FILENO, &output.found) != 0) return error = CannotWrite(output.name, errno), false;
@@ -179,59 +216,7 @@ bool OutputFiles::Plan(Output &output, std::string &error) const {
     return PlanFile(output, resolved, false, error);
 }
 
-bool OutputFiles::PlanFile(Output &output, const std::string &resolved, bool exists, std::string &error) const {
-    const std::string folder = FolderOf(resolved);
-    output.entry = EntryOf(resolved);
-    if (output.entry.empty() || output.entry == "." || output.entry == "..")
-        return error = CannotWrite(output.name, EISDIR), false;
-    output.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (output.folder < 0) return error = CannotWrite(output.name, errno), false;
-    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
-    output.nameMax = nameMax > 0 ? nameMax : NAME_MAX;
-    if (exists) {
-        // Renaming over a write-protected file would get round its protection.
-        if (faccessat(output.folder, output.entry.c_str(), W_OK, AT_EACCESS) != 0)
-            return error = CannotWrite(output.name, errno), false;
-        output.kind = output.found.st_nlink > 1 ? Kind::Rewrite : Kind::Replace;
-        if (output.kind == Kind::Rewrite) return true;
-    } else {
-        output.kind = Kind::Create;
-        if (output.entry.size() > size_t(output.nameMax)) return error = CannotWrite(output.name, ENAMETOOLONG), false;
-        char *real = realpath(folder.c_str(), nullptr);
-        output.canonical = std::string(real ? real : folder) + "/" + output.entry;
-        std::free(real);
-    }
-    if (faccessat(output.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        const int code = errno;
-        return error = CannotWrite(output.name, code) + " (its folder " + folder + " takes no new file)", false;
-    }
-    return true;
-}
-
-bool OutputFiles::IsFile(size_t index) const {
-    const Kind kind = outputs_[index].kind;
-    return kind == Kind::Replace || kind == Kind::Create || kind == Kind::Rewrite;
-}
-
-bool OutputFiles::SameFile(const Output &a, const Output &b) {
-    if (a.kind == Kind::Create || b.kind == Kind::Create)
-        return a.kind == b.kind && a.canonical == b.canonical;
-    return a.found.st_dev == b.found.st_dev && a.found.st_ino == b.found.st_ino;
-}
-
-int OutputFiles::SameFileAs(const std::string &path) const {
-    struct stat input;
-    if ((path == "-" ? fstat(STDIN_FILENO, &input) : stat(path.c_str(), &input)) != 0) return -1;
-    if (S_ISCHR(input.st_mode)) return -1;
-    for (size_t i = 0; i < outputs_.size(); ++i) {
-        const Output &output = outputs_[i];
-        if (output.kind != Kind::Create && output.found.st_dev == input.st_dev && output.found.st_ino == input.st_ino)
-            return int(i);
-    }
-    return -1;
-}
-
-bool OutputFiles::OpenContents(Output &output, std::string &error) {
+bool OpenContents(Output &output, std::string &error) {
     if (output.kind != Kind::Replace && output.kind != Kind::Create) {
         std::string folder;
         output.contents = OpenUnnamedTemporary(folder);
@@ -270,44 +255,7 @@ bool OutputFiles::OpenContents(Output &output, std::string &error) {
     return true;
 }
 
-bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string &error) {
-    Output &output = outputs_[index];
-    Discard(output);
-    if (!OpenContents(output, error)) return false;
-    int failure = 0;
-    const ContentSink sink = [&](std::string_view piece) {
-        if (WriteAll(output.contents, piece)) return true;
-        failure = errno;
-        return false;
-    };
-    bool written = write(sink);
-    // A file renamed into place must hold its contents on disk first.
-    if (written && !output.temporaryName.empty() && fdatasync(output.contents) != 0) {
-        failure = errno;
-        written = false;
-    }
-    if (written) return true;
-    Discard(output);
-    error = failure != 0 ? CannotWrite(output.name, failure) : std::string();
-    return false;
-}
-
-bool OutputFiles::Commit(std::string &error) {
-    for (const Output &output : outputs_)
-        if (output.contents < 0) return error = output.name + ": cannot be written: it was not prepared", false;
-    for (Output &output : outputs_)
-        if ((output.kind == Kind::StandardOutput || output.kind == Kind::Stream) && !WriteStream(output, error))
-            return false;
-    HeldSignals held;
-    for (Output &output : outputs_)
-        if (output.kind == Kind::Rewrite && !Rewrite(output, error)) return false;
-    for (Output &output : outputs_)
-        if ((output.kind == Kind::Replace || output.kind == Kind::Create) && !Rename(output, error)) return false;
-    SetCancelNote("quorvane: cancelled; every output had been written");
-    return true;
-}
-
-bool OutputFiles::WriteStream(Output &output, std::string &error) {
+bool WriteStream(Output &output, std::string &error) {
     const int fd = output.kind == Kind::Stream ? OpenStream(output.path, S_ISSOCK(output.found.st_mode)) : STDOUT_FILENO;
     if (fd < 0) return error = CannotWrite(output.name, errno), false;
     SetCancelNote("quorvane: cancelled; " + output.name + " got only part of its output (no file was changed)");
@@ -321,7 +269,7 @@ bool OutputFiles::WriteStream(Output &output, std::string &error) {
     return false;
 }
 
-bool OutputFiles::Rewrite(Output &output, std::string &error) {
+bool Rewrite(Output &output, std::string &error) {
     const int fd = openat(output.folder, output.entry.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return error = CannotWrite(output.name, errno), false;
     const off_t size = lseek(output.contents, 0, SEEK_END);
@@ -347,7 +295,7 @@ bool OutputFiles::Rewrite(Output &output, std::string &error) {
     return true;
 }
 
-bool OutputFiles::Rename(Output &output, std::string &error) {
+bool Rename(Output &output, std::string &error) {
     if (renameat(output.folder, output.temporaryName.c_str(), output.folder, output.entry.c_str()) != 0)
         return error = CannotWrite(output.name, errno), false;
     ForgetTemporary(output.slot);
@@ -364,13 +312,100 @@ bool OutputFiles::Rename(Output &output, std::string &error) {
     return true;
 }
 
-void OutputFiles::Discard(Output &output) {
-    if (output.contents >= 0) close(output.contents);
-    output.contents = -1;
-    if (!output.temporaryName.empty()) unlinkat(output.folder, output.temporaryName.c_str(), 0);
-    output.temporaryName.clear();
-    ForgetTemporary(output.slot);
-    output.slot = -1;
+}  // namespace
+
+OutputFiles::OutputFiles() = default;
+
+OutputFiles::~OutputFiles() {
+    for (auto &planned : outputs_) {
+        Output &output = *planned;
+        Discard(output);
+        if (output.folder >= 0) close(output.folder);
+    }
 }
+
+bool OutputFiles::Add(const std::string &path, const std::string &option, std::string &error) {
+    Output output;
+    output.path = path;
+    output.name = path == "-" ? "standard output" : path;
+    output.option = option;
+    if (!Plan(output, error)) {
+        if (output.folder >= 0) close(output.folder);
+        return false;
+    }
+    for (const auto &planned : outputs_)
+        if (const Output &earlier = *planned; SameFile(earlier, output)) {
+            error = option + " " + path + " and " + earlier.option + " " + earlier.path + " name the same file";
+            if (output.folder >= 0) close(output.folder);
+            return false;
+        }
+    outputs_.push_back(std::make_unique<Output>(std::move(output)));
+    return true;
+}
+
+
+
+const std::string &OutputFiles::Name(size_t index) const { return outputs_[index]->name; }
+const std::string &OutputFiles::Option(size_t index) const { return outputs_[index]->option; }
+
+bool OutputFiles::IsFile(size_t index) const {
+    const Kind kind = outputs_[index]->kind;
+    return kind == Kind::Replace || kind == Kind::Create || kind == Kind::Rewrite;
+}
+
+
+int OutputFiles::SameFileAs(const std::string &path) const {
+    struct stat input;
+    if ((path == "-" ? fstat(STDIN_FILENO, &input) : stat(path.c_str(), &input)) != 0) return -1;
+    if (S_ISCHR(input.st_mode)) return -1;
+    for (size_t i = 0; i < outputs_.size(); ++i) {
+        const Output &output = *outputs_[i];
+        if (output.kind != Kind::Create && output.found.st_dev == input.st_dev && output.found.st_ino == input.st_ino)
+            return int(i);
+    }
+    return -1;
+}
+
+
+bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string &error) {
+    Output &output = *outputs_[index];
+    Discard(output);
+    if (!OpenContents(output, error)) return false;
+    int failure = 0;
+    const ContentSink sink = [&](std::string_view piece) {
+        if (WriteAll(output.contents, piece)) return true;
+        failure = errno;
+        return false;
+    };
+    bool written = write(sink);
+    // A file renamed into place must hold its contents on disk first.
+    if (written && !output.temporaryName.empty() && fdatasync(output.contents) != 0) {
+        failure = errno;
+        written = false;
+    }
+    if (written) return true;
+    Discard(output);
+    error = failure != 0 ? CannotWrite(output.name, failure) : std::string();
+    return false;
+}
+
+bool OutputFiles::Commit(std::string &error) {
+    for (const auto &output : outputs_)
+        if (output->contents < 0) return error = output->name + ": cannot be written: it was not prepared", false;
+    for (auto &output : outputs_)
+        if ((output->kind == Kind::StandardOutput || output->kind == Kind::Stream) && !WriteStream(*output, error))
+            return false;
+    HeldSignals held;
+    for (auto &output : outputs_)
+        if (output->kind == Kind::Rewrite && !Rewrite(*output, error)) return false;
+    for (auto &output : outputs_)
+        if ((output->kind == Kind::Replace || output->kind == Kind::Create) && !Rename(*output, error)) return false;
+    SetCancelNote("quorvane: cancelled; every output had been written");
+    return true;
+}
+
+
+
+
 
 }  // namespace tool

@@ -20,6 +20,10 @@ constexpr char kDefaultNote[] = "quorvane: cancelled; nothing written\n";
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads these atomics");
 
 volatile std::sig_atomic_t gFirstSignal = 0;
+
+// The mask the outermost HeldSignals of this thread found, and how deep it is.
+thread_local sigset_t tHeldPrevious;
+thread_local int tHeldDepth = 0;
 std::atomic<int> gMonitorScopes{0};
 
 // A temporary file, by folder and name, so that no path length limits it.
@@ -87,10 +91,13 @@ MonitorCancels::MonitorCancels() { gMonitorScopes.fetch_add(1); }
 MonitorCancels::~MonitorCancels() { gMonitorScopes.fetch_sub(1); }
 
 HeldSignals::HeldSignals() {
+    if (tHeldDepth++ > 0) return;
     const sigset_t set = CancelSignalSet();
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    pthread_sigmask(SIG_BLOCK, &set, &tHeldPrevious);
 }
-HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+HeldSignals::~HeldSignals() {
+    if (--tHeldDepth == 0) pthread_sigmask(SIG_SETMASK, &tHeldPrevious, nullptr);
+}
 
 int RegisterTemporary(int folder, const std::string &name) {
     if (name.size() > NAME_MAX) return -1;

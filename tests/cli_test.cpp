@@ -1,0 +1,408 @@
+// The tool's own words around the command: help and usage errors, info, the
+// hints after a refusal, the polygons that get no copy, --strict, --quiet,
+// and the progress line. Each case runs the real binary in a child process.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "tests/tool_process.h"
+#include "tools/cli/json_text.h"
+
+namespace fs = std::filesystem;
+using tooltest::Finished;
+using tooltest::ToolProcess;
+
+namespace {
+
+// Two quads on two surfaces, no UVs.
+const char kForeground[] =
+    "v 4 1 0\nv 4 1 2\nv 6 1 2\nv 6 1 0\n"
+    "v 0 0 0\nv 0 1 0\nv 0 1 1\nv 0 0 1\n"
+    "usemtl Ground\nf 1 2 3 4\nusemtl Wall\nf 5 6 7 8\n";
+// A triangle with UVs: one copy adds 3 points and 1 polygon.
+const char kTriangle[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl Rock\nf 1/1 2/2 3/3\n";
+const char kUvLess[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// A foreground whose polygons 1-7 get no copy: 1-6 have no area, 7 stands
+// where its normal's length overflows; 0 and 8 are ordinary.
+std::string Degenerate() {
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 0 1\nv 2 0 0\nv 1e300 0 0\nv 0 0 1e300\n";
+    text += "f 1 3 2\n";
+    for (int k = 0; k < 6; ++k) text += "f 1 2 4\n";  // three points on one line
+    text += "f 1 6 5\nf 1 3 2\n";
+    return text;
+}
+
+// A grid of `n` x `n` quads in y = 0, with a UV at every corner.
+std::string Grid(int n, double step) {
+    std::string text = "vt 0 0\n";
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) text += "v " + std::to_string(i * step) + " 0 " + std::to_string(j * step) + "\n";
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int a = i * (n + 1) + j + 1;
+            text += "f " + std::to_string(a) + "/1 " + std::to_string(a + 1) + "/1 " + std::to_string(a + n + 2) +
+                    "/1 " + std::to_string(a + n + 1) + "/1\n";
+        }
+    return text;
+}
+
+struct CliTest : ::testing::Test {
+    fs::path work, streams;
+
+    static fs::path MakeFolder(const char *kind) {
+        std::string pattern = (fs::temp_directory_path() / (std::string("quorvane-") + kind + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        return pattern;
+    }
+    void SetUp() override {
+        work = MakeFolder("cli");
+        streams = MakeFolder("cli-streams");
+    }
+    void TearDown() override {
+        fs::remove_all(work);
+        fs::remove_all(streams);
+    }
+    void Write(const std::string &name, const std::string &text) const {
+        std::ofstream((work / name).string(), std::ios::binary) << text;
+    }
+    Finished Run(const std::vector<std::string> &args, const ToolProcess::Setup &setup = {}) {
+        return ToolProcess(work, streams, args, setup).Wait();
+    }
+    Finished Apply(const std::string &fg, const std::string &bg, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"apply", "--fg", fg, "--bg", bg, "-o", "out.obj"};
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args);
+    }
+    bool Wrote() const { return fs::exists(work / "out.obj"); }
+};
+
+bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// ---- help and usage ---------------------------------------------------------
+
+TEST_F(CliTest, HelpOnEveryCommandExitsZeroWithThatCommandsUsage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string usage;
+    } cases[] = {
+        {{"help"}, "  quorvane info [--json] FILE...\n"},
+        {{"--help"}, "  quorvane apply --fg FG.obj --bg BG.obj -o OUT.obj"},
+        {{"help", "apply"}, "  quorvane apply --fg FG.obj --bg BG.obj -o OUT.obj"},
+        {{"apply", "--help"}, "  quorvane apply OBJECT.lwo -o OUT.lwo"},
+        {{"apply", "--fg", "x.obj", "-h"}, "  quorvane apply --fg FG.lwo"},
+        {{"demo", "--help"}, "  quorvane demo [-o OUT.obj]"},
+        {{"info", "--help"}, "  quorvane info [--json] FILE...\n"},
+        {{"help", "help"}, "  quorvane help [COMMAND]\n"},
+    };
+    for (const Case &c : cases) {
+        const Finished run = Run(c.args);
+        EXPECT_TRUE(run.exited && run.status == 0) << c.args[0] << " " << run.Describe();
+        EXPECT_TRUE(Contains(run.out, "usage:\n") && Contains(run.out, c.usage)) << c.args.back() << "\n" << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    // The overview names what a first user looks for.
+    const Finished overview = Run({"help"});
+    for (const char *part : {"-q, --quiet", "-o, --output FILE", "--strict", "--json", "standard input",
+                             "Exit status:\n", "\n  130 "})
+        EXPECT_TRUE(Contains(overview.out, part)) << part;
+}
+
+TEST_F(CliTest, UsageErrorsNameTheBadWordAndShowTheCommandsUsage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem, usage;
+    } cases[] = {
+        {{"apply", "fg.obj", "bg.obj", "-o", "out.obj"},
+         "quorvane: \"bg.obj\" is a second input without an option; name the files with --fg and --bg\n", "quorvane apply --fg"},
+        {{"apply", "--fg", "fg.obj", "--frob"}, "quorvane: unknown option \"--frob\" for apply\n", "quorvane apply --fg"},
+        {{"demo", "--fg", "fg.obj"}, "quorvane: unknown option \"--fg\" for demo\n", "quorvane demo [-o"},
+        {{"demo", "out.obj"}, "quorvane: demo takes no file \"out.obj\"; name the output with -o\n", "quorvane demo [-o"},
+        {{"info"}, "quorvane: info needs at least one FILE\n", "quorvane info [--json]"},
+        {{"info", "--select", "all", "x.obj"}, "quorvane: unknown option \"--select\" for info\n", "quorvane info [--json]"},
+        {{"apply", "--fg"}, "quorvane: --fg needs a value\n", "quorvane apply --fg"},
+        {{"help", "frob"}, "quorvane: there is no command \"frob\"", "quorvane help [COMMAND]"},
+        {{"frob"}, "quorvane: unknown command \"frob\"\n", "quorvane apply --fg"},
+    };
+    for (const Case &c : cases) {
+        const Finished run = Run(c.args);
+        EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+        EXPECT_EQ(run.err.rfind(c.problem, 0), 0u) << run.err;
+        EXPECT_TRUE(Contains(run.err, "usage:\n") && Contains(run.err, c.usage)) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(CliTest, TheSummaryCountsInTheRightNumber) {
+    Write("one.obj", "v 0 0 0\nv 0 0 1\nv 1 0 1\nf 1 2 3\n");
+    Write("tri.obj", kTriangle);
+    Finished run = Apply("one.obj", "tri.obj");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "quorvane: 1 copy: 3 points and 1 polygon added in ")) << run.err;
+    Write("two.obj", kForeground);
+    run = Apply("two.obj", "tri.obj");
+    EXPECT_TRUE(Contains(run.err, "quorvane: 2 copies: 6 points and 2 polygons added in ")) << run.err;
+}
+
+// ---- what the tool adds to the command's refusals ---------------------------
+
+TEST_F(CliTest, EachRefusalIsFollowedByWhatToChange) {
+    Write("fg.obj", kForeground);
+    Write("uvless.obj", kUvLess);
+    Write("tri.obj", kTriangle);
+    Write("points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n");
+    Write("empty.obj", "");
+    Write("comments.obj", "# exported by nothing\n\n# at all\n");
+    fs::create_directory(work / "folder");
+    struct Case {
+        std::string fg, bg, select, message, hint;
+    } cases[] = {
+        {"fg.obj", "uvless.obj", "all", "The dimension of a vmap cannot treat less than zero.",
+         "quorvane: neither fg.obj nor uvless.obj has a vertex map, and the command needs one in either layer: give "
+         "a mesh UVs (in OBJ, vt lines that its faces use, as in \"f 1/1 2/2 3/3\"; in LWO2, a TXUV map)"},
+        {"tri.obj", "points.obj", "all", "Unknown.(Debug Code->012)",
+         "quorvane: the background points.obj has 4 points but no polygons; the command copies polygons, so give it faces"},
+        {"empty.obj", "tri.obj", "all", "No polygons are selected on foreground layer.",
+         "quorvane: empty.obj has no polygons at all (0 points); the foreground needs faces for the copies to stand on"},
+        {"comments.obj", "tri.obj", "all", "No polygons are selected on foreground layer.",
+         "quorvane: comments.obj has no polygons at all (0 points); the foreground needs faces for the copies to stand on"},
+        {"fg.obj", "tri.obj", "surface:Nope", "No polygons are selected on foreground layer.",
+         "quorvane: fg.obj has no polygon of surface \"Nope\"; its surfaces: \"Ground\", \"Wall\""},
+        {"fg.obj", "tri.obj", "poly:2,99-120", "No polygons are selected on foreground layer.",
+         "quorvane: --select poly:2,99-120: fg.obj has 2 polygons (0-1); out of range: 2, 99-120"},
+    };
+    for (const Case &c : cases) {
+        const Finished run = Apply(c.fg, c.bg, {"--select", c.select});
+        EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+        // The command's message first and unchanged, the tool's line right after it.
+        EXPECT_EQ(run.err, "Quorvane: Error: " + c.message + "\n" + c.hint + "\n");
+        EXPECT_FALSE(Wrote());
+    }
+    const Finished folder = Apply("folder", "tri.obj");
+    EXPECT_TRUE(folder.exited && folder.status == 2) << folder.Describe();
+    EXPECT_EQ(folder.err, "quorvane: folder: is a folder, not a mesh file\n");
+}
+
+TEST_F(CliTest, IndexesPastTheEndAreWarnedOfAndRefusedUnderStrict) {
+    Write("fg.obj", kForeground);
+    Write("tri.obj", kTriangle);
+    Finished run = Apply("fg.obj", "tri.obj", {"--select", "poly:0,99"});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "quorvane: warning: --select poly:0,99: fg.obj has 2 polygons (0-1); these select nothing: 99\n"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "1 copy:")) << run.err;
+    fs::remove(work / "out.obj");
+    run = Apply("fg.obj", "tri.obj", {"--select", "poly:0,99", "--strict"});
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "these select nothing: 99 (refused under --strict)")) << run.err;
+    EXPECT_FALSE(Wrote());
+}
+
+// ---- selected polygons without a copy ----------------------------------------
+
+TEST_F(CliTest, SelectedPolygonsWithoutACopyAreCountedByReason) {
+    Write("fg.obj", Degenerate());
+    Write("tri.obj", kTriangle);
+    const Finished run = Apply("fg.obj", "tri.obj");
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "quorvane: warning: 6 of 9 selected polygons get no copy: no area, so no normal "
+                                  "(polygons 1, 2, 3, 4, 5 and 1 more)\n"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "quorvane: warning: 1 of 9 selected polygons gets no copy: coordinates too large "
+                                  "for a normal (polygon 7)\n"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "quorvane: 2 copies:")) << run.err;
+    // Only the selected ones count.
+    const Finished some = Apply("fg.obj", "tri.obj", {"--select", "poly:0,3"});
+    EXPECT_TRUE(Contains(some.err, "warning: 1 of 2 selected polygons gets no copy: no area, so no normal (polygon 3)\n"))
+        << some.err;
+}
+
+TEST_F(CliTest, StrictRefusesPolygonsWithoutACopyAndARunOfNoCopies) {
+    Write("fg.obj", Degenerate());
+    Write("tri.obj", kTriangle);
+    Write("out.obj", "precious\n");
+    Finished run = Apply("fg.obj", "tri.obj", {"--strict"});
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "quorvane: 6 of 9 selected polygons get no copy")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quorvane: refused under --strict; nothing written\n")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "warning")) << run.err;
+    // Every selected polygon degenerate: no copy at all.
+    run = Apply("fg.obj", "tri.obj", {"--select", "poly:1-7"});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "quorvane: warning: no copy was made\n")) << run.err;
+    run = Apply("fg.obj", "tri.obj", {"--select", "poly:1-7", "--strict"});
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "quorvane: no copy was made\n")) << run.err;
+    // The good ones alone pass under --strict.
+    run = Apply("fg.obj", "tri.obj", {"--select", "poly:0,8", "--strict"});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "2 copies:")) << run.err;
+}
+
+TEST_F(CliTest, QuietSilencesWarningsButNotErrors) {
+    Write("fg.obj", Degenerate());
+    Write("tri.obj", kTriangle);
+    Finished run = Apply("fg.obj", "tri.obj", {"--quiet", "--select", "poly:0,99"});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_EQ(run.err, "");
+    run = Apply("fg.obj", "tri.obj", {"-q", "--strict"});
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "refused under --strict")) << run.err;
+    Write("uvless.obj", kUvLess);
+    run = Apply("fg.obj", "uvless.obj", {"-q"});
+    EXPECT_TRUE(Contains(run.err, "Quorvane: Error: The dimension of a vmap")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quorvane: neither fg.obj nor uvless.obj has a vertex map")) << run.err;
+}
+
+TEST_F(CliTest, RealModelsWithDegenerateFacesAreWarnedOf) {
+    const fs::path models = "/usr/share/assimp/models/OBJ";
+    if (!fs::exists(models / "spider.obj")) GTEST_SKIP() << "assimp-testmodels is not installed";
+    Write("tri.obj", kTriangle);
+    struct Case {
+        const char *model, *warning;
+    } cases[] = {
+        {"spider.obj", "warning: 56 of 1368 selected polygons get no copy: no area, so no normal"},
+        {"regr01.obj", "warning: 4 of 2710 selected polygons get no copy: no area, so no normal"},
+    };
+    for (const Case &c : cases) {
+        const Finished run = Apply((models / c.model).string(), "tri.obj");
+        EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+        EXPECT_TRUE(Contains(run.err, c.warning)) << run.err;
+    }
+}
+
+// ---- info ---------------------------------------------------------------------
+
+TEST_F(CliTest, InfoShowsLayersSurfacesAndVertexMaps) {
+    Write("fg.obj", kForeground);
+    Write("seam.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\nvt 0.5 0.5\n"
+                      "usemtl Rock\nf 1/1 2/2 3/3\nusemtl Moss\nf 2/5 4/4 3/3\nf 1 2 3\n");
+    const Finished run = Run({"info", "fg.obj", "seam.obj"});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_EQ(run.out,
+              "fg.obj: OBJ, 110 bytes, 1 layer\n"
+              "  layer 1: 8 points, 2 polygons (2 FACE)\n"
+              "    surface \"Ground\": 1 polygon\n"
+              "    surface \"Wall\": 1 polygon\n"
+              "    no vertex map\n"
+              "seam.obj: OBJ, 131 bytes, 1 layer\n"
+              "  layer 1: 4 points, 3 polygons (3 FACE)\n"
+              "    surface \"Rock\": 1 polygon\n"
+              "    surface \"Moss\": 2 polygons\n"
+              "    vertex map TXUV \"UV\", dimension 2: 4 point values, 1 per-polygon value\n");
+    const Finished missing = Run({"info", "fg.obj", "nowhere.obj"});
+    EXPECT_TRUE(missing.exited && missing.status == 2) << missing.Describe();
+    EXPECT_TRUE(Contains(missing.err, "nowhere.obj")) << missing.err;
+    EXPECT_EQ(missing.out, "") << "nothing shown when one file cannot be read";
+}
+
+TEST_F(CliTest, InfoOfAnLwoObjectNamesEachLayerAndItsParent) {
+    const fs::path object = "/usr/share/assimp/models/LWO/LWO2/hierarchy.lwo";
+    if (!fs::exists(object)) GTEST_SKIP() << "assimp-testmodels is not installed";
+    const Finished run = Run({"info", object.string()});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_TRUE(Contains(run.out, ": LWO2, 13390 bytes, 4 layers\n")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "  layer 3 \"ChildOfRoot0\" (parent 4): 8 points, 6 polygons (6 FACE)\n")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "  layer 4 \"RootOfHierarchy\": 266 points, 288 polygons (288 FACE)\n")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "    vertex map WGHT \"Weight0\", dimension 1: 266 point values, 0 per-polygon values\n"))
+        << run.out;
+    const Finished json = Run({"info", "--json", object.string()});
+    EXPECT_TRUE(Contains(json.out, "{\"number\":2,\"name\":\"GrandChildOfRoot0\",\"parent\":3,\"points\":8,"
+                                   "\"polygons\":6,\"polygonsByType\":{\"FACE\":6}"))
+        << json.out;
+    EXPECT_TRUE(Contains(json.out, "{\"number\":4,\"name\":\"RootOfHierarchy\",\"parent\":null,")) << json.out;
+}
+
+TEST_F(CliTest, InfoAsJsonEscapesNames) {
+    Write("odd.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl caf\xc3\xa9 \"hi\"\\now\nf 1/1 2/1 3/1\n");
+    const Finished run = Run({"info", "--json", "odd.obj"});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_EQ(run.out,
+              "{\"files\":[{\"file\":\"odd.obj\",\"format\":\"obj\",\"bytes\":67,\"layers\":[{\"number\":1,\"name\":\"\","
+              "\"parent\":null,\"points\":3,\"polygons\":1,\"polygonsByType\":{\"FACE\":1},"
+              "\"surfaces\":[{\"name\":\"caf\xc3\xa9 \\\"hi\\\"\\\\now\",\"polygons\":1}],"
+              "\"vertexMaps\":[{\"type\":\"TXUV\",\"name\":\"UV\",\"dimension\":2,\"pointValues\":3,"
+              "\"perPolygonValues\":0}]}]}]}\n");
+}
+
+TEST(JsonString, EscapesWhatJsonMustAndKeepsValidUtf8) {
+    struct Case {
+        std::string text, json;
+    } cases[] = {
+        {"plain", "\"plain\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+        {"\x01\n\t\x1f\x7f", "\"\\u0001\\n\\t\\u001f\\u007f\""},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82\""},
+        {"\xff", "\"\\ufffd\""},                      // never a UTF-8 byte
+        {"\xc3", "\"\\ufffd\""},                      // cut short
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},           // overlong
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
+    };
+    for (const Case &c : cases) EXPECT_EQ(tool::JsonString(c.text), c.json);
+}
+
+// ---- progress -----------------------------------------------------------------
+
+// The widest stretch of the terminal's text between two line starts (\r or \n),
+// escape sequences left out.
+size_t WidestLine(const std::string &text) {
+    size_t widest = 0, width = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\r' || c == '\n') width = 0;
+        else if (c == '\033') {
+            while (at < text.size() && !std::isalpha(static_cast<unsigned char>(text[at]))) ++at;
+        } else widest = std::max(widest, ++width);
+    }
+    return widest;
+}
+
+TEST_F(CliTest, ProgressIsOneLineThatFitsTheTerminal) {
+    // Long enough that the command's phase lasts past half a second.
+    Write("fg.obj", Grid(25, 1.0));
+    Write("bg.obj", Grid(50, 0.01));
+    for (unsigned short columns : {30, 120}) {
+        SCOPED_TRACE(columns);
+        ToolProcess::Setup setup;
+        setup.terminal = true;
+        setup.columns = columns;
+        ToolProcess tool(work, streams, {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"}, setup);
+        const Finished run = tool.Wait();
+        ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
+        const std::string shown = run.err;
+        const size_t summary = shown.find("quorvane: 625 copies");
+        ASSERT_NE(summary, std::string::npos) << shown;
+        const std::string progress = shown.substr(0, summary);
+        EXPECT_NE(progress.find('%'), std::string::npos) << "the command's phase shows: " << progress;
+        EXPECT_EQ(progress.find('\n'), std::string::npos) << "redrawn in place: " << progress;
+        EXPECT_LT(WidestLine(progress), size_t(columns)) << progress;
+    }
+    // Without a width from the system, $COLUMNS.
+    setenv("COLUMNS", "24", 1);
+    ToolProcess::Setup setup;
+    setup.terminal = true;
+    const Finished run = ToolProcess(work, streams, {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"}, setup).Wait();
+    unsetenv("COLUMNS");
+    const std::string progress = run.err.substr(0, run.err.find("quorvane: 625 copies"));
+    EXPECT_NE(progress.find('%'), std::string::npos) << progress;
+    EXPECT_LT(WidestLine(progress), 24u) << progress;
+}
+
+TEST_F(CliTest, OffATerminalOnlyTheSummaryShows) {
+    Write("fg.obj", Grid(25, 1.0));
+    Write("bg.obj", Grid(10, 0.01));
+    const Finished run = Apply("fg.obj", "bg.obj", {"--png", "out.png"});
+    ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_EQ(run.err.rfind("quorvane: 625 copies: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+}  // namespace

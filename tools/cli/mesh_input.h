@@ -1,0 +1,33 @@
+// One input mesh file read into the simulated document: an LWO2 object, or
+// an OBJ mesh taken as an object of one layer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "sim/document.h"
+#include "tools/lwo_format.h"
+#include "tools/obj_format.h"
+
+namespace tool {
+
+struct MeshInput {
+    bool lwo = false;
+    uint64_t bytes = 0;  // the file's size
+    LwoObject object;
+    ObjInfo obj;
+};
+
+// Reads `path` ("-": standard input) into new layers of `document`, by its
+// extension, else (standard input, other names) by its FORM header. False
+// with `error` naming the file. `reading` (may be empty) hears the size once
+// the bytes are in, before they are parsed.
+bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshInput &input,
+              std::string &error, const std::function<void(uint64_t bytes)> &reading = {});
+
+// Whether an OBJ reader's warning is the one about dropped vertex normals,
+// which is a note (--verbose) rather than a warning: nearly every OBJ has them.
+bool IsNormalsNote(const std::string &warning);
+
+}  // namespace tool
