@@ -14,6 +14,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -153,37 +155,49 @@ private:
     bool stop_ = false;
 };
 
-// Stops and joins the pool however the run ends.
+// Stops and joins the pool however the run ends. A thread the system will
+// not start (out of memory or of threads) is done without.
 class Pool {
 public:
     template <typename Work>
     Pool(unsigned threads, Queue &queue, Work work) : queue_(queue) {
-        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back(work);
+        threads_.reserve(threads);  // so that adding a thread never moves the others
+        try {
+            for (unsigned i = 0; i < threads; ++i) threads_.emplace_back(work);
+        } catch (const std::system_error &) {
+        } catch (const std::bad_alloc &) {
+        }
     }
     ~Pool() {
         queue_.Stop();
         for (std::thread &thread : threads_) thread.join();
     }
+    size_t size() const { return threads_.size(); }
 
 private:
     Queue &queue_;
     std::vector<std::thread> threads_;
 };
 
+// Every block on the calling thread.
+template <typename Block, typename Prepare, typename Work, typename Take>
+bool RunInline(Prepare &prepare, Work &work, Take &take) {
+    Turns turns;
+    Block block;
+    for (uint64_t sequence = 0; prepare(block); ++sequence) {
+        WorkInTurn(work, block, turns, sequence);
+        if (!take(block)) return false;
+    }
+    return true;
+}
+
 }  // namespace ordered_blocks_detail
 
 template <typename Block, typename Prepare, typename Work, typename Take>
 bool RunOrderedBlocks(unsigned threads, Prepare &&prepare, Work &&work, Take &&take) {
     using namespace ordered_blocks_detail;
+    if (threads <= 1) return RunInline<Block>(prepare, work, take);
     Turns turns;
-    if (threads <= 1) {
-        Block block;
-        for (uint64_t sequence = 0; prepare(block); ++sequence) {
-            WorkInTurn(work, block, turns, sequence);
-            if (!take(block)) return false;
-        }
-        return true;
-    }
     const size_t window = size_t(threads) * 2;  // so that a worker finds a block ready while one is taken
     std::vector<Block> slots(window);
     Queue queue(window);
@@ -198,6 +212,7 @@ bool RunOrderedBlocks(unsigned threads, Prepare &&prepare, Work &&work, Take &&t
             queue.Finish(sequence % window, failure);
         }
     });
+    if (pool.size() == 0) return RunInline<Block>(prepare, work, take);
     uint64_t prepared = 0, taken = 0;
     bool more = true;
     for (;;) {
