@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/tool_process.h"
+#include "tests/tool_fixture.h"
 #include "tools/cli/json_text.h"
 
 namespace fs = std::filesystem;
@@ -19,11 +19,7 @@ using tooltest::ToolProcess;
 
 namespace {
 
-// Two quads on two surfaces, no UVs.
-const char kForeground[] =
-    "v 4 1 0\nv 4 1 2\nv 6 1 2\nv 6 1 0\n"
-    "v 0 0 0\nv 0 1 0\nv 0 1 1\nv 0 0 1\n"
-    "usemtl Ground\nf 1 2 3 4\nusemtl Wall\nf 5 6 7 8\n";
+const char *const kForeground = tooltest::kTwoSurfaces;
 // A triangle with UVs: one copy adds 3 points and 1 polygon.
 const char kTriangle[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl Rock\nf 1/1 2/2 3/3\n";
 const char kUvLess[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
@@ -38,42 +34,7 @@ std::string Degenerate() {
     return text;
 }
 
-// A grid of `n` x `n` quads in y = 0, with a UV at every corner.
-std::string Grid(int n, double step) {
-    std::string text = "vt 0 0\n";
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j) text += "v " + std::to_string(i * step) + " 0 " + std::to_string(j * step) + "\n";
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const int a = i * (n + 1) + j + 1;
-            text += "f " + std::to_string(a) + "/1 " + std::to_string(a + 1) + "/1 " + std::to_string(a + n + 2) +
-                    "/1 " + std::to_string(a + n + 1) + "/1\n";
-        }
-    return text;
-}
-
-struct CliTest : ::testing::Test {
-    fs::path work, streams;
-
-    static fs::path MakeFolder(const char *kind) {
-        std::string pattern = (fs::temp_directory_path() / (std::string("quorvane-") + kind + "-XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
-    }
-    void SetUp() override {
-        work = MakeFolder("cli");
-        streams = MakeFolder("cli-streams");
-    }
-    void TearDown() override {
-        fs::remove_all(work);
-        fs::remove_all(streams);
-    }
-    void Write(const std::string &name, const std::string &text) const {
-        std::ofstream((work / name).string(), std::ios::binary) << text;
-    }
-    Finished Run(const std::vector<std::string> &args, const ToolProcess::Setup &setup = {}) {
-        return ToolProcess(work, streams, args, setup).Wait();
-    }
+struct CliTest : tooltest::ToolFolders {
     Finished Apply(const std::string &fg, const std::string &bg, std::vector<std::string> more = {}) {
         std::vector<std::string> args = {"apply", "--fg", fg, "--bg", bg, "-o", "out.obj"};
         args.insert(args.end(), more.begin(), more.end());
@@ -384,8 +345,8 @@ size_t WidestLine(const std::string &text) {
 
 TEST_F(CliTest, ProgressIsOneLineThatFitsTheTerminal) {
     // Long enough that the command's phase lasts past half a second.
-    Write("fg.obj", Grid(25, 1.0));
-    Write("bg.obj", Grid(50, 0.01));
+    Write("fg.obj", tooltest::QuadGrid(25, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(50, 0.01));
     for (unsigned short columns : {30, 120}) {
         SCOPED_TRACE(columns);
         ToolProcess::Setup setup;
@@ -415,8 +376,8 @@ TEST_F(CliTest, ProgressIsOneLineThatFitsTheTerminal) {
 }
 
 TEST_F(CliTest, OffATerminalOnlyTheSummaryShows) {
-    Write("fg.obj", Grid(25, 1.0));
-    Write("bg.obj", Grid(10, 0.01));
+    Write("fg.obj", tooltest::QuadGrid(25, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(10, 0.01));
     const Finished run = Apply("fg.obj", "bg.obj", {"--png", "out.png"});
     ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
     EXPECT_EQ(run.err.rfind("quorvane: 625 copies: ", 0), 0u) << run.err;

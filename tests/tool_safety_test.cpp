@@ -22,7 +22,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/tool_process.h"
+#include "tests/tool_fixture.h"
 #include "tools/byte_size.h"
 #include "tools/lwo_format.h"
 
@@ -33,10 +33,7 @@ using tooltest::ToolProcess;
 namespace {
 
 // Two targets on two surfaces; a background triangle pair with UVs.
-const char kForeground[] =
-    "v 4 1 0\nv 4 1 2\nv 6 1 2\nv 6 1 0\n"
-    "v 0 0 0\nv 0 1 0\nv 0 1 1\nv 0 0 1\n"
-    "usemtl Ground\nf 1 2 3 4\nusemtl Wall\nf 5 6 7 8\n";
+const char *const kForeground = tooltest::kTwoSurfaces;
 const char kBackground[] =
     "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 -1\n"
     "vt 0 0\nvt 1 0\nvt 0 1\nvt 0.5 0.5\nvt 0.25 0.75\n"
@@ -53,41 +50,7 @@ size_t CountLines(const std::string &text, const std::string &start) {
     return count;
 }
 
-// A grid of `n` x `n` quads in y = 0, with a UV at every corner.
-std::string Grid(int n, double step) {
-    std::string text = "vt 0 0\n";
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j) text += "v " + std::to_string(i * step) + " 0 " + std::to_string(j * step) + "\n";
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const int a = i * (n + 1) + j + 1;
-            text += "f " + std::to_string(a) + "/1 " + std::to_string(a + 1) + "/1 " + std::to_string(a + n + 2) +
-                    "/1 " + std::to_string(a + n + 1) + "/1\n";
-        }
-    return text;
-}
-
-struct ToolSafetyTest : ::testing::Test {
-    fs::path work, streams;
-
-    static fs::path MakeFolder(const char *kind) {
-        std::string pattern = (fs::temp_directory_path() / (std::string("quorvane-") + kind + "-XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
-    }
-    void SetUp() override {
-        work = MakeFolder("safety");
-        streams = MakeFolder("streams");
-    }
-    void TearDown() override {
-        fs::remove_all(work);
-        fs::remove_all(streams);
-    }
-
-    std::string Path(const std::string &name) const { return (work / name).string(); }
-    void Write(const std::string &name, const std::string &text) const {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
+struct ToolSafetyTest : tooltest::ToolFolders {
     std::string Read(const std::string &name) const {
         std::ifstream file(Path(name), std::ios::binary);
         std::stringstream text;
@@ -103,9 +66,6 @@ struct ToolSafetyTest : ::testing::Test {
     void WriteScene() const {
         Write("fg.obj", kForeground);
         Write("bg.obj", kBackground);
-    }
-    Finished Run(const std::vector<std::string> &args, const ToolProcess::Setup &setup = {}) {
-        return ToolProcess(work, streams, args, setup).Wait();
     }
     std::vector<std::string> Apply(std::vector<std::string> more) const {
         std::vector<std::string> args = {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "--quiet"};
@@ -659,8 +619,8 @@ TEST_F(ToolSafetyTest, ASignalWhileOutputsArePutInPlaceLeavesEveryFileAsItWas) {
 
 TEST_F(ToolSafetyTest, ASignalWhileAStreamIsWrittenEndsTheRunWithEveryFileAsItWas) {
     // The mesh goes to a FIFO the test stops reading, the picture to a file.
-    Write("fg.obj", Grid(40, 1.0));
-    Write("bg.obj", Grid(8, 0.1));
+    Write("fg.obj", tooltest::QuadGrid(40, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(8, 0.1));
     ASSERT_EQ(mkfifo(Path("out.obj").c_str(), 0600), 0);
     Write("picture.png", kPrecious);
     const std::set<std::string> before = Entries();
@@ -685,8 +645,8 @@ TEST_F(ToolSafetyTest, ASignalWhileAStreamIsWrittenEndsTheRunWithEveryFileAsItWa
 
 TEST_F(ToolSafetyTest, CtrlCWhileTheCommandRunsCancelsItThroughItsMonitor) {
     // Long enough that the progress bar shows before the end.
-    Write("fg.obj", Grid(25, 1.0));
-    Write("bg.obj", Grid(60, 0.01));
+    Write("fg.obj", tooltest::QuadGrid(25, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(60, 0.01));
     Write("out.obj", kPrecious);
     const std::set<std::string> before = Entries();
     for (int signals : {1, 2}) {
