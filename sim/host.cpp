@@ -92,7 +92,7 @@ std::vector<std::string> Host::UnfiredFaults() const {
     return unfired;
 }
 
-Host::Edit *HostCalls::MisusedEdit(Host::Edit *edit, Op op, int64_t, const char *) {
+Host::Edit *HostCalls::MisusedEdit(Host::Edit *edit, Op op) {
     if (!edit) {
         if (Host *host = Host::Bound()) host->Breach(Promise::EditStateValid);
         else OutsideActivation();

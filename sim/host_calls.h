@@ -44,9 +44,10 @@ struct HostCalls {
             ++host.calls_[size_t(op)];
             return edit;
         }
-        return MisusedEdit(edit, op, b, text);
+        return MisusedEdit(edit, op);
     }
-    static Host::Edit *MisusedEdit(Host::Edit *edit, Op op, int64_t b, const char *text);
+    // Records which promise a call on a broken edit state breaks.
+    static Host::Edit *MisusedEdit(Host::Edit *edit, Op op);
 
     // The host a global table's call serves, journalled and counted, or null
     // when no host is bound (no activation runs).
