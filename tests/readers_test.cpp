@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/lwo_checks.h"
 #include "sim/document.h"
+#include "tools/cli/cli.h"
 #include "tools/cli/mesh_input.h"
 #include "tools/input_file.h"
+#include "tools/lwo_format.h"
+#include "tools/lwob_format.h"
 #include "tools/obj_format.h"
 
 namespace fs = std::filesystem;
@@ -167,7 +172,7 @@ struct ModelCount {
 
 void ExpectCounts(const ModelCount &model) {
     const fs::path path = kAssimpModels / model.file;
-    if (!fs::exists(path)) GTEST_SKIP() << path << " is not installed (Debian's assimp-testmodels)";
+    ASSERT_TRUE(fs::exists(path)) << path << ": install assimp-testmodels (script/bootstrap does)";
     sim::Document document;
     tool::MeshInput input;
     std::string error;
@@ -185,6 +190,258 @@ TEST(AssimpModels, ObjPointsAndLinesRead) {
     for (const ModelCount &model : {ModelCount{"OBJ/testline.obj", 8, 18}, ModelCount{"OBJ/testpoints.obj", 8, 24},
                                     ModelCount{"OBJ/testmixed.obj", 8, 48}})
         ExpectCounts(model);
+}
+
+// ---- LightWave 5 objects (LWOB) ------------------------------------------------
+
+// Big-endian pieces of an IFF file.
+std::string U2(uint32_t value) { return {char(value >> 8), char(value)}; }
+std::string U4(uint32_t value) { return U2(value >> 16) + U2(value & 0xFFFF); }
+std::string F4(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return U4(bits);
+}
+std::string S0(const std::string &text) { return text + (text.size() % 2 ? std::string(1, '\0') : std::string(2, '\0')); }
+std::string Chunk(const char *id, const std::string &body) {
+    return std::string(id, 4) + U4(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string Form(const char *type, const std::string &chunks) { return "FORM" + U4(uint32_t(chunks.size() + 4)) + type + chunks; }
+std::string Pnts(const std::vector<std::array<float, 3>> &points) {
+    std::string body;
+    for (const auto &p : points) body += F4(p[0]) + F4(p[1]) + F4(p[2]);
+    return Chunk("PNTS", body);
+}
+// One POLS entry: its corners, then its surface number.
+std::string Entry(const std::vector<uint32_t> &corners, int surface) {
+    std::string entry = U2(uint32_t(corners.size()));
+    for (uint32_t corner : corners) entry += U2(corner);
+    return entry + U2(uint16_t(int16_t(surface)));
+}
+
+const std::vector<std::array<float, 3>> kFivePoints = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 0.5f, 1}};
+const std::string kSurfaceNames = Chunk("SRFS", S0("Red") + S0("Blue"));
+
+// A quad of Red; a triangle of Blue with one detail polygon (a line of Red);
+// a triangle of Blue; a curve of Blue whose both ends are control points.
+std::string SampleLwob() {
+    const std::string pols = Entry({0, 1, 2, 3}, 1) + Entry({0, 1, 4}, -2) + U2(1) + Entry({1, 2}, 1) + Entry({2, 3, 4}, 2);
+    const std::string crvs = Entry({0, 1, 2, 3}, 2) + U2(3);
+    return Form("LWOB", kSurfaceNames + Pnts(kFivePoints) + Chunk("POLS", pols) + Chunk("CRVS", crvs) +
+                            Chunk("SURF", S0("Red") + Chunk("COLR", std::string(4, '\x80'))));
+}
+
+TEST(Lwob, PolygonsDetailsAndCurvesRead) {
+    sim::Document document;
+    tool::LwoObject object;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(tool::ParseLwob(SampleLwob(), "s.lwo", document, object, warnings, error)) << error;
+    ASSERT_EQ(object.layers.size(), 1u);
+    const uint32_t layer = object.layers[0].documentLayer;
+    EXPECT_EQ(document.layer(layer).number, 0);
+    EXPECT_EQ(document.layer(layer).pointCount(), 5u);
+    EXPECT_EQ(Polygons(document, layer),
+              (std::vector<std::vector<uint32_t>>{{0, 1, 2, 3}, {0, 1, 4}, {1, 2}, {2, 3, 4}, {0, 1, 2, 3}}));
+    std::vector<std::string> surfaces;
+    std::vector<LWID> types;
+    for (uint32_t p = 0; p < 5; ++p) {
+        surfaces.push_back(document.SurfaceOf(layer, p));
+        types.push_back(document.layer(layer).polygon(p).type);
+    }
+    EXPECT_EQ(surfaces, (std::vector<std::string>{"Red", "Blue", "Red", "Blue", "Blue"}));
+    EXPECT_EQ(types, (std::vector<LWID>{LWPOLTYPE_FACE, LWPOLTYPE_FACE, LWPOLTYPE_FACE, LWPOLTYPE_FACE, LWPOLTYPE_CURV}));
+    EXPECT_EQ(document.layer(layer).polygon(4).flags, 3);
+    EXPECT_EQ(object.tags, (std::vector<std::string>{"Red", "Blue"}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "s.lwo: the settings of 1 surface (LightWave 5 SURF chunks) are not carried; their names are"}));
+}
+
+TEST(Lwob, WritesAsLwo2ThatReadsToTheSameDocument) {
+    // The LWO2 reader takes LWOB too; what it reads writes as LWO2, which
+    // reads back to the same document and writes the same bytes again.
+    const std::string bytes = SampleLwob();
+    EXPECT_EQ(CheckLwoBytes(bytes), nullptr);
+    sim::Document document;
+    tool::LwoObject object;
+    std::string error, written;
+    ASSERT_TRUE(tool::ParseLwo(bytes, "s.lwo", document, object, error)) << error;
+    ASSERT_TRUE(tool::FormatLwo(document, object, written, error)) << error;
+    EXPECT_TRUE(tool::IsForm(written, LWID_('L', 'W', 'O', '2')));
+    EXPECT_NE(written.find(Chunk("TAGS", S0("Red") + S0("Blue"))), std::string::npos);
+}
+
+TEST(Lwob, MalformedObjectsAreRefusedNamingTheChunk) {
+    const std::string points = Pnts(kFivePoints);  // 68 bytes; SRFS is 18
+    struct Case {
+        std::string chunks, error;
+    } cases[] = {
+        {kSurfaceNames + points + Chunk("POLS", Entry({0, 1, 2}, 0)),
+         "chunk POLS at byte 98: surface number 0 at byte 106 is out of range (2 surfaces in SRFS so far)"},
+        {kSurfaceNames + points + Chunk("POLS", Entry({0, 1, 2}, 3)),
+         "chunk POLS at byte 98: surface number 3 at byte 106 is out of range (2 surfaces in SRFS so far)"},
+        {points + kSurfaceNames + Chunk("CRVS", Entry({0, 1}, -1) + U2(0)),
+         "chunk CRVS at byte 98: surface number -1 at byte 106 is out of range (2 surfaces in SRFS so far)"},
+        {points + Chunk("POLS", Entry({0, 1, 2}, 1)),
+         "chunk POLS at byte 80: surface number 1 at byte 88 is out of range (0 surfaces in SRFS so far)"},
+        {kSurfaceNames + points + Chunk("POLS", Entry({0, 9, 2}, 1)),
+         "chunk POLS at byte 98: point index 9 out of range (5 points)"},
+        {kSurfaceNames + points + Chunk("POLS", Entry({0, 1, 2}, 1).substr(0, 7)),
+         "chunk POLS at byte 98: truncated polygon at byte 106"},
+        {kSurfaceNames + points + Chunk("POLS", Entry({0, 1, 2}, -1)),
+         "chunk POLS at byte 98: no count of detail polygons at byte 116"},
+        {kSurfaceNames + points + Chunk("POLS", Entry({0, 1, 2}, -1) + U2(2) + Entry({0, 1}, 1)),
+         "chunk POLS at byte 98: 1 announced detail polygons are missing at its end"},
+        {kSurfaceNames + points + Chunk("CRVS", Entry({0, 1, 2}, 1)),
+         "chunk CRVS at byte 98: truncated polygon at byte 106"},
+        {Chunk("SRFS", "Red"), "chunk SRFS at byte 12: a surface name without its terminating zero"},
+        {Chunk("PNTS", std::string(10, '\0')), "chunk PNTS at byte 12: its size is not a whole number of points"},
+    };
+    for (const Case &c : cases) {
+        sim::Document document;
+        tool::LwoObject object;
+        std::vector<std::string> warnings;
+        std::string error;
+        EXPECT_FALSE(tool::ParseLwob(Form("LWOB", c.chunks), "m.lwo", document, object, warnings, error));
+        EXPECT_EQ(error, "m.lwo: " + c.error);
+    }
+    sim::Document document;
+    tool::LwoObject object;
+    std::vector<std::string> warnings;
+    std::string error;
+    std::string tooShort = Form("LWOB", kSurfaceNames);
+    tooShort.resize(tooShort.size() - 2);
+    EXPECT_FALSE(tool::ParseLwob(tooShort, "m.lwo", document, object, warnings, error));
+    EXPECT_EQ(error, "m.lwo: the FORM's size 22 runs past the end of the file (28 bytes)");
+}
+
+TEST(AssimpModels, LwobObjectsRead) {
+    // Debian's `assimp info` fails on every one of these ("Unable to build a
+    // valid node graph"); the counts are their PNTS sizes / 12 and their
+    // POLS entries.
+    for (const ModelCount &model : {ModelCount{"LWO/LWOB/ConcavePolygon.lwo", 64, 1},
+                                    ModelCount{"LWO/LWOB/sphere_with_mat_gloss_10pc.lwo", 266, 288},
+                                    ModelCount{"LWO/LWOB/sphere_with_mat_gloss_50pc.lwo", 266, 288},
+                                    ModelCount{"LWO/LWOB/MappingModes/bluewithcylindrictexz.lwo", 8, 6}}) {
+        ExpectCounts(model);
+        std::ifstream file(kAssimpModels / model.file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(CheckLwoBytes(bytes), nullptr) << model.file;
+    }
+}
+
+// ---- The input's format, from its content -------------------------------------
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "quorvane-readers-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempFolder() {
+        if (!path.empty()) fs::remove_all(path);
+    }
+    std::string Write(const std::string &name, const std::string &bytes) const {
+        std::ofstream(path / name, std::ios::binary) << bytes;
+        return (path / name).string();
+    }
+};
+
+std::string SmallLwo2() {
+    sim::Document document;
+    const uint32_t layer = document.AddLayer(sim::LayerRole::None, 1);
+    for (const auto &p : kFivePoints) document.AddPoint(layer, {p[0], p[1], p[2]});
+    document.AddPolygon(layer, {0, 1, 2, 3}, "Green");
+    std::string bytes, error;
+    EXPECT_TRUE(tool::FormatLwo(document, tool::SingleLayerObject(layer), bytes, error)) << error;
+    return bytes;
+}
+
+TEST(InputFormat, TheContentDecidesNotTheName) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string obj = std::string(kFourPoints) + "f 1 2 3\n";
+    struct Case {
+        const char *name;
+        std::string bytes;
+        tool::InputFormat format;
+        uint32_t points, polygons;
+    } cases[] = {
+        {"object.bin", SmallLwo2(), tool::InputFormat::Lwo2, 5, 1},
+        {"object.obj", SmallLwo2(), tool::InputFormat::Lwo2, 5, 1},
+        {"object", SampleLwob(), tool::InputFormat::Lwob, 5, 5},
+        {"old.obj", SampleLwob(), tool::InputFormat::Lwob, 5, 5},
+        {"mesh.lwo", obj, tool::InputFormat::Obj, 4, 1},
+        {"mesh.txt", obj, tool::InputFormat::Obj, 4, 1},
+    };
+    for (const Case &c : cases) {
+        sim::Document document;
+        tool::MeshInput input;
+        std::string error;
+        ASSERT_TRUE(tool::LoadMesh(folder.Write(c.name, c.bytes), tool::kDefaultMaxInputBytes, document, input, error))
+            << c.name << ": " << error;
+        EXPECT_EQ(input.format, c.format) << c.name;
+        EXPECT_EQ(input.lwo, c.format != tool::InputFormat::Obj) << c.name;
+        ASSERT_EQ(input.object.layers.size(), 1u) << c.name;
+        const sim::Layer &layer = document.layer(input.object.layers[0].documentLayer);
+        EXPECT_EQ(layer.pointCount(), c.points) << c.name;
+        EXPECT_EQ(layer.polygonCount(), c.polygons) << c.name;
+    }
+}
+
+TEST(InputFormat, WhatIsNoObjectIsRefusedSayingWhy) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    struct Case {
+        const char *name;
+        std::string bytes, error;
+    } cases[] = {
+        {"picture.obj", Form("ILBM", ""), ": not a LightWave object (no FORM of type LWO2 or LWOB at byte 0)"},
+        {"binary.lwo", std::string("v 0 0 0\0", 8),
+         ": no FORM of type LWO2 or LWOB at byte 0, so read as OBJ text: {}:1: a NUL byte is not text"},
+        {"binary.bin", std::string("v 0 0 0\0", 8), ":1: a NUL byte is not text"},
+    };
+    for (const Case &c : cases) {
+        sim::Document document;
+        tool::MeshInput input;
+        std::string error;
+        const std::string path = folder.Write(c.name, c.bytes);
+        EXPECT_FALSE(tool::LoadMesh(path, tool::kDefaultMaxInputBytes, document, input, error)) << c.name;
+        std::string expected = path + c.error;
+        if (const size_t at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, path);
+        EXPECT_EQ(error, expected);
+    }
+}
+
+TEST(InputFormat, AnLwobForegroundWritesAsLwo2WithItsSurfaces) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string fg = folder.Write(
+        "fg.dat", Form("LWOB", kSurfaceNames + Pnts(kFivePoints) + Chunk("POLS", Entry({0, 1, 2, 3}, 2))));
+    const std::string bg = folder.Write("bg.obj", "v 0 0 0\nv 0.1 0 0\nv 0 0.1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
+    const std::string out = (folder.path / "out.lwo").string();
+    std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
+    const int status = tool::RunTool({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, stdoutFile, errFile, false, {});
+    std::rewind(errFile);
+    std::string err;
+    for (int c; (c = std::fgetc(errFile)) != EOF;) err += char(c);
+    std::fclose(stdoutFile);
+    std::fclose(errFile);
+    ASSERT_EQ(status, 0) << err;
+    std::ifstream file(out, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(tool::IsForm(written, LWID_('L', 'W', 'O', '2')));
+    sim::Document document;
+    tool::LwoObject object;
+    std::string error;
+    ASSERT_TRUE(tool::ParseLwo(written, "out.lwo", document, object, error)) << error;
+    ASSERT_EQ(object.layers.size(), 1u);
+    const uint32_t layer = object.layers[0].documentLayer;
+    EXPECT_EQ(document.layer(layer).pointCount(), 5u + 3u);
+    ASSERT_EQ(document.layer(layer).polygonCount(), 2u);
+    EXPECT_EQ(document.SurfaceOf(layer, 0), "Blue");
+    EXPECT_EQ(object.tags[0], "Red");  // SRFS names first, in their order
+    EXPECT_EQ(object.tags[1], "Blue");
 }
 
 }  // namespace
