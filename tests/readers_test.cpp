@@ -14,6 +14,7 @@
 #include "fuzz/lwo_checks.h"
 #include "sim/document.h"
 #include "tools/cli/cli.h"
+#include "tools/cli/material_libraries.h"
 #include "tools/cli/mesh_input.h"
 #include "tools/input_file.h"
 #include "tools/lwo_format.h"
@@ -442,6 +443,59 @@ TEST(InputFormat, AnLwobForegroundWritesAsLwo2WithItsSurfaces) {
     EXPECT_EQ(document.SurfaceOf(layer, 0), "Blue");
     EXPECT_EQ(object.tags[0], "Red");  // SRFS names first, in their order
     EXPECT_EQ(object.tags[1], "Blue");
+}
+
+// ---- Material libraries of an OBJ result ---------------------------------------
+
+TEST(ResultMtllibs, BothInputsLibrariesOnceEachNamedFromTheResultsFolder) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char *what;
+        Lines fg, bg;
+        std::string fgPath, bgPath, output;
+        Lines expected;
+    } cases[] = {
+        {"one folder: lines as they came", {"mtllib  a.mtl\r"}, {"mtllib b.mtl"}, "/m/fg.obj", "/m/bg.obj", "/m/out.obj",
+         {"mtllib  a.mtl\r", "mtllib b.mtl"}},
+        {"the same library twice", {"mtllib a.mtl"}, {"mtllib ./a.mtl c.mtl"}, "/m/fg.obj", "/m/bg.obj", "/m/out.obj",
+         {"mtllib a.mtl", "mtllib c.mtl"}},
+        {"a line of repeats only goes", {"mtllib a.mtl b.mtl"}, {"mtllib b.mtl", "mtllib a.mtl"}, "/m/fg.obj", "/m/bg.obj",
+         "/m/out.obj", {"mtllib a.mtl b.mtl"}},
+        {"other folders", {"mtllib mat/a.mtl"}, {"mtllib ../shared/b.mtl"}, "/m/fg/fg.obj", "/m/bg/bg.obj",
+         "/m/out/result.obj", {"mtllib ../fg/mat/a.mtl", "mtllib ../shared/b.mtl"}},
+        {"one file by two names", {"mtllib ../lib/a.mtl"}, {"mtllib a.mtl"}, "/m/fg/fg.obj", "/m/lib/bg.obj",
+         "/m/out.obj", {"mtllib lib/a.mtl"}},
+        {"absolute paths kept", {"mtllib /libs/a.mtl"}, {"mtllib /libs/a.mtl /libs/b.mtl"}, "/m/fg.obj", "/n/bg.obj",
+         "/o/out.obj", {"mtllib /libs/a.mtl", "mtllib /libs/b.mtl"}},
+        {"no libraries", {}, {"mtllib"}, "/m/fg.obj", "/n/bg.obj", "/o/out.obj", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tool::ResultMtllibs({{c.fgPath, &c.fg}, {c.bgPath, &c.bg}}, c.output), c.expected) << c.what;
+}
+
+TEST(ResultMtllibs, AnObjResultListsTheLibrariesOfBothInputs) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    fs::create_directories(folder.path / "fg");
+    fs::create_directories(folder.path / "bg");
+    fs::create_directories(folder.path / "out");
+    const std::string fg = folder.Write("fg/fg.obj", "mtllib walls.mtl\n" + std::string(kFourPoints) + "f 1 2 3 4\n");
+    const std::string bg = folder.Write("bg/bg.obj", "mtllib stones.mtl ../fg/walls.mtl\nv 0 0 0\nv 0.1 0 0\nv 0 0.1 0\n"
+                                                     "vt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
+    const std::string out = (folder.path / "out" / "result.obj").string();
+    std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
+    const int status = tool::RunTool({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, stdoutFile, errFile, false, {});
+    std::fclose(stdoutFile);
+    std::fclose(errFile);
+    ASSERT_EQ(status, 0);
+    std::ifstream file(out);
+    std::string first, second, third;
+    std::getline(file, first);
+    std::getline(file, second);
+    std::getline(file, third);
+    EXPECT_EQ(first, "mtllib ../fg/walls.mtl");
+    EXPECT_EQ(second, "mtllib ../bg/stones.mtl");
+    EXPECT_EQ(third.rfind("v ", 0), 0u) << third;
 }
 
 }  // namespace

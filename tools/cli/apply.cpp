@@ -8,6 +8,7 @@
 #include "clone/activate.h"
 #include "sim/scene.h"
 #include "tools/cli/demo_scene.h"
+#include "tools/cli/material_libraries.h"
 #include "tools/cli/mesh_input.h"
 #include "tools/cli/plural.h"
 #include "tools/cli/progress_line.h"
@@ -111,9 +112,10 @@ bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
     return true;
 }
 
-// Output 0: LWO2 (the foreground file's whole object) or OBJ (the foreground layer).
-bool PrepareMesh(const sim::Document &document, uint32_t fg, const MeshInput &fgInput, MeshFormat format,
-                 OutputFiles &outputs, const RunHooks &hooks, ProgressLine &progress, std::string &error) {
+// Output 0: LWO2 (the foreground file's whole object) or OBJ (the foreground
+// layer, with the material libraries of both inputs).
+bool PrepareMesh(const sim::Document &document, uint32_t fg, const MeshInput &fgInput,
+                 const std::vector<std::string> &mtllibs, MeshFormat format, OutputFiles &outputs, const RunHooks &hooks, ProgressLine &progress, std::string &error) {
     std::string refusal, bytes;
     bool prepared = false;
     try {
@@ -127,7 +129,7 @@ bool PrepareMesh(const sim::Document &document, uint32_t fg, const MeshInput &fg
         } else {
             progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
             prepared = outputs.Prepare(0, [&](const ContentSink &sink) {
-                return WriteObj(document, fg, fgInput.obj.mtllibs, Watched(sink, hooks, progress), &refusal);
+                return WriteObj(document, fg, mtllibs, Watched(sink, hooks, progress), &refusal);
             }, error);
         }
     } catch (const std::bad_alloc &) {
@@ -182,8 +184,8 @@ bool CheckCopies(const Uncopied &uncopied, const CopyCount &made, const RunOptio
 
 // Runs the command on the scene in `host`, then prepares every output and
 // puts them in place together.
-int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput &fgInput, const SceneNames &names,
-                  MeshFormat format, OutputFiles &outputs, const RunOptions &options, std::FILE *err,
+int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput &fgInput,
+                  const std::vector<std::string> &mtllibs, const SceneNames &names, MeshFormat format, OutputFiles &outputs, const RunOptions &options, std::FILE *err,
                   const RunHooks &hooks) {
     const Remarks remarks{err, options};
     ProgressLine progress(err, options.progress && !options.quiet);
@@ -227,7 +229,7 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
 
     std::string error;
     const bool picture = outputs.size() > 1;
-    if (!PrepareMesh(document, layers.fg, fgInput, format, outputs, hooks, progress, error) ||
+    if (!PrepareMesh(document, layers.fg, fgInput, mtllibs, format, outputs, hooks, progress, error) ||
         (picture && !PreparePicture(document, layers.fg, polygonsBefore, outputs, hooks, progress, error)))
         return CancelRequested(hooks) ? ReportCancelled(err) : Fail(err, error + "; nothing written");
     if (CancelRequested(hooks)) return ReportCancelled(err);
@@ -309,7 +311,10 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
         if (options.strict) return Fail(err, range + " (refused under --strict)");
         remarks.Warn(range);
     }
-    return CloneAndWrite(host, layers, fgInput, names, format, outputs, options, err, hooks);
+    std::vector<MtllibSource> libraries{{options.foreground, &fgInput.obj.mtllibs}};
+    if (!oneFile) libraries.push_back({options.background, &bgInput.obj.mtllibs});
+    return CloneAndWrite(host, layers, fgInput, ResultMtllibs(libraries, options.output), names, format, outputs,
+                         options, err, hooks);
 }
 
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
@@ -327,7 +332,7 @@ int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     MeshInput fgInput;
     fgInput.object = SingleLayerObject(layers.fg);
     const SceneNames names{"the demo's foreground", "the demo's background", 1, 1, false, "all", {}};
-    return CloneAndWrite(host, layers, fgInput, names, format, outputs, options, err, hooks);
+    return CloneAndWrite(host, layers, fgInput, {}, names, format, outputs, options, err, hooks);
 }
 
 }  // namespace tool
