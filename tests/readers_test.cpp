@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -496,6 +497,106 @@ TEST(ResultMtllibs, AnObjResultListsTheLibrariesOfBothInputs) {
     EXPECT_EQ(first, "mtllib ../fg/walls.mtl");
     EXPECT_EQ(second, "mtllib ../bg/stones.mtl");
     EXPECT_EQ(third.rfind("v ", 0), 0u) << third;
+}
+
+// ---- Background surfaces in an LWO2 result ------------------------------------
+
+std::string Sub(const char *id, const std::string &body) {
+    return std::string(id, 4) + U2(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string Clip(uint32_t index, const std::string &file) { return Chunk("CLIP", U4(index) + Sub("STIL", S0(file))); }
+// A surface of one colour, with an image block naming CLIP `image` (0: none).
+std::string Surf(const std::string &name, float red, uint32_t image) {
+    std::string body = S0(name) + S0("") + Sub("COLR", F4(red) + F4(0.5f) + F4(0.5f) + U2(0));
+    if (image) body += Sub("BLOK", Sub("IMAP", S0("\x80") + Sub("CHAN", "COLR")) + Sub("IMAG", U2(image)));
+    return Chunk("SURF", body);
+}
+
+// The CLIP and SURF chunks an object kept, in order, and the IMAG index in
+// each SURF (0: none), by its name.
+struct Materials {
+    std::vector<std::string> surfaces;
+    std::vector<std::pair<uint32_t, std::string>> clips;  // index, file
+    std::map<std::string, uint32_t> images;
+};
+
+Materials MaterialsOf(const tool::LwoObject &object) {
+    Materials found;
+    std::vector<std::string> chunks = object.keptBefore;
+    for (const tool::LwoLayer &layer : object.layers) chunks.insert(chunks.end(), layer.keptAfter.begin(), layer.keptAfter.end());
+    for (const std::string &chunk : chunks) {
+        if (chunk.compare(0, 4, "CLIP") == 0) {
+            const uint32_t index = uint32_t(uint8_t(chunk[11])) | uint32_t(uint8_t(chunk[10])) << 8;
+            found.clips.emplace_back(index, std::string(chunk.c_str() + 18));
+        } else if (chunk.compare(0, 4, "SURF") == 0) {
+            const std::string name(chunk.c_str() + 8);
+            found.surfaces.push_back(name);
+            const size_t imag = chunk.find("IMAG");
+            found.images[name] = imag == std::string::npos ? 0 : uint32_t(uint8_t(chunk[imag + 6])) << 8 | uint8_t(chunk[imag + 7]);
+        }
+    }
+    return found;
+}
+
+TEST(BackgroundSurfaces, TheCopiesSurfacesAndImagesAreCarried) {
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::string bytes, error;
+    {
+        sim::Document document;
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None, 1);
+        for (const auto &p : kFivePoints) document.AddPoint(layer, {p[0], p[1], p[2]});
+        document.AddPolygon(layer, {0, 1, 2, 3}, "Stone");
+        tool::LwoObject object = tool::SingleLayerObject(layer);
+        object.layers[0].keptAfter = {Clip(1, "a.png"), Surf("Stone", 0.1f, 1), Surf("Same", 0.3f, 0)};
+        ASSERT_TRUE(tool::FormatLwo(document, object, bytes, error)) << error;
+    }
+    const std::string fg = folder.Write("fg.lwo", bytes);
+    {
+        sim::Document document;
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None, 1);
+        const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2);
+        for (int k = 0; k < 5; ++k) {
+            document.AddPoint(layer, {0.1 * k, 0.05 * (k % 2), 0});
+            document.SetPointValue(uv, layer, uint32_t(k), {float(k) / 4, 0});
+        }
+        document.AddPolygon(layer, {0, 1, 2}, "Stone");
+        document.AddPolygon(layer, {1, 2, 3}, "Moss");
+        document.AddPolygon(layer, {2, 3, 4}, "Same");
+        tool::LwoObject object = tool::SingleLayerObject(layer);
+        object.layers[0].keptAfter = {Clip(1, "b.png"), Surf("Stone", 0.2f, 1), Surf("Moss", 0.4f, 1),
+                                      Surf("Same", 0.3f, 0), Surf("Unused", 0.5f, 1)};
+        ASSERT_TRUE(tool::FormatLwo(document, object, bytes, error)) << error;
+    }
+    const std::string bg = folder.Write("bg.lwo", bytes);
+    const std::string out = (folder.path / "out.lwo").string();
+    std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
+    const int status = tool::RunTool({"apply", "--fg", fg, "--bg", bg, "-o", out}, stdoutFile, errFile, false, {});
+    std::rewind(errFile);
+    std::string err;
+    for (int c; (c = std::fgetc(errFile)) != EOF;) err += char(c);
+    std::fclose(stdoutFile);
+    std::fclose(errFile);
+    ASSERT_EQ(status, 0) << err;
+    EXPECT_NE(err.find("quorvane: warning: the background's surface \"Stone\" has other settings than the "
+                       "foreground's of that name: the copies carry it as \"Stone (background)\"\n"),
+              std::string::npos)
+        << err;
+
+    std::ifstream file(out, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    sim::Document document;
+    tool::LwoObject object;
+    ASSERT_TRUE(tool::ParseLwo(written, "out.lwo", document, object, error)) << error;
+    const Materials materials = MaterialsOf(object);
+    EXPECT_EQ(materials.surfaces, (std::vector<std::string>{"Stone", "Same", "Stone (background)", "Moss"}));
+    // The background's image 1 is another file than the foreground's 1: it becomes 2.
+    EXPECT_EQ(materials.clips, (std::vector<std::pair<uint32_t, std::string>>{{1, "a.png"}, {2, "b.png"}}));
+    EXPECT_EQ(materials.images, (std::map<std::string, uint32_t>{{"Stone", 1}, {"Same", 0}, {"Stone (background)", 2}, {"Moss", 2}}));
+    std::vector<std::string> surfaces;
+    const uint32_t layer = object.layers[0].documentLayer;
+    for (uint32_t p = 0; p < document.layer(layer).polygonCount(); ++p) surfaces.push_back(document.SurfaceOf(layer, p));
+    EXPECT_EQ(surfaces, (std::vector<std::string>{"Stone", "Stone (background)", "Moss", "Same"}));
 }
 
 }  // namespace
