@@ -49,7 +49,8 @@ struct LwoObject {
     std::string LayerNumbers() const;  // "1, 2, 5", for messages
 };
 
-// Reads every layer of the object into the document, each with no role.
+// Reads every layer of the object into the document, each with no role; a
+// LightWave 5 object (LWOB) as its one layer (tools/lwob_format.h).
 // False with `error` naming the file, the chunk and its byte offset (or the
 // reason the file could not be read: tools/input_file.h). "-" is standard input.
 bool ReadLwo(const std::string &path, sim::Document &document, LwoObject &object, std::string &error);

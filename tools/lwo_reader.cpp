@@ -4,7 +4,9 @@
 
 #include "sim/text.h"
 #include "tools/input_file.h"
+#include "tools/lwo_cursor.h"
 #include "tools/lwo_format.h"
+#include "tools/lwob_format.h"
 
 namespace tool {
 
@@ -12,56 +14,6 @@ namespace {
 
 using namespace lwo;
 using sim::IdText;
-
-// Reads big-endian values from one chunk's body; each read fails past the end.
-class Cursor {
-public:
-    Cursor(const std::string &bytes, size_t begin, size_t end) : bytes_(bytes), at_(begin), end_(end) {}
-    bool More() const { return at_ < end_; }
-    size_t at() const { return at_; }
-    bool U2(uint32_t &value) {
-        if (end_ - at_ < 2) return false;
-        value = uint32_t(Byte(0)) << 8 | Byte(1);
-        at_ += 2;
-        return true;
-    }
-    bool U4(uint32_t &value) {
-        if (end_ - at_ < 4) return false;
-        value = uint32_t(Byte(0)) << 24 | uint32_t(Byte(1)) << 16 | uint32_t(Byte(2)) << 8 | Byte(3);
-        at_ += 4;
-        return true;
-    }
-    bool F4(float &value) {
-        uint32_t bits = 0;
-        if (!U4(bits)) return false;
-        std::memcpy(&value, &bits, sizeof value);
-        return true;
-    }
-    // A variable-length index: two bytes below 0xFF00, else four with the top byte 0xFF.
-    bool VX(uint32_t &value) {
-        if (at_ < end_ && Byte(0) == 0xFF) {
-            if (!U4(value)) return false;
-            value &= 0x00FFFFFF;
-            return true;
-        }
-        return U2(value);
-    }
-    // A zero-terminated string padded to even length.
-    bool S0(std::string &value) {
-        const void *zero = std::memchr(bytes_.data() + at_, 0, end_ - at_);
-        if (!zero) return false;
-        size_t length = size_t(static_cast<const char *>(zero) - (bytes_.data() + at_));
-        value.assign(bytes_, at_, length);
-        at_ += (length + 2) & ~size_t(1);
-        if (at_ > end_) at_ = end_;
-        return true;
-    }
-
-private:
-    uint8_t Byte(size_t k) const { return uint8_t(bytes_[at_ + k]); }
-    const std::string &bytes_;
-    size_t at_, end_;
-};
 
 // A LAYR body for layer 0: no flags, pivot at the origin, no name.
 std::string EmptyLayerBody() { return std::string(18, '\0'); }
@@ -91,10 +43,10 @@ private:
     bool ParseForm();
     bool Chunk(LWID id, size_t offset, size_t begin, size_t end);
     bool Layer(const std::string &body);
-    bool Points(Cursor &in, LWID id, size_t offset);
-    bool VertexMap(Cursor &in, bool perPolygon, LWID id, size_t offset);
-    bool Polygons(Cursor &in, size_t offset);
-    bool PolygonTags(Cursor &in, size_t offset);
+    bool Points(ChunkCursor &in, LWID id, size_t offset);
+    bool VertexMap(ChunkCursor &in, bool perPolygon, LWID id, size_t offset);
+    bool Polygons(ChunkCursor &in, size_t offset);
+    bool PolygonTags(ChunkCursor &in, size_t offset);
     LwoLayer &CurrentLayer();
 
     const std::string &bytes_;
@@ -114,17 +66,17 @@ LwoLayer &LwoParser::CurrentLayer() {
 }
 
 bool LwoParser::ParseForm() {
-    Cursor head(bytes_, 0, bytes_.size());
+    ChunkCursor head(bytes_, 0, bytes_.size());
     uint32_t form = 0, size = 0, type = 0;
     if (!head.U4(form) || !head.U4(size) || !head.U4(type) || form != kForm || type != kLwo2)
-        return Fail("not a LightWave object (no FORM of type LWO2 at byte 0)");
+        return Fail("not a LightWave object (no FORM of type LWO2 or LWOB at byte 0)");
     if (size_t(size) + 8 > bytes_.size())
         return Fail("the FORM's size " + std::to_string(size) + " runs past the end of the file (" +
                     std::to_string(bytes_.size()) + " bytes)");
     const size_t end = size_t(size) + 8;
     size_t at = 12;
     while (at < end) {
-        Cursor header(bytes_, at, end);
+        ChunkCursor header(bytes_, at, end);
         uint32_t id = 0, length = 0;
         if (!header.U4(id) || !header.U4(length)) return Fail("truncated chunk header at byte " + std::to_string(at));
         const size_t begin = at + 8;
@@ -138,7 +90,7 @@ bool LwoParser::ParseForm() {
 }
 
 bool LwoParser::Chunk(LWID id, size_t offset, size_t begin, size_t end) {
-    Cursor in(bytes_, begin, end);
+    ChunkCursor in(bytes_, begin, end);
     switch (id) {
     case kTags:
         while (in.More()) {
@@ -178,7 +130,7 @@ bool LwoParser::Layer(const std::string &body) {
     return true;
 }
 
-bool LwoParser::Points(Cursor &in, LWID id, size_t offset) {
+bool LwoParser::Points(ChunkCursor &in, LWID id, size_t offset) {
     uint32_t layer = CurrentLayer().documentLayer;
     points_.clear();
     while (in.More()) {
@@ -189,7 +141,7 @@ bool LwoParser::Points(Cursor &in, LWID id, size_t offset) {
     return true;
 }
 
-bool LwoParser::VertexMap(Cursor &in, bool perPolygon, LWID id, size_t offset) {
+bool LwoParser::VertexMap(ChunkCursor &in, bool perPolygon, LWID id, size_t offset) {
     const uint32_t layer = CurrentLayer().documentLayer;
     uint32_t type = 0, dim = 0;
     std::string name;
@@ -224,7 +176,7 @@ bool LwoParser::VertexMap(Cursor &in, bool perPolygon, LWID id, size_t offset) {
     return true;
 }
 
-bool LwoParser::Polygons(Cursor &in, size_t offset) {
+bool LwoParser::Polygons(ChunkCursor &in, size_t offset) {
     uint32_t layer = CurrentLayer().documentLayer;
     uint32_t type = 0;
     if (!in.U4(type)) return FailIn(kPols, offset, "truncated header");
@@ -249,7 +201,7 @@ bool LwoParser::Polygons(Cursor &in, size_t offset) {
     return true;
 }
 
-bool LwoParser::PolygonTags(Cursor &in, size_t offset) {
+bool LwoParser::PolygonTags(ChunkCursor &in, size_t offset) {
     const uint32_t layer = CurrentLayer().documentLayer;
     uint32_t type = 0;
     if (!in.U4(type)) return FailIn(kPtag, offset, "truncated header");
@@ -294,6 +246,10 @@ std::string LwoObject::LayerNumbers() const {
 
 bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &document, LwoObject &object,
               std::string &error) {
+    if (IsForm(bytes, lwob::kLwob)) {
+        std::vector<std::string> unused;
+        return ParseLwob(bytes, name, document, object, unused, error);
+    }
     return LwoParser(bytes, name, document, object).Parse(error);
 }
 

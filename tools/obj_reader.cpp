@@ -1,6 +1,9 @@
 // The OBJ reader: one pass over the text, line by line, into the layer. The
 // words of a line and the corners of a face go into buffers kept from line
-// to line, so reading allocates only as the document grows.
+// to line, so reading allocates only as the document grows. Faces (`f`)
+// become polygons as they are; a point element (`p`) becomes a one-point
+// polygon per vertex and a line (`l`) a two-point polygon per segment, the
+// polygons Modeler makes of them.
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,7 +12,6 @@
 #include <string_view>
 
 #include "sim/text.h"
-#include "tools/first_corners.h"
 #include "tools/input_file.h"
 #include "tools/obj_format.h"
 
@@ -51,8 +53,14 @@ private:
     bool Index(std::string_view word, size_t count, const char *kind, long &index);
     bool Vertex(const std::vector<std::string_view> &words);
     bool TextureVertex(const std::vector<std::string_view> &words);
+    // The corners of an f, l or p line, into corners_.
+    bool Corners(const std::vector<std::string_view> &words);
     bool Face(const std::vector<std::string_view> &words);
-    void AddFaceUVs(uint32_t polygon);
+    bool Line(const std::vector<std::string_view> &words);
+    bool PointElement(const std::vector<std::string_view> &words);
+    // A polygon of the current surface on `count` corners from corners_[first].
+    void AddPolygon(size_t first, uint32_t count);
+    void AddUVs(uint32_t polygon, size_t first, uint32_t count);
     void Warn(const std::string &warning);
 
     std::string name_;
@@ -72,8 +80,14 @@ private:
     std::vector<std::string_view> words_;
     std::vector<Corner> corners_;
     std::vector<uint32_t> facePoints_;
-    std::vector<long> faceUV_;  // per first corner of a point: the UV it was given, or -1
-    FirstCorners firstCorners_;
+    // Per file point, for the polygon being read: whether it has stood at a
+    // corner of it yet (seenIn_ equals polygonSerial_), at which corner
+    // first, and the UV that corner was given (-1: none yet). Sized to the
+    // points as they come, so a corner costs O(1) however many a polygon has.
+    uint64_t polygonSerial_ = 0;
+    std::vector<uint64_t> seenIn_;
+    std::vector<uint32_t> firstCornerOf_;
+    std::vector<long> uvOf_;
 };
 
 // Words are separated by spaces, tabs and carriage returns; every other
@@ -145,8 +159,7 @@ bool ObjParser::TextureVertex(const std::vector<std::string_view> &words) {
     return true;
 }
 
-bool ObjParser::Face(const std::vector<std::string_view> &words) {
-    if (words.size() < 2) return Fail("a face needs at least one corner");
+bool ObjParser::Corners(const std::vector<std::string_view> &words) {
     corners_.clear();
     for (size_t i = 1; i < words.size(); ++i) {
         std::string_view word = words[i];
@@ -166,36 +179,69 @@ bool ObjParser::Face(const std::vector<std::string_view> &words) {
         }
         corners_.push_back(corner);
     }
-    facePoints_.clear();
-    bool uvs = false;
-    for (const Corner &corner : corners_) {
-        facePoints_.push_back(points_[size_t(corner.point)]);
-        uvs = uvs || corner.uv >= 0;
-    }
-    if (surfaceIndex_ < 0) surfaceIndex_ = document_.InternSurface(surface_);
-    uint32_t polygon = 0;
-    if (!document_.AppendPolygon(layer_, facePoints_.data(), uint32_t(facePoints_.size()), uint32_t(surfaceIndex_),
-                                 LWPOLTYPE_FACE, polygon))
-        throw std::length_error("too many corners in one layer");
-    if (uvs) AddFaceUVs(polygon);
     return true;
 }
 
+bool ObjParser::Face(const std::vector<std::string_view> &words) {
+    if (words.size() < 2) return Fail("a face needs at least one corner");
+    if (!Corners(words)) return false;
+    AddPolygon(0, uint32_t(corners_.size()));
+    return true;
+}
+
+// A polyline of n vertices: n - 1 two-point polygons, one per segment.
+bool ObjParser::Line(const std::vector<std::string_view> &words) {
+    if (words.size() < 3) return Fail("a line needs at least two vertices");
+    if (!Corners(words)) return false;
+    for (size_t k = 0; k + 1 < corners_.size(); ++k) AddPolygon(k, 2);
+    return true;
+}
+
+bool ObjParser::PointElement(const std::vector<std::string_view> &words) {
+    if (words.size() < 2) return Fail("a point element needs at least one vertex");
+    if (!Corners(words)) return false;
+    for (size_t k = 0; k < corners_.size(); ++k) AddPolygon(k, 1);
+    return true;
+}
+
+void ObjParser::AddPolygon(size_t first, uint32_t count) {
+    facePoints_.clear();
+    bool uvs = false;
+    for (size_t k = first; k < first + count; ++k) {
+        facePoints_.push_back(points_[size_t(corners_[k].point)]);
+        uvs = uvs || corners_[k].uv >= 0;
+    }
+    if (surfaceIndex_ < 0) surfaceIndex_ = document_.InternSurface(surface_);
+    uint32_t polygon = 0;
+    if (!document_.AppendPolygon(layer_, facePoints_.data(), count, uint32_t(surfaceIndex_), LWPOLTYPE_FACE, polygon))
+        throw std::length_error("too many corners in one layer");
+    if (uvs) AddUVs(polygon, first, count);
+}
+
 // A point holds one value for a polygon, at its first corner: where it
-// stands at several corners of one face, the first of them with a UV decides
-// it. A UV equal to the point's own adds nothing.
-void ObjParser::AddFaceUVs(uint32_t polygon) {
-    const uint32_t count = uint32_t(corners_.size());
-    firstCorners_.Find(count, [&](uint32_t k) { return corners_[k].point; });
-    faceUV_.assign(count, -1);
+// stands at several corners of one polygon, the first of them with a UV
+// decides it. A UV equal to the point's own adds nothing.
+void ObjParser::AddUVs(uint32_t polygon, size_t first, uint32_t count) {
+    ++polygonSerial_;
+    if (seenIn_.size() < points_.size()) {
+        seenIn_.resize(points_.size(), 0);
+        firstCornerOf_.resize(points_.size());
+        uvOf_.resize(points_.size());
+    }
     for (uint32_t c = 0; c < count; ++c) {
-        const Corner &corner = corners_[c];
+        const Corner &corner = corners_[first + c];
+        const size_t filePoint = size_t(corner.point);
+        if (seenIn_[filePoint] != polygonSerial_) {
+            seenIn_[filePoint] = polygonSerial_;
+            firstCornerOf_[filePoint] = c;
+            uvOf_[filePoint] = -1;
+        }
         if (corner.uv < 0) continue;
         const float *uv = uvs_[size_t(corner.uv)].data();
-        long &decided = faceUV_[firstCorners_[c]];
+        long &decided = uvOf_[filePoint];
         if (decided >= 0) {
-            const float *first = uvs_[size_t(decided)].data();
-            if ((first[0] != uv[0] || first[1] != uv[1]) && !repeatWarned_) {
+            const float *kept = uvs_[size_t(decided)].data();
+            if ((kept[0] != uv[0] || kept[1] != uv[1]) && !repeatWarned_) {
                 Warn("line " + std::to_string(line_) + ": a point at two corners of one face with two UVs keeps the first");
                 repeatWarned_ = true;
             }
@@ -207,7 +253,7 @@ void ObjParser::AddFaceUVs(uint32_t polygon) {
         if (!document_.GetPointValue(uint32_t(uvMap_), layer_, point, own))
             document_.WritePointValue(uint32_t(uvMap_), layer_, point, uv);
         else if (own[0] != uv[0] || own[1] != uv[1])
-            document_.WriteCornerValue(uint32_t(uvMap_), layer_, polygon, firstCorners_[c], uv);
+            document_.WriteCornerValue(uint32_t(uvMap_), layer_, polygon, firstCornerOf_[filePoint], uv);
     }
 }
 
@@ -236,12 +282,14 @@ bool ObjParser::Parse(std::string_view text, std::string &error) {
         if (keyword == "v") ok = Vertex(words);
         else if (keyword == "vt") ok = TextureVertex(words);
         else if (keyword == "f") ok = Face(words);
+        else if (keyword == "l") ok = Line(words);
+        else if (keyword == "p") ok = PointElement(words);
         else if (keyword == "usemtl") UseSurface(words);
         else if (keyword == "mtllib") info_.mtllibs.emplace_back(line);
         else if (keyword == "vn") {
             if (normals_++ == 0) Warn("vertex normals are dropped (copies would carry them unrotated)");
-        } else if (keyword == "p" || keyword == "l" || keyword == "curv" || keyword == "curv2" || keyword == "surf")
-            ok = Fail("\"", keyword, "\" elements are not supported; only faces are");
+        } else if (keyword == "curv" || keyword == "curv2" || keyword == "surf")
+            ok = Fail("\"", keyword, "\" elements are not supported; only faces, lines and points are");
         // o, g, s, vp, cstype and the like do not change the mesh.
         if (!ok) {
             error = error_;

@@ -1,6 +1,7 @@
 #include "tools/cli/apply.h"
 
 #include <chrono>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -8,12 +9,14 @@
 #include "clone/activate.h"
 #include "sim/scene.h"
 #include "tools/cli/demo_scene.h"
+#include "tools/cli/material_libraries.h"
 #include "tools/cli/mesh_input.h"
 #include "tools/cli/plural.h"
 #include "tools/cli/progress_line.h"
 #include "tools/cli/run_notes.h"
 #include "tools/cli/selection.h"
 #include "tools/lwo_format.h"
+#include "tools/lwo_surfaces.h"
 #include "tools/obj_format.h"
 #include "tools/output_files.h"
 #include "tools/output_formats.h"
@@ -111,9 +114,11 @@ bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
     return true;
 }
 
-// Output 0: LWO2 (the foreground file's whole object) or OBJ (the foreground layer).
-bool PrepareMesh(const sim::Document &document, uint32_t fg, const MeshInput &fgInput, MeshFormat format,
-                 OutputFiles &outputs, const RunHooks &hooks, ProgressLine &progress, std::string &error) {
+// Output 0: LWO2 (the foreground file's whole object) or OBJ (the foreground
+// layer, with the material libraries of both inputs).
+bool PrepareMesh(const sim::Document &document, uint32_t fg, const LwoObject &object,
+                 const std::vector<std::string> &mtllibs, MeshFormat format, OutputFiles &outputs,
+                 const RunHooks &hooks, ProgressLine &progress, std::string &error) {
     std::string refusal;
     bool prepared = false;
     try {
@@ -121,12 +126,12 @@ bool PrepareMesh(const sim::Document &document, uint32_t fg, const MeshInput &fg
             // Streamed chunk by chunk: WriteLwo checks every limit before its first byte.
             progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
             prepared = outputs.Prepare(0, [&](const ContentSink &sink) {
-                return WriteLwo(document, fgInput.object, Watched(sink, hooks, progress), refusal);
+                return WriteLwo(document, object, Watched(sink, hooks, progress), refusal);
             }, error);
         } else {
             progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
             prepared = outputs.Prepare(0, [&](const ContentSink &sink) {
-                return WriteObj(document, fg, fgInput.obj.mtllibs, Watched(sink, hooks, progress), &refusal);
+                return WriteObj(document, fg, mtllibs, Watched(sink, hooks, progress), &refusal);
             }, error);
         }
     } catch (const std::bad_alloc &) {
@@ -156,6 +161,45 @@ bool PreparePicture(const sim::Document &document, uint32_t fg, size_t firstCopy
     return prepared;
 }
 
+// The surface names of the copies (the polygons from `first` on), each once.
+std::vector<std::string> CopySurfaces(const sim::Document &document, uint32_t fg, uint32_t first) {
+    std::vector<char> seen(document.surfaceCount(), 0);
+    std::vector<std::string> names;
+    for (uint32_t p = first; p < document.layer(fg).polygonCount(); ++p) {
+        const uint32_t surface = document.layer(fg).polygon(p).surface;
+        if (!seen[surface]) seen[surface] = 1, names.push_back(document.SurfaceName(surface));
+    }
+    return names;
+}
+
+// For an LWO2 result of two objects: the foreground's object with the
+// background's SURF and CLIP chunks that the copies need; a surface renamed
+// there is renamed on the copies too. Null when nothing is to be added.
+std::unique_ptr<LwoObject> WithBackgroundSurfaces(sim::Document &document, uint32_t fg, uint32_t firstCopy,
+                                                  const LwoObject &fgObject, const LwoObject &bgObject,
+                                                  const Remarks &remarks) {
+    std::vector<std::string> taken(fgObject.tags);
+    for (uint32_t s = 0; s < document.surfaceCount(); ++s) taken.push_back(document.SurfaceName(s));
+    CarriedSurfaces carried = CarrySurfaces(fgObject, bgObject, CopySurfaces(document, fg, firstCopy), taken);
+    if (carried.chunks.empty()) return nullptr;
+    std::vector<int64_t> renamedTo(document.surfaceCount(), -1);  // by surface index: into carried.renamed
+    for (size_t r = 0; r < carried.renamed.size(); ++r) {
+        const auto &[from, to] = carried.renamed[r];
+        renamedTo[document.InternSurface(from)] = int64_t(r);
+        remarks.Warn("the background's surface \"" + from + "\" has other settings than the foreground's of that name: "
+                     "the copies carry it as \"" + to + "\"");
+    }
+    for (uint32_t p = firstCopy; p < document.layer(fg).polygonCount(); ++p) {
+        const uint32_t surface = document.layer(fg).polygon(p).surface;
+        if (surface < renamedTo.size() && renamedTo[surface] >= 0)
+            document.SetSurface(fg, p, carried.renamed[size_t(renamedTo[surface])].second);
+    }
+    auto object = std::make_unique<LwoObject>(fgObject);
+    std::vector<std::string> &tail = object->layers.empty() ? object->keptBefore : object->layers.back().keptAfter;
+    for (std::string &chunk : carried.chunks) tail.push_back(std::move(chunk));
+    return object;
+}
+
 // After the command: the copies it made, and the selected polygons that got none.
 struct CopyCount {
     size_t copies, points, polygons;
@@ -181,8 +225,8 @@ bool CheckCopies(const Uncopied &uncopied, const CopyCount &made, const RunOptio
 
 // Runs the command on the scene in `host`, then prepares every output and
 // puts them in place together.
-int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput &fgInput, const SceneNames &names,
-                  MeshFormat format, OutputFiles &outputs, const RunOptions &options, std::FILE *err,
+int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput &fgInput, const MeshInput *bgFile,
+                  const std::vector<std::string> &mtllibs, const SceneNames &names, MeshFormat format, OutputFiles &outputs, const RunOptions &options, std::FILE *err,
                   const RunHooks &hooks) {
     const Remarks remarks{err, options};
     ProgressLine progress(err, options.progress && !options.quiet);
@@ -224,9 +268,19 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
     made.copies = sourcePoints ? made.points / sourcePoints : 0;
     if (!CheckCopies(uncopied, made, options, err, remarks)) return kExitFailed;
 
+    std::unique_ptr<LwoObject> extended;
+    if (format == MeshFormat::Lwo && bgFile && bgFile->format == InputFormat::Lwo2 && fgInput.format == InputFormat::Lwo2) {
+        try {
+            extended = WithBackgroundSurfaces(host.document, layers.fg, uint32_t(polygonsBefore), fgInput.object,
+                                              bgFile->object, remarks);
+        } catch (const std::bad_alloc &) {
+            return Fail(err, "out of memory while gathering the background's surfaces; nothing written");
+        }
+    }
     std::string error;
     const bool picture = outputs.size() > 1;
-    if (!PrepareMesh(document, layers.fg, fgInput, format, outputs, hooks, progress, error) ||
+    if (!PrepareMesh(document, layers.fg, extended ? *extended : fgInput.object, mtllibs, format, outputs, hooks,
+                     progress, error) ||
         (picture && !PreparePicture(document, layers.fg, polygonsBefore, outputs, hooks, progress, error)))
         return CancelRequested(hooks) ? ReportCancelled(err) : Fail(err, error + "; nothing written");
     if (CancelRequested(hooks)) return ReportCancelled(err);
@@ -308,7 +362,11 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
         if (options.strict) return Fail(err, range + " (refused under --strict)");
         remarks.Warn(range);
     }
-    return CloneAndWrite(host, layers, fgInput, names, format, outputs, options, err, hooks);
+    std::vector<MtllibSource> libraries{{options.foreground, &fgInput.obj.mtllibs}};
+    if (!oneFile) libraries.push_back({options.background, &bgInput.obj.mtllibs});
+    return CloneAndWrite(host, layers, fgInput, oneFile ? nullptr : &bgInput, ResultMtllibs(libraries, options.output),
+                         names, format, outputs,
+                         options, err, hooks);
 }
 
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
@@ -326,7 +384,7 @@ int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     MeshInput fgInput;
     fgInput.object = SingleLayerObject(layers.fg);
     const SceneNames names{"the demo's foreground", "the demo's background", 1, 1, false, "all", {}};
-    return CloneAndWrite(host, layers, fgInput, names, format, outputs, options, err, hooks);
+    return CloneAndWrite(host, layers, fgInput, nullptr, {}, names, format, outputs, options, err, hooks);
 }
 
 }  // namespace tool

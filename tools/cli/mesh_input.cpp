@@ -4,16 +4,28 @@
 #include <new>
 
 #include "tools/input_file.h"
+#include "tools/lwob_format.h"
 #include "tools/output_formats.h"
 
 namespace tool {
 
 namespace {
 
-bool IsLwo(const std::string &path, const std::string &bytes) {
-    const std::string extension = Extension(path);
-    if (extension == ".lwo" || extension == ".obj") return extension == ".lwo";
-    return bytes.size() >= 12 && bytes.compare(0, 4, "FORM") == 0 && bytes.compare(8, 4, "LWO2") == 0;
+InputFormat FormatOf(const std::string &bytes) {
+    if (IsForm(bytes, lwob::kLwob)) return InputFormat::Lwob;
+    // Any other FORM goes to the LWO2 reader, which says what it is not.
+    return bytes.compare(0, 4, "FORM") == 0 ? InputFormat::Lwo2 : InputFormat::Obj;
+}
+
+bool ParseAsObj(const std::string &path, const std::string &bytes, sim::Document &document, MeshInput &input,
+                std::string &error) {
+    const uint32_t layer = document.AddLayer(sim::LayerRole::None);
+    input.object = SingleLayerObject(layer);
+    if (ParseObj(bytes, InputName(path), document, layer, input.obj, error)) return true;
+    // A name that promises an object: say why it was read as text.
+    if (Extension(path) == ".lwo")
+        error = InputName(path) + ": no FORM of type LWO2 or LWOB at byte 0, so read as OBJ text: " + error;
+    return false;
 }
 
 }  // namespace
@@ -27,15 +39,27 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
     if (!ReadInputFile(path, maxBytes, bytes, error)) return false;
     input.bytes = bytes.size();
     if (reading) reading(input.bytes);
-    input.lwo = IsLwo(path, bytes);
+    input.format = FormatOf(bytes);
+    input.lwo = input.format != InputFormat::Obj;
     try {
-        if (input.lwo) return ParseLwo(bytes, InputName(path), document, input.object, error);
-        const uint32_t layer = document.AddLayer(sim::LayerRole::None);
-        input.object = SingleLayerObject(layer);
-        return ParseObj(bytes, InputName(path), document, layer, input.obj, error);
+        switch (input.format) {
+        case InputFormat::Lwo2: return ParseLwo(bytes, InputName(path), document, input.object, error);
+        case InputFormat::Lwob: return ParseLwob(bytes, InputName(path), document, input.object, input.obj.warnings, error);
+        case InputFormat::Obj: break;
+        }
+        return ParseAsObj(path, bytes, document, input, error);
     } catch (const std::bad_alloc &) {
         return error = OutOfMemoryReading(path), false;
     }
+}
+
+const char *InputFormatName(InputFormat format) {
+    switch (format) {
+    case InputFormat::Lwo2: return "LWO2";
+    case InputFormat::Lwob: return "LWOB";
+    case InputFormat::Obj: break;
+    }
+    return "OBJ";
 }
 
 bool IsNormalsNote(const std::string &warning) {

@@ -1,0 +1,19 @@
+// The mtllib lines of an OBJ result: those of each input, foreground first,
+// each material library once, a relative name rewritten so that it names
+// the same file from the result's folder (an absolute one is kept).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tool {
+
+struct MtllibSource {
+    std::string path;                       // the input file ("-": standard input, read from here)
+    const std::vector<std::string> *lines;  // its mtllib lines, as read
+};
+
+// `output` is the result's path ("-": standard output, here).
+std::vector<std::string> ResultMtllibs(const std::vector<MtllibSource> &inputs, const std::string &output);
+
+}  // namespace tool
