@@ -128,4 +128,158 @@ TEST(LwoLimits, ChunksAndTheFileStopAt4GiB) {
     for (const Size &size : sizes) EXPECT_EQ(tool::LwoSizeFault(size.chunk, size.size), size.fault) << size.size;
 }
 
+// ---- OBJ -------------------------------------------------------------------
+
+// A layer of unit triangles side by side, each on points of its own.
+struct Triangles {
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground, 1);
+    // Polygon n stands on points 3n .. 3n + 2.
+    uint32_t Add(uint32_t n, LWID type = LWPOLTYPE_FACE) {
+        std::vector<uint32_t> points;
+        for (int k = 0; k < 3; ++k) points.push_back(document.AddPoint(layer, {double(n), double(k), 0}));
+        return document.AddPolygon(layer, points, "Default", type);
+    }
+    void PointUVs(uint32_t map, uint32_t polygon, float u) {
+        for (uint32_t k = 0; k < 3; ++k) document.SetPointValue(map, layer, 3 * polygon + k, {u, float(k)});
+    }
+    void PolygonUVs(uint32_t map, uint32_t polygon, float u) {
+        for (uint32_t k = 0; k < 3; ++k) document.SetPolygonValue(map, layer, polygon, 3 * polygon + k, {u, float(k)});
+    }
+    std::string Write(std::vector<std::string> *warnings = nullptr) const {
+        std::string refusal;
+        const std::string text = tool::FormatObj(document, layer, {}, &refusal, warnings);
+        EXPECT_EQ(refusal, "");
+        return text;
+    }
+    // The text after the points' lines.
+    std::string Elements(std::vector<std::string> *warnings = nullptr) const {
+        const std::string text = Write(warnings);
+        return text.substr(text.find("\nusemtl") + 1);
+    }
+};
+
+// An LWO2 foreground's map "Texture" and an OBJ background's "UV" in one
+// document: each polygon takes its UVs from the first map (in map order)
+// holding values for its corners, per point or per polygon.
+TEST(ObjUVMaps, EachPolygonTakesTheFirstMapHoldingItsUVs) {
+    Triangles mesh;
+    const uint32_t texture = mesh.document.AddVMap(LWVMAP_TXUV, "Texture", 2);
+    const uint32_t uv = mesh.document.AddVMap(LWVMAP_TXUV, "UV", 2);
+    for (uint32_t n = 0; n < 5; ++n) mesh.Add(n);
+    mesh.PointUVs(texture, 0, 0.5f);    // per point in the first map
+    mesh.PolygonUVs(uv, 1, 0.25f);      // per polygon in the second
+    mesh.PointUVs(uv, 2, 0.75f);        // per point in the second
+    mesh.PolygonUVs(texture, 3, 2);     // in both: the first map's
+    mesh.PointUVs(uv, 3, 4);
+    std::vector<std::string> warnings;  // polygon 4 has none
+    EXPECT_EQ(mesh.Elements(&warnings),
+              "usemtl Default\n"
+              "vt 0.5 0\nvt 0.5 1\nvt 0.5 2\nf 1/1 2/2 3/3\n"
+              "vt 0.25 0\nvt 0.25 1\nvt 0.25 2\nf 4/4 5/5 6/6\n"
+              "vt 0.75 0\nvt 0.75 1\nvt 0.75 2\nf 7/7 8/8 9/9\n"
+              "vt 2 0\nvt 2 1\nvt 2 2\nf 10/10 11/11 12/12\n"
+              "f 13 14 15\n");
+    EXPECT_EQ(warnings, std::vector<std::string>{"polygons with values in more than one UV map: 1; OBJ keeps one UV "
+                                                 "per corner, each polygon's from the first of its maps"});
+}
+
+// A map of another dimension is no UV map: the next one is used.
+TEST(ObjUVMaps, AMapOfAnotherDimensionIsPassedOver) {
+    Triangles mesh;
+    const uint32_t flat = mesh.document.AddVMap(LWVMAP_TXUV, "UV", 3);
+    const uint32_t texture = mesh.document.AddVMap(LWVMAP_TXUV, "Texture", 2);
+    mesh.Add(0);
+    mesh.document.SetPointValue(flat, mesh.layer, 0, {1, 2, 3});
+    mesh.PointUVs(texture, 0, 1);
+    std::vector<std::string> warnings;
+    EXPECT_EQ(mesh.Elements(&warnings), "usemtl Default\nvt 1 0\nvt 1 1\nvt 1 2\nf 1/1 2/2 3/3\n");
+    EXPECT_EQ(warnings, std::vector<std::string>{"vertex maps other than UVs, left out (OBJ holds none): 1 (TXUV \"UV\")"});
+}
+
+// One line per kind of loss, with its count; none for what OBJ holds.
+TEST(ObjWarnings, EachKindOnceWithItsCount) {
+    struct Case {
+        const char *what;
+        std::function<void(Triangles &)> build;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"one UV map, faces only",
+         [](Triangles &m) {
+             const uint32_t uv = m.document.AddVMap(LWVMAP_TXUV, "UV", 2);
+             m.Add(0), m.Add(1), m.PointUVs(uv, 0, 1), m.PolygonUVs(uv, 1, 2);
+         },
+         {}},
+        {"weights and colours",
+         [](Triangles &m) {
+             m.Add(0);
+             m.document.SetPointValue(m.document.AddVMap(LWVMAP_WGHT, "Weight", 1), m.layer, 1, {0.5f});
+             m.document.AddVMap(LWVMAP_MORF, "Unused", 3);  // no values: nothing lost
+             m.document.SetPolygonValue(m.document.AddVMap(LWVMAP_RGBA, "Paint", 4), m.layer, 0, 2, {1, 0, 0, 1});
+         },
+         {"vertex maps other than UVs, left out (OBJ holds none): 2 (WGHT \"Weight\", RGBA \"Paint\")"}},
+        {"other polygon types",
+         [](Triangles &m) { m.Add(0, LWPOLTYPE_SUBD), m.Add(1), m.Add(2, LWPOLTYPE_PTCH), m.Add(3, LWPOLTYPE_SUBD); },
+         {"polygons of types OBJ cannot hold, written as plain faces, lines or points: 3 (PTCH 1, SUBD 2)"}},
+        {"polygons without corners",
+         [](Triangles &m) {
+             uint32_t polygon;
+             m.Add(0);
+             for (int i = 0; i < 2; ++i) m.document.AppendPolygon(m.layer, nullptr, 0, m.document.InternSurface("Default"), LWPOLTYPE_FACE, polygon);
+         },
+         {"polygons without corners, left out (OBJ has no element for them): 2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Triangles mesh;
+        c.build(mesh);
+        std::vector<std::string> warnings{"kept"};
+        mesh.Write(&warnings);
+        warnings.erase(warnings.begin());
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
+// The counts are the same whatever the thread count: blocks add theirs.
+TEST(ObjWarnings, CountsOverManyBlocksOnAnyThreadCount) {
+    Triangles mesh;
+    for (uint32_t n = 0; n < 40000; ++n) mesh.Add(n, n % 3 == 0 ? LWPOLTYPE_SUBD : LWPOLTYPE_FACE);
+    for (unsigned threads : {1u, 4u}) {
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(tool::WriteObj(mesh.document, mesh.layer, {}, [](std::string_view) { return true; }, nullptr, threads,
+                                   &warnings));
+        EXPECT_EQ(warnings, std::vector<std::string>{"polygons of types OBJ cannot hold, written as plain faces, lines "
+                                                     "or points: 13334 (SUBD 13334)"});
+    }
+}
+
+// One corner makes a point element, two a line, three or more a face; no
+// corner, no element.
+TEST(ObjElements, PointsLinesAndFaces) {
+    sim::Document document;
+    const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground, 1);
+    for (int i = 0; i < 4; ++i) document.AddPoint(layer, {double(i), 0, 0});
+    const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2);
+    document.SetPointValue(uv, layer, 1, {0.5f, 0.5f});
+    document.AddPolygon(layer, {0});
+    document.AddPolygon(layer, {0, 1});
+    uint32_t polygon;
+    document.AppendPolygon(layer, nullptr, 0, document.InternSurface("Other"), LWPOLTYPE_FACE, polygon);
+    document.AddPolygon(layer, {1});
+    document.AddPolygon(layer, {0, 1, 2});
+    document.AddPolygon(layer, {0, 1, 2, 3}, "Other");
+    EXPECT_EQ(tool::FormatObj(document, layer, {}),
+              "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\n"
+              "usemtl Default\n"
+              "p 1\n"
+              "vt 0.5 0.5\nl 1 2/1\n"
+              "usemtl Other\n"
+              "usemtl Default\n"
+              "p 2/1\n"
+              "f 1 2/1 3\n"
+              "usemtl Other\n"
+              "f 1 2/1 3 4\n");
+}
+
 }  // namespace
