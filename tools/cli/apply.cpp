@@ -111,9 +111,11 @@ bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
     return true;
 }
 
-// Output 0: LWO2 (the foreground file's whole object) or OBJ (the foreground layer).
+// Output 0: LWO2 (the foreground file's whole object) or OBJ (the foreground
+// layer, with the writer's warnings about what OBJ could not hold).
 bool PrepareMesh(const sim::Document &document, uint32_t fg, const MeshInput &fgInput, MeshFormat format,
-                 OutputFiles &outputs, const RunHooks &hooks, ProgressLine &progress, std::string &error) {
+                 OutputFiles &outputs, const RunHooks &hooks, ProgressLine &progress, std::vector<std::string> &warnings,
+                 std::string &error) {
     std::string refusal, bytes;
     bool prepared = false;
     try {
@@ -127,7 +129,8 @@ bool PrepareMesh(const sim::Document &document, uint32_t fg, const MeshInput &fg
         } else {
             progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
             prepared = outputs.Prepare(0, [&](const ContentSink &sink) {
-                return WriteObj(document, fg, fgInput.obj.mtllibs, Watched(sink, hooks, progress), &refusal);
+                warnings.clear();
+                return WriteObj(document, fg, fgInput.obj.mtllibs, Watched(sink, hooks, progress), &refusal, 0, &warnings);
             }, error);
         }
     } catch (const std::bad_alloc &) {
@@ -226,12 +229,14 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
     if (!CheckCopies(uncopied, made, options, err, remarks)) return kExitFailed;
 
     std::string error;
+    std::vector<std::string> writeWarnings;
     const bool picture = outputs.size() > 1;
-    if (!PrepareMesh(document, layers.fg, fgInput, format, outputs, hooks, progress, error) ||
+    if (!PrepareMesh(document, layers.fg, fgInput, format, outputs, hooks, progress, writeWarnings, error) ||
         (picture && !PreparePicture(document, layers.fg, polygonsBefore, outputs, hooks, progress, error)))
         return CancelRequested(hooks) ? ReportCancelled(err) : Fail(err, error + "; nothing written");
     if (CancelRequested(hooks)) return ReportCancelled(err);
     if (!outputs.Commit(error)) return Fail(err, error);
+    for (const std::string &warning : writeWarnings) remarks.Warn(outputs.Name(0) + ": " + warning);
     if (!options.quiet)
         std::fprintf(err, "quorvane: %s: %s and %s added in %.3f s; wrote %s%s%s\n",
                      Counted(made.copies, "copy", "copies").c_str(), Counted(made.points, "point").c_str(),
