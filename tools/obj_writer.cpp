@@ -263,6 +263,7 @@ bool HoldsValues(const UVValues &map, uint32_t polygon, const std::vector<uint32
 }
 
 const UVValues *ObjWriter::MapOf(uint32_t polygon, Block &block) const {
+    if (uvMaps_.size() == 1) return &uvMaps_[0];  // a polygon without values finds none in it either
     for (size_t m = 0; m < uvMaps_.size(); ++m) {
         if (!HoldsValues(uvMaps_[m], polygon, block.points)) continue;
         for (size_t later = m + 1; later < uvMaps_.size(); ++later)
