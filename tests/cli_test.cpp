@@ -385,4 +385,18 @@ TEST_F(CliTest, OffATerminalOnlyTheSummaryShows) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
+// What OBJ cannot hold is warned of, once per kind, naming the output; --quiet silences it.
+TEST_F(CliTest, TheObjWritersWarningsNameTheOutput) {
+    const fs::path object = "/usr/share/assimp/models/LWO/LWO2/hierarchy.lwo";
+    if (!fs::exists(object)) GTEST_SKIP() << "assimp-testmodels is not installed";
+    Write("tri.obj", kTriangle);
+    Finished run = Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "out.obj"});
+    ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_TRUE(Contains(run.err, "quorvane: warning: out.obj: vertex maps other than UVs, left out (OBJ holds none): 2 "
+                                  "(WGHT \"Weight=\", WGHT \"Weight0\")\n"))
+        << run.err;
+    run = Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "out.obj", "--quiet"});
+    EXPECT_FALSE(Contains(run.err, "warning")) << run.err;
+}
+
 }  // namespace

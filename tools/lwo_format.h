@@ -62,9 +62,16 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
 // after its VMPA), and for each run of polygons of one type POLS, its PTAGs
 // and VMADs; kept chunks in their places. Positions become 32-bit floats
 // here, rounded once. False with `error` when a polygon has more corners
-// than LWO2 allows (1023): that is found before anything goes to the sink.
-// False (error untouched) when the sink is.
+// than LWO2 allows (1023), a layer more than 16,777,216 points (a VX index
+// holds 24 bits), the object more than 65,536 tag names (PTAG's 2-byte
+// index), a finite position is beyond the 32-bit float range, or a chunk or
+// the file would pass 4 GiB (32-bit sizes): all found before anything goes
+// to the sink, the error naming the layer (its LAYR number) or element and
+// the limit. False (error untouched) when the sink is.
 bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error);
+// Why a chunk of `size` bytes of body (for kForm: the FORM's size field,
+// its type included) cannot be written; empty when it can.
+std::string LwoSizeFault(LWID chunk, uint64_t size);
 // The same, as one string.
 bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error);
 

@@ -4,6 +4,7 @@
 // bytes to the sink, chunk by chunk, with no copy of the file in memory.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "tools/first_corners.h"
 #include "tools/lwo_format.h"
+#include "tools/number_format.h"
 
 namespace tool {
 
@@ -19,6 +21,14 @@ namespace {
 using namespace lwo;
 
 constexpr uint32_t kMaxCorners = 1023;  // the 10-bit count of POLS
+constexpr uint32_t kMaxIndex = 0xFFFFFF;  // a VX holds 24 bits at most
+constexpr size_t kMaxTags = 65536;        // PTAG names a tag in 2 bytes
+
+// The shortest text that reads back as the value.
+std::string NumberText(double value) {
+    char text[kNumberRoom];
+    return std::string(text, PutNumber(text, value));
+}
 
 // Every chunk's body size, in the order the chunks are made; a chunk that
 // turned out empty and is left out is kDropped.
@@ -28,18 +38,22 @@ struct ChunkSizes {
     uint64_t total = 0;  // of every chunk and kept chunk, headers and pads included
 };
 
-// The first walk's output: counts bytes and records the chunk sizes.
+// The first walk's output: counts bytes and records the chunk sizes, and
+// the first chunk too big for its 32-bit size.
 class CountingOut {
 public:
     static constexpr bool kCounting = true;
     explicit CountingOut(ChunkSizes &sizes) : sizes_(sizes) {}
 
-    bool Begin(LWID) { return body_ = 0, true; }
+    bool Begin(LWID id) { return chunk_ = id, body_ = 0, true; }
     // Ends the chunk; `keep` false leaves it out (a chunk only known empty at its end).
     void End(bool keep = true) {
         sizes_.sizes.push_back(keep ? body_ : ChunkSizes::kDropped);
         if (keep) sizes_.total += 8 + body_ + (body_ & 1);
+        if (keep && fault_.empty()) fault_ = LwoSizeFault(chunk_, body_);
     }
+    // Why a chunk counted so far cannot be written; empty when all can.
+    const std::string &fault() const { return fault_; }
     void Kept(const std::string &chunk) { sizes_.total += chunk.size(); }
     uint64_t body() const { return body_; }
     void Count(uint64_t bytes) { body_ += bytes; }
@@ -54,7 +68,9 @@ public:
 
 private:
     ChunkSizes &sizes_;
+    LWID chunk_ = 0;
     uint64_t body_ = 0;
+    std::string fault_;
 };
 
 // The value's bytes at `at`, most significant first, in one store (bytes
@@ -209,11 +225,13 @@ public:
     bool Write(std::string &error);
 
 private:
-    void Points();
+    bool Points(std::string &error);
     void PointMaps();
     bool PolygonRun(uint32_t first, uint32_t last, std::string &error);
     void OtherTags(uint32_t first, uint32_t last);
     void CornerMaps(uint32_t first, uint32_t last);
+    bool PositionsFit(std::string &error) const;
+    std::string LayerName() const { return "layer " + std::to_string(layer_.number); }
     bool AnyPointValue(const sim::ValueColumn *column) const {
         if (!column || column->count() == 0) return false;
         for (uint32_t i = 0; i < source_.pointCount(); ++i)
@@ -232,8 +250,12 @@ private:
 
 // Points are written in layer order, so a point's number in the layer is its PNTS index.
 template <typename Out>
-void LayerWriter<Out>::Points() {
+bool LayerWriter<Out>::Points(std::string &error) {
     const uint32_t count = source_.pointCount();
+    if constexpr (Out::kCounting) {
+        if (count > kMaxIndex + 1) return error = LayerName() + ": " + std::to_string(count) + " points: LWO2 numbers at most " + std::to_string(kMaxIndex + 1) + " in a layer", false;
+        if (!PositionsFit(error)) return false;
+    }
     out_.Begin(kPnts);
     float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     float high[3] = {-low[0], -low[1], -low[2]};
@@ -251,11 +273,26 @@ void LayerWriter<Out>::Points() {
         }
     }
     out_.End();
-    if (count == 0) return;
+    if (count == 0) return true;
     out_.Begin(kBbox);
     for (float v : low) out_.F4(v);
     for (float v : high) out_.F4(v);
     out_.End();
+    return true;
+}
+
+// False, naming the first, when a finite position is beyond the range of
+// the 32-bit float it becomes (it would become infinite).
+template <typename Out>
+bool LayerWriter<Out>::PositionsFit(std::string &error) const {
+    for (uint32_t i = 0; i < source_.pointCount(); ++i) {
+        const sim::Vec3 &p = source_.position(i);
+        for (double v : p)
+            if (std::isfinite(v) && std::fabs(v) > double(std::numeric_limits<float>::max()))
+                return error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " + NumberText(v) + ", beyond the range of LWO2's 32-bit floats (about 3.4e38)",
+                       false;
+    }
+    return true;
 }
 
 template <typename Out>
@@ -384,13 +421,16 @@ bool LayerWriter<Out>::Write(std::string &error) {
     out_.Begin(kLayr);
     out_.Bytes(layer_.layr);
     out_.End();
-    Points();
+    if (!Points(error)) return false;
     if (out_.stopped()) return true;  // the sink has failed, as Finish will say
     PointMaps();
     const uint32_t count = source_.polygonCount();
     for (uint32_t first = 0; first < count && !out_.stopped();) {
         uint32_t last = first + 1;
-        while (last < count && source_.polygon(last).type == source_.polygon(first).type) ++last;
+        // PTAG and VMAD number polygons from the start of their POLS: a run
+        // longer than a VX can count goes on in another POLS.
+        while (last < count && last - first <= kMaxIndex && source_.polygon(last).type == source_.polygon(first).type)
+            ++last;
         if (!PolygonRun(first, last, error)) return false;
         first = last;
     }
@@ -407,11 +447,16 @@ public:
     // False with `error` when the object cannot be written as LWO2.
     bool Plan(std::string &error) {
         CountingOut out(sizes_);
-        for (const LwoLayer &layer : object_.layers)
+        for (const LwoLayer &layer : object_.layers) {
             if (!LayerWriter<CountingOut>(document_, layer, tags_, out).Write(error)) return false;
+            if (!out.fault().empty()) return error = "layer " + std::to_string(layer.number) + ": " + out.fault(), false;
+        }
+        if (!TagsFit(error)) return false;
         for (const std::string &chunk : object_.keptBefore) sizes_.total += chunk.size();
         for (const std::string &tag : tags_.tags()) tagsSize_ += (tag.size() + 2) & ~uint64_t(1);
         if (!tags_.tags().empty()) sizes_.total += 8 + tagsSize_;
+        if (std::string fault = LwoSizeFault(kTags, tagsSize_); !fault.empty()) return error = fault, false;
+        if (std::string fault = LwoSizeFault(kForm, 4 + sizes_.total); !fault.empty()) return error = fault, false;
         return true;
     }
     // The FORM's whole size, header included; after Plan.
@@ -436,6 +481,16 @@ public:
     }
 
 private:
+    // PTAG names a tag by its 2-byte index in TAGS.
+    bool TagsFit(std::string &error) const {
+        const std::vector<std::string> &tags = tags_.tags();
+        if (tags.size() <= kMaxTags) return true;
+        return error = "the object uses " + std::to_string(tags.size()) +
+                       " tag names (surfaces, parts, smoothing groups; the first beyond the limit is \"" +
+                       tags[kMaxTags] + "\"): LWO2 numbers at most " + std::to_string(kMaxTags),
+               false;
+    }
+
     const sim::Document &document_;
     const LwoObject &object_;
     TagTable tags_;
@@ -444,6 +499,13 @@ private:
 };
 
 }  // namespace
+
+std::string LwoSizeFault(LWID chunk, uint64_t size) {
+    if (size <= 0xFFFFFFFFu) return {};
+    const char name[5] = {char(chunk >> 24), char(chunk >> 16), char(chunk >> 8), char(chunk), 0};
+    return (chunk == kForm ? std::string("the FORM") : std::string("a ") + name + " chunk") + " would hold " +
+           std::to_string(size) + " bytes: LWO2 sizes are 32-bit, at most 4294967295 (4 GiB)";
+}
 
 bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error) {
     LwoWriter writer(document, object);

@@ -7,6 +7,7 @@
 // whatever the thread count.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <unordered_set>
 
@@ -71,9 +72,21 @@ struct FreshUV {
     float uv[2];
 };
 
+// What the block wrote in a way that loses something, for the warnings.
+struct Losses {
+    uint64_t manyUVMaps = 0;   // polygons with values in more than one UV map
+    uint64_t noCorners = 0;    // polygons left out
+    std::map<LWID, uint64_t> otherTypes;  // polygons not faces, by type
+    void Add(const Losses &more) {
+        manyUVMaps += more.manyUVMaps, noCorners += more.noCorners;
+        for (const auto &[type, count] : more.otherTypes) otherTypes[type] += count;
+    }
+};
+
 struct Block {
     bool faces = false;
     uint32_t first = 0, last = 0;  // points, or polygons, [first, last)
+    Losses losses;
     // Faces, surveyed side by side with other blocks:
     std::vector<uint32_t> uvs;      // per corner: its UV's number in the block (from 1), 0 for none
     std::vector<BlockUV> distinct;  // the block's UVs, in order of first use
@@ -103,29 +116,66 @@ bool MtllibLines(const std::vector<std::string> &mtllibs, std::string &out, std:
     return true;
 }
 
-// The map the UVs come from: "UV", else the first UV map of dimension 2 (as
-// from LWO2); -1 when there is none of dimension 2.
-int UVMap(const sim::Document &document) {
+// One UV map's values in the layer.
+struct UVValues {
+    const sim::ValueColumn *points;
+    const sim::CornerValues *corners;  // null: no corner holds a value of its own
+};
+
+// The UV maps (TXUV of dimension 2) that hold values in the layer, in map order.
+std::vector<UVValues> UVMaps(const sim::Document &document, const sim::Layer &layer) {
     const sim::VMapList &maps = document.vmaps();
-    if (const int named = document.FindVMap(LWVMAP_TXUV, kUVMapName); named >= 0)
-        return maps[uint32_t(named)].dim == 2 ? named : -1;
+    std::vector<UVValues> uvMaps;
     for (uint32_t i = 0; i < maps.CountOfType(LWVMAP_TXUV); ++i) {
-        const int map = maps.OfType(LWVMAP_TXUV, int(i));
-        if (maps[uint32_t(map)].dim == 2) return map;
+        const uint32_t map = uint32_t(maps.OfType(LWVMAP_TXUV, int(i)));
+        const sim::LayerValues *values = layer.values(map);
+        if (maps[map].dim != 2 || !values || (values->points.count() == 0 && values->corners.count() == 0)) continue;
+        uvMaps.push_back({&values->points, values->corners.count() > 0 ? &values->corners : nullptr});
     }
-    return -1;
+    return uvMaps;
+}
+
+std::string TypeName(LWID type) {
+    return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
+}
+
+// The maps with values in the layer that OBJ has no place for: all but the UV maps.
+std::string MapsLeftOut(const sim::Document &document, uint32_t layer) {
+    const sim::VMapList &maps = document.vmaps();
+    std::string names;
+    size_t count = 0;
+    for (uint32_t map = 0; map < maps.size(); ++map) {
+        if (maps[map].type == LWVMAP_TXUV && maps[map].dim == 2) continue;
+        if (document.PointValueCount(map, layer) == 0 && document.CornerValueCount(map, layer) == 0) continue;
+        sim::Append(names, count++ ? ", " : "", TypeName(maps[map].type), " ", QuotedName(maps[map].name));
+    }
+    if (count == 0) return {};
+    return "vertex maps other than UVs, left out (OBJ holds none): " + std::to_string(count) + " (" + names + ")";
+}
+
+// The warnings, each once with its count.
+void Warn(const Losses &losses, const std::string &mapsLeftOut, std::vector<std::string> &warnings) {
+    if (losses.manyUVMaps > 0)
+        warnings.push_back("polygons with values in more than one UV map: " + std::to_string(losses.manyUVMaps) +
+                           "; OBJ keeps one UV per corner, each polygon's from the first of its maps");
+    if (!mapsLeftOut.empty()) warnings.push_back(mapsLeftOut);
+    if (!losses.otherTypes.empty()) {
+        uint64_t total = 0;
+        std::string types;
+        for (const auto &[type, count] : losses.otherTypes)
+            total += count, sim::Append(types, types.empty() ? "" : ", ", TypeName(type), " ", std::to_string(count));
+        warnings.push_back("polygons of types OBJ cannot hold, written as plain faces, lines or points: " +
+                           std::to_string(total) + " (" + types + ")");
+    }
+    if (losses.noCorners > 0)
+        warnings.push_back("polygons without corners, left out (OBJ has no element for them): " +
+                           std::to_string(losses.noCorners));
 }
 
 class ObjWriter {
 public:
     ObjWriter(const sim::Document &document, uint32_t layer)
-        : document_(document), source_(document.layer(layer)) {
-        if (const int map = UVMap(document); map >= 0)
-            if (const sim::LayerValues *values = source_.values(uint32_t(map))) {
-                pointUVs_ = &values->points;
-                if (values->corners.count() > 0) cornerUVs_ = &values->corners;
-            }
-    }
+        : document_(document), source_(document.layer(layer)), uvMaps_(UVMaps(document, source_)) {}
 
     // False, saying why, when a `usemtl` line would hold a surface name OBJ
     // cannot: the first such line of the file.
@@ -144,7 +194,7 @@ public:
             FormatPoints(block);
             return;
         }
-        if (pointUVs_) {
+        if (!uvMaps_.empty()) {
             SurveyUVs(block);
             turn.InOrder([&] { NumberUVs(block); });
         }
@@ -152,6 +202,9 @@ public:
     }
 
 private:
+    // The first UV map holding values for the polygon's corners (its points'
+    // in block.points), or null; counts the polygon when a later map does too.
+    const UVValues *MapOf(uint32_t polygon, Block &block) const;
     void SurveyUVs(Block &block) const;
     void NumberUVs(Block &block);
     void FormatPoints(Block &block) const;
@@ -165,8 +218,7 @@ private:
 
     const sim::Document &document_;
     const sim::Layer &source_;
-    const sim::ValueColumn *pointUVs_ = nullptr;   // null: no UVs in the file
-    const sim::CornerValues *cornerUVs_ = nullptr;  // null: no corner holds a UV of its own
+    const std::vector<UVValues> uvMaps_;  // empty: no UVs in the file
     uint32_t nextPoint_ = 0, nextPolygon_ = 0;
     FirstUseNumbers fileNumbers_;  // only in turn
 };
@@ -201,9 +253,33 @@ bool ObjWriter::Prepare(Block &block) {
     return true;
 }
 
+bool HoldsValues(const UVValues &map, uint32_t polygon, const std::vector<uint32_t> &points) {
+    if (map.corners && map.corners->HasRun(polygon))
+        for (uint32_t k = 0; k < points.size(); ++k)
+            if (map.corners->Find(polygon, k)) return true;
+    for (uint32_t point : points)
+        if (map.points->Has(point)) return true;
+    return false;
+}
+
+const UVValues *ObjWriter::MapOf(uint32_t polygon, Block &block) const {
+    if (uvMaps_.size() == 1) return &uvMaps_[0];  // a polygon without values finds none in it either
+    for (size_t m = 0; m < uvMaps_.size(); ++m) {
+        if (!HoldsValues(uvMaps_[m], polygon, block.points)) continue;
+        for (size_t later = m + 1; later < uvMaps_.size(); ++later)
+            if (HoldsValues(uvMaps_[later], polygon, block.points)) {
+                ++block.losses.manyUVMaps;
+                break;
+            }
+        return &uvMaps_[m];
+    }
+    return nullptr;
+}
+
 // A corner's UV is the value its point holds for the polygon (at the
-// point's first corner), else the point's own.
+// point's first corner), else the point's own, in the polygon's UV map.
 void ObjWriter::SurveyUVs(Block &block) const {
+    block.losses.manyUVMaps = 0;
     block.uvs.clear();
     block.distinct.clear();
     block.blockNumbers.Clear();
@@ -212,11 +288,12 @@ void ObjWriter::SurveyUVs(Block &block) const {
         const uint32_t count = source_.cornerCount(polygon);
         block.points.resize(count);
         for (uint32_t k = 0; k < count; ++k) block.points[k] = source_.corner(polygon, k);
-        const bool ownValues = cornerUVs_ && cornerUVs_->HasRun(polygon);  // values for this polygon in particular
+        const UVValues *map = MapOf(polygon, block);
+        const bool ownValues = map && map->corners && map->corners->HasRun(polygon);  // values for this polygon in particular
         if (ownValues) block.firstCorners.Find(count, [&](uint32_t k) { return block.points[k]; });
         for (uint32_t k = 0; k < count; ++k) {
-            const float *uv = ownValues ? cornerUVs_->Find(polygon, block.firstCorners[k]) : nullptr;
-            if (!uv) uv = pointUVs_->Find(block.points[k]);
+            const float *uv = ownValues ? map->corners->Find(polygon, block.firstCorners[k]) : nullptr;
+            if (!uv && map) uv = map->points->Find(block.points[k]);
             if (!uv) {
                 block.uvs.push_back(0);
                 continue;
@@ -261,10 +338,13 @@ void ObjWriter::FormatPoints(Block &block) const {
     block.text.EndAt(at);
 }
 
-// Per face: `usemtl` when the surface changes, the vt lines its corners use
-// first, then the face.
+// Per polygon: `usemtl` when the surface changes, the vt lines its corners
+// use first, then the element: `p` for one corner, `l` for two, else `f`.
+// A polygon without corners has no element and is left out.
 void ObjWriter::FormatFaces(Block &block) const {
-    const bool withUVs = pointUVs_ != nullptr;
+    const bool withUVs = !uvMaps_.empty();
+    block.losses.noCorners = 0;
+    block.losses.otherTypes.clear();
     uint64_t corner = 0;  // counted from the block's first corner
     const FreshUV *fresh = block.fresh.data(), *const freshEnd = fresh + block.fresh.size();
     for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
@@ -288,7 +368,13 @@ void ObjWriter::FormatFaces(Block &block) const {
             at = PutNumber(at, fresh->uv[1]);
             *at++ = '\n';
         }
-        *at++ = 'f';
+        if (count == 0) {
+            ++block.losses.noCorners;
+            block.text.EndAt(at);
+            continue;
+        }
+        if (const LWID type = source_.polygon(polygon).type; type != LWPOLTYPE_FACE) ++block.losses.otherTypes[type];
+        *at++ = count == 1 ? 'p' : count == 2 ? 'l' : 'f';
         for (uint32_t k = 0; k < count; ++k) {
             *at++ = ' ';
             at = PutNumber(at, uint32_t(source_.corner(polygon, k) + 1));
@@ -307,23 +393,30 @@ void ObjWriter::FormatFaces(Block &block) const {
 }  // namespace
 
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const TextSink &sink, std::string *refusal, unsigned threads) {
+              const TextSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings) {
     std::string header;
     ObjWriter writer(document, layer);
     if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal)) return false;
     if (!header.empty() && !sink(header)) return false;
 
     threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
-    return RunOrderedBlocks<Block>(
+    Losses losses;
+    const bool written = RunOrderedBlocks<Block>(
         threads, [&](Block &block) { return writer.Prepare(block); },
         [&](Block &block, BlockTurn &turn) { writer.Work(block, turn); },
-        [&](Block &block) { return block.text.text().empty() || sink(block.text.text()); });
+        [&](Block &block) {
+            if (block.faces) losses.Add(block.losses);
+            return block.text.text().empty() || sink(block.text.text());
+        });
+    if (written && warnings) Warn(losses, MapsLeftOut(document, layer), *warnings);
+    return written;
 }
 
 std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-                      std::string *refusal) {
+                      std::string *refusal, std::vector<std::string> *warnings) {
     std::string text;
-    if (!WriteObj(document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; }, refusal))
+    if (!WriteObj(document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; }, refusal,
+                  0, warnings))
         text.clear();
     return text;
 }

@@ -115,10 +115,12 @@ bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
 }
 
 // Output 0: LWO2 (the foreground file's whole object) or OBJ (the foreground
-// layer, with the material libraries of both inputs).
+// layer, with the material libraries of both inputs, and the writer's
+// warnings about what OBJ could not hold).
 bool PrepareMesh(const sim::Document &document, uint32_t fg, const LwoObject &object,
                  const std::vector<std::string> &mtllibs, MeshFormat format, OutputFiles &outputs,
-                 const RunHooks &hooks, ProgressLine &progress, std::string &error) {
+                 const RunHooks &hooks, ProgressLine &progress, std::vector<std::string> &warnings,
+                 std::string &error) {
     std::string refusal;
     bool prepared = false;
     try {
@@ -131,7 +133,8 @@ bool PrepareMesh(const sim::Document &document, uint32_t fg, const LwoObject &ob
         } else {
             progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
             prepared = outputs.Prepare(0, [&](const ContentSink &sink) {
-                return WriteObj(document, fg, mtllibs, Watched(sink, hooks, progress), &refusal);
+                warnings.clear();
+                return WriteObj(document, fg, mtllibs, Watched(sink, hooks, progress), &refusal, 0, &warnings);
             }, error);
         }
     } catch (const std::bad_alloc &) {
@@ -278,13 +281,15 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
         }
     }
     std::string error;
+    std::vector<std::string> writeWarnings;
     const bool picture = outputs.size() > 1;
     if (!PrepareMesh(document, layers.fg, extended ? *extended : fgInput.object, mtllibs, format, outputs, hooks,
-                     progress, error) ||
+                     progress, writeWarnings, error) ||
         (picture && !PreparePicture(document, layers.fg, polygonsBefore, outputs, hooks, progress, error)))
         return CancelRequested(hooks) ? ReportCancelled(err) : Fail(err, error + "; nothing written");
     if (CancelRequested(hooks)) return ReportCancelled(err);
     if (!outputs.Commit(error)) return Fail(err, error);
+    for (const std::string &warning : writeWarnings) remarks.Warn(outputs.Name(0) + ": " + warning);
     if (!options.quiet)
         std::fprintf(err, "quorvane: %s: %s and %s added in %.3f s; wrote %s%s%s\n",
                      Counted(made.copies, "copy", "copies").c_str(), Counted(made.points, "point").c_str(),
