@@ -34,7 +34,8 @@ struct Object {
 // Writes, counting the sink's calls: a refusal must make none.
 bool Write(const Object &built, std::string &error, size_t &calls) {
     calls = 0;
-    return tool::WriteLwo(built.document, built.object, [&](std::string_view) { return ++calls, true; }, error);
+    return tool::WriteLwo(
+        built.document, built.object, [&](std::string_view) { return ++calls, true; }, error);
 }
 
 // A layer of one-point polygons, one per surface "S0", "S1", ...
@@ -52,15 +53,29 @@ struct Refusal {
 TEST(LwoLimits, EachLimitIsRefusedBeforeAByteIsWritten) {
     const double beyond = 1e39, largest = double(std::numeric_limits<float>::max());
     const Refusal cases[] = {
-        {"a position beyond the float range", [&](Object &o) { o.AddTriangle(o.AddLayer(1), {0, 0, 0}), o.AddTriangle(o.AddLayer(3), {0, beyond, 0}); },
+        {"a position beyond the float range",
+         [&](Object &o) {
+             o.AddTriangle(o.AddLayer(1), {0, 0, 0}), o.AddTriangle(o.AddLayer(3), {0, beyond, 0});
+         },
          "layer 3: point 2 has the coordinate 1e+39, beyond the range of LWO2's 32-bit floats (about 3.4e38)"},
-        {"a negative one", [&](Object &o) { o.AddTriangle(o.AddLayer(2), {0, 0, -4e38}); },
+        {"a negative one",
+         [&](Object &o) {
+             o.AddTriangle(o.AddLayer(2), {0, 0, -4e38});
+         },
          "layer 2: point 2 has the coordinate -4e+38, beyond the range of LWO2's 32-bit floats (about 3.4e38)"},
-        {"the largest float", [&](Object &o) { o.AddTriangle(o.AddLayer(1), {largest, -largest, 0}); }, ""},
+        {"the largest float",
+         [&](Object &o) {
+             o.AddTriangle(o.AddLayer(1), {largest, -largest, 0});
+         },
+         ""},
         {"an infinite position (not a rounding: kept)",
-         [&](Object &o) { o.AddTriangle(o.AddLayer(1), {std::numeric_limits<double>::infinity(), 0, 0}); }, ""},
+         [&](Object &o) {
+             o.AddTriangle(o.AddLayer(1), {std::numeric_limits<double>::infinity(), 0, 0});
+         },
+         ""},
         {"65,537 tag names", [&](Object &o) { AddSurfaces(o, o.AddLayer(1), 65537); },
-         "the object uses 65537 tag names (surfaces, parts, smoothing groups; the first beyond the limit is \"S65536\"): "
+         "the object uses 65537 tag names (surfaces, parts, smoothing groups; the first beyond the limit is "
+         "\"S65536\"): "
          "LWO2 numbers at most 65536"},
         {"65,536 surfaces and a part name",
          [&](Object &o) {
@@ -68,14 +83,16 @@ TEST(LwoLimits, EachLimitIsRefusedBeforeAByteIsWritten) {
              AddSurfaces(o, layer, 65536);
              o.document.SetTags(layer, 7, {{LWID_('P', 'A', 'R', 'T'), "Wheel"}});
          },
-         "the object uses 65537 tag names (surfaces, parts, smoothing groups; the first beyond the limit is \"Wheel\"): "
+         "the object uses 65537 tag names (surfaces, parts, smoothing groups; the first beyond the limit is "
+         "\"Wheel\"): "
          "LWO2 numbers at most 65536"},
         {"65,536 tag names", [&](Object &o) { AddSurfaces(o, o.AddLayer(1), 65536); }, ""},
         {"a polygon of 1,024 corners",
          [&](Object &o) {
              const uint32_t layer = o.AddLayer(4);
              std::vector<uint32_t> corners;
-             for (uint32_t i = 0; i < 1024; ++i) corners.push_back(o.document.AddPoint(layer, {std::cos(i * 0.01), std::sin(i * 0.01), 0}));
+             for (uint32_t i = 0; i < 1024; ++i)
+                 corners.push_back(o.document.AddPoint(layer, {std::cos(i * 0.01), std::sin(i * 0.01), 0}));
              o.document.AddPolygon(layer, corners);
          },
          "a polygon of 1024 corners: LWO2 allows 1023"},
@@ -167,10 +184,10 @@ TEST(ObjUVMaps, EachPolygonTakesTheFirstMapHoldingItsUVs) {
     const uint32_t texture = mesh.document.AddVMap(LWVMAP_TXUV, "Texture", 2);
     const uint32_t uv = mesh.document.AddVMap(LWVMAP_TXUV, "UV", 2);
     for (uint32_t n = 0; n < 5; ++n) mesh.Add(n);
-    mesh.PointUVs(texture, 0, 0.5f);    // per point in the first map
-    mesh.PolygonUVs(uv, 1, 0.25f);      // per polygon in the second
-    mesh.PointUVs(uv, 2, 0.75f);        // per point in the second
-    mesh.PolygonUVs(texture, 3, 2);     // in both: the first map's
+    mesh.PointUVs(texture, 0, 0.5f);  // per point in the first map
+    mesh.PolygonUVs(uv, 1, 0.25f);    // per polygon in the second
+    mesh.PointUVs(uv, 2, 0.75f);      // per point in the second
+    mesh.PolygonUVs(texture, 3, 2);   // in both: the first map's
     mesh.PointUVs(uv, 3, 4);
     std::vector<std::string> warnings;  // polygon 4 has none
     EXPECT_EQ(mesh.Elements(&warnings),
@@ -194,7 +211,8 @@ TEST(ObjUVMaps, AMapOfAnotherDimensionIsPassedOver) {
     mesh.PointUVs(texture, 0, 1);
     std::vector<std::string> warnings;
     EXPECT_EQ(mesh.Elements(&warnings), "usemtl Default\nvt 1 0\nvt 1 1\nvt 1 2\nf 1/1 2/2 3/3\n");
-    EXPECT_EQ(warnings, std::vector<std::string>{"vertex maps other than UVs, left out (OBJ holds none): 1 (TXUV \"UV\")"});
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"vertex maps other than UVs, left out (OBJ holds none): 1 (TXUV \"UV\")"});
 }
 
 // One line per kind of loss, with its count; none for what OBJ holds.
@@ -226,7 +244,9 @@ TEST(ObjWarnings, EachKindOnceWithItsCount) {
          [](Triangles &m) {
              uint32_t polygon;
              m.Add(0);
-             for (int i = 0; i < 2; ++i) m.document.AppendPolygon(m.layer, nullptr, 0, m.document.InternSurface("Default"), LWPOLTYPE_FACE, polygon);
+             for (int i = 0; i < 2; ++i)
+                 m.document.AppendPolygon(m.layer, nullptr, 0, m.document.InternSurface("Default"), LWPOLTYPE_FACE,
+                                          polygon);
          },
          {"polygons without corners, left out (OBJ has no element for them): 2"}},
     };
@@ -247,8 +267,8 @@ TEST(ObjWarnings, CountsOverManyBlocksOnAnyThreadCount) {
     for (uint32_t n = 0; n < 40000; ++n) mesh.Add(n, n % 3 == 0 ? LWPOLTYPE_SUBD : LWPOLTYPE_FACE);
     for (unsigned threads : {1u, 4u}) {
         std::vector<std::string> warnings;
-        ASSERT_TRUE(tool::WriteObj(mesh.document, mesh.layer, {}, [](std::string_view) { return true; }, nullptr, threads,
-                                   &warnings));
+        ASSERT_TRUE(tool::WriteObj(
+            mesh.document, mesh.layer, {}, [](std::string_view) { return true; }, nullptr, threads, &warnings));
         EXPECT_EQ(warnings, std::vector<std::string>{"polygons of types OBJ cannot hold, written as plain faces, lines "
                                                      "or points: 13334 (SUBD 13334)"});
     }

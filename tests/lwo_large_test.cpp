@@ -49,7 +49,8 @@ TEST(LwoLarge, A16777217thPointIsRefusedBeforeAByteIsWritten) {
     Large large(kIndexes + 1, 1);
     size_t calls = 0;
     std::string error;
-    EXPECT_FALSE(tool::WriteLwo(large.document, large.object, [&](std::string_view) { return ++calls, true; }, error));
+    EXPECT_FALSE(tool::WriteLwo(
+        large.document, large.object, [&](std::string_view) { return ++calls, true; }, error));
     EXPECT_EQ(calls, 0u);
     EXPECT_EQ(error, "layer 0: 16777217 points: LWO2 numbers at most 16777216 in a layer");
 }

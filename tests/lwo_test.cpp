@@ -87,7 +87,8 @@ TEST(Lwo, VariableLengthIndicesSwitchAt0xFF00) {
 TEST(Lwo, PolygonsUpTo1023CornersAndMapsOfDimensionZero) {
     Built built;
     std::vector<uint32_t> corners;
-    for (uint32_t i = 0; i < 1024; ++i) corners.push_back(built.document.AddPoint(built.layer, {std::cos(i * 0.01), std::sin(i * 0.01), 0}));
+    for (uint32_t i = 0; i < 1024; ++i)
+        corners.push_back(built.document.AddPoint(built.layer, {std::cos(i * 0.01), std::sin(i * 0.01), 0}));
     built.document.AddPolygon(built.layer, std::vector<uint32_t>(corners.begin(), corners.begin() + 1023), "Disc");
     uint32_t set = built.document.AddVMap(LWVMAP_PICK, "Picked", 0);
     built.document.SetPointValue(set, built.layer, 5, {});
@@ -137,8 +138,8 @@ struct Streamed {
     std::vector<std::string> pieces;
     std::string error;
     bool Write(const sim::Document &document, const tool::LwoObject &object) {
-        return tool::WriteLwo(document, object, [&](std::string_view piece) { return pieces.emplace_back(piece), true; },
-                              error);
+        return tool::WriteLwo(
+            document, object, [&](std::string_view piece) { return pieces.emplace_back(piece), true; }, error);
     }
     std::string Joined() const {
         std::string bytes;
@@ -190,10 +191,12 @@ TEST(Lwo, WriteLwoStreamsTheBytesOfFormatLwo) {
 // fails the write.
 TEST(Lwo, ARefusalWritesNothingAndAFailingSinkFailsTheWrite) {
     sim::Document document;
-    const uint32_t plenty = document.AddLayer(sim::LayerRole::None, 1), disc = document.AddLayer(sim::LayerRole::None, 2);
+    const uint32_t plenty = document.AddLayer(sim::LayerRole::None, 1),
+                   disc = document.AddLayer(sim::LayerRole::None, 2);
     sim::AddGrid(document, plenty, 300, 300);
     std::vector<uint32_t> corners;
-    for (uint32_t i = 0; i < 1024; ++i) corners.push_back(document.AddPoint(disc, {std::cos(i * 0.01), std::sin(i * 0.01), 0}));
+    for (uint32_t i = 0; i < 1024; ++i)
+        corners.push_back(document.AddPoint(disc, {std::cos(i * 0.01), std::sin(i * 0.01), 0}));
     document.AddPolygon(disc, corners, "Disc");
     tool::LwoObject object;
     object.layers = {tool::SingleLayerObject(plenty).layers[0], tool::SingleLayerObject(disc).layers[0]};
@@ -201,13 +204,15 @@ TEST(Lwo, ARefusalWritesNothingAndAFailingSinkFailsTheWrite) {
     object.layers[1].layr[1] = 2, object.layers[1].number = 2;
     size_t calls = 0;
     std::string error;
-    EXPECT_FALSE(tool::WriteLwo(document, object, [&](std::string_view) { return ++calls, true; }, error));
+    EXPECT_FALSE(tool::WriteLwo(
+        document, object, [&](std::string_view) { return ++calls, true; }, error));
     EXPECT_EQ(calls, 0u);
     EXPECT_EQ(error, "a polygon of 1024 corners: LWO2 allows 1023");
 
     object.layers.pop_back();
     error.clear();
-    EXPECT_FALSE(tool::WriteLwo(document, object, [&](std::string_view) { return ++calls < 2; }, error));
+    EXPECT_FALSE(tool::WriteLwo(
+        document, object, [&](std::string_view) { return ++calls < 2; }, error));
     EXPECT_EQ(calls, 2u) << "the sink was called again after it failed";
 }
 

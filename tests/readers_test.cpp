@@ -204,11 +204,15 @@ std::string F4(float value) {
     std::memcpy(&bits, &value, 4);
     return U4(bits);
 }
-std::string S0(const std::string &text) { return text + (text.size() % 2 ? std::string(1, '\0') : std::string(2, '\0')); }
+std::string S0(const std::string &text) {
+    return text + (text.size() % 2 ? std::string(1, '\0') : std::string(2, '\0'));
+}
 std::string Chunk(const char *id, const std::string &body) {
     return std::string(id, 4) + U4(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
 }
-std::string Form(const char *type, const std::string &chunks) { return "FORM" + U4(uint32_t(chunks.size() + 4)) + type + chunks; }
+std::string Form(const char *type, const std::string &chunks) {
+    return "FORM" + U4(uint32_t(chunks.size() + 4)) + type + chunks;
+}
 std::string Pnts(const std::vector<std::array<float, 3>> &points) {
     std::string body;
     for (const auto &p : points) body += F4(p[0]) + F4(p[1]) + F4(p[2]);
@@ -227,7 +231,8 @@ const std::string kSurfaceNames = Chunk("SRFS", S0("Red") + S0("Blue"));
 // A quad of Red; a triangle of Blue with one detail polygon (a line of Red);
 // a triangle of Blue; a curve of Blue whose both ends are control points.
 std::string SampleLwob() {
-    const std::string pols = Entry({0, 1, 2, 3}, 1) + Entry({0, 1, 4}, -2) + U2(1) + Entry({1, 2}, 1) + Entry({2, 3, 4}, 2);
+    const std::string pols =
+        Entry({0, 1, 2, 3}, 1) + Entry({0, 1, 4}, -2) + U2(1) + Entry({1, 2}, 1) + Entry({2, 3, 4}, 2);
     const std::string crvs = Entry({0, 1, 2, 3}, 2) + U2(3);
     return Form("LWOB", kSurfaceNames + Pnts(kFivePoints) + Chunk("POLS", pols) + Chunk("CRVS", crvs) +
                             Chunk("SURF", S0("Red") + Chunk("COLR", std::string(4, '\x80'))));
@@ -252,11 +257,13 @@ TEST(Lwob, PolygonsDetailsAndCurvesRead) {
         types.push_back(document.layer(layer).polygon(p).type);
     }
     EXPECT_EQ(surfaces, (std::vector<std::string>{"Red", "Blue", "Red", "Blue", "Blue"}));
-    EXPECT_EQ(types, (std::vector<LWID>{LWPOLTYPE_FACE, LWPOLTYPE_FACE, LWPOLTYPE_FACE, LWPOLTYPE_FACE, LWPOLTYPE_CURV}));
+    EXPECT_EQ(types,
+              (std::vector<LWID>{LWPOLTYPE_FACE, LWPOLTYPE_FACE, LWPOLTYPE_FACE, LWPOLTYPE_FACE, LWPOLTYPE_CURV}));
     EXPECT_EQ(document.layer(layer).polygon(4).flags, 3);
     EXPECT_EQ(object.tags, (std::vector<std::string>{"Red", "Blue"}));
-    EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "s.lwo: the settings of 1 surface (LightWave 5 SURF chunks) are not carried; their names are"}));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "s.lwo: the settings of 1 surface (LightWave 5 SURF chunks) are not carried; their names are"}));
 }
 
 TEST(Lwob, WritesAsLwo2ThatReadsToTheSameDocument) {
@@ -418,12 +425,14 @@ TEST(InputFormat, WhatIsNoObjectIsRefusedSayingWhy) {
 TEST(InputFormat, AnLwobForegroundWritesAsLwo2WithItsSurfaces) {
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
-    const std::string fg = folder.Write(
-        "fg.dat", Form("LWOB", kSurfaceNames + Pnts(kFivePoints) + Chunk("POLS", Entry({0, 1, 2, 3}, 2))));
-    const std::string bg = folder.Write("bg.obj", "v 0 0 0\nv 0.1 0 0\nv 0 0.1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
+    const std::string fg =
+        folder.Write("fg.dat", Form("LWOB", kSurfaceNames + Pnts(kFivePoints) + Chunk("POLS", Entry({0, 1, 2, 3}, 2))));
+    const std::string bg =
+        folder.Write("bg.obj", "v 0 0 0\nv 0.1 0 0\nv 0 0.1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
     const std::string out = (folder.path / "out.lwo").string();
     std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
-    const int status = tool::RunTool({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, stdoutFile, errFile, false, {});
+    const int status =
+        tool::RunTool({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, stdoutFile, errFile, false, {});
     std::rewind(errFile);
     std::string err;
     for (int c; (c = std::fgetc(errFile)) != EOF;) err += char(c);
@@ -456,18 +465,48 @@ TEST(ResultMtllibs, BothInputsLibrariesOnceEachNamedFromTheResultsFolder) {
         std::string fgPath, bgPath, output;
         Lines expected;
     } cases[] = {
-        {"one folder: lines as they came", {"mtllib  a.mtl\r"}, {"mtllib b.mtl"}, "/m/fg.obj", "/m/bg.obj", "/m/out.obj",
+        {"one folder: lines as they came",
+         {"mtllib  a.mtl\r"},
+         {"mtllib b.mtl"},
+         "/m/fg.obj",
+         "/m/bg.obj",
+         "/m/out.obj",
          {"mtllib  a.mtl\r", "mtllib b.mtl"}},
-        {"the same library twice", {"mtllib a.mtl"}, {"mtllib ./a.mtl c.mtl"}, "/m/fg.obj", "/m/bg.obj", "/m/out.obj",
+        {"the same library twice",
+         {"mtllib a.mtl"},
+         {"mtllib ./a.mtl c.mtl"},
+         "/m/fg.obj",
+         "/m/bg.obj",
+         "/m/out.obj",
          {"mtllib a.mtl", "mtllib c.mtl"}},
-        {"a line of repeats only goes", {"mtllib a.mtl b.mtl"}, {"mtllib b.mtl", "mtllib a.mtl"}, "/m/fg.obj", "/m/bg.obj",
-         "/m/out.obj", {"mtllib a.mtl b.mtl"}},
-        {"other folders", {"mtllib mat/a.mtl"}, {"mtllib ../shared/b.mtl"}, "/m/fg/fg.obj", "/m/bg/bg.obj",
-         "/m/out/result.obj", {"mtllib ../fg/mat/a.mtl", "mtllib ../shared/b.mtl"}},
-        {"one file by two names", {"mtllib ../lib/a.mtl"}, {"mtllib a.mtl"}, "/m/fg/fg.obj", "/m/lib/bg.obj",
-         "/m/out.obj", {"mtllib lib/a.mtl"}},
-        {"absolute paths kept", {"mtllib /libs/a.mtl"}, {"mtllib /libs/a.mtl /libs/b.mtl"}, "/m/fg.obj", "/n/bg.obj",
-         "/o/out.obj", {"mtllib /libs/a.mtl", "mtllib /libs/b.mtl"}},
+        {"a line of repeats only goes",
+         {"mtllib a.mtl b.mtl"},
+         {"mtllib b.mtl", "mtllib a.mtl"},
+         "/m/fg.obj",
+         "/m/bg.obj",
+         "/m/out.obj",
+         {"mtllib a.mtl b.mtl"}},
+        {"other folders",
+         {"mtllib mat/a.mtl"},
+         {"mtllib ../shared/b.mtl"},
+         "/m/fg/fg.obj",
+         "/m/bg/bg.obj",
+         "/m/out/result.obj",
+         {"mtllib ../fg/mat/a.mtl", "mtllib ../shared/b.mtl"}},
+        {"one file by two names",
+         {"mtllib ../lib/a.mtl"},
+         {"mtllib a.mtl"},
+         "/m/fg/fg.obj",
+         "/m/lib/bg.obj",
+         "/m/out.obj",
+         {"mtllib lib/a.mtl"}},
+        {"absolute paths kept",
+         {"mtllib /libs/a.mtl"},
+         {"mtllib /libs/a.mtl /libs/b.mtl"},
+         "/m/fg.obj",
+         "/n/bg.obj",
+         "/o/out.obj",
+         {"mtllib /libs/a.mtl", "mtllib /libs/b.mtl"}},
         {"no libraries", {}, {"mtllib"}, "/m/fg.obj", "/n/bg.obj", "/o/out.obj", {}},
     };
     for (const Case &c : cases)
@@ -481,11 +520,13 @@ TEST(ResultMtllibs, AnObjResultListsTheLibrariesOfBothInputs) {
     fs::create_directories(folder.path / "bg");
     fs::create_directories(folder.path / "out");
     const std::string fg = folder.Write("fg/fg.obj", "mtllib walls.mtl\n" + std::string(kFourPoints) + "f 1 2 3 4\n");
-    const std::string bg = folder.Write("bg/bg.obj", "mtllib stones.mtl ../fg/walls.mtl\nv 0 0 0\nv 0.1 0 0\nv 0 0.1 0\n"
-                                                     "vt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
+    const std::string bg = folder.Write("bg/bg.obj",
+                                        "mtllib stones.mtl ../fg/walls.mtl\nv 0 0 0\nv 0.1 0 0\nv 0 0.1 0\n"
+                                        "vt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
     const std::string out = (folder.path / "out" / "result.obj").string();
     std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
-    const int status = tool::RunTool({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, stdoutFile, errFile, false, {});
+    const int status =
+        tool::RunTool({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, stdoutFile, errFile, false, {});
     std::fclose(stdoutFile);
     std::fclose(errFile);
     ASSERT_EQ(status, 0);
@@ -523,7 +564,8 @@ struct Materials {
 Materials MaterialsOf(const tool::LwoObject &object) {
     Materials found;
     std::vector<std::string> chunks = object.keptBefore;
-    for (const tool::LwoLayer &layer : object.layers) chunks.insert(chunks.end(), layer.keptAfter.begin(), layer.keptAfter.end());
+    for (const tool::LwoLayer &layer : object.layers)
+        chunks.insert(chunks.end(), layer.keptAfter.begin(), layer.keptAfter.end());
     for (const std::string &chunk : chunks) {
         if (chunk.compare(0, 4, "CLIP") == 0) {
             const uint32_t index = uint32_t(uint8_t(chunk[11])) | uint32_t(uint8_t(chunk[10])) << 8;
@@ -532,7 +574,8 @@ Materials MaterialsOf(const tool::LwoObject &object) {
             const std::string name(chunk.c_str() + 8);
             found.surfaces.push_back(name);
             const size_t imag = chunk.find("IMAG");
-            found.images[name] = imag == std::string::npos ? 0 : uint32_t(uint8_t(chunk[imag + 6])) << 8 | uint8_t(chunk[imag + 7]);
+            found.images[name] =
+                imag == std::string::npos ? 0 : uint32_t(uint8_t(chunk[imag + 6])) << 8 | uint8_t(chunk[imag + 7]);
         }
     }
     return found;
@@ -592,10 +635,12 @@ TEST(BackgroundSurfaces, TheCopiesSurfacesAndImagesAreCarried) {
     EXPECT_EQ(materials.surfaces, (std::vector<std::string>{"Stone", "Same", "Stone (background)", "Moss"}));
     // The background's image 1 is another file than the foreground's 1: it becomes 2.
     EXPECT_EQ(materials.clips, (std::vector<std::pair<uint32_t, std::string>>{{1, "a.png"}, {2, "b.png"}}));
-    EXPECT_EQ(materials.images, (std::map<std::string, uint32_t>{{"Stone", 1}, {"Same", 0}, {"Stone (background)", 2}, {"Moss", 2}}));
+    EXPECT_EQ(materials.images,
+              (std::map<std::string, uint32_t>{{"Stone", 1}, {"Same", 0}, {"Stone (background)", 2}, {"Moss", 2}}));
     std::vector<std::string> surfaces;
     const uint32_t layer = object.layers[0].documentLayer;
-    for (uint32_t p = 0; p < document.layer(layer).polygonCount(); ++p) surfaces.push_back(document.SurfaceOf(layer, p));
+    for (uint32_t p = 0; p < document.layer(layer).polygonCount(); ++p)
+        surfaces.push_back(document.SurfaceOf(layer, p));
     EXPECT_EQ(surfaces, (std::vector<std::string>{"Stone", "Stone (background)", "Moss", "Same"}));
 }
 

@@ -47,7 +47,8 @@ struct ToolTest : ::testing::Test {
         std::fclose(errors);
         return status;
     }
-    int Apply(const std::string &fg, const std::string &bg, std::vector<std::string> more = {}, tool::RunHooks hooks = {}) {
+    int Apply(const std::string &fg, const std::string &bg, std::vector<std::string> more = {},
+              tool::RunHooks hooks = {}) {
         std::vector<std::string> args = {"apply", "--fg", Path(fg), "--bg", Path(bg), "-o", Path("out.obj"), "--quiet"};
         args.insert(args.end(), more.begin(), more.end());
         return Tool(args, hooks);
@@ -236,7 +237,8 @@ TEST_F(ToolTest, APointAtTwoCornersOfOneFaceKeepsItsFirstUV) {
     ASSERT_TRUE(document.GetPolygonValue(0, layer, 1, 0, value));  // another face may still differ
     EXPECT_EQ(value[1], 1.0f);
     EXPECT_EQ(info.warnings,
-              (std::vector<std::string>{"twice.obj: line 6: a point at two corners of one face with two UVs keeps the first"}));
+              (std::vector<std::string>{
+                  "twice.obj: line 6: a point at two corners of one face with two UVs keeps the first"}));
 }
 
 TEST_F(ToolTest, CopiesMissingForNoReasonInTheDocumentAreWarnedOfToo) {

@@ -29,8 +29,8 @@ inline bool IsNameTag(LWID type) {
 }  // namespace lwo
 
 struct LwoLayer {
-    int number = 0;           // the LAYR number
-    std::string layr;         // the LAYR chunk's body, as read
+    int number = 0;    // the LAYR number
+    std::string layr;  // the LAYR chunk's body, as read
     uint32_t documentLayer = 0;
     // The VMPA body that stood before the VMAP of (type, name) in this layer.
     std::map<std::pair<LWID, std::string>, std::string> vmpa;

@@ -81,8 +81,9 @@ bool LwoParser::ParseForm() {
         if (!header.U4(id) || !header.U4(length)) return Fail("truncated chunk header at byte " + std::to_string(at));
         const size_t begin = at + 8;
         if (length > end - begin)
-            return FailIn(id, at, "its size " + std::to_string(length) + " runs past its FORM (which ends at byte " +
-                                      std::to_string(end) + ")");
+            return FailIn(id, at,
+                          "its size " + std::to_string(length) + " runs past its FORM (which ends at byte " +
+                              std::to_string(end) + ")");
         if (!Chunk(id, at, begin, begin + length)) return false;
         at = begin + length + (length & 1);
     }
@@ -148,8 +149,9 @@ bool LwoParser::VertexMap(ChunkCursor &in, bool perPolygon, LWID id, size_t offs
     if (!in.U4(type) || !in.U2(dim) || !in.S0(name)) return FailIn(id, offset, "truncated header");
     const int map = int(document_.AddVMap(type, name, int(dim)));  // finds the map of exactly this type and name
     if (document_.vmaps()[uint32_t(map)].dim != int(dim))
-        return FailIn(id, offset, "map \"" + name + "\" has dimension " + std::to_string(dim) + " here and " +
-                                      std::to_string(document_.vmaps()[uint32_t(map)].dim) + " before");
+        return FailIn(id, offset,
+                      "map \"" + name + "\" has dimension " + std::to_string(dim) + " here and " +
+                          std::to_string(document_.vmaps()[uint32_t(map)].dim) + " before");
     object_.layers.back().maps.insert({type, name});
     if (!perPolygon && !pendingVmpa_.empty()) object_.layers.back().vmpa[{type, name}] = pendingVmpa_;
     pendingVmpa_.clear();
@@ -157,21 +159,23 @@ bool LwoParser::VertexMap(ChunkCursor &in, bool perPolygon, LWID id, size_t offs
     while (in.More()) {
         const size_t entry = in.at();
         uint32_t point = 0, polygon = 0;
-        if (!in.VX(point) || (perPolygon && !in.VX(polygon))) return FailIn(id, offset, "truncated entry at byte " + std::to_string(entry));
+        if (!in.VX(point) || (perPolygon && !in.VX(polygon)))
+            return FailIn(id, offset, "truncated entry at byte " + std::to_string(entry));
         for (float &value : values)
             if (!in.F4(value)) return FailIn(id, offset, "truncated entry at byte " + std::to_string(entry));
         if (point >= points_.size())
-            return FailIn(id, offset, "point index " + std::to_string(point) + " out of range (" +
-                                          std::to_string(points_.size()) + " points)");
+            return FailIn(id, offset,
+                          "point index " + std::to_string(point) + " out of range (" + std::to_string(points_.size()) +
+                              " points)");
         if (perPolygon && polygon >= polygons_.size())
-            return FailIn(id, offset, "polygon index " + std::to_string(polygon) + " out of range (" +
-                                          std::to_string(polygons_.size()) + " polygons)");
+            return FailIn(id, offset,
+                          "polygon index " + std::to_string(polygon) + " out of range (" +
+                              std::to_string(polygons_.size()) + " polygons)");
         if (perPolygon) {
             if (!document_.WritePolygonValue(uint32_t(map), layer, polygons_[polygon], points_[point], values.data()))
-                return FailIn(id, offset, "point " + std::to_string(point) + " is no corner of polygon " +
-                                              std::to_string(polygon));
-        }
-        else document_.WritePointValue(uint32_t(map), layer, points_[point], values.data());
+                return FailIn(id, offset,
+                              "point " + std::to_string(point) + " is no corner of polygon " + std::to_string(polygon));
+        } else document_.WritePointValue(uint32_t(map), layer, points_[point], values.data());
     }
     return true;
 }
@@ -190,8 +194,9 @@ bool LwoParser::Polygons(ChunkCursor &in, size_t offset) {
             uint32_t index = 0;
             if (!in.VX(index)) return FailIn(kPols, offset, "truncated polygon");
             if (index >= points_.size())
-                return FailIn(kPols, offset, "point index " + std::to_string(index) + " out of range (" +
-                                                 std::to_string(points_.size()) + " points)");
+                return FailIn(kPols, offset,
+                              "point index " + std::to_string(index) + " out of range (" +
+                                  std::to_string(points_.size()) + " points)");
             corner = points_[index];
         }
         uint32_t polygon = document_.AddPolygon(layer, corners, "Default", type);
@@ -209,12 +214,14 @@ bool LwoParser::PolygonTags(ChunkCursor &in, size_t offset) {
         uint32_t polygon = 0, tag = 0;
         if (!in.VX(polygon) || !in.U2(tag)) return FailIn(kPtag, offset, "truncated entry");
         if (polygon >= polygons_.size())
-            return FailIn(kPtag, offset, "polygon index " + std::to_string(polygon) + " out of range (" +
-                                             std::to_string(polygons_.size()) + " polygons)");
+            return FailIn(kPtag, offset,
+                          "polygon index " + std::to_string(polygon) + " out of range (" +
+                              std::to_string(polygons_.size()) + " polygons)");
         const bool named = IsNameTag(type);
         if (named && tag >= object_.tags.size())
-            return FailIn(kPtag, offset, "tag index " + std::to_string(tag) + " out of range (" +
-                                             std::to_string(object_.tags.size()) + " tags)");
+            return FailIn(kPtag, offset,
+                          "tag index " + std::to_string(tag) + " out of range (" + std::to_string(object_.tags.size()) +
+                              " tags)");
         const uint32_t target = polygons_[polygon];
         if (type == kSurf) {
             document_.SetSurface(layer, target, object_.tags[tag]);
@@ -223,7 +230,8 @@ bool LwoParser::PolygonTags(ChunkCursor &in, size_t offset) {
         // A polygon's tags are kept in order of type (and of the file within a
         // type), the order in which the writer gives their PTAGs.
         sim::PolygonTags tags = document_.Tags(layer, target);
-        auto after = std::upper_bound(tags.begin(), tags.end(), type, [](LWID t, const auto &tag) { return t < tag.first; });
+        auto after =
+            std::upper_bound(tags.begin(), tags.end(), type, [](LWID t, const auto &tag) { return t < tag.first; });
         tags.emplace(after, type, named ? object_.tags[tag] : std::to_string(tag));
         document_.SetTags(layer, target, tags);
     }

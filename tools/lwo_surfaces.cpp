@@ -162,7 +162,8 @@ CarriedSurfaces CarrySurfaces(const LwoObject &foreground, const LwoObject &back
         const auto same = fgClips.find(index);
         uint32_t result = index;
         if (same == fgClips.end()) carried.chunks.push_back(*clip->second);
-        else if (*same->second != *clip->second) carried.chunks.push_back(RenumberedClip(*clip->second, result = nextClip++));
+        else if (*same->second != *clip->second)
+            carried.chunks.push_back(RenumberedClip(*clip->second, result = nextClip++));
         clipIndex.emplace(index, result);
         return result;
     };

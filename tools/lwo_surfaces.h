@@ -13,7 +13,7 @@
 namespace tool {
 
 struct CarriedSurfaces {
-    std::vector<std::string> chunks;                            // whole SURF and CLIP chunks, to add
+    std::vector<std::string> chunks;                           // whole SURF and CLIP chunks, to add
     std::vector<std::pair<std::string, std::string>> renamed;  // (background name, name in the result)
 };
 

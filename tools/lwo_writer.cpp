@@ -20,7 +20,7 @@ namespace {
 
 using namespace lwo;
 
-constexpr uint32_t kMaxCorners = 1023;  // the 10-bit count of POLS
+constexpr uint32_t kMaxCorners = 1023;    // the 10-bit count of POLS
 constexpr uint32_t kMaxIndex = 0xFFFFFF;  // a VX holds 24 bits at most
 constexpr size_t kMaxTags = 65536;        // PTAG names a tag in 2 bytes
 
@@ -89,7 +89,8 @@ void PutBigEndian(char *at, Unsigned value) {
 class StreamingOut {
 public:
     static constexpr bool kCounting = false;
-    StreamingOut(const ChunkSizes &sizes, const TextSink &sink) : sizes_(sizes), sink_(sink), buffer_(new char[kBuffer]) {}
+    StreamingOut(const ChunkSizes &sizes, const TextSink &sink)
+        : sizes_(sizes), sink_(sink), buffer_(new char[kBuffer]) {}
 
     // False when the first walk left this chunk out: the caller skips it.
     bool Begin(LWID id) {
@@ -165,7 +166,8 @@ private:
         }
     }
     void Flush() {
-        if (!failed_ && at_ != buffer_.get()) failed_ = !sink_(std::string_view(buffer_.get(), size_t(at_ - buffer_.get())));
+        if (!failed_ && at_ != buffer_.get())
+            failed_ = !sink_(std::string_view(buffer_.get(), size_t(at_ - buffer_.get())));
         at_ = buffer_.get();
     }
 
@@ -219,8 +221,8 @@ template <typename Out>
 class LayerWriter {
 public:
     LayerWriter(const sim::Document &document, const LwoLayer &layer, TagTable &tags, Out &out)
-        : document_(document), layer_(layer), index_(layer.documentLayer), source_(document.layer(index_)),
-          tags_(tags), out_(out) {}
+        : document_(document), layer_(layer), index_(layer.documentLayer), source_(document.layer(index_)), tags_(tags),
+          out_(out) {}
 
     bool Write(std::string &error);
 
@@ -253,11 +255,15 @@ template <typename Out>
 bool LayerWriter<Out>::Points(std::string &error) {
     const uint32_t count = source_.pointCount();
     if constexpr (Out::kCounting) {
-        if (count > kMaxIndex + 1) return error = LayerName() + ": " + std::to_string(count) + " points: LWO2 numbers at most " + std::to_string(kMaxIndex + 1) + " in a layer", false;
+        if (count > kMaxIndex + 1)
+            return error = LayerName() + ": " + std::to_string(count) + " points: LWO2 numbers at most " +
+                           std::to_string(kMaxIndex + 1) + " in a layer",
+                   false;
         if (!PositionsFit(error)) return false;
     }
     out_.Begin(kPnts);
-    float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::max()};
     float high[3] = {-low[0], -low[1], -low[2]};
     if constexpr (Out::kCounting) {
         out_.Count(uint64_t(count) * 12);
@@ -289,7 +295,8 @@ bool LayerWriter<Out>::PositionsFit(std::string &error) const {
         const sim::Vec3 &p = source_.position(i);
         for (double v : p)
             if (std::isfinite(v) && std::fabs(v) > double(std::numeric_limits<float>::max()))
-                return error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " + NumberText(v) + ", beyond the range of LWO2's 32-bit floats (about 3.4e38)",
+                return error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " + NumberText(v) +
+                               ", beyond the range of LWO2's 32-bit floats (about 3.4e38)",
                        false;
     }
     return true;
@@ -305,7 +312,8 @@ void LayerWriter<Out>::PointMaps() {
         // A map without point values here is still written (empty) when the
         // layer had its VMAP or holds per-polygon values of it: maps then
         // come back in the same order.
-        if (!AnyPointValue(points) && !layer_.maps.count({map.type, map.name}) && document_.CornerValueCount(m, index_) == 0)
+        if (!AnyPointValue(points) && !layer_.maps.count({map.type, map.name}) &&
+            document_.CornerValueCount(m, index_) == 0)
             continue;
         auto vmpa = layer_.vmpa.find({map.type, map.name});
         if (vmpa != layer_.vmpa.end() && out_.Begin(kVmpa)) {
@@ -449,7 +457,8 @@ public:
         CountingOut out(sizes_);
         for (const LwoLayer &layer : object_.layers) {
             if (!LayerWriter<CountingOut>(document_, layer, tags_, out).Write(error)) return false;
-            if (!out.fault().empty()) return error = "layer " + std::to_string(layer.number) + ": " + out.fault(), false;
+            if (!out.fault().empty())
+                return error = "layer " + std::to_string(layer.number) + ": " + out.fault(), false;
         }
         if (!TagsFit(error)) return false;
         for (const std::string &chunk : object_.keptBefore) sizes_.total += chunk.size();

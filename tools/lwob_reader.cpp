@@ -43,10 +43,10 @@ private:
     LwoObject &object_;
     uint32_t layer_ = 0;
     std::string error_;
-    std::vector<uint32_t> points_;          // of the latest PNTS, to which polygons refer
-    std::vector<uint32_t> surfaces_;        // SRFS name k + 1 → document surface
-    std::vector<uint32_t> corners_;         // kept from polygon to polygon
-    size_t surfaceSettings_ = 0;            // SURF chunks, not kept
+    std::vector<uint32_t> points_;    // of the latest PNTS, to which polygons refer
+    std::vector<uint32_t> surfaces_;  // SRFS name k + 1 → document surface
+    std::vector<uint32_t> corners_;   // kept from polygon to polygon
+    size_t surfaceSettings_ = 0;      // SURF chunks, not kept
 };
 
 bool LwobParser::Parse(std::vector<std::string> &warnings, std::string &error) {
@@ -68,8 +68,9 @@ bool LwobParser::Parse(std::vector<std::string> &warnings, std::string &error) {
             return error = name_ + ": truncated chunk header at byte " + std::to_string(at), false;
         const size_t begin = at + 8;
         if (length > end - begin) {
-            FailIn(id, at, "its size " + std::to_string(length) + " runs past its FORM (which ends at byte " +
-                               std::to_string(end) + ")");
+            FailIn(id, at,
+                   "its size " + std::to_string(length) + " runs past its FORM (which ends at byte " +
+                       std::to_string(end) + ")");
             return error = error_, false;
         }
         if (!Chunk(id, at, begin, begin + length)) return error = error_, false;
@@ -96,7 +97,8 @@ bool LwobParser::Points(ChunkCursor &in, size_t offset) {
     points_.clear();
     while (in.More()) {
         float x, y, z;
-        if (!in.F4(x) || !in.F4(y) || !in.F4(z)) return FailIn(kPnts, offset, "its size is not a whole number of points");
+        if (!in.F4(x) || !in.F4(y) || !in.F4(z))
+            return FailIn(kPnts, offset, "its size is not a whole number of points");
         points_.push_back(document_.AddPoint(layer_, {double(x), double(y), double(z)}));
     }
     return true;
@@ -125,8 +127,9 @@ bool LwobParser::Polygons(ChunkCursor &in, LWID id, size_t offset, bool curves) 
             uint32_t index = 0;
             if (!in.U2(index)) return FailIn(id, offset, truncated());
             if (index >= points_.size())
-                return FailIn(id, offset, "point index " + std::to_string(index) + " out of range (" +
-                                              std::to_string(points_.size()) + " points)");
+                return FailIn(id, offset,
+                              "point index " + std::to_string(index) + " out of range (" +
+                                  std::to_string(points_.size()) + " points)");
             corner = points_[index];
         }
         uint32_t word = 0, flags = 0;
@@ -136,9 +139,9 @@ bool LwobParser::Polygons(ChunkCursor &in, LWID id, size_t offset, bool curves) 
         // A curve has no detail polygons: its number is never negative.
         const uint32_t number = details ? uint32_t(-surface) : surface > 0 ? uint32_t(surface) : 0;
         if (number < 1 || number > surfaces_.size())
-            return FailIn(id, offset, "surface number " + std::to_string(surface) + " at byte " + std::to_string(entry) +
-                                          " is out of range (" + std::to_string(surfaces_.size()) +
-                                          " surfaces in SRFS so far)");
+            return FailIn(id, offset,
+                          "surface number " + std::to_string(surface) + " at byte " + std::to_string(entry) +
+                              " is out of range (" + std::to_string(surfaces_.size()) + " surfaces in SRFS so far)");
         uint32_t polygon = 0;
         if (!document_.AppendPolygon(layer_, corners_.data(), count, surfaces_[number - 1], type, polygon))
             throw std::length_error("too many corners in one layer");
@@ -147,7 +150,8 @@ bool LwobParser::Polygons(ChunkCursor &in, LWID id, size_t offset, bool curves) 
         if (detailsDue > 0) --detailsDue;
         if (details) {
             uint32_t more = 0;
-            if (!in.U2(more)) return FailIn(id, offset, "no count of detail polygons at byte " + std::to_string(in.at()));
+            if (!in.U2(more))
+                return FailIn(id, offset, "no count of detail polygons at byte " + std::to_string(in.at()));
             detailsDue += more;
         }
     }

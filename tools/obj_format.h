@@ -25,8 +25,8 @@ struct ObjInfo {
 // tools/input_file.h); the document may then hold part of the file.
 bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error);
 // Same, from text already in memory; `name` stands for the file in messages.
-bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer,
-              ObjInfo &info, std::string &error);
+bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info,
+              std::string &error);
 
 // Receives the text in pieces of a few hundred kilobytes, in order, always
 // on the thread that started the write.

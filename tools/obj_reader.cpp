@@ -92,9 +92,7 @@ private:
 
 // Words are separated by spaces, tabs and carriage returns; every other
 // byte (even other control characters) belongs to a word.
-inline bool IsSeparator(char c) {
-    return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r');
-}
+inline bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r'); }
 
 void ObjParser::Split(std::string_view line) {
     words_.clear();
@@ -242,7 +240,8 @@ void ObjParser::AddUVs(uint32_t polygon, size_t first, uint32_t count) {
         if (decided >= 0) {
             const float *kept = uvs_[size_t(decided)].data();
             if ((kept[0] != uv[0] || kept[1] != uv[1]) && !repeatWarned_) {
-                Warn("line " + std::to_string(line_) + ": a point at two corners of one face with two UVs keeps the first");
+                Warn("line " + std::to_string(line_) +
+                     ": a point at two corners of one face with two UVs keeps the first");
                 repeatWarned_ = true;
             }
             continue;
@@ -301,8 +300,8 @@ bool ObjParser::Parse(std::string_view text, std::string &error) {
 
 }  // namespace
 
-bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer,
-              ObjInfo &info, std::string &error) {
+bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info,
+              std::string &error) {
     std::string_view body = text;
     // A UTF-8 byte-order mark is no part of the first line's keyword.
     if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);

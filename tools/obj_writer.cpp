@@ -74,8 +74,8 @@ struct FreshUV {
 
 // What the block wrote in a way that loses something, for the warnings.
 struct Losses {
-    uint64_t manyUVMaps = 0;   // polygons with values in more than one UV map
-    uint64_t noCorners = 0;    // polygons left out
+    uint64_t manyUVMaps = 0;              // polygons with values in more than one UV map
+    uint64_t noCorners = 0;               // polygons left out
     std::map<LWID, uint64_t> otherTypes;  // polygons not faces, by type
     void Add(const Losses &more) {
         manyUVMaps += more.manyUVMaps, noCorners += more.noCorners;
@@ -91,7 +91,7 @@ struct Block {
     std::vector<uint32_t> uvs;      // per corner: its UV's number in the block (from 1), 0 for none
     std::vector<BlockUV> distinct;  // the block's UVs, in order of first use
     FirstUseNumbers blockNumbers;
-    std::vector<uint32_t> points;   // one polygon's corners
+    std::vector<uint32_t> points;  // one polygon's corners
     FirstCorners firstCorners;
     // Numbered in block order:
     std::vector<uint32_t> fileNumbers;  // per block UV (from 1; [0] is 0): its vt number in the file
@@ -108,7 +108,8 @@ bool Refuse(const std::string &element, const std::string &fault, std::string *r
 // false when OBJ cannot hold one.
 bool MtllibLines(const std::vector<std::string> &mtllibs, std::string &out, std::string *refusal) {
     for (std::string_view line : mtllibs) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
         if (const std::string fault = ObjNameFault(line); !fault.empty())
             return Refuse("the mtllib line " + QuotedName(line) + " cannot be written to OBJ", fault, refusal);
         sim::Append(out, line, "\n");
@@ -135,9 +136,7 @@ std::vector<UVValues> UVMaps(const sim::Document &document, const sim::Layer &la
     return uvMaps;
 }
 
-std::string TypeName(LWID type) {
-    return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
-}
+std::string TypeName(LWID type) { return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)}; }
 
 // The maps with values in the layer that OBJ has no place for: all but the UV maps.
 std::string MapsLeftOut(const sim::Document &document, uint32_t layer) {
@@ -240,7 +239,8 @@ bool ObjWriter::Prepare(Block &block) {
     if (nextPoint_ < source_.pointCount()) {
         block.faces = false;
         block.first = nextPoint_;
-        block.last = nextPoint_ = uint32_t(std::min<uint64_t>(uint64_t(nextPoint_) + kPointsPerBlock, source_.pointCount()));
+        block.last = nextPoint_ =
+            uint32_t(std::min<uint64_t>(uint64_t(nextPoint_) + kPointsPerBlock, source_.pointCount()));
         return true;
     }
     if (nextPolygon_ == source_.polygonCount()) return false;
@@ -289,7 +289,8 @@ void ObjWriter::SurveyUVs(Block &block) const {
         block.points.resize(count);
         for (uint32_t k = 0; k < count; ++k) block.points[k] = source_.corner(polygon, k);
         const UVValues *map = MapOf(polygon, block);
-        const bool ownValues = map && map->corners && map->corners->HasRun(polygon);  // values for this polygon in particular
+        const bool ownValues =
+            map && map->corners && map->corners->HasRun(polygon);  // values for this polygon in particular
         if (ownValues) block.firstCorners.Find(count, [&](uint32_t k) { return block.points[k]; });
         for (uint32_t k = 0; k < count; ++k) {
             const float *uv = ownValues ? map->corners->Find(polygon, block.firstCorners[k]) : nullptr;
@@ -415,8 +416,9 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
 std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
                       std::string *refusal, std::vector<std::string> *warnings) {
     std::string text;
-    if (!WriteObj(document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; }, refusal,
-                  0, warnings))
+    if (!WriteObj(
+            document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; }, refusal, 0,
+            warnings))
         text.clear();
     return text;
 }

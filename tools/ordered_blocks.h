@@ -165,8 +165,7 @@ public:
         try {
             for (unsigned i = 0; i < threads; ++i) threads_.emplace_back(work);
         } catch (const std::system_error &) {
-        } catch (const std::bad_alloc &) {
-        }
+        } catch (const std::bad_alloc &) {}
     }
     ~Pool() {
         queue_.Stop();

@@ -83,8 +83,8 @@ bool PickLayer(const std::string &path, const MeshInput &input, std::optional<in
     if (number) {
         const LwoLayer *found = input.object.Layer(*number);
         if (!found)
-            return error = name + " has no layer " + std::to_string(*number) + " (its layers: " +
-                           input.object.LayerNumbers() + ")",
+            return error = name + " has no layer " + std::to_string(*number) +
+                           " (its layers: " + input.object.LayerNumbers() + ")",
                    false;
         layer = found->documentLayer;
         layerNumber = found->number;
@@ -127,15 +127,21 @@ bool PrepareMesh(const sim::Document &document, uint32_t fg, const LwoObject &ob
         if (format == MeshFormat::Lwo) {
             // Streamed chunk by chunk: WriteLwo checks every limit before its first byte.
             progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
-            prepared = outputs.Prepare(0, [&](const ContentSink &sink) {
-                return WriteLwo(document, object, Watched(sink, hooks, progress), refusal);
-            }, error);
+            prepared = outputs.Prepare(
+                0,
+                [&](const ContentSink &sink) {
+                    return WriteLwo(document, object, Watched(sink, hooks, progress), refusal);
+                },
+                error);
         } else {
             progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
-            prepared = outputs.Prepare(0, [&](const ContentSink &sink) {
-                warnings.clear();
-                return WriteObj(document, fg, mtllibs, Watched(sink, hooks, progress), &refusal, 0, &warnings);
-            }, error);
+            prepared = outputs.Prepare(
+                0,
+                [&](const ContentSink &sink) {
+                    warnings.clear();
+                    return WriteObj(document, fg, mtllibs, Watched(sink, hooks, progress), &refusal, 0, &warnings);
+                },
+                error);
         }
     } catch (const std::bad_alloc &) {
         return error = "out of memory while writing " + outputs.Name(0), false;
@@ -153,13 +159,14 @@ bool PreparePicture(const sim::Document &document, uint32_t fg, size_t firstCopy
     std::string png;
     progress.Begin("drawing " + outputs.Name(1));
     try {
-        if (!EncodePng(RenderLayer(document, fg, view), png, error)) return error = outputs.Name(1) + ": " + error, false;
+        if (!EncodePng(RenderLayer(document, fg, view), png, error))
+            return error = outputs.Name(1) + ": " + error, false;
     } catch (const std::bad_alloc &) {
         return error = "out of memory while drawing " + outputs.Name(1), false;
     }
     progress.Begin("writing " + outputs.Name(1), png.size(), /*bytes=*/true);
-    const bool prepared =
-        outputs.Prepare(1, [&](const ContentSink &sink) { return WriteInPieces(png, Watched(sink, hooks, progress)); }, error);
+    const bool prepared = outputs.Prepare(
+        1, [&](const ContentSink &sink) { return WriteInPieces(png, Watched(sink, hooks, progress)); }, error);
     progress.End();
     return prepared;
 }
@@ -189,8 +196,10 @@ std::unique_ptr<LwoObject> WithBackgroundSurfaces(sim::Document &document, uint3
     for (size_t r = 0; r < carried.renamed.size(); ++r) {
         const auto &[from, to] = carried.renamed[r];
         renamedTo[document.InternSurface(from)] = int64_t(r);
-        remarks.Warn("the background's surface \"" + from + "\" has other settings than the foreground's of that name: "
-                     "the copies carry it as \"" + to + "\"");
+        remarks.Warn("the background's surface \"" + from +
+                     "\" has other settings than the foreground's of that name: "
+                     "the copies carry it as \"" +
+                     to + "\"");
     }
     for (uint32_t p = firstCopy; p < document.layer(fg).polygonCount(); ++p) {
         const uint32_t surface = document.layer(fg).polygon(p).surface;
@@ -215,7 +224,8 @@ bool CheckCopies(const Uncopied &uncopied, const CopyCount &made, const RunOptio
     // What the document does not explain: copies missing beyond the polygons without a normal.
     const size_t expected = uncopied.selected - uncopied.count();
     if (made.copies < expected)
-        lines.push_back(Counted(expected - made.copies, "more selected polygon") + " got no copy, for no reason the tool can see");
+        lines.push_back(Counted(expected - made.copies, "more selected polygon") +
+                        " got no copy, for no reason the tool can see");
     if (made.copies == 0) lines.push_back("no copy was made");
     if (options.strict && !lines.empty()) {
         for (const std::string &line : lines) std::fprintf(err, "quorvane: %s\n", line.c_str());
@@ -229,8 +239,8 @@ bool CheckCopies(const Uncopied &uncopied, const CopyCount &made, const RunOptio
 // Runs the command on the scene in `host`, then prepares every output and
 // puts them in place together.
 int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput &fgInput, const MeshInput *bgFile,
-                  const std::vector<std::string> &mtllibs, const SceneNames &names, MeshFormat format, OutputFiles &outputs, const RunOptions &options, std::FILE *err,
-                  const RunHooks &hooks) {
+                  const std::vector<std::string> &mtllibs, const SceneNames &names, MeshFormat format,
+                  OutputFiles &outputs, const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     const Remarks remarks{err, options};
     ProgressLine progress(err, options.progress && !options.quiet);
     host.onMessage = [err, &progress](const sim::Message &message) {
@@ -256,7 +266,8 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     if (Cancelled(host, hooks)) return ReportCancelled(err);
-    if (result != AFUNC_OK) return Fail(err, "the command could not run (activation result " + std::to_string(result) + ")");
+    if (result != AFUNC_OK)
+        return Fail(err, "the command could not run (activation result " + std::to_string(result) + ")");
     if (!host.messages().empty()) {  // the command has said why; the tool says what to change
         const std::string hint = RefusalHint(host.messages().back().text, document, layers.fg, layers.bg, names);
         if (!hint.empty()) std::fprintf(err, "%s\n", hint.c_str());
@@ -272,7 +283,8 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
     if (!CheckCopies(uncopied, made, options, err, remarks)) return kExitFailed;
 
     std::unique_ptr<LwoObject> extended;
-    if (format == MeshFormat::Lwo && bgFile && bgFile->format == InputFormat::Lwo2 && fgInput.format == InputFormat::Lwo2) {
+    if (format == MeshFormat::Lwo && bgFile && bgFile->format == InputFormat::Lwo2 &&
+        fgInput.format == InputFormat::Lwo2) {
         try {
             extended = WithBackgroundSurfaces(host.document, layers.fg, uint32_t(polygonsBefore), fgInput.object,
                                               bgFile->object, remarks);
@@ -304,8 +316,8 @@ bool AnySelected(const sim::Document &document, uint32_t layer) {
     return false;
 }
 
-bool LoadShowingProgress(const std::string &path, const RunOptions &options, sim::Document &document,
-                         MeshInput &input, ProgressLine &progress, std::string &error) {
+bool LoadShowingProgress(const std::string &path, const RunOptions &options, sim::Document &document, MeshInput &input,
+                         ProgressLine &progress, std::string &error) {
     progress.Begin("reading " + InputName(path));
     const bool loaded = LoadMesh(path, options.maxInputBytes, document, input, error, [&](uint64_t bytes) {
         progress.Begin("parsing " + InputName(path), 0, /*bytes=*/true);
@@ -331,7 +343,8 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     for (const std::string *input : {&options.foreground, &options.background}) {
         if (input->empty()) continue;
         if (const int clash = outputs.SameFileAs(*input); clash >= 0)
-            return Fail(err, outputs.Option(size_t(clash)) + " " + outputs.Name(size_t(clash)) + " names an input file");
+            return Fail(err,
+                        outputs.Option(size_t(clash)) + " " + outputs.Name(size_t(clash)) + " names an input file");
     }
 
     sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
@@ -339,7 +352,8 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     MeshInput fgInput, bgInput;
     {
         ProgressLine progress(err, options.progress && !options.quiet);
-        if (!LoadShowingProgress(options.foreground, options, document, fgInput, progress, error)) return Fail(err, error);
+        if (!LoadShowingProgress(options.foreground, options, document, fgInput, progress, error))
+            return Fail(err, error);
         if (!oneFile && !LoadShowingProgress(options.background, options, document, bgInput, progress, error))
             return Fail(err, error);
     }
@@ -370,8 +384,7 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     std::vector<MtllibSource> libraries{{options.foreground, &fgInput.obj.mtllibs}};
     if (!oneFile) libraries.push_back({options.background, &bgInput.obj.mtllibs});
     return CloneAndWrite(host, layers, fgInput, oneFile ? nullptr : &bgInput, ResultMtllibs(libraries, options.output),
-                         names, format, outputs,
-                         options, err, hooks);
+                         names, format, outputs, options, err, hooks);
 }
 
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
@@ -380,8 +393,9 @@ int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     std::string error;
     if (!PlanMeshOutput(options.output, options.format, outputs, format, error)) return Fail(err, error);
     // The picture goes beside a mesh file; a stream or device has no "beside".
-    const std::string picture =
-        !options.picture.empty() ? options.picture : outputs.IsFile(0) ? PictureBeside(options.output) : std::string();
+    const std::string picture = !options.picture.empty() ? options.picture
+                                : outputs.IsFile(0)      ? PictureBeside(options.output)
+                                                         : std::string();
     if (!picture.empty() && !PlanPictureOutput(picture, outputs, error)) return Fail(err, error);
     sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);

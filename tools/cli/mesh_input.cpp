@@ -30,8 +30,8 @@ bool ParseAsObj(const std::string &path, const std::string &bytes, sim::Document
 
 }  // namespace
 
-bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshInput &input,
-              std::string &error, const std::function<void(uint64_t bytes)> &reading) {
+bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshInput &input, std::string &error,
+              const std::function<void(uint64_t bytes)> &reading) {
     std::error_code ignored;
     if (path != "-" && std::filesystem::is_directory(path, ignored))
         return error = path + ": is a folder, not a mesh file", false;
@@ -44,7 +44,8 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
     try {
         switch (input.format) {
         case InputFormat::Lwo2: return ParseLwo(bytes, InputName(path), document, input.object, error);
-        case InputFormat::Lwob: return ParseLwob(bytes, InputName(path), document, input.object, input.obj.warnings, error);
+        case InputFormat::Lwob:
+            return ParseLwob(bytes, InputName(path), document, input.object, input.obj.warnings, error);
         case InputFormat::Obj: break;
         }
         return ParseAsObj(path, bytes, document, input, error);

@@ -19,7 +19,7 @@ const char *InputFormatName(InputFormat format);
 
 struct MeshInput {
     InputFormat format = InputFormat::Obj;
-    bool lwo = false;  // a LightWave object (LWO2 or LWOB), whose layers have LAYR numbers
+    bool lwo = false;    // a LightWave object (LWO2 or LWOB), whose layers have LAYR numbers
     uint64_t bytes = 0;  // the file's size
     LwoObject object;
     ObjInfo obj;  // an OBJ's mtllib lines; the warnings of any reader
@@ -30,8 +30,8 @@ struct MeshInput {
 // else OBJ text (a FORM of another type is refused as no object). False
 // with `error` naming the file. `reading` (may be empty) hears the size once
 // the bytes are in, before they are parsed.
-bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshInput &input,
-              std::string &error, const std::function<void(uint64_t bytes)> &reading = {});
+bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshInput &input, std::string &error,
+              const std::function<void(uint64_t bytes)> &reading = {});
 
 // Whether an OBJ reader's warning is the one about dropped vertex normals,
 // which is a note (--verbose) rather than a warning: nearly every OBJ has them.
