@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_scenes.h"
+#include "bench/smoke_flag.h"
 #include "clone/activate.h"
 #include "sim/host.h"
 #include "sim/scene.h"
@@ -120,11 +121,7 @@ void Register(const char *name, void (*run)(benchmark::State &), std::vector<int
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
-        else args.push_back(argv[i]);
-    }
+    std::vector<char *> args = bench::WithoutSmokeFlag(argc, argv, smoke);
     int count = int(args.size());
     Register("WriteObj/threads", WriteObj, {1, 2, 4, 8});
     Register("ParseObj", ParseObj);

@@ -14,6 +14,7 @@
 
 #include "bench/bench_scenes.h"
 #include "bench/mesh_arrays.h"
+#include "bench/smoke_flag.h"
 #include "bench/store_host.h"
 #include "bench/thin_host.h"
 #include "clone/activate.h"
@@ -188,11 +189,7 @@ void PrintHostRatios(const std::map<std::string, double> &ns) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
-        else args.push_back(argv[i]);
-    }
+    std::vector<char *> args = bench::WithoutSmokeFlag(argc, argv, smoke);
     int count = int(args.size());
     const std::vector<int64_t> cube = {1, 100, 1000, 10000, 100000}, rock = {1, 100, 1000, 10000};
     for (const auto &[name, sizes] : {std::pair{std::string("cube"), cube}, std::pair{std::string("rock"), rock}}) {

@@ -356,6 +356,18 @@ struct TempFolder {
     }
 };
 
+// Runs `quorvane ARGS` in this process; what it said on standard error goes to `err`.
+int RunToolCapturingErrors(const std::vector<std::string> &args, std::string &err) {
+    std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
+    const int status = tool::RunTool(args, stdoutFile, errFile, false, {});
+    std::rewind(errFile);
+    err.clear();
+    for (int c; (c = std::fgetc(errFile)) != EOF;) err += char(c);
+    std::fclose(stdoutFile);
+    std::fclose(errFile);
+    return status;
+}
+
 std::string SmallLwo2() {
     sim::Document document;
     const uint32_t layer = document.AddLayer(sim::LayerRole::None, 1);
@@ -430,14 +442,8 @@ TEST(InputFormat, AnLwobForegroundWritesAsLwo2WithItsSurfaces) {
     const std::string bg =
         folder.Write("bg.obj", "v 0 0 0\nv 0.1 0 0\nv 0 0.1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
     const std::string out = (folder.path / "out.lwo").string();
-    std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
-    const int status =
-        tool::RunTool({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, stdoutFile, errFile, false, {});
-    std::rewind(errFile);
     std::string err;
-    for (int c; (c = std::fgetc(errFile)) != EOF;) err += char(c);
-    std::fclose(stdoutFile);
-    std::fclose(errFile);
+    const int status = RunToolCapturingErrors({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, err);
     ASSERT_EQ(status, 0) << err;
     std::ifstream file(out, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -524,12 +530,9 @@ TEST(ResultMtllibs, AnObjResultListsTheLibrariesOfBothInputs) {
                                         "mtllib stones.mtl ../fg/walls.mtl\nv 0 0 0\nv 0.1 0 0\nv 0 0.1 0\n"
                                         "vt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
     const std::string out = (folder.path / "out" / "result.obj").string();
-    std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
-    const int status =
-        tool::RunTool({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, stdoutFile, errFile, false, {});
-    std::fclose(stdoutFile);
-    std::fclose(errFile);
-    ASSERT_EQ(status, 0);
+    std::string err;
+    const int status = RunToolCapturingErrors({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, err);
+    ASSERT_EQ(status, 0) << err;
     std::ifstream file(out);
     std::string first, second, third;
     std::getline(file, first);
@@ -613,13 +616,8 @@ TEST(BackgroundSurfaces, TheCopiesSurfacesAndImagesAreCarried) {
     }
     const std::string bg = folder.Write("bg.lwo", bytes);
     const std::string out = (folder.path / "out.lwo").string();
-    std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
-    const int status = tool::RunTool({"apply", "--fg", fg, "--bg", bg, "-o", out}, stdoutFile, errFile, false, {});
-    std::rewind(errFile);
     std::string err;
-    for (int c; (c = std::fgetc(errFile)) != EOF;) err += char(c);
-    std::fclose(stdoutFile);
-    std::fclose(errFile);
+    const int status = RunToolCapturingErrors({"apply", "--fg", fg, "--bg", bg, "-o", out}, err);
     ASSERT_EQ(status, 0) << err;
     EXPECT_NE(err.find("quorvane: warning: the background's surface \"Stone\" has other settings than the "
                        "foreground's of that name: the copies carry it as \"Stone (background)\"\n"),
