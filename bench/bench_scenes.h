@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/mesh_arrays.h"
-#include "sim/document.h"
+#include "sim/document/document.h"
 
 namespace bench {
 

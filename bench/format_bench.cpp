@@ -13,10 +13,10 @@
 #include "bench/bench_scenes.h"
 #include "bench/smoke_flag.h"
 #include "clone/activate.h"
-#include "sim/host.h"
-#include "sim/scene.h"
-#include "tools/lwo_format.h"
-#include "tools/obj_format.h"
+#include "sim/host/host.h"
+#include "sim/document/scene.h"
+#include "formats/lwo/lwo_format.h"
+#include "formats/obj/obj_format.h"
 
 namespace {
 

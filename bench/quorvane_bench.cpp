@@ -19,9 +19,9 @@
 #include "bench/thin_host.h"
 #include "clone/activate.h"
 #include "clone/placement.h"
-#include "sim/host.h"
-#include "sim/scene.h"
-#include "tools/picture/render.h"
+#include "sim/host/host.h"
+#include "sim/document/scene.h"
+#include "picture/render.h"
 
 namespace {
 

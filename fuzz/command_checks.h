@@ -13,8 +13,8 @@
 #include <limits>
 
 #include "clone/activate.h"
-#include "sim/host.h"
-#include "sim/scene.h"
+#include "sim/host/host.h"
+#include "sim/document/scene.h"
 
 namespace command_checks {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "sim/document.h"
-#include "tools/lwo_format.h"
+#include "sim/document/document.h"
+#include "formats/lwo/lwo_format.h"
 
 // Null when the promises hold for `bytes`; otherwise what broke.
 inline const char *CheckLwoBytes(const std::string &bytes) {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "sim/document.h"
-#include "tools/obj_format.h"
+#include "sim/document/document.h"
+#include "formats/obj/obj_format.h"
 
 // The document's description without maps that hold no value: OBJ has no way
 // to write a map without values (`vt` lines no face uses make one).

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "tests/tool_fixture.h"
-#include "tools/cli/json_text.h"
+#include "cli/json_text.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;

@@ -7,7 +7,7 @@
 
 #include "clone/point_map.h"
 #include "clone/polygon_copy.h"
-#include "sim/geometry.h"
+#include "sim/document/geometry.h"
 #include "tests/command_fixture.h"
 
 using sim::Op;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "clone/activate.h"
-#include "sim/host.h"
-#include "sim/scene.h"
+#include "sim/host/host.h"
+#include "sim/document/scene.h"
 
 struct CommandRig {
     sim::Host host;

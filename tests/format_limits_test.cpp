@@ -7,8 +7,8 @@
 #include <functional>
 #include <limits>
 
-#include "tools/lwo_format.h"
-#include "tools/obj_format.h"
+#include "formats/lwo/lwo_format.h"
+#include "formats/obj/obj_format.h"
 
 namespace {
 

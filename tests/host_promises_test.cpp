@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "sim/host.h"
-#include "sim/scene.h"
+#include "sim/host/host.h"
+#include "sim/document/scene.h"
 #include "tests/scan_helpers.h"
 
 using namespace sim;

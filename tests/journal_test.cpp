@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "clone/activate.h"
-#include "sim/host.h"
-#include "sim/scene.h"
+#include "sim/host/host.h"
+#include "sim/document/scene.h"
 
 namespace {
 

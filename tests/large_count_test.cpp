@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "clone/activate.h"
-#include "sim/host.h"
-#include "sim/scene.h"
+#include "sim/host/host.h"
+#include "sim/document/scene.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "tools/lwo_format.h"
+#include "formats/lwo/lwo_format.h"
 
 int main(int argc, char **argv) {
     if (argc != 3) return std::fprintf(stderr, "usage: lwo-copy IN.lwo OUT.lwo\n"), 2;

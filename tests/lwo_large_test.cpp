@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "tools/lwo_format.h"
+#include "formats/lwo/lwo_format.h"
 
 namespace {
 

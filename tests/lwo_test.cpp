@@ -10,10 +10,10 @@
 #include <sstream>
 #include <stdlib.h>  // mkdtemp
 
-#include "sim/scene.h"
+#include "sim/document/scene.h"
 #include "tests/seamed_mesh.h"
-#include "tools/cli/cli.h"
-#include "tools/lwo_format.h"
+#include "cli/cli.h"
+#include "formats/lwo/lwo_format.h"
 
 namespace fs = std::filesystem;
 

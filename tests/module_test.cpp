@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "clone/activate.h"
-#include "sim/module_loader.h"
-#include "sim/scene.h"
+#include "sim/host/module_loader.h"
+#include "sim/document/scene.h"
 
 namespace {
 

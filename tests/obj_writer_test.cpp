@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "tests/seamed_mesh.h"
-#include "tools/obj_format.h"
+#include "formats/obj/obj_format.h"
 
 namespace {
 

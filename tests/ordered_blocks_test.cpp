@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <stdlib.h>  // setenv
 
-#include "tools/ordered_blocks.h"
+#include "formats/ordered_blocks.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "clone/placement.h"
-#include "sim/host.h"
-#include "sim/scene.h"
+#include "sim/host/host.h"
+#include "sim/document/scene.h"
 
 namespace {
 

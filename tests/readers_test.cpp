@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "fuzz/lwo_checks.h"
-#include "sim/document.h"
-#include "tools/cli/cli.h"
-#include "tools/cli/material_libraries.h"
-#include "tools/cli/mesh_input.h"
-#include "tools/input_file.h"
-#include "tools/lwo_format.h"
-#include "tools/lwob_format.h"
-#include "tools/obj_format.h"
+#include "sim/document/document.h"
+#include "cli/cli.h"
+#include "cli/material_libraries.h"
+#include "cli/mesh_input.h"
+#include "platform/input_file.h"
+#include "formats/lwo/lwo_format.h"
+#include "formats/lwob/lwob_format.h"
+#include "formats/obj/obj_format.h"
 
 namespace fs = std::filesystem;
 

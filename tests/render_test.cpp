@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <stdlib.h>  // mkdtemp
 
-#include "sim/scene.h"
-#include "tools/cli/cli.h"
-#include "tools/picture/png_file.h"
-#include "tools/picture/render.h"
+#include "sim/document/scene.h"
+#include "cli/cli.h"
+#include "picture/png_file.h"
+#include "picture/render.h"
 
 namespace {
 

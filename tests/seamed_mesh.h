@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/document.h"
+#include "sim/document/document.h"
 
 namespace test {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/geometry.h"
-#include "sim/host.h"
-#include "sim/scene.h"
+#include "sim/document/geometry.h"
+#include "sim/host/host.h"
+#include "sim/document/scene.h"
 #include "tests/scan_helpers.h"
 
 using namespace sim;

@@ -23,8 +23,8 @@
 #include <sstream>
 
 #include "tests/tool_fixture.h"
-#include "tools/byte_size.h"
-#include "tools/lwo_format.h"
+#include "platform/byte_size.h"
+#include "formats/lwo/lwo_format.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;

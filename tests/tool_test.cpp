@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/scene.h"
-#include "tools/cli/cli.h"
-#include "tools/obj_format.h"
+#include "sim/document/scene.h"
+#include "cli/cli.h"
+#include "formats/obj/obj_format.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,48 @@
+// The tool's runs: the command applied to mesh files, or to the bundled
+// sample, in the simulated Modeler, with the foreground written afterwards.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "sim/host/host.h"
+#include "platform/input_file.h"
+
+namespace tool {
+
+// A run cancelled by a signal other than SIGINT exits 128 + its number.
+enum ExitStatus { kExitOk = 0, kExitFailed = 2, kExitCancelled = 130 };
+
+struct RunOptions {
+    // No background: both layers from the foreground file. "-" is standard
+    // input for an input, standard output for an output.
+    std::string foreground, background, output;
+    std::optional<int> fgLayer, bgLayer;  // LAYR numbers in LWO2 objects
+    std::string select = "all";
+    std::string picture;  // a PNG of the result, when set
+    std::string format;   // "obj" or "lwo": the mesh format for an output whose name has no .obj or .lwo
+    uint64_t maxInputBytes = kDefaultMaxInputBytes;  // each input larger than this is refused
+    bool quiet = false;                              // no progress, warnings or summary; errors still show
+    bool verbose = false;                            // notes too
+    bool strict = false;    // a selected polygon without a copy, or no copy at all, is an error
+    bool progress = false;  // `err` is a terminal: draw each lasting phase on one line there
+};
+
+// What a caller may add to a run: host faults for tests, and the front end's
+// cancel button (asked at every monitor step, at every piece written, and
+// once more before the outputs are put in place).
+struct RunHooks {
+    std::function<void(sim::Host &)> prepare;
+    std::function<bool()> cancelRequested;
+};
+
+// quorvane apply: plans the outputs (refusing what cannot be written before
+// anything is read), reads both files, selects, runs the command, prepares
+// every output and then puts them all in place.
+int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks = {});
+// quorvane demo: the same on the bundled sample.
+int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks = {});
+
+}  // namespace tool

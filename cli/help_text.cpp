@@ -1,0 +1,127 @@
+#include "cli/help_text.h"
+
+#include <cstring>
+
+namespace tool {
+
+namespace {
+
+struct CommandText {
+    const char *name, *usage, *details;
+};
+
+const CommandText kTexts[] = {
+    {"apply",
+     "  quorvane apply --fg FG.obj --bg BG.obj -o OUT.obj [OPTIONS]\n"
+     "  quorvane apply OBJECT.lwo -o OUT.lwo [--fg-layer N] [--bg-layer M] [OPTIONS]\n"
+     "  quorvane apply --fg FG.lwo --bg BG.lwo -o OUT.lwo [--fg-layer N] [--bg-layer M] [OPTIONS]\n",
+     "Places one copy of the background mesh onto every selected foreground polygon,\n"
+     "as the Modeler command \"Quorvane LE\" does, and writes the foreground layer\n"
+     "(its own polygons followed by the copies).\n"
+     "\n"
+     "  --fg FILE             the foreground: the polygons that receive the copies\n"
+     "  --bg FILE             the background: the mesh that is copied\n"
+     "  OBJECT.lwo            one LWO2 object holding both layers (in place of --fg/--bg)\n"
+     "  -o, --output FILE     the result (.obj or .lwo; \"-\" is standard output)\n"
+     "  --select all          every foreground polygon (the default)\n"
+     "  --select surface:NAME the polygons of one surface (usemtl NAME)\n"
+     "  --select poly:0,4,7-9 the polygons at these 0-based indexes, in file order\n"
+     "  --fg-layer N          the foreground layer (LAYR number) of an LWO2 object; by default\n"
+     "                        its first layer\n"
+     "  --bg-layer M          the background layer; by default the second layer of a lone\n"
+     "                        object, or the first layer of the --bg file\n"
+     "  --png PICTURE.png     also draw the result: the copies in a colour per surface,\n"
+     "                        the foreground's own polygons in grey (1280 x 800)\n"
+     "  --format obj|lwo      the mesh format where the name of -o does not say it\n"
+     "                        (standard output, a device, a FIFO, a name without .obj or .lwo)\n"
+     "  --max-input-size SIZE refuse an input larger than SIZE, such as 512M or 8G\n"
+     "                        (default 4G)\n"
+     "  --strict              a selected polygon that gets no copy, or a run of no copies,\n"
+     "                        is an error (exit 2, nothing written)\n"
+     "  -q, --quiet           no progress, no warnings, no summary; errors still show\n"
+     "  -v, --verbose         notes too (such as vertex normals dropped from an OBJ)\n"
+     "\n"
+     "The command needs at least one vertex map (such as UVs: `vt` lines in OBJ) in\n"
+     "one of the two files, a background with polygons, and a selected foreground\n"
+     "polygon. A selected polygon without a normal (no area, fewer than three points,\n"
+     "coordinates too large to measure) gets no copy; the tool warns of each such.\n"},
+    {"info", "  quorvane info [--json] FILE...\n",
+     "Shows what each mesh file (OBJ or LWO2) holds, as the command would see it:\n"
+     "its layers (LAYR number, name, parent, points, polygons by type), its surfaces\n"
+     "with their polygon counts, and its vertex maps (type, name, dimension, how many\n"
+     "points hold a value and how many polygon corners hold one of their own).\n"
+     "\n"
+     "  --json                one JSON document: {\"files\": [...]}\n"
+     "  --max-input-size SIZE refuse an input larger than SIZE (default 4G)\n"
+     "  -q, --quiet           no warnings\n"},
+    {"demo", "  quorvane demo [-o OUT.obj] [--png PICTURE.png] [OPTIONS]\n",
+     "Runs the command on the bundled sample (a ring of targets and a small mesh)\n"
+     "and writes OUT.obj (default quorvane-demo.obj) and, for a file, a picture\n"
+     "beside it (OUT.png) unless --png names another.\n"
+     "\n"
+     "  -o, --output FILE     the result (.obj or .lwo; \"-\" is standard output)\n"
+     "  --png PICTURE.png     the picture\n"
+     "  --format obj|lwo      the mesh format where the name of -o does not say it\n"
+     "  --strict, -q/--quiet, -v/--verbose   as for apply\n"},
+    {"help", "  quorvane help [COMMAND]\n",
+     "Shows the overview, or one command's help (the same as COMMAND --help).\n"},
+};
+
+const CommandText *Find(const std::string &command) {
+    for (const CommandText &text : kTexts)
+        if (command == text.name) return &text;
+    return nullptr;
+}
+
+const char kFilesAndStatus[] =
+    "OBJ and LWO2 files mix freely; the output's format follows the extension of -o\n"
+    "(.obj or .lwo), the picture's is .png. An LWO2 output holds the foreground file's\n"
+    "whole object, its foreground layer with the copies; positions are stored as\n"
+    "32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg, the\n"
+    "lone object or an info FILE) or writes standard output (as -o or --png).\n"
+    "\n"
+    "Every output is prepared in full and put in place only when all of them are\n"
+    "complete: an existing file is replaced at once, keeping its mode and owner (and\n"
+    "its other hard links), a symbolic link stays a link; a device or FIFO is written\n"
+    "to. A refusal, a failure or a cancelled run leaves every file as it was.\n"
+    "Ctrl-C (or SIGTERM, SIGHUP) cancels at any phase: while the command runs as\n"
+    "Modeler's cancel button does, elsewhere (and at a second Ctrl-C) at once.\n"
+    "\n"
+    "On a terminal, a phase that lasts (reading, the command, writing, the picture)\n"
+    "shows its progress on one line; otherwise only the summary is printed.\n"
+    "Messages go to standard error; standard output holds only what -o - or --png -\n"
+    "writes, the help, and what info shows.\n"
+    "\n"
+    "Exit status:\n"
+    "  0        done\n"
+    "  2        refused, failed, a usage or file error, or out of memory; nothing written\n"
+    "  130      cancelled by Ctrl-C (SIGINT); nothing written\n"
+    "  128+N    cancelled by signal N (SIGTERM: 143, SIGHUP: 129); nothing written\n";
+
+}  // namespace
+
+bool IsCommand(const std::string &name) { return Find(name) != nullptr; }
+
+std::string CommandUsage(const std::string &command) {
+    const CommandText *text = Find(command);
+    return text ? std::string("usage:\n") + text->usage : std::string();
+}
+
+std::string CommandHelp(const std::string &command) {
+    const CommandText *text = Find(command);
+    if (!text) return std::string();
+    return CommandUsage(command) + "\n" + text->details;
+}
+
+std::string OverviewHelp() {
+    std::string help = "usage:\n";
+    for (const CommandText &text : kTexts) help += text.usage;
+    help += "  quorvane --help | --version\n\n";
+    for (const CommandText &text : kTexts) {
+        if (std::strcmp(text.name, "help") == 0) continue;
+        help += "quorvane " + std::string(text.name) + ":\n" + text.details + "\n";
+    }
+    return help + kFilesAndStatus;
+}
+
+}  // namespace tool

@@ -1,0 +1,186 @@
+#include "cli/info.h"
+
+#include <map>
+#include <optional>
+
+#include "cli/apply.h"
+#include "cli/json_text.h"
+#include "cli/mesh_input.h"
+#include "cli/plural.h"
+
+namespace tool {
+
+namespace {
+
+struct SurfaceCount {
+    std::string name;
+    size_t polygons;
+};
+
+struct MapCount {
+    std::string type, name;
+    int dim;
+    size_t points, corners;
+};
+
+struct LayerSummary {
+    int number = 0;
+    std::string name;
+    std::optional<int> parent;
+    size_t points = 0, polygons = 0;
+    std::map<std::string, size_t> byType;  // "FACE", "PTCH", ...
+    std::vector<SurfaceCount> surfaces;    // in order of first use
+    std::vector<MapCount> maps;
+};
+
+struct FileSummary {
+    std::string name;
+    InputFormat format = InputFormat::Obj;
+    uint64_t bytes = 0;
+    std::vector<LayerSummary> layers;
+};
+
+std::string IdText(LWID id) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) text += char((id >> shift) & 0xFF);
+    return text;
+}
+
+uint16_t BigEndian16(const std::string &bytes, size_t at) {
+    return uint16_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]));
+}
+
+// The name and parent of an LWO2 LAYR body: number U2, flags U2, pivot
+// VEC12, name S0 (padded to even), then an optional parent U2.
+void ReadLayr(const std::string &body, LayerSummary &layer) {
+    constexpr size_t kNameAt = 16;
+    if (body.size() <= kNameAt) return;
+    const size_t end = body.find('\0', kNameAt);
+    layer.name = body.substr(kNameAt, end == std::string::npos ? std::string::npos : end - kNameAt);
+    if (end == std::string::npos) return;
+    const size_t parentAt = end + 1 + ((end + 1 - kNameAt) & 1);
+    if (parentAt + 2 <= body.size()) layer.parent = BigEndian16(body, parentAt);
+}
+
+LayerSummary Summarise(const sim::Document &document, const LwoLayer &source, bool lwo) {
+    LayerSummary summary;
+    summary.number = lwo ? source.number : 1;
+    if (lwo) ReadLayr(source.layr, summary);
+    const sim::Layer &layer = document.layer(source.documentLayer);
+    summary.points = layer.pointCount();
+    summary.polygons = layer.polygonCount();
+    std::vector<size_t> surfaceAt(document.surfaceCount(), SIZE_MAX);  // into summary.surfaces
+    for (uint32_t polygon = 0; polygon < layer.polygonCount(); ++polygon) {
+        const sim::PolygonRecord &record = layer.polygon(polygon);
+        ++summary.byType[IdText(record.type)];
+        size_t &at = surfaceAt[record.surface];
+        if (at == SIZE_MAX) {
+            at = summary.surfaces.size();
+            summary.surfaces.push_back({document.SurfaceName(record.surface), 0});
+        }
+        ++summary.surfaces[at].polygons;
+    }
+    for (uint32_t map = 0; map < document.vmaps().size(); ++map) {
+        const sim::VMapInfo &info = document.vmaps()[map];
+        const size_t points = document.PointValueCount(map, source.documentLayer);
+        const size_t corners = document.CornerValueCount(map, source.documentLayer);
+        const bool listed = source.maps.count({info.type, info.name}) > 0;
+        if (points || corners || listed)
+            summary.maps.push_back({IdText(info.type), info.name, info.dim, points, corners});
+    }
+    return summary;
+}
+
+std::string ByType(const LayerSummary &layer) {
+    std::string text;
+    for (const auto &[type, count] : layer.byType)
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + type;
+    return text;
+}
+
+std::string Text(const FileSummary &file) {
+    std::string text = file.name + ": " + InputFormatName(file.format) + ", " + Counted(file.bytes, "byte") + ", " +
+                       Counted(file.layers.size(), "layer") + "\n";
+    for (const LayerSummary &layer : file.layers) {
+        text += "  layer " + std::to_string(layer.number);
+        if (!layer.name.empty()) text += " \"" + layer.name + "\"";
+        if (layer.parent) text += " (parent " + std::to_string(*layer.parent) + ")";
+        text += ": " + Counted(layer.points, "point") + ", " + Counted(layer.polygons, "polygon");
+        text += layer.byType.empty() ? "\n" : " (" + ByType(layer) + ")\n";
+        for (const SurfaceCount &surface : layer.surfaces)
+            text += "    surface \"" + surface.name + "\": " + Counted(surface.polygons, "polygon") + "\n";
+        for (const MapCount &map : layer.maps)
+            text += "    vertex map " + map.type + " \"" + map.name + "\", dimension " + std::to_string(map.dim) +
+                    ": " + Counted(map.points, "point value") + ", " + Counted(map.corners, "per-polygon value") + "\n";
+        if (layer.maps.empty()) text += "    no vertex map\n";
+    }
+    return text;
+}
+
+// "obj", "lwo" (LWO2) or "lwob".
+const char *JsonFormat(InputFormat format) {
+    return format == InputFormat::Lwo2 ? "lwo" : format == InputFormat::Lwob ? "lwob" : "obj";
+}
+
+std::string Json(const FileSummary &file) {
+    std::string json = "{\"file\":" + JsonString(file.name) + ",\"format\":\"" + JsonFormat(file.format) +
+                       "\",\"bytes\":" + std::to_string(file.bytes) + ",\"layers\":[";
+    for (size_t l = 0; l < file.layers.size(); ++l) {
+        const LayerSummary &layer = file.layers[l];
+        json += (l ? "," : "") + std::string("{\"number\":") + std::to_string(layer.number) +
+                ",\"name\":" + JsonString(layer.name) +
+                ",\"parent\":" + (layer.parent ? std::to_string(*layer.parent) : "null") +
+                ",\"points\":" + std::to_string(layer.points) + ",\"polygons\":" + std::to_string(layer.polygons) +
+                ",\"polygonsByType\":{";
+        bool first = true;
+        for (const auto &[type, count] : layer.byType)
+            json += (first ? "" : ",") + JsonString(type) + ":" + std::to_string(count), first = false;
+        json += "},\"surfaces\":[";
+        for (size_t s = 0; s < layer.surfaces.size(); ++s)
+            json += (s ? "," : "") + std::string("{\"name\":") + JsonString(layer.surfaces[s].name) +
+                    ",\"polygons\":" + std::to_string(layer.surfaces[s].polygons) + "}";
+        json += "],\"vertexMaps\":[";
+        for (size_t m = 0; m < layer.maps.size(); ++m) {
+            const MapCount &map = layer.maps[m];
+            json += (m ? "," : "") + std::string("{\"type\":") + JsonString(map.type) +
+                    ",\"name\":" + JsonString(map.name) + ",\"dimension\":" + std::to_string(map.dim) +
+                    ",\"pointValues\":" + std::to_string(map.points) +
+                    ",\"perPolygonValues\":" + std::to_string(map.corners) + "}";
+        }
+        json += "]}";
+    }
+    return json + "]}";
+}
+
+}  // namespace
+
+int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
+    std::vector<FileSummary> files;
+    for (const std::string &path : options.files) {
+        sim::Document document;
+        MeshInput input;
+        std::string error;
+        if (!LoadMesh(path, options.maxInputBytes, document, input, error)) {
+            std::fprintf(err, "quorvane: %s\n", error.c_str());
+            return kExitFailed;
+        }
+        if (!options.quiet)
+            for (const std::string &warning : input.obj.warnings)
+                if (!IsNormalsNote(warning)) std::fprintf(err, "quorvane: warning: %s\n", warning.c_str());
+        FileSummary file{InputName(path), input.format, input.bytes, {}};
+        for (const LwoLayer &layer : input.object.layers) file.layers.push_back(Summarise(document, layer, input.lwo));
+        files.push_back(std::move(file));
+    }
+    std::string shown;
+    if (options.json) {
+        shown = "{\"files\":[";
+        for (size_t f = 0; f < files.size(); ++f) shown += (f ? "," : "") + Json(files[f]);
+        shown += "]}\n";
+    } else {
+        for (const FileSummary &file : files) shown += Text(file);
+    }
+    std::fputs(shown.c_str(), out);
+    return kExitOk;
+}
+
+}  // namespace tool

@@ -1,0 +1,81 @@
+#include "cli/material_libraries.h"
+
+#include <filesystem>
+#include <set>
+#include <string_view>
+
+namespace tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Paths are UTF-8 text on every platform.
+fs::path PathOf(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+std::string TextOf(const fs::path &path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The folder a file's relative names start from, absolute and normal.
+fs::path FolderOf(const std::string &file) {
+    std::error_code ignored;
+    const fs::path here = fs::current_path(ignored);
+    if (file == "-") return here;
+    const fs::path path = PathOf(file);
+    return (path.is_absolute() ? path : here / path).parent_path().lexically_normal();
+}
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The names after the keyword, separated by blanks.
+std::vector<std::string_view> Names(std::string_view line) {
+    std::vector<std::string_view> names;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && IsSeparator(line[at])) ++at;
+        const size_t start = at;
+        while (at < line.size() && !IsSeparator(line[at])) ++at;
+        if (at > start) names.push_back(line.substr(start, at - start));
+    }
+    if (!names.empty()) names.erase(names.begin());  // "mtllib"
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> ResultMtllibs(const std::vector<MtllibSource> &inputs, const std::string &output) {
+    const fs::path outputFolder = FolderOf(output);
+    std::set<fs::path> seen;  // each library by its absolute, normal path
+    std::vector<std::string> result;
+    for (const MtllibSource &input : inputs) {
+        const fs::path inputFolder = FolderOf(input.path);
+        for (const std::string &line : *input.lines) {
+            const std::vector<std::string_view> names = Names(line);
+            if (names.empty()) continue;  // names no library
+            std::string rewritten = "mtllib";
+            bool changed = false;
+            for (std::string_view name : names) {
+                const fs::path library = PathOf(name);
+                const fs::path target = (library.is_absolute() ? library : inputFolder / library).lexically_normal();
+                if (!seen.insert(target).second) {
+                    changed = true;
+                    continue;
+                }
+                std::string shown(name);
+                if (!library.is_absolute() && inputFolder != outputFolder) {
+                    const fs::path relative = target.lexically_relative(outputFolder);
+                    shown = TextOf(relative.empty() ? target : relative);  // no relative way: another drive
+                    changed = changed || shown != name;
+                }
+                rewritten.append(" ").append(shown);
+            }
+            // A line in which nothing changed is kept as it came, spacing and all.
+            if (!changed) result.push_back(line);
+            else if (rewritten.size() > 6) result.push_back(rewritten);
+        }
+    }
+    return result;
+}
+
+}  // namespace tool

@@ -1,0 +1,150 @@
+#include "cli/progress_line.h"
+
+#include <algorithm>
+
+#include "cli/terminal_width.h"
+#include "platform/signals.h"
+
+namespace tool {
+
+namespace {
+
+constexpr auto kShowAfter = std::chrono::milliseconds(500);
+constexpr auto kRedrawAfter = std::chrono::milliseconds(100);
+constexpr int kLongestBar = 40;
+
+std::string Megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+    return text;
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(std::FILE *out, bool enabled) : out_(out), enabled_(enabled) {
+    if (!enabled_) return;
+    const HeldSignals held;  // the watcher starts with them blocked: the signals go to the run's own thread
+    watcher_ = std::thread([this] { Watch(); });
+}
+
+ProgressLine::~ProgressLine() {
+    if (!enabled_) return;
+    End();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    watcher_.join();
+}
+
+void ProgressLine::Begin(const std::string &label, uint64_t total, bool bytes) {
+    if (!enabled_) return;
+    End();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        active_ = true;
+        drawn_ = false;
+        monitor_ = nullptr;
+        label_ = label;
+        total_ = total;
+        bytes_ = bytes;
+        done_ = 0;
+        shownPermille_ = -1;
+        begun_ = std::chrono::steady_clock::now();
+    }
+    wake_.notify_all();
+}
+
+void ProgressLine::Update(uint64_t done) {
+    if (!enabled_) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!active_) return;
+    done_ = done;
+    if (std::chrono::steady_clock::now() - begun_ < kShowAfter) return;
+    const auto now = std::chrono::steady_clock::now();
+    const int permille = total_ ? int(std::min(done, total_) * 1000 / total_) : -1;
+    // Redraw when the shown percentage moves, or a running byte count every tenth of a second.
+    if (drawn_ && total_ && permille / 10 == shownPermille_ / 10) return;
+    if (drawn_ && !total_ && now - drawnAt_ < kRedrawAfter) return;
+    shownPermille_ = permille;
+    DrawLocked();
+}
+
+void ProgressLine::End() {
+    if (!enabled_) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (drawn_) std::fputs("\r\033[K", out_), std::fflush(out_);
+    active_ = drawn_ = false;
+}
+
+void ProgressLine::ShowMonitor(const sim::MonitorRecord &monitor) {
+    if (!enabled_) return;
+    if (monitor.done) return End();
+    if (!monitor.initialised) return;
+    bool begun;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        begun = active_ && monitor_ == &monitor;
+    }
+    if (!begun) {
+        Begin(monitor.title + " " + monitor.caption, monitor.total);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        monitor_ = &monitor;
+    }
+    Update(monitor.steps);
+}
+
+void ProgressLine::Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        if (active_ && !drawn_) {
+            const auto due = begun_ + kShowAfter;
+            if (std::chrono::steady_clock::now() >= due) DrawLocked();
+            else wake_.wait_until(lock, due);
+        } else {
+            wake_.wait(lock);
+        }
+    }
+}
+
+void ProgressLine::DrawLocked() {
+    const std::string line = Line(TerminalWidth());
+    std::fprintf(out_, "\r%s\033[K", line.c_str());
+    std::fflush(out_);
+    drawn_ = true;
+    drawnAt_ = std::chrono::steady_clock::now();
+}
+
+// "LABEL [#####-----]  42%" or "LABEL 12.3 MB", cut to one column less than
+// the width so that the terminal never wraps it onto a new line.
+std::string ProgressLine::Line(int width) const {
+    const int room = std::max(width - 1, 1);
+    std::string tail;
+    if (total_) {
+        const uint64_t done = std::min(done_, total_);
+        const int percent = int(done * 100 / total_);
+        char percentText[16];
+        std::snprintf(percentText, sizeof percentText, " %3d%%", percent);
+        const std::string figure = percentText + (bytes_ ? " of " + Megabytes(total_) : std::string());
+        const int barWidth = std::min(kLongestBar, room - int(label_.size()) - 3 - int(figure.size()));
+        if (barWidth >= 5) {
+            std::string bar(size_t(barWidth), '-');
+            std::fill_n(bar.begin(), size_t(percent * barWidth / 100), '#');
+            tail = " [" + bar + "]";
+        }
+        tail += figure;
+    } else if (bytes_) {
+        tail = " " + Megabytes(done_);
+    }
+    std::string line = label_ + tail;
+    if (int(line.size()) > room) {
+        // Keep the figures; shorten the label.
+        const int labelRoom = std::max(room - int(tail.size()), 0);
+        line = label_.substr(0, size_t(labelRoom)) + tail;
+        if (int(line.size()) > room) line = line.substr(line.size() - size_t(room));
+    }
+    return line;
+}
+
+}  // namespace tool

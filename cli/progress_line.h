@@ -1,0 +1,54 @@
+// The run's progress on one terminal line, redrawn in place: each phase
+// (reading, the command's monitor, writing, the picture) shows once it has
+// lasted half a second, as a label with a bar where its size is known, and
+// never wider than the terminal. The line is cleared when the phase ends.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sim/host/host.h"
+
+namespace tool {
+
+class ProgressLine {
+public:
+    // Draws on `out` only when `enabled` (a terminal, not --quiet).
+    ProgressLine(std::FILE *out, bool enabled);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine &) = delete;
+    ProgressLine &operator=(const ProgressLine &) = delete;
+
+    // Starts a phase; `total` is its size (0: unknown), in bytes when `bytes`.
+    void Begin(const std::string &label, uint64_t total = 0, bool bytes = false);
+    // How far the phase has come.
+    void Update(uint64_t done);
+    void End();
+    // The command's monitor: a phase of its own from init to done.
+    void ShowMonitor(const sim::MonitorRecord &monitor);
+
+private:
+    void Watch();
+    void DrawLocked();
+    std::string Line(int width) const;
+
+    std::FILE *out_;
+    bool enabled_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread watcher_;  // draws a phase that has had no update after half a second
+    bool stopping_ = false;
+    bool active_ = false, drawn_ = false, bytes_ = false;
+    std::string label_;
+    uint64_t total_ = 0, done_ = 0;
+    int shownPermille_ = -1;
+    const sim::MonitorRecord *monitor_ = nullptr;  // the monitor the phase shows, if any
+    std::chrono::steady_clock::time_point begun_, drawnAt_;
+};
+
+}  // namespace tool

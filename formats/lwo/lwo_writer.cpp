@@ -1,0 +1,532 @@
+// The LWO2 writer, in two walks over the object by one piece of code: the
+// first only counts, learning every chunk's size (and so the FORM's), the
+// tag strings and whether anything must be refused; the second streams the
+// bytes to the sink, chunk by chunk, with no copy of the file in memory.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+
+#include "formats/first_corners.h"
+#include "formats/lwo/lwo_format.h"
+#include "formats/number_format.h"
+
+namespace tool {
+
+namespace {
+
+using namespace lwo;
+
+constexpr uint32_t kMaxCorners = 1023;    // the 10-bit count of POLS
+constexpr uint32_t kMaxIndex = 0xFFFFFF;  // a VX holds 24 bits at most
+constexpr size_t kMaxTags = 65536;        // PTAG names a tag in 2 bytes
+
+// The shortest text that reads back as the value.
+std::string NumberText(double value) {
+    char text[kNumberRoom];
+    return std::string(text, PutNumber(text, value));
+}
+
+// Every chunk's body size, in the order the chunks are made; a chunk that
+// turned out empty and is left out is kDropped.
+struct ChunkSizes {
+    static constexpr uint64_t kDropped = std::numeric_limits<uint64_t>::max();
+    std::vector<uint64_t> sizes;
+    uint64_t total = 0;  // of every chunk and kept chunk, headers and pads included
+};
+
+// The first walk's output: counts bytes and records the chunk sizes, and
+// the first chunk too big for its 32-bit size.
+class CountingOut {
+public:
+    static constexpr bool kCounting = true;
+    explicit CountingOut(ChunkSizes &sizes) : sizes_(sizes) {}
+
+    bool Begin(LWID id) { return chunk_ = id, body_ = 0, true; }
+    // Ends the chunk; `keep` false leaves it out (a chunk only known empty at its end).
+    void End(bool keep = true) {
+        sizes_.sizes.push_back(keep ? body_ : ChunkSizes::kDropped);
+        if (keep) sizes_.total += 8 + body_ + (body_ & 1);
+        if (keep && fault_.empty()) fault_ = LwoSizeFault(chunk_, body_);
+    }
+    // Why a chunk counted so far cannot be written; empty when all can.
+    const std::string &fault() const { return fault_; }
+    void Kept(const std::string &chunk) { sizes_.total += chunk.size(); }
+    uint64_t body() const { return body_; }
+    void Count(uint64_t bytes) { body_ += bytes; }
+    bool stopped() const { return false; }
+
+    void U2(uint32_t) { body_ += 2; }
+    void U4(uint32_t) { body_ += 4; }
+    void F4(float) { body_ += 4; }
+    void VX(uint32_t v) { body_ += v < 0xFF00 ? 2 : 4; }
+    void Bytes(const std::string &bytes) { body_ += bytes.size(); }
+    void S0(const std::string &s) { body_ += (s.size() + 2) & ~uint64_t(1); }  // callers start strings at even offsets
+
+private:
+    ChunkSizes &sizes_;
+    LWID chunk_ = 0;
+    uint64_t body_ = 0;
+    std::string fault_;
+};
+
+// The value's bytes at `at`, most significant first, in one store (bytes
+// stored one by one would each make the compiler reload the buffer's state).
+template <typename Unsigned>
+void PutBigEndian(char *at, Unsigned value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof value == 2) value = __builtin_bswap16(value);
+        else value = __builtin_bswap32(value);
+    }
+    std::memcpy(at, &value, sizeof value);
+}
+
+// The second walk's output: big-endian bytes into a buffer that goes to the
+// sink each time it fills.
+class StreamingOut {
+public:
+    static constexpr bool kCounting = false;
+    StreamingOut(const ChunkSizes &sizes, const TextSink &sink)
+        : sizes_(sizes), sink_(sink), buffer_(new char[kBuffer]) {}
+
+    // False when the first walk left this chunk out: the caller skips it.
+    bool Begin(LWID id) {
+        const uint64_t size = sizes_.sizes[next_++];
+        if (size == ChunkSizes::kDropped) return false;
+        BeginSized(id, size);
+        return true;
+    }
+    // A chunk whose size is known some other way.
+    void BeginSized(LWID id, uint64_t size) {
+        Raw4(id);
+        Raw4(uint32_t(size));
+        expected_ = size;
+        body_ = 0;
+    }
+    void End(bool = true) {
+        if (body_ != expected_) mismatch_ = true;
+        if (body_ & 1) Raw1(0);
+    }
+    void Kept(const std::string &chunk) { Put(chunk.data(), chunk.size()); }
+    uint64_t body() const { return body_; }
+
+    void U2(uint32_t v) {
+        Room(2);
+        PutBigEndian(at_, uint16_t(v));
+        at_ += 2, body_ += 2;
+    }
+    void U4(uint32_t v) { Raw4(v), body_ += 4; }
+    void F4(float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        U4(bits);
+    }
+    void VX(uint32_t v) {
+        if (v < 0xFF00) U2(v);
+        else U4(v | 0xFF000000u);
+    }
+    void Bytes(const std::string &bytes) { Put(bytes.data(), bytes.size()), body_ += bytes.size(); }
+    void S0(const std::string &s) {
+        Bytes(s);
+        Raw1(0), ++body_;
+        if (body_ & 1) Raw1(0), ++body_;
+    }
+    void Raw4(uint32_t v) {
+        Room(4);
+        PutBigEndian(at_, v);
+        at_ += 4;
+    }
+
+    // Hands the rest to the sink: false when the sink refused any piece.
+    bool Finish() { return Flush(), !failed_; }
+    // True when a chunk came out of another size than the first walk counted.
+    bool mismatch() const { return mismatch_; }
+    // True once the sink has refused a piece: the rest need not be made.
+    bool stopped() const { return failed_; }
+
+private:
+    static constexpr size_t kBuffer = size_t(1) << 18;
+
+    void Raw1(char c) {
+        Room(1);
+        *at_++ = c;
+    }
+    void Room(size_t bytes) {
+        if (size_t(buffer_.get() + kBuffer - at_) < bytes) Flush();
+    }
+    void Put(const char *data, size_t size) {
+        while (size > 0) {
+            Room(1);
+            const size_t part = std::min(size, size_t(buffer_.get() + kBuffer - at_));
+            std::memcpy(at_, data, part);
+            at_ += part, data += part, size -= part;
+        }
+    }
+    void Flush() {
+        if (!failed_ && at_ != buffer_.get())
+            failed_ = !sink_(std::string_view(buffer_.get(), size_t(at_ - buffer_.get())));
+        at_ = buffer_.get();
+    }
+
+    const ChunkSizes &sizes_;
+    const TextSink &sink_;
+    std::unique_ptr<char[]> buffer_;
+    char *at_ = buffer_.get();
+    size_t next_ = 0;
+    uint64_t body_ = 0, expected_ = 0;
+    bool failed_ = false, mismatch_ = false;
+};
+
+// The TAGS strings: the object's own, then each new name as it is first used.
+class TagTable {
+public:
+    explicit TagTable(const std::vector<std::string> &tags) : tags_(tags) {
+        for (size_t i = 0; i < tags_.size(); ++i) index_.emplace(tags_[i], uint32_t(i));
+    }
+    uint32_t IndexOf(const std::string &tag) {
+        if (auto found = index_.find(tag); found != index_.end()) return found->second;  // no node made
+        index_.emplace(tag, uint32_t(tags_.size()));
+        tags_.push_back(tag);
+        return uint32_t(tags_.size() - 1);
+    }
+    // The tag of a document surface, remembered by its number.
+    uint32_t SurfaceTag(const sim::Document &document, uint32_t surface) {
+        if (surface == lastSurface_) return lastTag_;
+        auto found = surfaces_.find(surface);
+        if (found == surfaces_.end()) found = surfaces_.emplace(surface, IndexOf(document.SurfaceName(surface))).first;
+        lastSurface_ = surface;
+        return lastTag_ = found->second;
+    }
+    const std::vector<std::string> &tags() const { return tags_; }
+
+private:
+    std::vector<std::string> tags_;
+    std::unordered_map<std::string, uint32_t> index_;
+    std::unordered_map<uint32_t, uint32_t> surfaces_;
+    uint32_t lastSurface_ = UINT32_MAX, lastTag_ = 0;
+};
+
+// The start of a VMAP or VMAD body: type, dimension, name.
+template <typename Out>
+void MapHeader(Out &out, const sim::VMapInfo &map) {
+    out.U4(map.type);
+    out.U2(uint32_t(std::max(map.dim, 0)));
+    out.S0(map.name);
+}
+
+template <typename Out>
+class LayerWriter {
+public:
+    LayerWriter(const sim::Document &document, const LwoLayer &layer, TagTable &tags, Out &out)
+        : document_(document), layer_(layer), index_(layer.documentLayer), source_(document.layer(index_)), tags_(tags),
+          out_(out) {}
+
+    bool Write(std::string &error);
+
+private:
+    bool Points(std::string &error);
+    void PointMaps();
+    bool PolygonRun(uint32_t first, uint32_t last, std::string &error);
+    void OtherTags(uint32_t first, uint32_t last);
+    void CornerMaps(uint32_t first, uint32_t last);
+    bool PositionsFit(std::string &error) const;
+    std::string LayerName() const { return "layer " + std::to_string(layer_.number); }
+    bool AnyPointValue(const sim::ValueColumn *column) const {
+        if (!column || column->count() == 0) return false;
+        for (uint32_t i = 0; i < source_.pointCount(); ++i)
+            if (column->Has(i)) return true;
+        return false;
+    }
+
+    const sim::Document &document_;
+    const LwoLayer &layer_;
+    const uint32_t index_;  // the document layer
+    const sim::Layer &source_;
+    TagTable &tags_;
+    Out &out_;
+    FirstCorners firstCorners_;
+};
+
+// Points are written in layer order, so a point's number in the layer is its PNTS index.
+template <typename Out>
+bool LayerWriter<Out>::Points(std::string &error) {
+    const uint32_t count = source_.pointCount();
+    if constexpr (Out::kCounting) {
+        if (count > kMaxIndex + 1)
+            return error = LayerName() + ": " + std::to_string(count) + " points: LWO2 numbers at most " +
+                           std::to_string(kMaxIndex + 1) + " in a layer",
+                   false;
+        if (!PositionsFit(error)) return false;
+    }
+    out_.Begin(kPnts);
+    float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::max()};
+    float high[3] = {-low[0], -low[1], -low[2]};
+    if constexpr (Out::kCounting) {
+        out_.Count(uint64_t(count) * 12);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            const sim::Vec3 &p = source_.position(i);
+            for (int k = 0; k < 3; ++k) {
+                const float rounded = float(p[size_t(k)]);  // the one rounding of a position
+                out_.F4(rounded);
+                low[k] = std::min(low[k], rounded);
+                high[k] = std::max(high[k], rounded);
+            }
+        }
+    }
+    out_.End();
+    if (count == 0) return true;
+    out_.Begin(kBbox);
+    for (float v : low) out_.F4(v);
+    for (float v : high) out_.F4(v);
+    out_.End();
+    return true;
+}
+
+// False, naming the first, when a finite position is beyond the range of
+// the 32-bit float it becomes (it would become infinite).
+template <typename Out>
+bool LayerWriter<Out>::PositionsFit(std::string &error) const {
+    for (uint32_t i = 0; i < source_.pointCount(); ++i) {
+        const sim::Vec3 &p = source_.position(i);
+        for (double v : p)
+            if (std::isfinite(v) && std::fabs(v) > double(std::numeric_limits<float>::max()))
+                return error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " + NumberText(v) +
+                               ", beyond the range of LWO2's 32-bit floats (about 3.4e38)",
+                       false;
+    }
+    return true;
+}
+
+template <typename Out>
+void LayerWriter<Out>::PointMaps() {
+    const sim::VMapList &maps = document_.vmaps();
+    for (uint32_t m = 0; m < maps.size(); ++m) {
+        const sim::VMapInfo &map = maps[m];
+        const sim::LayerValues *values = source_.values(m);
+        const sim::ValueColumn *points = values ? &values->points : nullptr;
+        // A map without point values here is still written (empty) when the
+        // layer had its VMAP or holds per-polygon values of it: maps then
+        // come back in the same order.
+        if (!AnyPointValue(points) && !layer_.maps.count({map.type, map.name}) &&
+            document_.CornerValueCount(m, index_) == 0)
+            continue;
+        auto vmpa = layer_.vmpa.find({map.type, map.name});
+        if (vmpa != layer_.vmpa.end() && out_.Begin(kVmpa)) {
+            out_.Bytes(vmpa->second);
+            out_.End();
+        }
+        out_.Begin(kVmap);
+        MapHeader(out_, map);
+        const int dim = std::max(map.dim, 0);
+        if (points && points->count() > 0)
+            for (uint32_t i = 0; i < source_.pointCount(); ++i) {
+                if (!points->Has(i)) continue;
+                out_.VX(i);
+                if constexpr (Out::kCounting) {
+                    out_.Count(uint64_t(dim) * 4);
+                } else {
+                    const float *value = points->Find(i);
+                    for (int d = 0; d < dim; ++d) out_.F4(value[d]);
+                }
+            }
+        out_.End();
+    }
+}
+
+// POLS for polygons [first, last) of the layer (one type), then their PTAGs
+// and VMADs, which count polygons from the start of this POLS.
+template <typename Out>
+bool LayerWriter<Out>::PolygonRun(uint32_t first, uint32_t last, std::string &error) {
+    out_.Begin(kPols);
+    out_.U4(source_.polygon(first).type);
+    for (uint32_t k = first; k < last; ++k) {
+        const sim::PolygonRecord &polygon = source_.polygon(k);
+        if (polygon.cornerCount > kMaxCorners) {
+            error = "a polygon of " + std::to_string(polygon.cornerCount) + " corners: LWO2 allows " +
+                    std::to_string(kMaxCorners);
+            return false;
+        }
+        out_.U2(polygon.cornerCount | (uint32_t(polygon.flags) << 10));
+        for (uint32_t c = 0; c < polygon.cornerCount; ++c) out_.VX(source_.corner(k, c));
+    }
+    out_.End();
+
+    out_.Begin(kPtag);
+    out_.U4(kSurf);
+    for (uint32_t k = first; k < last; ++k) {
+        out_.VX(k - first);
+        out_.U2(tags_.SurfaceTag(document_, source_.polygon(k).surface));
+    }
+    out_.End();
+    OtherTags(first, last);
+    CornerMaps(first, last);
+    return true;
+}
+
+// A PTAG per tag type other than the surface, in order of type.
+template <typename Out>
+void LayerWriter<Out>::OtherTags(uint32_t first, uint32_t last) {
+    std::vector<LWID> order;
+    for (uint32_t k = first, lastSet = 0; k < last; ++k) {
+        const uint32_t set = source_.polygon(k).tags;
+        if (set == lastSet) continue;  // set 0 is the empty set
+        lastSet = set;
+        for (const auto &tag : document_.Tags(index_, k))
+            if (std::find(order.begin(), order.end(), tag.first) == order.end()) order.push_back(tag.first);
+    }
+    std::sort(order.begin(), order.end());
+    for (LWID type : order) {
+        out_.Begin(kPtag);
+        out_.U4(type);
+        for (uint32_t k = first; k < last; ++k) {
+            if (source_.polygon(k).tags == 0) continue;
+            for (const auto &tag : document_.Tags(index_, k)) {
+                if (tag.first != type) continue;
+                out_.VX(k - first);
+                out_.U2(IsNameTag(type) ? tags_.IndexOf(tag.second) : uint32_t(std::stoul(tag.second)));
+            }
+        }
+        out_.End();
+    }
+}
+
+// A VMAD per map with values at corners of the run: a point that stands
+// twice in a polygon holds one value for it, at its first corner.
+template <typename Out>
+void LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last) {
+    const sim::VMapList &maps = document_.vmaps();
+    for (uint32_t m = 0; m < maps.size(); ++m) {
+        if (document_.CornerValueCount(m, index_) == 0) continue;
+        const sim::CornerValues &corners = source_.values(m)->corners;
+        const size_t dim = size_t(std::max(maps[m].dim, 0));
+        if (!out_.Begin(kVmad)) continue;
+        MapHeader(out_, maps[m]);
+        const uint64_t header = out_.body();
+        for (uint32_t k = first; k < last; ++k) {
+            if (!corners.HasRun(k)) continue;  // no value for this polygon in particular
+            const uint32_t count = source_.cornerCount(k);
+            firstCorners_.Find(count, [&](uint32_t j) { return source_.corner(k, j); });
+            for (uint32_t c = 0; c < count; ++c) {
+                if (firstCorners_[c] != c) continue;
+                const float *value = corners.Find(k, c);
+                if (!value) continue;
+                out_.VX(source_.corner(k, c));
+                out_.VX(k - first);
+                for (size_t d = 0; d < dim; ++d) out_.F4(value[d]);
+            }
+        }
+        out_.End(out_.body() > header);
+    }
+}
+
+template <typename Out>
+bool LayerWriter<Out>::Write(std::string &error) {
+    out_.Begin(kLayr);
+    out_.Bytes(layer_.layr);
+    out_.End();
+    if (!Points(error)) return false;
+    if (out_.stopped()) return true;  // the sink has failed, as Finish will say
+    PointMaps();
+    const uint32_t count = source_.polygonCount();
+    for (uint32_t first = 0; first < count && !out_.stopped();) {
+        uint32_t last = first + 1;
+        // PTAG and VMAD number polygons from the start of their POLS: a run
+        // longer than a VX can count goes on in another POLS.
+        while (last < count && last - first <= kMaxIndex && source_.polygon(last).type == source_.polygon(first).type)
+            ++last;
+        if (!PolygonRun(first, last, error)) return false;
+        first = last;
+    }
+    for (const std::string &chunk : layer_.keptAfter) out_.Kept(chunk);
+    return true;
+}
+
+// Both walks over the object: Plan counts (and refuses), Stream writes.
+class LwoWriter {
+public:
+    LwoWriter(const sim::Document &document, const LwoObject &object)
+        : document_(document), object_(object), tags_(object.tags) {}
+
+    // False with `error` when the object cannot be written as LWO2.
+    bool Plan(std::string &error) {
+        CountingOut out(sizes_);
+        for (const LwoLayer &layer : object_.layers) {
+            if (!LayerWriter<CountingOut>(document_, layer, tags_, out).Write(error)) return false;
+            if (!out.fault().empty())
+                return error = "layer " + std::to_string(layer.number) + ": " + out.fault(), false;
+        }
+        if (!TagsFit(error)) return false;
+        for (const std::string &chunk : object_.keptBefore) sizes_.total += chunk.size();
+        for (const std::string &tag : tags_.tags()) tagsSize_ += (tag.size() + 2) & ~uint64_t(1);
+        if (!tags_.tags().empty()) sizes_.total += 8 + tagsSize_;
+        if (std::string fault = LwoSizeFault(kTags, tagsSize_); !fault.empty()) return error = fault, false;
+        if (std::string fault = LwoSizeFault(kForm, 4 + sizes_.total); !fault.empty()) return error = fault, false;
+        return true;
+    }
+    // The FORM's whole size, header included; after Plan.
+    uint64_t fileSize() const { return 12 + sizes_.total; }
+
+    bool Stream(const TextSink &sink, std::string &error) {
+        StreamingOut out(sizes_, sink);
+        out.Raw4(kForm);
+        out.Raw4(uint32_t(4 + sizes_.total));
+        out.Raw4(kLwo2);
+        if (!tags_.tags().empty()) {
+            out.BeginSized(kTags, tagsSize_);
+            for (const std::string &tag : tags_.tags()) out.S0(tag);
+            out.End();
+        }
+        for (const std::string &chunk : object_.keptBefore) out.Kept(chunk);
+        for (size_t i = 0; i < object_.layers.size() && !out.stopped(); ++i)
+            LayerWriter<StreamingOut>(document_, object_.layers[i], tags_, out).Write(error);
+        const bool written = out.Finish();
+        if (out.mismatch()) error = "internal error: a chunk came out of another size than counted";
+        return written && !out.mismatch();
+    }
+
+private:
+    // PTAG names a tag by its 2-byte index in TAGS.
+    bool TagsFit(std::string &error) const {
+        const std::vector<std::string> &tags = tags_.tags();
+        if (tags.size() <= kMaxTags) return true;
+        return error = "the object uses " + std::to_string(tags.size()) +
+                       " tag names (surfaces, parts, smoothing groups; the first beyond the limit is \"" +
+                       tags[kMaxTags] + "\"): LWO2 numbers at most " + std::to_string(kMaxTags),
+               false;
+    }
+
+    const sim::Document &document_;
+    const LwoObject &object_;
+    TagTable tags_;
+    ChunkSizes sizes_;
+    uint64_t tagsSize_ = 0;
+};
+
+}  // namespace
+
+std::string LwoSizeFault(LWID chunk, uint64_t size) {
+    if (size <= 0xFFFFFFFFu) return {};
+    const char name[5] = {char(chunk >> 24), char(chunk >> 16), char(chunk >> 8), char(chunk), 0};
+    return (chunk == kForm ? std::string("the FORM") : std::string("a ") + name + " chunk") + " would hold " +
+           std::to_string(size) + " bytes: LWO2 sizes are 32-bit, at most 4294967295 (4 GiB)";
+}
+
+bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error) {
+    LwoWriter writer(document, object);
+    return writer.Plan(error) && writer.Stream(sink, error);
+}
+
+bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error) {
+    LwoWriter writer(document, object);
+    if (!writer.Plan(error)) return false;
+    bytes.clear();
+    bytes.reserve(size_t(writer.fileSize()));
+    return writer.Stream([&](std::string_view piece) { return bytes.append(piece), true; }, error);
+}
+
+}  // namespace tool

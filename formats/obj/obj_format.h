@@ -1,0 +1,55 @@
+// Wavefront OBJ for the tool: a strict, small reader into a layer of the
+// simulated document, and a writer of one layer. The UVs read become the TXUV map
+// "UV" (dimension 2): a point's first UV is its own value, and a corner whose
+// UV differs from it becomes a value for that polygon in particular.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/document/document.h"
+
+namespace tool {
+
+inline constexpr const char *kUVMapName = "UV";
+
+struct ObjInfo {
+    std::vector<std::string> mtllibs;   // `mtllib` lines, as written
+    std::vector<std::string> warnings;  // each once, for the user
+};
+
+// Reads `path` ("-": standard input) into `layer`. On error returns false
+// with `error` naming the file and line (or the reason it could not be read:
+// platform/input_file.h); the document may then hold part of the file.
+bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error);
+// Same, from text already in memory; `name` stands for the file in messages.
+bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info,
+              std::string &error);
+
+// Receives the text in pieces of a few hundred kilobytes, in order, always
+// on the thread that started the write.
+using TextSink = std::function<bool(std::string_view piece)>;
+
+// Writes the layer as OBJ: the mtllib lines, its points in document order,
+// then its polygons with v/vt corners and `usemtl` runs (`p` for one
+// corner, `l` for two, `f` for more; one without corners is left out), each
+// distinct UV as a `vt` line just before the first element that uses it.
+// A polygon's UVs come from the first UV map (TXUV of dimension 2, in map
+// order) that holds values for its corners. False when the sink is, or with
+// `refusal` saying why when OBJ cannot hold a surface name or an mtllib line
+// (formats/obj/obj_names.h): that is found before anything goes to the sink. The
+// text is formatted on `threads` threads (0: WriterThreads' choice) and is
+// the same for any count. After a write, `warnings` (when given) gets one
+// line per kind of thing OBJ could not hold, with its count: polygons with
+// values in more than one UV map, other vertex maps, polygons not faces,
+// polygons without corners.
+bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
+              const TextSink &sink, std::string *refusal = nullptr, unsigned threads = 0,
+              std::vector<std::string> *warnings = nullptr);
+// The same, as one string (empty on a refusal).
+std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
+                      std::string *refusal = nullptr, std::vector<std::string> *warnings = nullptr);
+
+}  // namespace tool

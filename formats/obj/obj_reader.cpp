@@ -1,0 +1,321 @@
+// The OBJ reader: one pass over the text, line by line, into the layer. The
+// words of a line and the corners of a face go into buffers kept from line
+// to line, so reading allocates only as the document grows. Faces (`f`)
+// become polygons as they are; a point element (`p`) becomes a one-point
+// polygon per vertex and a line (`l`) a two-point polygon per segment, the
+// polygons Modeler makes of them.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+
+#include "sim/document/text.h"
+#include "platform/input_file.h"
+#include "formats/obj/obj_format.h"
+
+namespace tool {
+
+namespace {
+
+struct Corner {
+    long point = 0;  // index into the file's points, from 0
+    long uv = -1;    // index into the file's UVs, or -1
+};
+
+class ObjParser {
+public:
+    ObjParser(const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info)
+        : name_(name), document_(document), layer_(layer), info_(info) {}
+
+    bool Parse(std::string_view text, std::string &error);
+
+private:
+    // The error, naming the file and line; `what` in parts (text, names, numbers as text).
+    template <typename... Parts>
+    bool Fail(const Parts &...what) {
+        error_.clear();
+        sim::Append(error_, name_, ":", std::to_string(line_), ": ", what...);
+        return false;
+    }
+    // The line's words, into words_.
+    void Split(std::string_view line);
+    // The surface of the faces that follow: the words after the keyword,
+    // joined by single spaces ("Default" if none).
+    void UseSurface(const std::vector<std::string_view> &words) {
+        if (words.size() < 2) surface_ = "Default";
+        else surface_.assign(words[1]);
+        for (size_t i = 2; i < words.size(); ++i) surface_.append(" ").append(words[i]);
+        surfaceIndex_ = -1;
+    }
+    bool Number(std::string_view word, double &value);
+    bool Index(std::string_view word, size_t count, const char *kind, long &index);
+    bool Vertex(const std::vector<std::string_view> &words);
+    bool TextureVertex(const std::vector<std::string_view> &words);
+    // The corners of an f, l or p line, into corners_.
+    bool Corners(const std::vector<std::string_view> &words);
+    bool Face(const std::vector<std::string_view> &words);
+    bool Line(const std::vector<std::string_view> &words);
+    bool PointElement(const std::vector<std::string_view> &words);
+    // A polygon of the current surface on `count` corners from corners_[first].
+    void AddPolygon(size_t first, uint32_t count);
+    void AddUVs(uint32_t polygon, size_t first, uint32_t count);
+    void Warn(const std::string &warning);
+
+    std::string name_;
+    sim::Document &document_;
+    uint32_t layer_;
+    ObjInfo &info_;
+    size_t line_ = 0;
+    std::string error_;
+    std::string surface_ = "Default";
+    int64_t surfaceIndex_ = -1;     // surface_ in the document, once a face has used it
+    std::vector<uint32_t> points_;  // file point → document point
+    std::vector<std::array<float, 2>> uvs_;
+    int uvMap_ = -1;
+    size_t normals_ = 0;
+    bool repeatWarned_ = false;
+    // Kept from line to line:
+    std::vector<std::string_view> words_;
+    std::vector<Corner> corners_;
+    std::vector<uint32_t> facePoints_;
+    // Per file point, for the polygon being read: whether it has stood at a
+    // corner of it yet (seenIn_ equals polygonSerial_), at which corner
+    // first, and the UV that corner was given (-1: none yet). Sized to the
+    // points as they come, so a corner costs O(1) however many a polygon has.
+    uint64_t polygonSerial_ = 0;
+    std::vector<uint64_t> seenIn_;
+    std::vector<uint32_t> firstCornerOf_;
+    std::vector<long> uvOf_;
+};
+
+// Words are separated by spaces, tabs and carriage returns; every other
+// byte (even other control characters) belongs to a word.
+inline bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\r'); }
+
+void ObjParser::Split(std::string_view line) {
+    words_.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsSeparator(line[i])) ++i;
+        size_t start = i;
+        while (i < line.size() && !IsSeparator(line[i])) ++i;
+        if (i > start) words_.push_back(line.substr(start, i - start));
+    }
+}
+
+bool ObjParser::Number(std::string_view word, double &value) {
+    const char *first = word.data(), *last = word.data() + word.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last) return Fail("malformed number \"", word, "\"");
+    if (!std::isfinite(value)) return Fail("\"", word, "\" is not a finite number");
+    return true;
+}
+
+// OBJ indices count from 1; negative ones count back from the latest element.
+bool ObjParser::Index(std::string_view word, size_t count, const char *kind, long &index) {
+    long value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size() || word.empty())
+        return Fail("malformed ", kind, " index \"", word, "\"");
+    if (value == 0) return Fail(kind, " index 0: OBJ indices start at 1");
+    long resolved = value > 0 ? value - 1 : long(count) + value;
+    if (resolved < 0 || resolved >= long(count))
+        return Fail(kind, " index ", word, " is out of range (", std::to_string(count), " defined so far)");
+    index = resolved;
+    return true;
+}
+
+bool ObjParser::Vertex(const std::vector<std::string_view> &words) {
+    if (words.size() < 4 || words.size() > 8) return Fail("a vertex takes 3 coordinates (with optional w or colour)");
+    sim::Vec3 position{};
+    for (size_t i = 1; i < words.size(); ++i) {
+        double value = 0;
+        if (!Number(words[i], value)) return false;
+        if (i <= 3) position[i - 1] = value;
+    }
+    points_.push_back(document_.AddPoint(layer_, position));
+    return true;
+}
+
+bool ObjParser::TextureVertex(const std::vector<std::string_view> &words) {
+    if (words.size() < 2 || words.size() > 4) return Fail("a texture vertex takes 1 to 3 coordinates");
+    std::array<float, 2> uv{0, 0};
+    for (size_t i = 1; i < words.size(); ++i) {
+        const char *first = words[i].data(), *last = first + words[i].size();
+        if (first != last && *first == '+') ++first;
+        float value = 0;
+        auto [end, ec] = std::from_chars(first, last, value);
+        if (ec != std::errc() || end != last) return Fail("malformed number \"", words[i], "\"");
+        if (!std::isfinite(value)) return Fail("\"", words[i], "\" is not a finite number");
+        if (i <= 2) uv[i - 1] = value;
+    }
+    uvs_.push_back(uv);
+    if (uvMap_ < 0) uvMap_ = int(document_.AddVMap(LWVMAP_TXUV, kUVMapName, 2));
+    return true;
+}
+
+bool ObjParser::Corners(const std::vector<std::string_view> &words) {
+    corners_.clear();
+    for (size_t i = 1; i < words.size(); ++i) {
+        std::string_view word = words[i];
+        size_t slash = word.find('/');
+        Corner corner;
+        if (!Index(word.substr(0, slash), points_.size(), "vertex", corner.point)) return false;
+        if (slash != std::string_view::npos) {
+            std::string_view rest = word.substr(slash + 1);
+            size_t second = rest.find('/');
+            std::string_view uv = rest.substr(0, second);
+            if (!uv.empty() && !Index(uv, uvs_.size(), "texture vertex", corner.uv)) return false;
+            if (second != std::string_view::npos) {
+                long unused = 0;
+                std::string_view normal = rest.substr(second + 1);
+                if (!normal.empty() && !Index(normal, normals_, "normal", unused)) return false;
+            }
+        }
+        corners_.push_back(corner);
+    }
+    return true;
+}
+
+bool ObjParser::Face(const std::vector<std::string_view> &words) {
+    if (words.size() < 2) return Fail("a face needs at least one corner");
+    if (!Corners(words)) return false;
+    AddPolygon(0, uint32_t(corners_.size()));
+    return true;
+}
+
+// A polyline of n vertices: n - 1 two-point polygons, one per segment.
+bool ObjParser::Line(const std::vector<std::string_view> &words) {
+    if (words.size() < 3) return Fail("a line needs at least two vertices");
+    if (!Corners(words)) return false;
+    for (size_t k = 0; k + 1 < corners_.size(); ++k) AddPolygon(k, 2);
+    return true;
+}
+
+bool ObjParser::PointElement(const std::vector<std::string_view> &words) {
+    if (words.size() < 2) return Fail("a point element needs at least one vertex");
+    if (!Corners(words)) return false;
+    for (size_t k = 0; k < corners_.size(); ++k) AddPolygon(k, 1);
+    return true;
+}
+
+void ObjParser::AddPolygon(size_t first, uint32_t count) {
+    facePoints_.clear();
+    bool uvs = false;
+    for (size_t k = first; k < first + count; ++k) {
+        facePoints_.push_back(points_[size_t(corners_[k].point)]);
+        uvs = uvs || corners_[k].uv >= 0;
+    }
+    if (surfaceIndex_ < 0) surfaceIndex_ = document_.InternSurface(surface_);
+    uint32_t polygon = 0;
+    if (!document_.AppendPolygon(layer_, facePoints_.data(), count, uint32_t(surfaceIndex_), LWPOLTYPE_FACE, polygon))
+        throw std::length_error("too many corners in one layer");
+    if (uvs) AddUVs(polygon, first, count);
+}
+
+// A point holds one value for a polygon, at its first corner: where it
+// stands at several corners of one polygon, the first of them with a UV
+// decides it. A UV equal to the point's own adds nothing.
+void ObjParser::AddUVs(uint32_t polygon, size_t first, uint32_t count) {
+    ++polygonSerial_;
+    if (seenIn_.size() < points_.size()) {
+        seenIn_.resize(points_.size(), 0);
+        firstCornerOf_.resize(points_.size());
+        uvOf_.resize(points_.size());
+    }
+    for (uint32_t c = 0; c < count; ++c) {
+        const Corner &corner = corners_[first + c];
+        const size_t filePoint = size_t(corner.point);
+        if (seenIn_[filePoint] != polygonSerial_) {
+            seenIn_[filePoint] = polygonSerial_;
+            firstCornerOf_[filePoint] = c;
+            uvOf_[filePoint] = -1;
+        }
+        if (corner.uv < 0) continue;
+        const float *uv = uvs_[size_t(corner.uv)].data();
+        long &decided = uvOf_[filePoint];
+        if (decided >= 0) {
+            const float *kept = uvs_[size_t(decided)].data();
+            if ((kept[0] != uv[0] || kept[1] != uv[1]) && !repeatWarned_) {
+                Warn("line " + std::to_string(line_) +
+                     ": a point at two corners of one face with two UVs keeps the first");
+                repeatWarned_ = true;
+            }
+            continue;
+        }
+        decided = corner.uv;
+        const uint32_t point = facePoints_[c];
+        float own[2];
+        if (!document_.GetPointValue(uint32_t(uvMap_), layer_, point, own))
+            document_.WritePointValue(uint32_t(uvMap_), layer_, point, uv);
+        else if (own[0] != uv[0] || own[1] != uv[1])
+            document_.WriteCornerValue(uint32_t(uvMap_), layer_, polygon, firstCornerOf_[filePoint], uv);
+    }
+}
+
+void ObjParser::Warn(const std::string &warning) { info_.warnings.push_back(name_ + ": " + warning); }
+
+bool ObjParser::Parse(std::string_view text, std::string &error) {
+    const char *at = text.data(), *const end = at + text.size();
+    while (at != end) {
+        ++line_;
+        const char *newline = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        std::string_view line(at, size_t((newline ? newline : end) - at));
+        at = newline ? newline + 1 : end;
+        if (const void *hash = std::memchr(line.data(), '#', line.size()))
+            line = line.substr(0, size_t(static_cast<const char *>(hash) - line.data()));
+        // Names go to the host as C strings, which a NUL would cut short.
+        if (std::memchr(line.data(), '\0', line.size())) {
+            Fail("a NUL byte is not text");
+            error = error_;
+            return false;
+        }
+        Split(line);
+        const std::vector<std::string_view> &words = words_;
+        if (words.empty()) continue;
+        std::string_view keyword = words[0];
+        bool ok = true;
+        if (keyword == "v") ok = Vertex(words);
+        else if (keyword == "vt") ok = TextureVertex(words);
+        else if (keyword == "f") ok = Face(words);
+        else if (keyword == "l") ok = Line(words);
+        else if (keyword == "p") ok = PointElement(words);
+        else if (keyword == "usemtl") UseSurface(words);
+        else if (keyword == "mtllib") info_.mtllibs.emplace_back(line);
+        else if (keyword == "vn") {
+            if (normals_++ == 0) Warn("vertex normals are dropped (copies would carry them unrotated)");
+        } else if (keyword == "curv" || keyword == "curv2" || keyword == "surf")
+            ok = Fail("\"", keyword, "\" elements are not supported; only faces, lines and points are");
+        // o, g, s, vp, cstype and the like do not change the mesh.
+        if (!ok) {
+            error = error_;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info,
+              std::string &error) {
+    std::string_view body = text;
+    // A UTF-8 byte-order mark is no part of the first line's keyword.
+    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+    return ObjParser(name, document, layer, info).Parse(body, error);
+}
+
+bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error) {
+    std::string text;
+    if (!ReadInputFile(path, kDefaultMaxInputBytes, text, error)) return false;
+    try {
+        return ParseObj(text, InputName(path), document, layer, info, error);
+    } catch (const std::bad_alloc &) {
+        return error = OutOfMemoryReading(path), false;
+    }
+}
+
+}  // namespace tool

@@ -1,0 +1,426 @@
+// The OBJ writer: the layer's points, then its faces, cut into blocks that
+// are formatted on a few threads and handed to the sink in order. A `vt`
+// line goes just before the first face that uses its UV, so UVs are numbered
+// in file order: each face block first lists its own distinct UVs (side by
+// side with the other blocks), then, in block order, gives the new ones the
+// file's next numbers, and is formatted with them. The text is the same
+// whatever the thread count.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <unordered_set>
+
+#include "sim/document/text.h"
+#include "formats/first_corners.h"
+#include "formats/first_use_numbers.h"
+#include "formats/number_format.h"
+#include "formats/obj/obj_format.h"
+#include "formats/obj/obj_names.h"
+#include "formats/ordered_blocks.h"
+
+namespace tool {
+
+namespace {
+
+// A block is a few hundred kilobytes of text: enough to keep a thread busy
+// for a while, few enough in flight to keep memory small.
+constexpr uint32_t kPointsPerBlock = 8192;
+constexpr uint64_t kCornersPerBlock = 32768;
+constexpr uint32_t kPolygonsPerBlock = 16384;
+
+// "v x y z\n", and one corner of a face, " point/vt", at their longest.
+constexpr size_t kPointLine = 6 + 3 * kNumberRoom;
+constexpr size_t kCornerText = 2 + 2 * kNumberRoom;
+constexpr size_t kUVLine = 5 + 2 * kNumberRoom;
+
+// Text written through a pointer, in a buffer that grows and is kept.
+class TextBuffer {
+public:
+    // Where the text goes on, with at least `room` bytes free there.
+    char *Room(size_t room) {
+        if (capacity_ - size_ < room) Grow(size_ + room);
+        return data_.get() + size_;
+    }
+    // The text now ends at `end`, inside the room given last.
+    void EndAt(char *end) { size_ = size_t(end - data_.get()); }
+    void Clear() { size_ = 0; }
+    std::string_view text() const { return {data_.get(), size_}; }
+
+private:
+    void Grow(size_t needed) {
+        const size_t capacity = std::max(needed, capacity_ * 2);
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (size_) std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> data_;
+    size_t capacity_ = 0, size_ = 0;
+};
+
+// A UV as a block first meets it.
+struct BlockUV {
+    uint64_t bits;    // both floats
+    uint64_t corner;  // counted from the block's first corner
+};
+
+// A UV the file first meets in a block: its `vt` line goes before the face of that corner.
+struct FreshUV {
+    uint64_t corner;
+    float uv[2];
+};
+
+// What the block wrote in a way that loses something, for the warnings.
+struct Losses {
+    uint64_t manyUVMaps = 0;              // polygons with values in more than one UV map
+    uint64_t noCorners = 0;               // polygons left out
+    std::map<LWID, uint64_t> otherTypes;  // polygons not faces, by type
+    void Add(const Losses &more) {
+        manyUVMaps += more.manyUVMaps, noCorners += more.noCorners;
+        for (const auto &[type, count] : more.otherTypes) otherTypes[type] += count;
+    }
+};
+
+struct Block {
+    bool faces = false;
+    uint32_t first = 0, last = 0;  // points, or polygons, [first, last)
+    Losses losses;
+    // Faces, surveyed side by side with other blocks:
+    std::vector<uint32_t> uvs;      // per corner: its UV's number in the block (from 1), 0 for none
+    std::vector<BlockUV> distinct;  // the block's UVs, in order of first use
+    FirstUseNumbers blockNumbers;
+    std::vector<uint32_t> points;  // one polygon's corners
+    FirstCorners firstCorners;
+    // Numbered in block order:
+    std::vector<uint32_t> fileNumbers;  // per block UV (from 1; [0] is 0): its vt number in the file
+    std::vector<FreshUV> fresh;         // in corner order
+    TextBuffer text;
+};
+
+bool Refuse(const std::string &element, const std::string &fault, std::string *refusal) {
+    if (refusal) *refusal = element + ": it holds " + fault;
+    return false;
+}
+
+// The mtllib lines as read, less the line end a CRLF file left on them;
+// false when OBJ cannot hold one.
+bool MtllibLines(const std::vector<std::string> &mtllibs, std::string &out, std::string *refusal) {
+    for (std::string_view line : mtllibs) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        if (const std::string fault = ObjNameFault(line); !fault.empty())
+            return Refuse("the mtllib line " + QuotedName(line) + " cannot be written to OBJ", fault, refusal);
+        sim::Append(out, line, "\n");
+    }
+    return true;
+}
+
+// One UV map's values in the layer.
+struct UVValues {
+    const sim::ValueColumn *points;
+    const sim::CornerValues *corners;  // null: no corner holds a value of its own
+};
+
+// The UV maps (TXUV of dimension 2) that hold values in the layer, in map order.
+std::vector<UVValues> UVMaps(const sim::Document &document, const sim::Layer &layer) {
+    const sim::VMapList &maps = document.vmaps();
+    std::vector<UVValues> uvMaps;
+    for (uint32_t i = 0; i < maps.CountOfType(LWVMAP_TXUV); ++i) {
+        const uint32_t map = uint32_t(maps.OfType(LWVMAP_TXUV, int(i)));
+        const sim::LayerValues *values = layer.values(map);
+        if (maps[map].dim != 2 || !values || (values->points.count() == 0 && values->corners.count() == 0)) continue;
+        uvMaps.push_back({&values->points, values->corners.count() > 0 ? &values->corners : nullptr});
+    }
+    return uvMaps;
+}
+
+std::string TypeName(LWID type) { return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)}; }
+
+// The maps with values in the layer that OBJ has no place for: all but the UV maps.
+std::string MapsLeftOut(const sim::Document &document, uint32_t layer) {
+    const sim::VMapList &maps = document.vmaps();
+    std::string names;
+    size_t count = 0;
+    for (uint32_t map = 0; map < maps.size(); ++map) {
+        if (maps[map].type == LWVMAP_TXUV && maps[map].dim == 2) continue;
+        if (document.PointValueCount(map, layer) == 0 && document.CornerValueCount(map, layer) == 0) continue;
+        sim::Append(names, count++ ? ", " : "", TypeName(maps[map].type), " ", QuotedName(maps[map].name));
+    }
+    if (count == 0) return {};
+    return "vertex maps other than UVs, left out (OBJ holds none): " + std::to_string(count) + " (" + names + ")";
+}
+
+// The warnings, each once with its count.
+void Warn(const Losses &losses, const std::string &mapsLeftOut, std::vector<std::string> &warnings) {
+    if (losses.manyUVMaps > 0)
+        warnings.push_back("polygons with values in more than one UV map: " + std::to_string(losses.manyUVMaps) +
+                           "; OBJ keeps one UV per corner, each polygon's from the first of its maps");
+    if (!mapsLeftOut.empty()) warnings.push_back(mapsLeftOut);
+    if (!losses.otherTypes.empty()) {
+        uint64_t total = 0;
+        std::string types;
+        for (const auto &[type, count] : losses.otherTypes)
+            total += count, sim::Append(types, types.empty() ? "" : ", ", TypeName(type), " ", std::to_string(count));
+        warnings.push_back("polygons of types OBJ cannot hold, written as plain faces, lines or points: " +
+                           std::to_string(total) + " (" + types + ")");
+    }
+    if (losses.noCorners > 0)
+        warnings.push_back("polygons without corners, left out (OBJ has no element for them): " +
+                           std::to_string(losses.noCorners));
+}
+
+class ObjWriter {
+public:
+    ObjWriter(const sim::Document &document, uint32_t layer)
+        : document_(document), source_(document.layer(layer)), uvMaps_(UVMaps(document, source_)) {}
+
+    // False, saying why, when a `usemtl` line would hold a surface name OBJ
+    // cannot: the first such line of the file.
+    bool SurfaceNamesFit(std::string *refusal) const;
+    // How many blocks the layer makes, about.
+    uint64_t BlockEstimate() const {
+        return (source_.pointCount() + kPointsPerBlock - 1) / kPointsPerBlock +
+               (source_.totalCorners() + kCornersPerBlock - 1) / kCornersPerBlock;
+    }
+    // The next block's range, in order: false when the layer is done.
+    bool Prepare(Block &block);
+    // Writes a prepared block's text; any thread, with the UVs numbered in turn.
+    void Work(Block &block, BlockTurn &turn) {
+        block.text.Clear();
+        if (!block.faces) {
+            FormatPoints(block);
+            return;
+        }
+        if (!uvMaps_.empty()) {
+            SurveyUVs(block);
+            turn.InOrder([&] { NumberUVs(block); });
+        }
+        FormatFaces(block);
+    }
+
+private:
+    // The first UV map holding values for the polygon's corners (its points'
+    // in block.points), or null; counts the polygon when a later map does too.
+    const UVValues *MapOf(uint32_t polygon, Block &block) const;
+    void SurveyUVs(Block &block) const;
+    void NumberUVs(Block &block);
+    void FormatPoints(Block &block) const;
+    void FormatFaces(Block &block) const;
+    // True when the polygon opens a run of its surface (its `usemtl` line).
+    bool OpensSurfaceRun(uint32_t polygon) const {
+        if (polygon == 0) return true;
+        const uint32_t surface = source_.polygon(polygon).surface, before = source_.polygon(polygon - 1).surface;
+        return surface != before && document_.SurfaceName(surface) != document_.SurfaceName(before);
+    }
+
+    const sim::Document &document_;
+    const sim::Layer &source_;
+    const std::vector<UVValues> uvMaps_;  // empty: no UVs in the file
+    uint32_t nextPoint_ = 0, nextPolygon_ = 0;
+    FirstUseNumbers fileNumbers_;  // only in turn
+};
+
+bool ObjWriter::SurfaceNamesFit(std::string *refusal) const {
+    std::unordered_set<uint32_t> fit;  // surfaces already found fit
+    for (uint32_t polygon = 0; polygon < source_.polygonCount(); ++polygon) {
+        const uint32_t surface = source_.polygon(polygon).surface;
+        if (!OpensSurfaceRun(polygon) || fit.count(surface)) continue;
+        const std::string &name = document_.SurfaceName(surface);
+        if (const std::string fault = ObjNameFault(name); !fault.empty())
+            return Refuse("the surface name " + QuotedName(name) + " cannot be an OBJ usemtl name", fault, refusal);
+        fit.insert(surface);
+    }
+    return true;
+}
+
+bool ObjWriter::Prepare(Block &block) {
+    if (nextPoint_ < source_.pointCount()) {
+        block.faces = false;
+        block.first = nextPoint_;
+        block.last = nextPoint_ =
+            uint32_t(std::min<uint64_t>(uint64_t(nextPoint_) + kPointsPerBlock, source_.pointCount()));
+        return true;
+    }
+    if (nextPolygon_ == source_.polygonCount()) return false;
+    block.faces = true;
+    block.first = nextPolygon_;
+    for (uint64_t corners = 0; nextPolygon_ < source_.polygonCount() && corners < kCornersPerBlock &&
+                               nextPolygon_ - block.first < kPolygonsPerBlock;)
+        corners += source_.cornerCount(nextPolygon_++);
+    block.last = nextPolygon_;
+    return true;
+}
+
+bool HoldsValues(const UVValues &map, uint32_t polygon, const std::vector<uint32_t> &points) {
+    if (map.corners && map.corners->HasRun(polygon))
+        for (uint32_t k = 0; k < points.size(); ++k)
+            if (map.corners->Find(polygon, k)) return true;
+    for (uint32_t point : points)
+        if (map.points->Has(point)) return true;
+    return false;
+}
+
+const UVValues *ObjWriter::MapOf(uint32_t polygon, Block &block) const {
+    if (uvMaps_.size() == 1) return &uvMaps_[0];  // a polygon without values finds none in it either
+    for (size_t m = 0; m < uvMaps_.size(); ++m) {
+        if (!HoldsValues(uvMaps_[m], polygon, block.points)) continue;
+        for (size_t later = m + 1; later < uvMaps_.size(); ++later)
+            if (HoldsValues(uvMaps_[later], polygon, block.points)) {
+                ++block.losses.manyUVMaps;
+                break;
+            }
+        return &uvMaps_[m];
+    }
+    return nullptr;
+}
+
+// A corner's UV is the value its point holds for the polygon (at the
+// point's first corner), else the point's own, in the polygon's UV map.
+void ObjWriter::SurveyUVs(Block &block) const {
+    block.losses.manyUVMaps = 0;
+    block.uvs.clear();
+    block.distinct.clear();
+    block.blockNumbers.Clear();
+    uint64_t corner = 0;  // counted from the block's first corner
+    for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
+        const uint32_t count = source_.cornerCount(polygon);
+        block.points.resize(count);
+        for (uint32_t k = 0; k < count; ++k) block.points[k] = source_.corner(polygon, k);
+        const UVValues *map = MapOf(polygon, block);
+        const bool ownValues =
+            map && map->corners && map->corners->HasRun(polygon);  // values for this polygon in particular
+        if (ownValues) block.firstCorners.Find(count, [&](uint32_t k) { return block.points[k]; });
+        for (uint32_t k = 0; k < count; ++k) {
+            const float *uv = ownValues ? map->corners->Find(polygon, block.firstCorners[k]) : nullptr;
+            if (!uv && map) uv = map->points->Find(block.points[k]);
+            if (!uv) {
+                block.uvs.push_back(0);
+                continue;
+            }
+            uint64_t bits;
+            std::memcpy(&bits, uv, sizeof bits);
+            const auto [number, first] = block.blockNumbers.NumberOf(bits);
+            block.uvs.push_back(number);
+            if (first) block.distinct.push_back({bits, corner + k});
+        }
+        corner += count;
+    }
+}
+
+// The block's UVs in the order it met them: the file numbers them on from
+// the blocks before, and each UV new to the file brings its vt line.
+void ObjWriter::NumberUVs(Block &block) {
+    block.fileNumbers.assign(1, 0);
+    block.fresh.clear();
+    for (const BlockUV &uv : block.distinct) {
+        const auto [number, fresh] = fileNumbers_.NumberOf(uv.bits);
+        block.fileNumbers.push_back(number);
+        if (!fresh) continue;
+        FreshUV line{uv.corner, {}};
+        std::memcpy(line.uv, &uv.bits, sizeof line.uv);
+        block.fresh.push_back(line);
+    }
+}
+
+void ObjWriter::FormatPoints(Block &block) const {
+    char *at = block.text.Room(size_t(block.last - block.first) * kPointLine);
+    for (uint32_t i = block.first; i < block.last; ++i) {
+        const sim::Vec3 &p = source_.position(i);
+        at = PutText(at, "v ");
+        at = PutNumber(at, p[0]);
+        *at++ = ' ';
+        at = PutNumber(at, p[1]);
+        *at++ = ' ';
+        at = PutNumber(at, p[2]);
+        *at++ = '\n';
+    }
+    block.text.EndAt(at);
+}
+
+// Per polygon: `usemtl` when the surface changes, the vt lines its corners
+// use first, then the element: `p` for one corner, `l` for two, else `f`.
+// A polygon without corners has no element and is left out.
+void ObjWriter::FormatFaces(Block &block) const {
+    const bool withUVs = !uvMaps_.empty();
+    block.losses.noCorners = 0;
+    block.losses.otherTypes.clear();
+    uint64_t corner = 0;  // counted from the block's first corner
+    const FreshUV *fresh = block.fresh.data(), *const freshEnd = fresh + block.fresh.size();
+    for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
+        const uint32_t count = source_.cornerCount(polygon);
+        if (OpensSurfaceRun(polygon)) {
+            const std::string &name = document_.SurfaceName(source_.polygon(polygon).surface);
+            char *at = block.text.Room(name.size() + 8);
+            at = PutText(at, "usemtl ");
+            at = std::copy(name.begin(), name.end(), at);
+            *at++ = '\n';
+            block.text.EndAt(at);
+        }
+        const uint64_t end = corner + count;
+        const FreshUV *freshStop = fresh;
+        while (freshStop != freshEnd && freshStop->corner < end) ++freshStop;
+        char *at = block.text.Room(size_t(freshStop - fresh) * kUVLine + 2 + size_t(count) * kCornerText);
+        for (; fresh != freshStop; ++fresh) {
+            at = PutText(at, "vt ");
+            at = PutNumber(at, fresh->uv[0]);
+            *at++ = ' ';
+            at = PutNumber(at, fresh->uv[1]);
+            *at++ = '\n';
+        }
+        if (count == 0) {
+            ++block.losses.noCorners;
+            block.text.EndAt(at);
+            continue;
+        }
+        if (const LWID type = source_.polygon(polygon).type; type != LWPOLTYPE_FACE) ++block.losses.otherTypes[type];
+        *at++ = count == 1 ? 'p' : count == 2 ? 'l' : 'f';
+        for (uint32_t k = 0; k < count; ++k) {
+            *at++ = ' ';
+            at = PutNumber(at, uint32_t(source_.corner(polygon, k) + 1));
+            if (!withUVs) continue;
+            if (const uint32_t number = block.fileNumbers[block.uvs[size_t(corner + k)]]; number != 0) {
+                *at++ = '/';
+                at = PutNumber(at, number);
+            }
+        }
+        *at++ = '\n';
+        block.text.EndAt(at);
+        corner = end;
+    }
+}
+
+}  // namespace
+
+bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
+              const TextSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings) {
+    std::string header;
+    ObjWriter writer(document, layer);
+    if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal)) return false;
+    if (!header.empty() && !sink(header)) return false;
+
+    threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
+    Losses losses;
+    const bool written = RunOrderedBlocks<Block>(
+        threads, [&](Block &block) { return writer.Prepare(block); },
+        [&](Block &block, BlockTurn &turn) { writer.Work(block, turn); },
+        [&](Block &block) {
+            if (block.faces) losses.Add(block.losses);
+            return block.text.text().empty() || sink(block.text.text());
+        });
+    if (written && warnings) Warn(losses, MapsLeftOut(document, layer), *warnings);
+    return written;
+}
+
+std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
+                      std::string *refusal, std::vector<std::string> *warnings) {
+    std::string text;
+    if (!WriteObj(
+            document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; }, refusal, 0,
+            warnings))
+        text.clear();
+    return text;
+}
+
+}  // namespace tool

@@ -1,0 +1,94 @@
+#include "platform/input_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "platform/byte_size.h"
+#include "platform/open_input.h"
+
+namespace tool {
+
+namespace {
+
+constexpr size_t kFirstPiece = size_t(1) << 16;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    ~Descriptor() {
+        if (owned_ && fd_ >= 0) close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+    bool owned_;
+};
+
+std::string TooLarge(const std::string &path, uint64_t maxBytes) {
+    return InputName(path) + ": larger than the input size limit of " + DescribeByteSize(maxBytes) +
+           " (--max-input-size raises it)";
+}
+
+std::string SystemError(const std::string &path, const char *what, int code) {
+    return InputName(path) + ": " + what + ": " + std::strerror(code);
+}
+
+// Reads to the end into `bytes`, growing it as needed; one more byte than
+// the limit is room enough to see the limit passed.
+bool ReadToEnd(int fd, const std::string &path, size_t expected, uint64_t maxBytes, std::string &bytes,
+               std::string &error) {
+    const size_t ceiling = maxBytes >= SIZE_MAX - 1 ? SIZE_MAX - 1 : size_t(maxBytes) + 1;
+    bytes.resize(std::min(expected + 1, ceiling));  // + 1: the end shows without growing
+    size_t length = 0;
+    for (;;) {
+        if (length == bytes.size()) {
+            if (length >= ceiling) return error = TooLarge(path, maxBytes), false;
+            bytes.resize(std::min(std::max(2 * length, kFirstPiece), ceiling));
+        }
+        const ssize_t got = read(fd, bytes.data() + length, bytes.size() - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return error = SystemError(path, "cannot be read", errno), false;
+        if (got == 0) break;
+        length += size_t(got);
+        if (length > maxBytes) return error = TooLarge(path, maxBytes), false;
+    }
+    bytes.resize(length);
+    return true;
+}
+
+}  // namespace
+
+std::string InputName(const std::string &path) { return path == "-" ? "standard input" : path; }
+
+std::string OutOfMemoryReading(const std::string &path) { return "out of memory while reading " + InputName(path); }
+
+bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &bytes, std::string &error) {
+    bytes.clear();
+    const Descriptor fd(OpenInputFile(path), path != "-");
+    if (fd.get() < 0) return error = SystemError(path, "cannot be opened", errno), false;
+    struct stat status;
+    if (fstat(fd.get(), &status) != 0) return error = SystemError(path, "cannot be read", errno), false;
+    if (S_ISDIR(status.st_mode)) return error = SystemError(path, "cannot be read", EISDIR), false;
+    // Only an ordinary file's size says how much will come.
+    const bool sized = S_ISREG(status.st_mode) && status.st_size > 0;
+    if (sized && uint64_t(status.st_size) > maxBytes) return error = TooLarge(path, maxBytes), false;
+    try {
+        if (ReadToEnd(fd.get(), path, sized ? size_t(status.st_size) : kFirstPiece - 1, maxBytes, bytes, error))
+            return true;
+    } catch (const std::bad_alloc &) {
+        error = OutOfMemoryReading(path);
+    } catch (const std::length_error &) {
+        error = OutOfMemoryReading(path);
+    }
+    std::string().swap(bytes);  // give the memory back
+    return false;
+}
+
+}  // namespace tool

@@ -1,0 +1,16 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include "platform/open_input.h"
+#include "platform/utf8_path.h"
+
+namespace tool {
+
+int OpenInputFile(const std::string &path) {
+    if (path == "-") return 0;  // standard input, made binary at the start (process_start_windows.cpp)
+    std::wstring wide;
+    if (!WidenUtf8(path, wide)) return -1;
+    return _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+}  // namespace tool

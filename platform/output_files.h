@@ -1,0 +1,71 @@
+// The outputs of one run: planned before anything is read, each prepared in
+// full, and put in place only when all of them are complete, so that a
+// failed or cancelled run leaves every existing file as it was.
+//
+// An ordinary file (or the file a symbolic link leads to: the link stays) is
+// replaced at once, by renaming a complete temporary file beside it that has
+// the old file's mode and, where the system allows, its owner. A file with
+// several hard links is rewritten in place instead, once the new contents
+// are complete, so that every link sees them. Anything else (standard output
+// as "-", a device, a FIFO, a socket) is written to and never replaced.
+// Temporaries are registered with the signal handler (platform/signals.h),
+// which removes them if the process ends at a signal.
+//
+// On Windows (platform/output_files_windows.cpp) a file is replaced
+// with ReplaceFileW, which keeps the old file's attributes and security, or
+// made with MoveFileExW; "-", the console and devices are written to; names
+// are UTF-8, and the same file is told by its volume and file index.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tool {
+
+// Receives the contents in pieces; false when they cannot be written.
+using ContentSink = std::function<bool(std::string_view piece)>;
+// Produces the contents into the sink; false when the sink or the producer failed.
+using ContentWriter = std::function<bool(const ContentSink &sink)>;
+
+// What the platform knows of one planned output (tools/platform/output_files_*.cpp).
+struct PlannedOutput;
+
+class OutputFiles {
+public:
+    OutputFiles();
+    ~OutputFiles();  // removes the temporaries of outputs not put in place
+    OutputFiles(const OutputFiles &) = delete;
+    OutputFiles &operator=(const OutputFiles &) = delete;
+
+    // Plans one more output; `option` ("-o", "--png") names it in messages.
+    // False with `error` when it cannot be written (its folder is missing or
+    // closed to new files, it is a folder, its name is too long) or names the
+    // same file as an output planned before.
+    bool Add(const std::string &path, const std::string &option, std::string &error);
+    size_t size() const { return outputs_.size(); }
+    // The output's name in messages: "standard output" for "-".
+    const std::string &Name(size_t index) const;
+    const std::string &Option(size_t index) const;
+    // An ordinary file (existing or to be made), not a stream or device.
+    bool IsFile(size_t index) const;
+    // The output that is the same file as the input `path`, or -1. A
+    // terminal or other character device read and written is no clash.
+    int SameFileAs(const std::string &path) const;
+
+    // Writes the contents of output `index` to its temporary. False when
+    // they could not be written, with `error` naming the output and the
+    // reason; or when `write` itself said no, with `error` left empty.
+    bool Prepare(size_t index, const ContentWriter &write, std::string &error);
+    // Puts every prepared output in place: first the streams and devices
+    // (whose failure leaves every file as it was), then, with the signals
+    // held, the files. False with `error` naming the output and the reason.
+    bool Commit(std::string &error);
+
+private:
+    std::vector<std::unique_ptr<PlannedOutput>> outputs_;
+};
+
+}  // namespace tool

@@ -1,0 +1,349 @@
+// OutputFiles on Windows: the same plan, prepare and commit as on POSIX
+// (platform/output_files_posix.cpp), with Windows' own ways of
+// replacing a file. A file is replaced by ReplaceFileW, which gives the new
+// file the old one's attributes and security, or made by MoveFileExW; a
+// stream, the console or a device is written to. Names are UTF-8, given to
+// the wide-character functions. A file with several hard links is replaced
+// like any other: the other names keep the old contents.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <utility>
+
+#include "platform/output_files.h"
+#include "platform/utf8_path.h"
+#include "platform/signals.h"
+
+namespace tool {
+
+enum class OutputKind { StandardOutput, Stream, Replace, Create };
+
+// A file as Windows tells it apart: its volume and its index there.
+struct FileIdentity {
+    bool known = false;
+    DWORD volume = 0, high = 0, low = 0;
+    bool operator==(const FileIdentity &other) const {
+        return known && other.known && volume == other.volume && high == other.high && low == other.low;
+    }
+};
+
+struct PlannedOutput {
+    std::string path, name, option;
+    OutputKind kind = OutputKind::Create;
+    std::wstring target;                     // the whole path (not for standard output)
+    FileIdentity identity;                   // the file as planned (not for Create)
+    HANDLE contents = INVALID_HANDLE_VALUE;  // streams: the prepared contents, deleted on close
+    std::wstring temporary;                  // Replace, Create: the complete file beside the target
+    int slot = -1;                           // its registration with the signal handler
+};
+
+namespace {
+
+using Output = PlannedOutput;
+using Kind = OutputKind;
+
+// Windows' reasons in the words the POSIX build uses for the same ones.
+std::string Reason(DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH: return std::strerror(ENOENT);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return std::strerror(EACCES);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
+    case ERROR_FILENAME_EXCED_RANGE: return std::strerror(ENAMETOOLONG);
+    case ERROR_NO_UNICODE_TRANSLATION: return std::strerror(EILSEQ);
+    case ERROR_DIRECTORY: return "Is a directory";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return "Broken pipe";
+    default: return "Windows error " + std::to_string(code);
+    }
+}
+
+std::string CannotWrite(const std::string &name, DWORD code) { return name + ": cannot be written: " + Reason(code); }
+
+FileIdentity IdentityOf(HANDLE handle) {
+    FileIdentity identity;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+        GetFileInformationByHandle(handle, &information)) {
+        identity.known = true;
+        identity.volume = information.dwVolumeSerialNumber;
+        identity.high = information.nFileIndexHigh;
+        identity.low = information.nFileIndexLow;
+    }
+    return identity;
+}
+
+HANDLE OpenForQuery(const std::wstring &path) {
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool FullPath(const std::string &path, std::wstring &full, DWORD &code) {
+    std::wstring wide;
+    if (!WidenUtf8(path, wide)) return code = ERROR_NO_UNICODE_TRANSLATION, false;
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return code = GetLastError(), false;
+    full.resize(length);
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return code = GetLastError(), false;
+    full.resize(written);
+    return true;
+}
+
+std::wstring FolderOf(const std::wstring &full) {
+    const size_t slash = full.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : full.substr(0, slash + 1);
+}
+
+bool WriteAll(HANDLE handle, std::string_view bytes, DWORD &code) {
+    while (!bytes.empty()) {
+        const DWORD piece = DWORD(std::min<size_t>(bytes.size(), size_t(1) << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), piece, &written, nullptr) || written == 0)
+            return code = GetLastError(), false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+// ".NAME.quorvane-XXXXXX" beside the target.
+std::wstring TemporaryBeside(const std::wstring &target) {
+    static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::wstring folder = FolderOf(target);
+    std::wstring name = folder + L"." + target.substr(folder.size()) + L".quorvane-";
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (std::size(kLetters) - 1)];
+    return name;
+}
+
+void Discard(Output &output) {
+    if (output.contents != INVALID_HANDLE_VALUE) CloseHandle(output.contents);
+    output.contents = INVALID_HANDLE_VALUE;
+    if (!output.temporary.empty()) DeleteFileW(output.temporary.c_str());
+    output.temporary.clear();
+    ForgetTemporary(output.slot);
+    output.slot = -1;
+}
+
+bool Plan(Output &output, std::string &error) {
+    if (output.path == "-") {
+        output.kind = Kind::StandardOutput;
+        const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        if (out == INVALID_HANDLE_VALUE || out == nullptr)
+            return error = CannotWrite(output.name, ERROR_INVALID_HANDLE), false;
+        output.identity = IdentityOf(out);
+        return true;
+    }
+    DWORD code = 0;
+    if (!FullPath(output.path, output.target, code)) return error = CannotWrite(output.name, code), false;
+    // By a handle, not by attributes: a device such as NUL has none.
+    const HANDLE handle = OpenForQuery(output.target);
+    if (handle == INVALID_HANDLE_VALUE) {
+        code = GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND) return error = CannotWrite(output.name, code), false;
+        const DWORD folder = GetFileAttributesW(FolderOf(output.target).c_str());
+        if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY))
+            return error = CannotWrite(output.name, ERROR_PATH_NOT_FOUND), false;
+        output.kind = Kind::Create;
+        return true;
+    }
+    const DWORD type = GetFileType(handle);
+    BY_HANDLE_FILE_INFORMATION information = {};
+    const bool described = type == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information);
+    output.identity = IdentityOf(handle);
+    CloseHandle(handle);
+    if (type != FILE_TYPE_DISK) {
+        output.kind = Kind::Stream;
+        return true;
+    }
+    if (!described) return error = CannotWrite(output.name, GetLastError()), false;
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return error = CannotWrite(output.name, ERROR_DIRECTORY), false;
+    // Replacing a read-only file would get round its protection.
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        return error = CannotWrite(output.name, ERROR_ACCESS_DENIED), false;
+    output.kind = Kind::Replace;
+    return true;
+}
+
+bool SameFile(const Output &a, const Output &b) {
+    if (a.kind == Kind::Create || b.kind == Kind::Create)
+        return a.kind == b.kind && CompareStringOrdinal(a.target.c_str(), int(a.target.size()), b.target.c_str(),
+                                                        int(b.target.size()), TRUE) == CSTR_EQUAL;
+    if (a.kind == Kind::StandardOutput && b.kind == Kind::StandardOutput) return true;
+    return a.identity == b.identity;
+}
+
+// Streams: the contents in a file of the temporary folder that goes when closed.
+bool OpenContents(Output &output, std::string &error) {
+    if (output.kind == Kind::StandardOutput || output.kind == Kind::Stream) {
+        wchar_t folder[MAX_PATH + 1];
+        wchar_t name[MAX_PATH + 1];
+        if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"qvn", 0, name))
+            return error =
+                       CannotWrite(output.name, GetLastError()) + " (no room for its contents in the temporary folder)",
+                   false;
+        output.contents = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (output.contents == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            DeleteFileW(name);
+            return error = CannotWrite(output.name, code) + " (no room for its contents in the temporary folder)",
+                   false;
+        }
+        return true;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring name = TemporaryBeside(output.target);
+        const HeldSignals held;  // created and registered with no event between
+        output.contents =
+            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (output.contents == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
+        if (output.contents == INVALID_HANDLE_VALUE) return error = CannotWrite(output.name, GetLastError()), false;
+        output.temporary = name;
+        output.slot = RegisterTemporary(-1, NarrowToUtf8(name));
+        if (output.slot < 0) {
+            Discard(output);
+            return error = output.name + ": cannot be written: too many outputs at once", false;
+        }
+        return true;
+    }
+    return error = CannotWrite(output.name, ERROR_FILE_EXISTS), false;
+}
+
+bool CopyContents(HANDLE from, HANDLE to, bool &readFailed, DWORD &code) {
+    readFailed = true;
+    if (SetFilePointer(from, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return code = GetLastError(), false;
+    std::string buffer(size_t(1) << 20, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(from, buffer.data(), DWORD(buffer.size()), &got, nullptr)) return code = GetLastError(), false;
+        if (got == 0) return true;
+        if (!WriteAll(to, std::string_view(buffer.data(), got), code)) return readFailed = false, false;
+    }
+}
+
+bool WriteStream(Output &output, std::string &error) {
+    const HANDLE to = output.kind == Kind::Stream
+                          ? CreateFileW(output.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr)
+                          : GetStdHandle(STD_OUTPUT_HANDLE);
+    if (to == INVALID_HANDLE_VALUE) return error = CannotWrite(output.name, GetLastError()), false;
+    SetCancelNote("quorvane: cancelled; " + output.name + " got only part of its output (no file was changed)");
+    bool readFailed = false;
+    DWORD code = 0;
+    const bool copied = CopyContents(output.contents, to, readFailed, code);
+    if (output.kind == Kind::Stream) CloseHandle(to);
+    if (copied) return true;
+    error = readFailed ? output.name + ": cannot be written: its prepared contents cannot be read back: " + Reason(code)
+                       : CannotWrite(output.name, code);
+    return false;
+}
+
+bool PutInPlace(Output &output, std::string &error) {
+    const bool moved = output.kind == Kind::Replace
+                           ? ReplaceFileW(output.target.c_str(), output.temporary.c_str(), nullptr,
+                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                           : MoveFileExW(output.temporary.c_str(), output.target.c_str(),
+                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!moved) return error = CannotWrite(output.name, GetLastError()), false;
+    ForgetTemporary(output.slot);
+    output.slot = -1;
+    output.temporary.clear();
+    return true;
+}
+
+}  // namespace
+
+OutputFiles::OutputFiles() = default;
+
+OutputFiles::~OutputFiles() {
+    for (auto &output : outputs_) Discard(*output);
+}
+
+bool OutputFiles::Add(const std::string &path, const std::string &option, std::string &error) {
+    auto output = std::make_unique<Output>();
+    output->path = path;
+    output->name = path == "-" ? "standard output" : path;
+    output->option = option;
+    if (!Plan(*output, error)) return false;
+    for (const auto &earlier : outputs_)
+        if (SameFile(*earlier, *output))
+            return error =
+                       option + " " + path + " and " + earlier->option + " " + earlier->path + " name the same file",
+                   false;
+    outputs_.push_back(std::move(output));
+    return true;
+}
+
+const std::string &OutputFiles::Name(size_t index) const { return outputs_[index]->name; }
+const std::string &OutputFiles::Option(size_t index) const { return outputs_[index]->option; }
+
+bool OutputFiles::IsFile(size_t index) const {
+    const Kind kind = outputs_[index]->kind;
+    return kind == Kind::Replace || kind == Kind::Create;
+}
+
+int OutputFiles::SameFileAs(const std::string &path) const {
+    FileIdentity input;
+    if (path == "-") {
+        input = IdentityOf(GetStdHandle(STD_INPUT_HANDLE));
+    } else {
+        std::wstring full;
+        DWORD code = 0;
+        if (!FullPath(path, full, code)) return -1;
+        const HANDLE handle = OpenForQuery(full);
+        input = IdentityOf(handle);
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    for (size_t i = 0; i < outputs_.size(); ++i)
+        if (outputs_[i]->kind != Kind::Create && outputs_[i]->identity == input) return int(i);
+    return -1;
+}
+
+bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string &error) {
+    Output &output = *outputs_[index];
+    Discard(output);
+    if (!OpenContents(output, error)) return false;
+    DWORD failure = 0;
+    const ContentSink sink = [&](std::string_view piece) { return WriteAll(output.contents, piece, failure); };
+    bool written = write(sink);
+    // A file moved into place must hold its contents on disk first, and be
+    // closed: ReplaceFileW and MoveFileExW take it by name.
+    if (written && !output.temporary.empty()) {
+        if (!FlushFileBuffers(output.contents)) failure = GetLastError(), written = false;
+        CloseHandle(output.contents);
+        output.contents = INVALID_HANDLE_VALUE;
+    }
+    if (written) return true;
+    Discard(output);
+    error = failure != 0 ? CannotWrite(output.name, failure) : std::string();
+    return false;
+}
+
+bool OutputFiles::Commit(std::string &error) {
+    for (const auto &output : outputs_)
+        if (output->contents == INVALID_HANDLE_VALUE && output->temporary.empty())
+            return error = output->name + ": cannot be written: it was not prepared", false;
+    for (auto &output : outputs_)
+        if ((output->kind == Kind::StandardOutput || output->kind == Kind::Stream) && !WriteStream(*output, error))
+            return false;
+    const HeldSignals held;
+    for (auto &output : outputs_)
+        if ((output->kind == Kind::Replace || output->kind == Kind::Create) && !PutInPlace(*output, error))
+            return false;
+    SetCancelNote("quorvane: cancelled; every output had been written");
+    return true;
+}
+
+}  // namespace tool

@@ -1,0 +1,58 @@
+// The tool's answer to SIGINT, SIGTERM and SIGHUP (on Windows, to the
+// console's Ctrl-C, Ctrl-Break and close events, taken as SIGINT and SIGHUP),
+// and the record of the temporary files a signal must not leave behind.
+// platform/signals_posix.cpp and signals_windows.cpp hold the two.
+//
+// While the command runs (a MonitorCancels scope), a first signal is only
+// noted: the command's monitor sees it at its next step and the run ends as
+// Modeler's cancel button ends it. Anywhere else, and at a second signal, the
+// handler removes every registered temporary and ends the process at once
+// (exit 128 + N): reading, parsing and formatting hold nothing on disk that
+// must be undone, and the moves that put outputs in place run with the
+// signals held (HeldSignals), so a run ends either before them or after.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+namespace tool {
+
+// Installs the handlers. SIGPIPE and SIGXFSZ are ignored, so that a closed
+// pipe or a file-size limit is a write error to report, not a silent death.
+void InstallCancelSignals();
+
+// The first cancel signal received, or 0.
+int CancelSignal();
+
+// While one lives, a first signal is left for the command's monitor.
+class MonitorCancels {
+public:
+    MonitorCancels();
+    ~MonitorCancels();
+    MonitorCancels(const MonitorCancels &) = delete;
+    MonitorCancels &operator=(const MonitorCancels &) = delete;
+};
+
+// While one lives, the cancel signals wait (they are delivered afterwards).
+// Scopes on one thread may nest; the outermost one holds and releases.
+class HeldSignals {
+public:
+    HeldSignals();
+    ~HeldSignals();
+    HeldSignals(const HeldSignals &) = delete;
+    HeldSignals &operator=(const HeldSignals &) = delete;
+};
+
+// Registers the file `name` in the folder open as `folder` for removal by
+// the handler. Call with the signals held, right after creating the file, so
+// that no signal falls between the two. -1 when every place is taken. On
+// Windows `folder` is unused and `name` is the file's whole path (UTF-8).
+int RegisterTemporary(int folder, const std::string &name);
+// The file is gone or put in place: the handler no longer removes it.
+void ForgetTemporary(int slot);
+
+// What the handler says when it ends the process ("quorvane: cancelled;
+// nothing written" unless set); kept until the next call.
+void SetCancelNote(const std::string &note);
+
+}  // namespace tool

@@ -1,0 +1,47 @@
+#include "sim/document/layer.h"
+
+namespace sim {
+
+std::vector<uint32_t> Layer::CornerList(uint32_t polygon) const {
+    std::vector<uint32_t> points(cornerCount(polygon));
+    for (uint32_t k = 0; k < points.size(); ++k) points[k] = corner(polygon, k);
+    return points;
+}
+
+int64_t Layer::CornerOf(uint32_t polygon, uint32_t point) const {
+    const PolygonRecord &record = polygons_[polygon];
+    if (const uint32_t *run = corners_.Run(record.firstCorner, record.cornerCount)) {
+        for (uint32_t k = 0; k < record.cornerCount; ++k)
+            if (run[k] == point) return int64_t(record.firstCorner) + k;
+        return -1;
+    }
+    for (uint32_t k = 0; k < record.cornerCount; ++k)
+        if (corners_[size_t(record.firstCorner) + k] == point) return int64_t(record.firstCorner) + k;
+    return -1;
+}
+
+uint32_t Layer::AddPolygon(const uint32_t *points, uint32_t count, uint32_t surface, LWID type) {
+    const size_t first = corners_.Grow(count);
+    for (uint32_t k = 0; k < count; ++k) corners_[first + k] = points[k];
+    polygons_.push_back({uint32_t(first), count, type, surface, 0, 0, false});
+    return uint32_t(polygons_.size() - 1);
+}
+
+LayerValues &Layer::ValuesForWriting(uint32_t map, int dim) {
+    if (map >= values_.size()) values_.resize(size_t(map) + 1);
+    if (!values_[map]) values_[map] = std::make_unique<LayerValues>(dim);
+    return *values_[map];
+}
+
+void Layer::Rollback(const Mark &mark) {
+    positions_.Truncate(mark.points);
+    polygons_.Truncate(mark.polygons);
+    corners_.Truncate(size_t(mark.corners));
+    for (auto &values : values_) {
+        if (!values) continue;
+        values->points.ClearFrom(mark.points);
+        values->corners.DropRunsFrom(mark.polygons);
+    }
+}
+
+}  // namespace sim

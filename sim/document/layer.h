@@ -1,0 +1,96 @@
+// One layer of the simulated document: its points, its polygons and their
+// corners, each kept in its own append-only array, and the values every
+// vertex map holds for them. Points and polygons are numbered within the
+// layer from 0, in the order they were added; a polygon's corners name
+// points of its own layer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/lwhost.h"
+#include "sim/document/chunked_array.h"
+#include "sim/document/corner_values.h"
+#include "sim/document/value_column.h"
+
+namespace sim {
+
+using Vec3 = std::array<double, 3>;
+
+enum class LayerRole { None, Foreground, Background };
+
+struct PolygonRecord {
+    uint32_t firstCorner;  // index into the layer's corners
+    uint32_t cornerCount;
+    LWID type;
+    uint32_t surface;  // index into the document's surface names
+    uint32_t tags;     // index into the document's tag sets; 0 is the empty set
+    uint8_t flags;     // the file's polygon flag bits, kept as they came
+    bool selected;
+};
+
+// The values of one map in one layer: per point, and per polygon corner.
+struct LayerValues {
+    explicit LayerValues(int dim) : points(dim), corners(dim) {}
+    ValueColumn points;
+    CornerValues corners;
+};
+
+class Layer {
+public:
+    Layer(LayerRole role, int number) : role(role), number(number) {}
+
+    LayerRole role;
+    int number;  // the LAYR number
+
+    // ---- Points -----------------------------------------------------------
+    uint32_t pointCount() const { return uint32_t(positions_.size()); }
+    const Vec3 &position(uint32_t point) const { return positions_[point]; }
+    uint32_t AddPoint(const Vec3 &position) {
+        positions_.push_back(position);
+        return uint32_t(positions_.size() - 1);
+    }
+
+    // ---- Polygons ---------------------------------------------------------
+    uint32_t polygonCount() const { return uint32_t(polygons_.size()); }
+    const PolygonRecord &polygon(uint32_t polygon) const { return polygons_[polygon]; }
+    PolygonRecord &polygon(uint32_t polygon) { return polygons_[polygon]; }
+    uint32_t cornerCount(uint32_t polygon) const { return polygons_[polygon].cornerCount; }
+    // The point at corner k of the polygon.
+    uint32_t corner(uint32_t polygon, uint32_t k) const { return corners_[size_t(polygons_[polygon].firstCorner) + k]; }
+    std::vector<uint32_t> CornerList(uint32_t polygon) const;
+    // The first corner of the polygon at that point (an index into the
+    // layer's corners), or -1.
+    int64_t CornerOf(uint32_t polygon, uint32_t point) const;
+    // Appends a polygon whose corners the caller has checked.
+    uint32_t AddPolygon(const uint32_t *points, uint32_t count, uint32_t surface, LWID type);
+    uint64_t totalCorners() const { return corners_.size(); }
+
+    // ---- Vertex-map values --------------------------------------------------
+    // The values of map `map`, or null when this layer has none of it.
+    const LayerValues *values(uint32_t map) const { return map < values_.size() ? values_[map].get() : nullptr; }
+    LayerValues &ValuesForWriting(uint32_t map, int dim);
+    // Forgets the values of maps from `firstMap` on.
+    void DropMapsFrom(uint32_t firstMap) {
+        if (values_.size() > firstMap) values_.resize(firstMap);
+    }
+
+    // ---- Edits --------------------------------------------------------------
+    struct Mark {
+        uint32_t points, polygons;
+        uint64_t corners;
+    };
+    Mark Checkpoint() const { return {pointCount(), polygonCount(), totalCorners()}; }
+    // Drops every element added since the mark, with its values.
+    void Rollback(const Mark &mark);
+
+private:
+    ChunkedArray<Vec3> positions_;
+    ChunkedArray<PolygonRecord> polygons_;
+    ChunkedArray<uint32_t, 16> corners_;
+    std::vector<std::unique_ptr<LayerValues>> values_;  // by map index
+};
+
+}  // namespace sim

@@ -1,0 +1,204 @@
+// Mesh edits and their scans: opening and closing an edit (a failed one is
+// rolled back), and the point and polygon scans with their faults.
+#include <algorithm>
+#include <cstring>
+
+#include "sim/host/host_calls.h"
+
+namespace sim {
+
+MeshEditOp *HostCalls::EditBegin(int pntBuf, int polBuf, EltOpSelect select) {
+    const Host *bound = Host::Bound();
+    Host *host = EnterTable(Op::EditBegin, select, bound ? int64_t(bound->editRecords_.size()) + 1 : 0);
+    if (!host) return nullptr;
+    if (pntBuf != 0 || polBuf != 0) host->Breach(Promise::EditBeginBuffersZero);
+    if (NullAnswer(*host, nullptr, Op::EditBegin)) return nullptr;
+    if (host->openEdits_ > 0) host->Breach(Promise::OneEditAtATime);
+    auto edit = std::make_unique<Host::Edit>();
+    edit->host = host;
+    edit->number = int(host->editRecords_.size()) + 1;
+    edit->select = select;
+    edit->mark = host->document.BeginEdit();
+    MeshEditOp &op = edit->op;
+    host->fillEditOps_(op);
+    op.state = reinterpret_cast<EDStateRef>(edit.get());
+    host->editRecords_.push_back({edit->number, select});
+    host->editStates_.push_back(std::move(edit));
+    host->maxOpenEdits_ = std::max(host->maxOpenEdits_, ++host->openEdits_);
+    return &host->editStates_.back()->op;
+}
+
+void HostCalls::Done(EDStateRef state, EDError result, int selm) {
+    Host::Edit *edit = EnterEdit(state, Op::Done, result);
+    if (!edit) return;
+    Host &host = *edit->host;
+    if (edit->depth > 0) host.Breach(Promise::DoneOutsideScans);
+    if (!KnownError(result)) host.Breach(Promise::DoneKnownResult);
+    if (selm != 0) host.Breach(Promise::DoneSelmZero);
+    Close(*edit, result);
+}
+
+void HostCalls::Close(Host::Edit &edit, EDError result) {
+    Host *host = edit.host;
+    if (result != EDERR_NONE) host->document.Rollback(edit.mark);
+    host->document.EndEdit();
+    edit.open = false;
+    --host->openEdits_;
+    EditRecord &record = host->editRecords_[size_t(edit.number - 1)];
+    record.closed = true;
+    record.result = result;
+}
+
+namespace {
+
+using LayerSpan = HostCalls::LayerSpan;
+
+// The foreground and background layers the selection names, in document order.
+bool ScanLayers(Host &host, EltOpLayer layers, bool points, std::vector<LayerSpan> &spans) {
+    if (layers & ~(OPLYR_FG | OPLYR_BG) || layers == 0) {
+        host.Breach(Promise::ScanKnownLayers);
+        return false;
+    }
+    const Document &document = host.document;
+    static const std::vector<uint32_t> none;
+    const std::vector<uint32_t> &first = (layers & OPLYR_FG) ? document.LayersWithRole(LayerRole::Foreground) : none;
+    const std::vector<uint32_t> &second = (layers & OPLYR_BG) ? document.LayersWithRole(LayerRole::Background) : none;
+    size_t i = 0, j = 0;
+    while (i < first.size() || j < second.size()) {
+        const bool takeFirst = j == second.size() || (i < first.size() && first[i] < second[j]);
+        const uint32_t layer = takeFirst ? first[i++] : second[j++];
+        const Layer &source = document.layer(layer);
+        spans.push_back({layer, points ? source.pointCount() : source.polygonCount()});
+    }
+    return true;
+}
+
+int ElementFlags(const Host::Edit &edit, bool selected) {
+    return edit.select == OPSEL_GLOBAL || selected ? EDDF_SELECT : 0;
+}
+
+}  // namespace
+
+// Walks the spans, or cycles through them when a scan-length fault asks for
+// a fixed number of calls; `visit` returns the callback's result.
+template <typename Visit>
+EDError HostCalls::Walk(Host &host, const Host::Edit &edit, Op op, const std::vector<LayerSpan> &spans, Visit visit) {
+    uint64_t total = 0;
+    for (const LayerSpan &span : spans) total += span.count;
+    uint64_t calls = total;
+    for (const Faults::ScanLength &length : host.faults.scanLengths)
+        if (Strikes(length.scan, host, &edit, op)) {
+            host.RecordFault(DescribeScanLength(length));
+            calls = total == 0 ? 0 : length.calls;
+        }
+    const Faults::ScanError *error = nullptr;
+    for (const Faults::ScanError &planned : host.faults.scanErrors)
+        if (Strikes(planned.scan, host, &edit, op)) error = &planned;
+    size_t spanIndex = 0, within = 0;
+    for (uint64_t delivered = 1; delivered <= calls; ++delivered) {
+        if (error && delivered == error->element) {
+            host.RecordFault(DescribeScanError(*error));
+            ++host.scanErrorsInjected_;
+            return error->code;
+        }
+        while (within >= spans[spanIndex].count) {
+            within = 0;
+            if (++spanIndex == spans.size()) spanIndex = 0;
+        }
+        const EDError result = visit(spans[spanIndex].layer, within++);
+        if (!KnownError(result)) host.Breach(Promise::ScanCallbackKnownResult);
+        if (result != EDERR_NONE) return result;
+    }
+    return EDERR_NONE;
+}
+
+template <HandleScheme S>
+EDError HostCalls::PointScan(EDStateRef state, EDPointScanFunc *fn, void *userData, EltOpLayer layers) {
+    Host::Edit *edit = EnterEdit(state, Op::PointScan, layers);
+    if (!edit) return EDERR_BADARGS;
+    Host &host = *edit->host;
+    std::vector<LayerSpan> spans;
+    if (!ScanLayers(host, layers, true, spans) || !fn) return EDERR_BADARGS;
+    ++edit->depth;
+    EDPointInfo info{};
+    size_t recorded = SIZE_MAX, recordedLayer = SIZE_MAX;  // a scan that cycles one element reuses its record
+    const EDError result = Walk(host, *edit, Op::PointScan, spans, [&](uint32_t layer, size_t k) {
+        if (k != recorded || layer != recordedLayer) {
+            const Layer &source = host.document.layer(layer);
+            info.pnt = PointHandle<S>({layer, uint32_t(k)});
+            info.layer = source.number;
+            info.flags = ElementFlags(*edit, false);
+            std::memcpy(info.position, source.position(uint32_t(k)).data(), sizeof info.position);
+            recorded = k;
+            recordedLayer = layer;
+        }
+        return fn(userData, &info);
+    });
+    --edit->depth;
+    return result;
+}
+
+template <HandleScheme S>
+EDError HostCalls::PolyScan(EDStateRef state, EDPolyScanFunc *fn, void *userData, EltOpLayer layers) {
+    Host::Edit *edit = EnterEdit(state, Op::PolyScan, layers);
+    if (!edit) return EDERR_BADARGS;
+    Host &host = *edit->host;
+    std::vector<LayerSpan> spans;
+    if (!ScanLayers(host, layers, false, spans) || !fn) return EDERR_BADARGS;
+    const size_t depth = size_t(edit->depth++);
+    if (edit->cornerBuffers.size() <= depth) edit->cornerBuffers.resize(depth + 1);
+    EDPolygonInfo info{};
+    size_t recorded = SIZE_MAX, recordedLayer = SIZE_MAX;
+    const EDError result = Walk(host, *edit, Op::PolyScan, spans, [&](uint32_t layer, size_t k) {
+        if (k != recorded || layer != recordedLayer) {
+            const Layer &source = host.document.layer(layer);
+            const uint32_t index = uint32_t(k);
+            const PolygonRecord &polygon = source.polygon(index);
+            // Indexed afresh each call: a nested scan may have grown the list.
+            std::vector<LWPntID> &corners = edit->cornerBuffers[depth];
+            corners.resize(polygon.cornerCount);
+            for (uint32_t c = 0; c < polygon.cornerCount; ++c)
+                corners[c] = PointHandle<S>({layer, source.corner(index, c)});
+            info.pol = PolygonHandle<S>({layer, index});
+            info.layer = source.number;
+            info.flags = ElementFlags(*edit, polygon.selected);
+            info.numPnts = int(polygon.cornerCount);
+            info.points = corners.data();
+            info.surface = host.document.SurfaceName(polygon.surface).c_str();
+            info.type = polygon.type;
+            recorded = k;
+            recordedLayer = layer;
+        }
+        return fn(userData, &info);
+    });
+    --edit->depth;
+    return result;
+}
+
+template <HandleScheme S>
+void HostCalls::FillEditOps(MeshEditOp &op) {
+    op.done = Done;
+    op.pointScan = PointScan<S>;
+    op.polyScan = PolyScan<S>;
+    op.pointInfo = PointInfo<S>;
+    op.polyNormal = PolyNormal<S>;
+    op.addPoint = AddPoint<S>;
+    op.addPoly = AddPoly<S>;
+    op.pointVSet = PointVSet;
+    op.pointVGet = PointVGet<S>;
+    op.pointVPGet = PointVPGet<S>;
+    op.pntVMap = PntVMap<S>;
+    op.pntVPMap = PntVPMap<S>;
+}
+
+auto HostCalls::EditOpsFiller(HandleScheme scheme) -> void (*)(MeshEditOp &) {
+    switch (scheme) {
+#define QUORVANE_FILLER_CASE(S) \
+    case S: return FillEditOps<S>;
+        QUORVANE_FOR_EACH_SCHEME(QUORVANE_FILLER_CASE)
+#undef QUORVANE_FILLER_CASE
+    }
+    return FillEditOps<HandleScheme::Ascending>;
+}
+
+}  // namespace sim

@@ -1,0 +1,112 @@
+// The host itself: its bindings to the calling thread, activations, handles,
+// and the record of broken promises and of the faults that acted.
+#include "sim/host/host.h"
+
+#include <algorithm>
+
+#include "sim/host/host_calls.h"
+
+namespace sim {
+
+namespace {
+// The host most recently bound on this thread, while it lives: the one to
+// blame for a call that comes when none is bound.
+thread_local Host *gLastBoundHost = nullptr;
+}  // namespace
+
+Host::Host(HostOptions options)
+    : options_(options), codec_(CodecFor(options.handles)), fillEditOps_(HostCalls::EditOpsFiller(options.handles)) {
+    journal.enabled = options.journal;
+    command_.argument = "";
+    command_.data = this;
+    command_.editBegin = HostCalls::EditBegin;
+}
+
+Host::~Host() {
+    if (gLastBoundHost == this) gLastBoundHost = nullptr;
+}
+
+Host::Binding::Binding(Host *host) : previous_(boundHost_) {
+    boundHost_ = host;
+    if (host) {
+        ++host->bindings_;
+        gLastBoundHost = host;
+    }
+}
+
+Host::Binding::~Binding() {
+    if (boundHost_) --boundHost_->bindings_;
+    boundHost_ = previous_;
+}
+
+GlobalFunc *Host::global() const { return HostCalls::Global; }
+
+int Host::Activate(ActivateFunc *activate, int version, void *serverData) {
+    Binding binding(this);
+    const int result = activate(version, HostCalls::Global, &command_, serverData);
+    for (auto &edit : editStates_) {
+        if (!edit->open) continue;
+        Breach(Promise::EditsClosedOnReturn);
+        HostCalls::Close(*edit, EDERR_BADARGS);  // as Modeler would: nothing of it is kept
+    }
+    for (const MonitorRecord &monitor : monitors_)
+        if (!monitor.destroyed) Breach(Promise::MonitorsDestroyedOnReturn);
+    return result;
+}
+
+LWPntID Host::PointHandle(ElementRef point) const {
+    return reinterpret_cast<LWPntID>(uintptr_t(codec_.encode(ElementKind::Point, point)));
+}
+
+LWPolID Host::PolygonHandle(ElementRef polygon) const {
+    return reinterpret_cast<LWPolID>(uintptr_t(codec_.encode(ElementKind::Polygon, polygon)));
+}
+
+std::optional<ElementRef> Host::PointOf(LWPntID handle) const {
+    ElementRef point{};
+    return ResolvePoint(handle, point) ? std::optional<ElementRef>(point) : std::nullopt;
+}
+
+std::optional<ElementRef> Host::PolygonOf(LWPolID handle) const {
+    ElementRef polygon{};
+    return ResolvePolygon(handle, polygon) ? std::optional<ElementRef>(polygon) : std::nullopt;
+}
+
+void Host::Breach(Promise promise) {
+    if (!firstBreach_) firstBreach_ = promise;
+    ++breachCount_;
+}
+
+std::string Host::BreachReport() const {
+    if (!firstBreach_) return "";
+    std::string report = std::string(PromiseName(*firstBreach_)) + ": " + PromiseDescription(*firstBreach_);
+    if (breachCount_ > 1) report += " (and " + std::to_string(breachCount_ - 1) + " breaches after it)";
+    return report;
+}
+
+std::vector<std::string> Host::UnfiredFaults() const {
+    std::vector<std::string> unfired;
+    for (const std::string &planned : faults.Planned())
+        if (std::find(firedFaults_.begin(), firedFaults_.end(), planned) == firedFaults_.end())
+            unfired.push_back(planned);
+    return unfired;
+}
+
+Host::Edit *HostCalls::MisusedEdit(Host::Edit *edit, Op op) {
+    if (!edit) {
+        if (Host *host = Host::Bound()) host->Breach(Promise::EditStateValid);
+        else OutsideActivation();
+    } else if (!edit->host->bound()) {
+        edit->host->Breach(Promise::CallsInsideActivation);
+    } else {
+        edit->host->Breach(op == Op::Done ? Promise::DoneOnce : Promise::EditUnusedAfterDone);
+    }
+    return nullptr;
+}
+
+Host *HostCalls::OutsideActivation() {
+    if (gLastBoundHost) gLastBoundHost->Breach(Promise::CallsInsideActivation);
+    return nullptr;
+}
+
+}  // namespace sim
