@@ -5,6 +5,7 @@
 #include "platform/byte_size.h"
 #include "cli/help_text.h"
 #include "cli/info.h"
+#include "cli/options.h"
 
 namespace tool {
 
@@ -35,58 +36,63 @@ struct Parsed {
     InfoOptions info;
 };
 
-// Reads args[1...] of `command`; kExitOk to go on, else the status to return.
+int PrintVersion(std::FILE *out) { return std::fputs("quorvane " QUORVANE_VERSION "\n", out), kExitOk; }
+
+// One option or operand of `command` into `parsed`; kExitOk to go on.
+int TakeWord(const std::string &command, const ParsedWord &word, std::FILE *err, Parsed &parsed) {
+    RunOptions &options = parsed.run;
+    const std::string name = word.option ? word.option->name : "";
+    const std::string &value = word.value;
+    if (!word.option) {
+        if (command == "info") parsed.info.files.push_back(value);
+        else if (command == "apply" && options.foreground.empty()) options.foreground = value;
+        else if (command == "apply")
+            return Usage(err, command,
+                         "\"" + value + "\" is a second input without an option; name the files with --fg and --bg");
+        else return Usage(err, command, command + " takes no file \"" + value + "\"; name the output with -o");
+    } else if (name == "--quiet") options.quiet = parsed.info.quiet = true;
+    else if (name == "--verbose") options.verbose = true;
+    else if (name == "--strict") options.strict = true;
+    else if (name == "--json") parsed.info.json = true;
+    else if (name == "--output") options.output = value;
+    else if (name == "--png") options.picture = value;
+    else if (name == "--fg") options.foreground = value;
+    else if (name == "--bg") options.background = value;
+    else if (name == "--select") options.select = value;
+    else if (name == "--format") {
+        if (value != "obj" && value != "lwo")
+            return Usage(err, command, "--format takes obj or lwo, not \"" + value + "\"");
+        options.format = value;
+    } else if (name == "--max-input-size") {
+        if (!ParseByteSize(value, options.maxInputBytes))
+            return Usage(err, command, "--max-input-size takes a size such as 512M or 8G, not \"" + value + "\"");
+        parsed.info.maxInputBytes = options.maxInputBytes;
+    } else if (name == "--fg-layer" || name == "--bg-layer") {
+        int layer = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), layer);
+        if (ec != std::errc() || end != value.data() + value.size())
+            return Usage(err, command, word.spelled + " takes a layer number, not \"" + value + "\"");
+        (name == "--fg-layer" ? options.fgLayer : options.bgLayer) = layer;
+    }
+    return kExitOk;
+}
+
+// Reads args[1...] of `command`; kExitOk to go on, -1 when help or the
+// version was shown, else the status to return.
 int ParseOptions(const std::vector<std::string> &args, std::FILE *out, std::FILE *err, Parsed &parsed) {
     const std::string &command = args[0];
-    const bool apply = command == "apply", info = command == "info";
-    RunOptions &options = parsed.run;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        if (IsHelpFlag(arg)) return std::fputs(CommandHelp(command).c_str(), out), -1;
-        auto value = [&](std::string &into) {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return false;
-            into = args[++i];
-            return true;
-        };
-        const bool isOperand = !arg.empty() && (arg == "-" || arg[0] != '-');
-        bool ok = true;
-        if (arg == "--quiet" || arg == "-q") options.quiet = parsed.info.quiet = true;
-        else if (!info && (arg == "--verbose" || arg == "-v")) options.verbose = true;
-        else if (!info && arg == "--strict") options.strict = true;
-        else if (info && arg == "--json") parsed.info.json = true;
-        else if (info && isOperand) parsed.info.files.push_back(arg);
-        else if (!info && (arg == "-o" || arg == "--output")) ok = value(options.output);
-        else if (!info && arg == "--png") ok = value(options.picture);
-        else if (!info && arg == "--format") {
-            ok = value(options.format);
-            if (ok && options.format != "obj" && options.format != "lwo")
-                return Usage(err, command, "--format takes obj or lwo, not \"" + options.format + "\"");
-        } else if (apply && arg == "--fg") ok = value(options.foreground);
-        else if (apply && arg == "--bg") ok = value(options.background);
-        else if (apply && arg == "--select") ok = value(options.select);
-        else if ((apply || info) && arg == "--max-input-size") {
-            std::string size;
-            ok = value(size);
-            if (ok && !ParseByteSize(size, options.maxInputBytes))
-                return Usage(err, command, "--max-input-size takes a size such as 512M or 8G, not \"" + size + "\"");
-            parsed.info.maxInputBytes = options.maxInputBytes;
-        } else if (apply && (arg == "--fg-layer" || arg == "--bg-layer")) {
-            std::string number;
-            ok = value(number);
-            int layer = 0;
-            auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), layer);
-            if (ok && (ec != std::errc() || end != number.data() + number.size() || number.empty()))
-                return Usage(err, command, arg + " takes a layer number, not \"" + number + "\"");
-            (arg == "--fg-layer" ? options.fgLayer : options.bgLayer) = layer;
-        } else if (apply && isOperand && options.foreground.empty()) options.foreground = arg;
-        else if (apply && isOperand)
-            return Usage(err, command,
-                         "\"" + arg + "\" is a second input without an option; name the files with --fg and --bg");
-        else if (isOperand)
-            return Usage(err, command, command + " takes no file \"" + arg + "\"; name the output with -o");
-        else return Usage(err, command, "unknown option \"" + arg + "\" for " + command);
-        if (!ok) return Usage(err, command, arg + " needs a value");
+    std::vector<ParsedWord> words;
+    std::string problem;
+    const bool understood = ParseWords(args, words, problem);
+    // --help and --version answer even beside a mistake further on.
+    for (const ParsedWord &word : words) {
+        if (!word.option) continue;
+        if (word.option->name == std::string("--help")) return std::fputs(CommandHelp(command).c_str(), out), -1;
+        if (word.option->name == std::string("--version")) return PrintVersion(out), -1;
     }
+    if (!understood) return Usage(err, command, problem);
+    for (const ParsedWord &word : words)
+        if (const int status = TakeWord(command, word, err, parsed); status != kExitOk) return status;
     return kExitOk;
 }
 
@@ -97,7 +103,7 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
     if (args.empty()) return Usage(err, "", "no command given");
     const std::string &command = args[0];
     if (IsHelpFlag(command)) return std::fputs(OverviewHelp().c_str(), out), kExitOk;
-    if (command == "--version") return std::fputs("quorvane " QUORVANE_VERSION "\n", out), kExitOk;
+    if (command == "--version") return PrintVersion(out);
     if (command == "help") return Help(out, err, args);
     if (!IsCommand(command)) return Usage(err, "", "unknown command \"" + command + "\"");
 
