@@ -21,6 +21,7 @@
 #include "platform/output_files.h"
 #include "formats/output_formats.h"
 #include "picture/png_file.h"
+#include "platform/progress_hook.h"
 #include "platform/signals.h"
 
 namespace tool {
@@ -99,13 +100,24 @@ bool PickLayer(const std::string &path, const MeshInput &input, std::optional<in
     return true;
 }
 
-// A sink that stops at the cancel button and shows how much has gone.
-ContentSink Watched(const ContentSink &sink, const RunHooks &hooks, ProgressLine &progress) {
-    return [&sink, &hooks, &progress, written = uint64_t(0)](std::string_view piece) mutable {
+// A sink that stops at the cancel button and shows how much has gone: as
+// the phase's measure (`inBytes`), or beside a measure of its own.
+ContentSink Watched(const ContentSink &sink, const RunHooks &hooks, ProgressLine &progress, bool inBytes = true) {
+    return [&sink, &hooks, &progress, inBytes, written = uint64_t(0)](std::string_view piece) mutable {
         if (CancelRequested(hooks) || !sink(piece)) return false;
-        progress.Update(written += piece.size());
+        written += piece.size();
+        if (inBytes) progress.Update(written);
+        else progress.Count(written);
         return true;
     };
+}
+
+// An LWO2 file's whole size, from its FORM header: the size of what follows it.
+uint64_t FormSize(std::string_view first) {
+    if (first.size() < 8 || first.substr(0, 4) != "FORM") return 0;
+    uint64_t size = 0;
+    for (size_t k = 4; k < 8; ++k) size = size << 8 | uint8_t(first[k]);
+    return size + 8;
 }
 
 bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
@@ -130,16 +142,28 @@ bool PrepareMesh(const sim::Document &document, uint32_t fg, const LwoObject &ob
             prepared = outputs.Prepare(
                 0,
                 [&](const ContentSink &sink) {
-                    return WriteLwo(document, object, Watched(sink, hooks, progress), refusal);
+                    const ContentSink watched = Watched(sink, hooks, progress);
+                    bool first = true;  // the FORM header comes first and tells the total
+                    return WriteLwo(
+                        document, object,
+                        [&](std::string_view piece) {
+                            if (first) progress.Update(0, FormSize(piece)), first = false;
+                            return watched(piece);
+                        },
+                        refusal);
                 },
                 error);
         } else {
-            progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
+            // The writer tells how many of the layer's elements it has written; the sink, the bytes.
+            progress.Begin("writing " + outputs.Name(0));
+            const ProgressListener elements = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
+            const ListenToProgress listening(elements);
             prepared = outputs.Prepare(
                 0,
                 [&](const ContentSink &sink) {
                     warnings.clear();
-                    return WriteObj(document, fg, mtllibs, Watched(sink, hooks, progress), &refusal, 0, &warnings);
+                    return WriteObj(document, fg, mtllibs, Watched(sink, hooks, progress, /*inBytes=*/false), &refusal,
+                                    0, &warnings);
                 },
                 error);
         }
@@ -318,13 +342,7 @@ bool AnySelected(const sim::Document &document, uint32_t layer) {
 
 bool LoadShowingProgress(const std::string &path, const RunOptions &options, sim::Document &document, MeshInput &input,
                          ProgressLine &progress, std::string &error) {
-    progress.Begin("reading " + InputName(path));
-    const bool loaded = LoadMesh(path, options.maxInputBytes, document, input, error, [&](uint64_t bytes) {
-        progress.Begin("parsing " + InputName(path), 0, /*bytes=*/true);
-        progress.Update(bytes);
-    });
-    progress.End();
-    return loaded;
+    return LoadMesh(path, options.maxInputBytes, document, input, error, &progress);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
     if (!IsCommand(command)) return Usage(err, "", "unknown command \"" + command + "\"");
 
     Parsed parsed;
-    parsed.run.progress = terminal;
+    parsed.run.progress = parsed.info.progress = terminal;
     if (command == "demo") parsed.run.output = "quorvane-demo.obj";
     if (const int status = ParseOptions(args, out, err, parsed); status != kExitOk)
         return status < 0 ? kExitOk : status;

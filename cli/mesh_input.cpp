@@ -6,6 +6,7 @@
 #include "platform/input_file.h"
 #include "formats/lwob/lwob_format.h"
 #include "formats/output_formats.h"
+#include "platform/progress_hook.h"
 
 namespace tool {
 
@@ -28,27 +29,55 @@ bool ParseAsObj(const std::string &path, const std::string &bytes, sim::Document
     return false;
 }
 
+// Shows a phase of LoadMesh on `progress` while it lives: what the reader
+// or parser reports, in bytes.
+class LoadPhase {
+public:
+    LoadPhase(ProgressLine *progress, const std::string &label, uint64_t total)
+        : progress_(progress), listener_([progress](uint64_t done, uint64_t of) {
+              if (progress) progress->Update(done, of);
+          }),
+          listening_(listener_) {
+        if (progress_) progress_->Begin(label, total, /*bytes=*/true);
+    }
+    ~LoadPhase() {
+        if (progress_) progress_->End();
+    }
+
+private:
+    ProgressLine *progress_;
+    ProgressListener listener_;
+    ListenToProgress listening_;
+};
+
+bool Parse(const std::string &path, const std::string &bytes, sim::Document &document, MeshInput &input,
+           std::string &error) {
+    switch (input.format) {
+    case InputFormat::Lwo2: return ParseLwo(bytes, InputName(path), document, input.object, error);
+    case InputFormat::Lwob: return ParseLwob(bytes, InputName(path), document, input.object, input.obj.warnings, error);
+    case InputFormat::Obj: break;
+    }
+    return ParseAsObj(path, bytes, document, input, error);
+}
+
 }  // namespace
 
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshInput &input, std::string &error,
-              const std::function<void(uint64_t bytes)> &reading) {
+              ProgressLine *progress) {
     std::error_code ignored;
     if (path != "-" && std::filesystem::is_directory(path, ignored))
         return error = path + ": is a folder, not a mesh file", false;
     std::string bytes;
-    if (!ReadInputFile(path, maxBytes, bytes, error)) return false;
+    {
+        const LoadPhase reading(progress, "reading " + InputName(path), 0);
+        if (!ReadInputFile(path, maxBytes, bytes, error)) return false;
+    }
     input.bytes = bytes.size();
-    if (reading) reading(input.bytes);
     input.format = FormatOf(bytes);
     input.lwo = input.format != InputFormat::Obj;
     try {
-        switch (input.format) {
-        case InputFormat::Lwo2: return ParseLwo(bytes, InputName(path), document, input.object, error);
-        case InputFormat::Lwob:
-            return ParseLwob(bytes, InputName(path), document, input.object, input.obj.warnings, error);
-        case InputFormat::Obj: break;
-        }
-        return ParseAsObj(path, bytes, document, input, error);
+        const LoadPhase parsing(progress, "parsing " + InputName(path), bytes.size());
+        return Parse(path, bytes, document, input, error);
     } catch (const std::bad_alloc &) {
         return error = OutOfMemoryReading(path), false;
     }

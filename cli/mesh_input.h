@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "sim/document/document.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/obj/obj_format.h"
+#include "cli/progress_line.h"
 
 namespace tool {
 
@@ -28,10 +28,10 @@ struct MeshInput {
 // Reads `path` ("-": standard input) into new layers of `document`. Its
 // content, not its name, says what it is: a FORM of type LWO2 or LWOB, or
 // else OBJ text (a FORM of another type is refused as no object). False
-// with `error` naming the file. `reading` (may be empty) hears the size once
-// the bytes are in, before they are parsed.
+// with `error` naming the file. `progress` (may be null) shows the reading,
+// in bytes of the file's size, and the parsing, in bytes parsed.
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshInput &input, std::string &error,
-              const std::function<void(uint64_t bytes)> &reading = {});
+              ProgressLine *progress = nullptr);
 
 // Whether an OBJ reader's warning is the one about dropped vertex normals,
 // which is a note (--verbose) rather than a warning: nearly every OBJ has them.
