@@ -50,18 +50,18 @@ bool ReadToEnd(int fd, const std::string &path, size_t expected, bool sized, uin
     const size_t ceiling = maxBytes >= SIZE_MAX - 1 ? SIZE_MAX - 1 : size_t(maxBytes) + 1;
     bytes.resize(std::min(expected + 1, ceiling));  // + 1: the end shows without growing
     size_t length = 0;
-    ProgressReports reports(sized ? expected : 0, kLargestRead);
+    ProgressReports reports(sized ? expected : 0, 1);  // after every read: a pipe may trickle
     for (;;) {
         if (length == bytes.size()) {
             if (length >= ceiling) return error = TooLarge(path, maxBytes), false;
             bytes.resize(std::min(std::max(2 * length, kFirstPiece), ceiling));
         }
-        reports.At(length);
         const ssize_t got = read(fd, bytes.data() + length, std::min(bytes.size() - length, kLargestRead));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return error = SystemError(path, "cannot be read", errno), false;
         if (got == 0) break;
         length += size_t(got);
+        reports.At(length);
         if (length > maxBytes) return error = TooLarge(path, maxBytes), false;
     }
     bytes.resize(length);
