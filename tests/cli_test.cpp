@@ -126,6 +126,9 @@ TEST_F(CliTest, EachRefusalIsFollowedByWhatToChange) {
     Write("points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n");
     Write("empty.obj", "");
     Write("comments.obj", "# exported by nothing\n\n# at all\n");
+    Write("tilted.obj", "v 0 0 0\nv 1 0 0\nv 0 1 1\nf 1 2 3\n");
+    // Rotated onto the tilted normal, a coordinate of one of these passes the double range.
+    Write("huge.obj", "v 0 0 1\nv 1.7e308 1.7e308 1.7e308\nv 1.7e308 1.7e308 -1.7e308\nvt 0 0\nf 1/1 2/1 3/1\n");
     fs::create_directory(work / "folder");
     struct Case {
         std::string fg, bg, select, message, hint;
@@ -144,6 +147,10 @@ TEST_F(CliTest, EachRefusalIsFollowedByWhatToChange) {
          "on"},
         {"fg.obj", "tri.obj", "surface:Nope", "No polygons are selected on foreground layer.",
          "quorvane: fg.obj has no polygon of surface \"Nope\"; its surfaces: \"Ground\", \"Wall\""},
+        {"tilted.obj", "huge.obj", "all", "Unknown.(DebugCode->005)",
+         "quorvane: point 1 of huge.obj, at (1.7e+308, 1.7e+308, 1.7e+308), would land beyond the floating-point "
+         "range on polygon 0 of tilted.obj (centre (0.333, 0.333, 0.333)): coordinates too large for the placement; "
+         "bring the meshes nearer the origin or scale them down"},
         {"fg.obj", "tri.obj", "poly:2,99-120", "No polygons are selected on foreground layer.",
          "quorvane: --select poly:2,99-120: fg.obj has 2 polygons (0-1); out of range: 2, 99-120"},
     };
