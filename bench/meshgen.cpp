@@ -20,7 +20,7 @@ int main(int argc, char **argv) {
     bench::AddBackground(document, bg, "rock");
     std::string error;
     for (auto [layer, name] : {std::pair{fg, "targets.obj"}, std::pair{bg, "rock.obj"}}) {
-        auto write = [&, layer = layer](const tool::TextSink &sink) {
+        auto write = [&, layer = layer](const tool::ContentSink &sink) {
             return tool::WriteObj(document, layer, {}, sink);
         };
         if (!tool::WriteFileAtomically(dir + "/" + name, write, error))

@@ -16,7 +16,7 @@ namespace {
 // What a sink was given, piece by piece.
 struct Pieces {
     std::vector<std::string> pieces;
-    tool::TextSink Sink() {
+    tool::ContentSink Sink() {
         return [this](std::string_view piece) {
             pieces.emplace_back(piece);
             return true;

@@ -25,6 +25,7 @@
 #include "tests/tool_fixture.h"
 #include "platform/byte_size.h"
 #include "formats/lwo/lwo_format.h"
+#include "formats/obj/obj_format.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;

@@ -282,3 +282,14 @@ LwoObject SingleLayerObject(uint32_t documentLayer) {
 }
 
 }  // namespace tool
+
+namespace tool {
+
+bool IsIffForm(std::string_view bytes) { return bytes.starts_with("FORM"); }
+
+bool ReadLwoMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
+                 std::string &error) {
+    return ParseLwo(bytes, name, document, file.object, error);
+}
+
+}  // namespace tool

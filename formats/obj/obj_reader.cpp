@@ -319,3 +319,18 @@ bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, O
 }
 
 }  // namespace tool
+
+namespace tool {
+
+bool ReadObjMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
+                 std::string &error) {
+    const uint32_t layer = document.AddLayer(sim::LayerRole::None);
+    file.object = SingleLayerObject(layer);
+    ObjInfo info;
+    const bool read = ParseObj(bytes, name, document, layer, info, error);
+    file.mtllibs = std::move(info.mtllibs);
+    file.warnings = std::move(info.warnings);
+    return read;
+}
+
+}  // namespace tool
