@@ -17,6 +17,7 @@
 #include "sim/document/scene.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/obj/obj_format.h"
+#include "testkit/mesh_files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "bench/bench_scenes.h"
 #include "formats/obj/obj_format.h"
-#include "platform/output_file.h"
+#include "testkit/write_file.h"
 
 int main(int argc, char **argv) {
     if (argc != 3) return std::fprintf(stderr, "usage: quorvane-meshgen DIR TARGETS\n"), 2;

@@ -10,6 +10,7 @@
 
 #include "tests/seamed_mesh.h"
 #include "formats/obj/obj_format.h"
+#include "testkit/mesh_files.h"
 
 namespace {
 

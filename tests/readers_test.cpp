@@ -21,6 +21,7 @@
 #include "formats/lwo/lwo_format.h"
 #include "formats/lwob/lwob_format.h"
 #include "formats/obj/obj_format.h"
+#include "testkit/mesh_files.h"
 
 namespace fs = std::filesystem;
 

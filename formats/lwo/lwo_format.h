@@ -14,9 +14,8 @@ namespace tool {
 
 // Reads every layer of the object into the document, each with no role; a
 // LightWave 5 object (LWOB) as its one layer (formats/lwob/lwob_format.h).
-// False with `error` naming the file, the chunk and its byte offset (or the
-// reason the file could not be read: platform/input_file.h). "-" is standard input.
-bool ReadLwo(const std::string &path, sim::Document &document, LwoObject &object, std::string &error);
+// `name` stands for the file in messages. False with `error` naming the
+// file, the chunk and its byte offset.
 bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &document, LwoObject &object,
               std::string &error);
 
@@ -43,7 +42,5 @@ bool WriteLwoMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport 
 // Why a chunk of `size` bytes of body (for kForm: the FORM's size field,
 // its type included) cannot be written; empty when it can.
 std::string LwoSizeFault(LWID chunk, uint64_t size);
-// The same, as one string.
-bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error);
 
 }  // namespace tool

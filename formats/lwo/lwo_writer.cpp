@@ -469,7 +469,6 @@ public:
         return true;
     }
     // The FORM's whole size, header included; after Plan.
-    uint64_t fileSize() const { return 12 + sizes_.total; }
 
     bool Stream(const ContentSink &sink, std::string &error) {
         StreamingOut out(sizes_, sink);
@@ -519,14 +518,6 @@ std::string LwoSizeFault(LWID chunk, uint64_t size) {
 bool WriteLwo(const sim::Document &document, const LwoObject &object, const ContentSink &sink, std::string &error) {
     LwoWriter writer(document, object);
     return writer.Plan(error) && writer.Stream(sink, error);
-}
-
-bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error) {
-    LwoWriter writer(document, object);
-    if (!writer.Plan(error)) return false;
-    bytes.clear();
-    bytes.reserve(size_t(writer.fileSize()));
-    return writer.Stream([&](std::string_view piece) { return bytes.append(piece), true; }, error);
 }
 
 }  // namespace tool

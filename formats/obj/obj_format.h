@@ -21,11 +21,9 @@ struct ObjInfo {
     std::vector<std::string> warnings;  // each once, for the user
 };
 
-// Reads `path` ("-": standard input) into `layer`. On error returns false
-// with `error` naming the file and line (or the reason it could not be read:
-// platform/input_file.h); the document may then hold part of the file.
-bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error);
-// Same, from text already in memory; `name` stands for the file in messages.
+// Reads the OBJ text into `layer`; `name` stands for the file in messages.
+// On error returns false with `error` naming the file and line; the document
+// may then hold part of the file.
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info,
               std::string &error);
 
@@ -51,9 +49,5 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
 bool ReadObjMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
                  std::string &error);
 bool WriteObjMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
-
-// The same, as one string (empty on a refusal).
-std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-                      std::string *refusal = nullptr, std::vector<std::string> *warnings = nullptr);
 
 }  // namespace tool

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "sim/document/text.h"
-#include "platform/input_file.h"
 #include "formats/obj/obj_format.h"
 
 namespace tool {
@@ -306,16 +305,6 @@ bool ParseObj(const std::string &text, const std::string &name, sim::Document &d
     // A UTF-8 byte-order mark is no part of the first line's keyword.
     if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
     return ObjParser(name, document, layer, info).Parse(body, error);
-}
-
-bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error) {
-    std::string text;
-    if (!ReadInputFile(path, kDefaultMaxInputBytes, text, error)) return false;
-    try {
-        return ParseObj(text, InputName(path), document, layer, info, error);
-    } catch (const std::bad_alloc &) {
-        return error = OutOfMemoryReading(path), false;
-    }
 }
 
 }  // namespace tool

@@ -413,16 +413,6 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
     return written;
 }
 
-std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-                      std::string *refusal, std::vector<std::string> *warnings) {
-    std::string text;
-    if (!WriteObj(
-            document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; }, refusal, 0,
-            warnings))
-        text.clear();
-    return text;
-}
-
 }  // namespace tool
 
 namespace tool {
