@@ -6,6 +6,7 @@
 #include "cli/help_text.h"
 #include "cli/info.h"
 #include "cli/options.h"
+#include "formats/mesh_format.h"
 
 namespace tool {
 
@@ -60,8 +61,9 @@ int TakeWord(const std::string &command, const ParsedWord &word, std::FILE *err,
     else if (name == "--bg") options.background = value;
     else if (name == "--select") options.select = value;
     else if (name == "--format") {
-        if (value != "obj" && value != "lwo")
-            return Usage(err, command, "--format takes obj or lwo, not \"" + value + "\"");
+        const MeshFormat *format = FormatNamed(value);
+        if (!format || !format->write)
+            return Usage(err, command, "--format takes " + WrittenNames(", ", " or ") + ", not \"" + value + "\"");
         options.format = value;
     } else if (name == "--max-input-size") {
         if (!ParseByteSize(value, options.maxInputBytes))

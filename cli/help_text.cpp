@@ -1,5 +1,6 @@
 #include "cli/help_text.h"
 
+#include "cli/format_words.h"
 #include "cli/options.h"
 
 namespace tool {
@@ -21,7 +22,7 @@ const std::vector<CommandText> kTexts = {
      "three points, no area, coordinates too large to measure) gets no copy; the tool counts them in one warning, "
      "with the first few indexes."},
     {"info", "  quorvane info [--json] FILE...\n",
-     "Shows what each mesh file (OBJ, LWO2 or LWOB) holds, as the command would see it: its size, its layers (LAYR "
+     "Shows what each mesh file ({titles}) holds, as the command would see it: its size, its layers (LAYR "
      "number, name, parent, points, polygons by type, bounding box), its surfaces with their polygon counts, its "
      "vertex maps (type, name, dimension, how many points hold a value and how many polygon corners hold one of "
      "their own), and an OBJ's mtllib lines, each marked where the library is missing.",
@@ -36,8 +37,8 @@ const std::vector<CommandText> kTexts = {
 };
 
 const std::vector<const char *> kFiles = {
-    "Inputs are OBJ, LWO2 and LightWave 5 LWOB files (LWOB read as one layer), told apart by their content, not "
-    "their name; they mix freely. The output's format follows the extension of -o (.obj or .lwo), the picture's is "
+    "Inputs are {titles} files (LightWave 5's LWOB read as one layer), told apart by their content, not their "
+    "name; they mix freely. The output's format follows the extension of -o ({extensions}), the picture's is "
     ".png. An LWO2 output holds the foreground file's whole object, its foreground layer with the copies; "
     "positions are stored as 32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg, the "
     "lone object or an info FILE) or writes standard output (as -o or --png).",
@@ -82,7 +83,7 @@ const CommandText *Find(const std::string &command) {
     return nullptr;
 }
 
-std::string Paragraph(const char *text) { return Wrapped(text, kWidth, 0); }
+std::string Paragraph(const char *text) { return Wrapped(WithFormats(text), kWidth, 0); }
 
 // "  TERM    MEANING", the meanings in one column.
 std::string Entries(const std::vector<Entry> &entries, size_t column) {
@@ -126,6 +127,9 @@ std::string OverviewHelp() {
                 CommandHelp(text.name).substr(CommandUsage(text.name).size() + 1) + "\n";
     }
     for (const char *paragraph : kFiles) help += Paragraph(paragraph) + "\n";
+    help += "Mesh formats:\n";
+    for (const FormatLine &format : FormatLines()) help += Wrapped(format.meaning, kWidth, 6, "  " + format.term + ":");
+    help += "\n";
     help += "Exit status:\n" + Entries(kExitStatuses, 11) + "\n";
     help += "Environment:\n" + Entries(kEnvironment, 21) + "\n";
     help += "Examples:\n";

@@ -41,7 +41,7 @@ struct LayerSummary {
 
 struct FileSummary {
     std::string name;
-    InputFormat format = InputFormat::Obj;
+    const MeshFormat *format = nullptr;
     uint64_t bytes = 0;
     std::vector<NamedLibrary> mtllibs;
     std::vector<LayerSummary> layers;
@@ -134,7 +134,7 @@ std::string JsonPoint(const sim::Vec3 &at) {
 }
 
 std::string Text(const FileSummary &file) {
-    std::string text = file.name + ": " + InputFormatName(file.format) + ", " + ShortByteSize(file.bytes) + ", " +
+    std::string text = file.name + ": " + file.format->title + ", " + ShortByteSize(file.bytes) + ", " +
                        Counted(file.layers.size(), "layer") + "\n";
     for (const NamedLibrary &library : file.mtllibs)
         text += "  mtllib " + library.name + (library.found ? "\n" : " (missing)\n");
@@ -155,15 +155,16 @@ std::string Text(const FileSummary &file) {
     return text;
 }
 
-// "obj", "lwo2" or "lwob": the format's name as the text shows it, in lower case.
-std::string JsonFormat(InputFormat format) {
-    std::string name = InputFormatName(format);
+// "obj", "lwo2" or "lwob": the format's title, as the text shows it, in
+// lower case (the table's short name is --format's, where "lwo" is LWO2).
+std::string JsonFormat(const MeshFormat &format) {
+    std::string name = format.title;
     for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
     return name;
 }
 
 std::string Json(const FileSummary &file) {
-    std::string json = "{\"file\":" + JsonString(file.name) + ",\"format\":\"" + JsonFormat(file.format) +
+    std::string json = "{\"file\":" + JsonString(file.name) + ",\"format\":\"" + JsonFormat(*file.format) +
                        "\",\"bytes\":" + std::to_string(file.bytes) + ",\"mtllibs\":[";
     for (size_t m = 0; m < file.mtllibs.size(); ++m)
         json += (m ? "," : "") + std::string("{\"name\":") + JsonString(file.mtllibs[m].name) +
@@ -207,17 +208,18 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
     ProgressLine progress(err, options.progress && !options.quiet);
     for (const std::string &path : options.files) {
         sim::Document document;
-        MeshInput input;
+        MeshFile input;
         std::string error;
         if (!LoadMesh(path, options.maxInputBytes, document, input, error, &progress)) {
             std::fprintf(err, "quorvane: %s\n", error.c_str());
             return kExitFailed;
         }
         if (!options.quiet)
-            for (const std::string &warning : input.obj.warnings)
+            for (const std::string &warning : input.warnings)
                 if (!IsNormalsNote(warning)) std::fprintf(err, "quorvane: warning: %s\n", warning.c_str());
-        FileSummary file{InputName(path), input.format, input.bytes, LibrariesOf(path, input.obj.mtllibs), {}};
-        for (const LwoLayer &layer : input.object.layers) file.layers.push_back(Summarise(document, layer, input.lwo));
+        FileSummary file{InputName(path), input.format, input.bytes, LibrariesOf(path, input.mtllibs), {}};
+        for (const LwoLayer &layer : input.object.layers)
+            file.layers.push_back(Summarise(document, layer, input.format->numberedLayers));
         files.push_back(std::move(file));
     }
     std::string shown;

@@ -1,5 +1,6 @@
 #include "cli/man_page.h"
 
+#include "cli/format_words.h"
 #include "cli/help_text.h"
 #include "cli/options.h"
 
@@ -33,7 +34,7 @@ std::string Lines(const std::string &text) {
 }
 
 // A paragraph of filled text.
-std::string Text(const std::string &text) { return Lines(Wrapped(Escaped(text), kSourceWidth, 0)); }
+std::string Text(const std::string &text) { return Lines(Wrapped(Escaped(WithFormats(text)), kSourceWidth, 0)); }
 
 std::string Bold(const std::string &text) { return "\\fB" + Escaped(text) + "\\fR"; }
 
@@ -80,6 +81,8 @@ std::string ManPage(const std::string &version) {
                 "copy's +Y along the polygon's normal, its +X level, its origin on the polygon's point average, "
                 "every copy with its vertex-map values, per-polygon values, polygon types and surfaces.");
     for (const char *paragraph : FilesParagraphs()) page += ".PP\n" + Text(paragraph);
+    page += ".PP\nThe mesh formats:\n";
+    for (const FormatLine &format : FormatLines()) page += Tagged(Bold(format.term), format.meaning);
     page += ".SH COMMANDS\n";
     for (const CommandText &command : CommandTexts()) {
         page += Tagged(Bold(command.name), command.summary);

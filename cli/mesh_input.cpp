@@ -4,30 +4,11 @@
 #include <new>
 
 #include "platform/input_file.h"
-#include "formats/lwob/lwob_format.h"
-#include "formats/output_formats.h"
 #include "platform/progress_hook.h"
 
 namespace tool {
 
 namespace {
-
-InputFormat FormatOf(const std::string &bytes) {
-    if (IsForm(bytes, lwob::kLwob)) return InputFormat::Lwob;
-    // Any other FORM goes to the LWO2 reader, which says what it is not.
-    return bytes.compare(0, 4, "FORM") == 0 ? InputFormat::Lwo2 : InputFormat::Obj;
-}
-
-bool ParseAsObj(const std::string &path, const std::string &bytes, sim::Document &document, MeshInput &input,
-                std::string &error) {
-    const uint32_t layer = document.AddLayer(sim::LayerRole::None);
-    input.object = SingleLayerObject(layer);
-    if (ParseObj(bytes, InputName(path), document, layer, input.obj, error)) return true;
-    // A name that promises an object: say why it was read as text.
-    if (Extension(path) == ".lwo")
-        error = InputName(path) + ": no FORM of type LWO2 or LWOB at byte 0, so read as OBJ text: " + error;
-    return false;
-}
 
 // Shows a phase of LoadMesh on `progress` while it lives: what the reader
 // or parser reports, in bytes.
@@ -50,19 +31,20 @@ private:
     ListenToProgress listening_;
 };
 
-bool Parse(const std::string &path, const std::string &bytes, sim::Document &document, MeshInput &input,
+bool Parse(const std::string &path, const std::string &bytes, sim::Document &document, MeshFile &input,
            std::string &error) {
-    switch (input.format) {
-    case InputFormat::Lwo2: return ParseLwo(bytes, InputName(path), document, input.object, error);
-    case InputFormat::Lwob: return ParseLwob(bytes, InputName(path), document, input.object, input.obj.warnings, error);
-    case InputFormat::Obj: break;
-    }
-    return ParseAsObj(path, bytes, document, input, error);
+    const MeshFormat &format = *input.format;
+    if (format.read(bytes, InputName(path), document, input, error)) return true;
+    // A name that promises a format told by its content: say why it was read as another.
+    const MeshFormat *promised = FormatOfExtension(Extension(path));
+    if (!format.recognises && promised && promised->recognises)
+        error = InputName(path) + ": no " + promised->signature + ", so read as " + format.title + " text: " + error;
+    return false;
 }
 
 }  // namespace
 
-bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshInput &input, std::string &error,
+bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshFile &input, std::string &error,
               ProgressLine *progress) {
     std::error_code ignored;
     if (path != "-" && std::filesystem::is_directory(path, ignored))
@@ -73,23 +55,13 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
         if (!ReadInputFile(path, maxBytes, bytes, error)) return false;
     }
     input.bytes = bytes.size();
-    input.format = FormatOf(bytes);
-    input.lwo = input.format != InputFormat::Obj;
+    input.format = &FormatOfContent(bytes);
     try {
         const LoadPhase parsing(progress, "parsing " + InputName(path), bytes.size());
         return Parse(path, bytes, document, input, error);
     } catch (const std::bad_alloc &) {
         return error = OutOfMemoryReading(path), false;
     }
-}
-
-const char *InputFormatName(InputFormat format) {
-    switch (format) {
-    case InputFormat::Lwo2: return "LWO2";
-    case InputFormat::Lwob: return "LWOB";
-    case InputFormat::Obj: break;
-    }
-    return "OBJ";
 }
 
 bool IsNormalsNote(const std::string &warning) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/format_words.h"
+
 namespace tool {
 
 namespace {
@@ -11,7 +13,8 @@ const std::vector<OptionSpec> kOptions = {
     {"--fg", nullptr, "FILE", kApply, "the foreground: the polygons that receive the copies"},
     {"--bg", nullptr, "FILE", kApply, "the background: the mesh that is copied"},
     {"--output", "-o", "FILE", kApply | kDemo,
-     "the result (.obj or .lwo; \"-\" is standard output); demo's default is quorvane-demo.obj in the current folder"},
+     "the result ({extensions}; \"-\" is standard output); demo's default is quorvane-demo.obj in the current "
+     "folder"},
     {"--select", nullptr, "WHICH", kApply,
      "the foreground polygons that get a copy: all (the default), surface:NAME (the polygons of one surface, usemtl "
      "NAME in OBJ) or poly:0,4,7-9 (0-based indexes in file order)"},
@@ -22,9 +25,9 @@ const std::vector<OptionSpec> kOptions = {
     {"--png", nullptr, "PICTURE.png", kApply | kDemo,
      "also draw the result, 1280 x 800: the copies in a colour per surface, the foreground's own polygons in grey; "
      "demo draws OUT.png beside its result unless this names another"},
-    {"--format", nullptr, "obj|lwo", kApply | kDemo,
-     "the mesh format where the name of -o does not say it (standard output, a device, a FIFO, a name without .obj "
-     "or .lwo)"},
+    {"--format", nullptr, "FORMAT", kApply | kDemo,
+     "the mesh format, {names}, where the name of -o does not say it (standard output, a device, a FIFO, a name "
+     "without {extensions})"},
     {"--max-input-size", nullptr, "SIZE", kApply | kInfo,
      "refuse an input larger than SIZE, such as 512M or 8G (default 4G)"},
     {"--strict", nullptr, nullptr, kApply | kDemo,
@@ -68,7 +71,7 @@ std::string OptionsMarkdown() {
     std::string table = "| Option | Commands | What it does |\n|--------|----------|--------------|\n";
     for (const OptionSpec &option : kOptions) {
         std::string label = "`" + OptionLabel(option) + "`";
-        std::string help = option.help;
+        std::string help = WithFormats(option.help);
         for (size_t at = 0; (at = help.find('|', at)) != std::string::npos; at += 2) help.replace(at, 1, "\\|");
         for (size_t at = 0; (at = label.find('|', at)) != std::string::npos; at += 2) label.replace(at, 1, "\\|");
         table += "| " + label + " | " + CommandsOf(option) + " | " + help + " |\n";
@@ -102,7 +105,7 @@ std::string OptionsHelp(const std::string &command, size_t width) {
     std::string help;
     for (const OptionSpec &option : kOptions) {
         if (!(option.commands & bit)) continue;
-        help += Wrapped(option.help, width, kLabelColumn, "  " + OptionLabel(option));
+        help += Wrapped(WithFormats(option.help), width, kLabelColumn, "  " + OptionLabel(option));
     }
     return help;
 }

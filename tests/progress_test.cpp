@@ -19,6 +19,7 @@
 #include "platform/input_file.h"
 #include "platform/progress_hook.h"
 #include "sim/document/document.h"
+#include "testkit/mesh_files.h"
 #include "tests/tool_fixture.h"
 
 namespace fs = std::filesystem;
@@ -46,7 +47,9 @@ void ExpectMoving(const std::vector<Report> &reports, uint64_t total) {
     for (size_t k = 0; k < reports.size(); ++k) {
         EXPECT_EQ(reports[k].total, total) << k;
         EXPECT_LE(reports[k].done, total) << k;
-        if (k) EXPECT_GT(reports[k].done, reports[k - 1].done) << k;
+        if (k > 0) {
+            EXPECT_GT(reports[k].done, reports[k - 1].done) << k;
+        }
     }
     EXPECT_GT(reports.back().done, total / 2);
 }
@@ -165,7 +168,9 @@ TEST_F(ProgressTest, EachPhaseShowsWhatItDoesAndACancelClearsItsLine) {
                 fifo = open(Path(c.fifo).c_str(), (c.input ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
                 return fifo >= 0 || !tool->Running();
             }));
-            if (c.input) ASSERT_EQ(write(fifo, "v 0 0 0\nv 1", 11), 11);
+            if (c.input) {
+                ASSERT_EQ(write(fifo, "v 0 0 0\nv 1", 11), 11);
+            }
         }
         ASSERT_TRUE(tooltest::WaitFor([&] {
             return !tool->Running() || tool->TerminalText().find(c.shown) != std::string::npos;
