@@ -45,6 +45,16 @@ public:
     void SetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point,
                          const std::vector<float> &values);
 
+    // ---- Preparing a scene for the command (checked, outside edits) ----------
+    // Moves a point; its polygons and values stay as they are.
+    void MovePoint(uint32_t layer, uint32_t point, const Vec3 &position);
+    // A new layer with `role` holding a copy of `layer`: its points, its
+    // polygons with their surfaces, tags, flags and selection, and every
+    // vertex map's values for both. A tool changes the copy (MovePoint) to
+    // feed the command something else than a file holds, while the layer
+    // itself, and what is written of it, stays as it was.
+    uint32_t CopyLayer(uint32_t layer, LayerRole role);
+
     // ---- Reading ------------------------------------------------------------
     uint32_t layerCount() const { return uint32_t(layers_.size()); }
     const Layer &layer(uint32_t layer) const { return layers_[layer]; }
