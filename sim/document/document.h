@@ -1,3 +1,9 @@
+// sim/document/: the first half of the simulated Modeler, the document the
+// command edits: layers (layer.h) of points, polygons and corners, vertex
+// maps (vmap_list.h) and their values, surfaces and tags, and an undo that
+// rolls an edit back exactly. It knows neither the command nor the host's
+// calls; readers fill it, writers and the picture read it.
+//
 // The simulated Modeler document: layers of points and polygons, the surface
 // names and polygon tags they use, and the vertex maps over them. An element
 // is named by its layer and its number within the layer; the host turns the
