@@ -3,6 +3,8 @@
 // (told by content alone), and exactly one format takes what no other claims.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/mesh_format.h"
 #include "tests/seamed_mesh.h"
 
@@ -32,7 +34,8 @@ TEST(FormatTable, EveryWrittenFormatIsFoundByItsNameAndItsExtensions) {
 }
 
 // What a writer makes is told by its content as its own format (or one that
-// reads it), and reads back with the same points and polygons.
+// reads its extension), and reads back with the same points and polygons; a
+// format written only (no row reads its extension) is left out.
 TEST(FormatTable, EveryWrittenFormatReadsBackWhatItWrote) {
     test::SeamedMesh mesh;
     test::BuildSeamedMesh(mesh, 40);
@@ -40,6 +43,10 @@ TEST(FormatTable, EveryWrittenFormatReadsBackWhatItWrote) {
     const std::vector<std::string> mtllibs;
     for (const tool::MeshFormat *format : tool::MeshFormats()) {
         if (!format->write) continue;
+        const bool readBack = std::any_of(tool::MeshFormats().begin(), tool::MeshFormats().end(), [&](auto *row) {
+            return row->read && row->HasExtension(format->extensions[0]);
+        });
+        if (!readBack) continue;
         std::string bytes;
         tool::WriteReport report;
         ASSERT_TRUE(format->write(
