@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -557,7 +558,9 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
 struct CancelSignal {
     int signal, status;
 };
-constexpr CancelSignal kCancelSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+constexpr CancelSignal kCancelSignals[] = {
+    {SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGXCPU, 152},
+};
 
 // The tool has its handlers and sleeps: blocked where the test wants it.
 bool Blocked(ToolProcess &tool) {
@@ -597,20 +600,25 @@ TEST_F(ToolSafetyTest, ASignalWhileAnInputIsOpenedOrReadEndsTheRun) {
 
 TEST_F(ToolSafetyTest, ASignalWhileOutputsArePutInPlaceLeavesEveryFileAsItWas) {
     // The mesh is prepared beside out.obj; the picture goes to a FIFO nobody
-    // reads, where the run waits with the mesh's temporary on disk.
+    // reads, where the run waits (in openat) with the mesh complete. Even
+    // SIGKILL, which nothing can clean after, leaves no name behind.
     WriteScene();
     ASSERT_EQ(mkfifo(Path("picture.png").c_str(), 0600), 0);
     Write("out.obj", kPrecious);
     const std::set<std::string> before = Entries();
-    for (const CancelSignal &cancel : kCancelSignals)
-        for (int signals : {1, 2}) {
-            SCOPED_TRACE(std::string(strsignal(cancel.signal)) + ", " + std::to_string(signals) + " signal(s)");
+    std::vector<CancelSignal> signals(std::begin(kCancelSignals), std::end(kCancelSignals));
+    signals.push_back({SIGKILL, -1});
+    for (const CancelSignal &cancel : signals)
+        for (int count : {1, 2}) {
+            if (cancel.signal == SIGKILL && count == 2) continue;
+            SCOPED_TRACE(std::string(strsignal(cancel.signal)) + ", " + std::to_string(count) + " signal(s)");
             ToolProcess tool(work, streams, Apply({"-o", "out.obj", "--png", "picture.png"}), {});
-            ASSERT_TRUE(tooltest::WaitFor([&] { return !tool.Running() || Entries().size() > before.size(); }));
-            ASSERT_TRUE(Blocked(tool));
-            for (int k = 0; k < signals; ++k) tool.Signal(cancel.signal);
+            ASSERT_TRUE(tooltest::WaitFor(
+                [&] { return !tool.Running() || tooltest::WaitsInSystemCall(tool.pid(), SYS_openat); }));
+            for (int k = 0; k < count; ++k) tool.Signal(cancel.signal);
             const Finished run = tool.Wait(std::chrono::seconds(10));
-            EXPECT_TRUE(run.exited && run.status == cancel.status) << run.Describe();
+            if (cancel.signal == SIGKILL) EXPECT_EQ(run.signal, SIGKILL) << run.Describe();
+            else EXPECT_TRUE(run.exited && run.status == cancel.status) << run.Describe();
             EXPECT_EQ(Read("out.obj"), kPrecious);
             EXPECT_EQ(Entries(), before) << "no temporary left";
             EXPECT_TRUE(fs::is_fifo(work / "picture.png"));
