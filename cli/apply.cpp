@@ -15,6 +15,7 @@
 #include "cli/progress_line.h"
 #include "cli/run_notes.h"
 #include "cli/selection.h"
+#include "cli/terminal_text.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/lwo/lwo_surfaces.h"
 #include "formats/obj/obj_format.h"
@@ -30,13 +31,19 @@ namespace {
 constexpr size_t kPiece = size_t(1) << 20;  // how much is written between two looks at the cancel button
 
 int Fail(std::FILE *err, const std::string &what) {
-    std::fprintf(err, "quorvane: %s\n", what.c_str());
+    std::fprintf(err, "quorvane: %s\n", Visible(what).c_str());
     return kExitFailed;
 }
 
 int ReportCancelled(std::FILE *err) {
     std::fputs("quorvane: cancelled; nothing written\n", err);
     return kExitCancelled;
+}
+
+// The temporaries of killed runs that planning the outputs removed.
+void ReportLeftovers(const OutputFiles &outputs, const RunOptions &options, std::FILE *err) {
+    if (!options.quiet)
+        for (const std::string &line : outputs.Leftovers()) std::fprintf(err, "quorvane: %s\n", Visible(line).c_str());
 }
 
 bool CancelRequested(const RunHooks &hooks) { return hooks.cancelRequested && hooks.cancelRequested(); }
@@ -53,10 +60,10 @@ struct Remarks {
     std::FILE *err;
     const RunOptions &options;
     void Warn(const std::string &text) const {
-        if (!options.quiet) std::fprintf(err, "quorvane: warning: %s\n", text.c_str());
+        if (!options.quiet) std::fprintf(err, "quorvane: warning: %s\n", Visible(text).c_str());
     }
     void Note(const std::string &text) const {
-        if (options.verbose && !options.quiet) std::fprintf(err, "quorvane: note: %s\n", text.c_str());
+        if (options.verbose && !options.quiet) std::fprintf(err, "quorvane: note: %s\n", Visible(text).c_str());
     }
 };
 
@@ -228,7 +235,7 @@ bool CheckCopies(const Uncopied &uncopied, const CopyCount &made, const RunOptio
                         " got no copy, for no reason the tool can see");
     if (made.copies == 0) lines.push_back("no copy was made");
     if (options.strict && !lines.empty()) {
-        for (const std::string &line : lines) std::fprintf(err, "quorvane: %s\n", line.c_str());
+        for (const std::string &line : lines) std::fprintf(err, "quorvane: %s\n", Visible(line).c_str());
         std::fputs("quorvane: refused under --strict; nothing written\n", err);
         return false;
     }
@@ -245,7 +252,7 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
     ProgressLine progress(err, options.progress && !options.quiet);
     host.onMessage = [err, &progress](const sim::Message &message) {
         progress.End();
-        std::fprintf(err, "%s: %s\n", message.title.c_str(), message.text.c_str());
+        std::fprintf(err, "%s: %s\n", Visible(message.title).c_str(), Visible(message.text).c_str());
     };
     if (options.progress && !options.quiet)
         host.onMonitor = [&progress](const sim::MonitorRecord &m) { progress.ShowMonitor(m); };
@@ -270,7 +277,7 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
         return Fail(err, "the command could not run (activation result " + std::to_string(result) + ")");
     if (!host.messages().empty()) {  // the command has said why; the tool says what to change
         const std::string hint = RefusalHint(host.messages().back().text, document, layers.fg, layers.bg, names);
-        if (!hint.empty()) std::fprintf(err, "%s\n", hint.c_str());
+        if (!hint.empty()) std::fprintf(err, "%s\n", Visible(hint).c_str());
         return kExitFailed;
     }
     const bool built = host.edits().size() == 4 && host.edits()[3].closed && host.edits()[3].result == EDERR_NONE;
@@ -305,8 +312,8 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
     if (!options.quiet)
         std::fprintf(err, "quorvane: %s: %s and %s added in %.3f s; wrote %s%s%s\n",
                      Counted(made.copies, "copy", "copies").c_str(), Counted(made.points, "point").c_str(),
-                     Counted(made.polygons, "polygon").c_str(), seconds, outputs.Name(0).c_str(),
-                     picture ? " and " : "", picture ? outputs.Name(1).c_str() : "");
+                     Counted(made.polygons, "polygon").c_str(), seconds, Visible(outputs.Name(0)).c_str(),
+                     picture ? " and " : "", picture ? Visible(outputs.Name(1)).c_str() : "");
     return kExitOk;
 }
 
@@ -337,6 +344,7 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     if (!PlanMeshOutput(options.output, options.format, outputs, format, error) ||
         (!options.picture.empty() && !PlanPictureOutput(options.picture, outputs, error)))
         return Fail(err, error);
+    ReportLeftovers(outputs, options, err);
     const bool oneFile = options.background.empty();
     if (!oneFile && options.foreground == "-" && options.background == "-")
         return Fail(err, "--fg - and --bg - both name standard input, which can be read only once");
@@ -397,6 +405,7 @@ int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
                                 : outputs.IsFile(0)      ? PictureBeside(options.output)
                                                          : std::string();
     if (!picture.empty() && !PlanPictureOutput(picture, outputs, error)) return Fail(err, error);
+    ReportLeftovers(outputs, options, err);
     sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
     BuildDemoScene(host.document, layers.fg, layers.bg);

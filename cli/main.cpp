@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cli/cli.h"
+#include "cli/terminal_text.h"
 #include "platform/process_start.h"
 #include "platform/signals.h"
 
@@ -21,7 +22,7 @@ int main(int argc, char **argv) {
     } catch (const std::bad_alloc &) {
         std::fputs("quorvane: out of memory; nothing written\n", stderr);
     } catch (const std::exception &failure) {
-        std::fprintf(stderr, "quorvane: %s; nothing written\n", failure.what());
+        std::fprintf(stderr, "quorvane: %s; nothing written\n", tool::Visible(failure.what()).c_str());
     }
     if (status == tool::kExitCancelled && tool::CancelSignal() != 0) status = 128 + tool::CancelSignal();
     return status;
