@@ -14,6 +14,7 @@
 #include "cli/plural.h"
 #include "cli/progress_line.h"
 #include "cli/run_notes.h"
+#include "cli/run_phase.h"
 #include "cli/selection.h"
 #include "cli/terminal_text.h"
 #include "formats/lwo/lwo_format.h"
@@ -260,6 +261,7 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
     if (hooks.prepare) hooks.prepare(host);
 
     const sim::Document &document = host.document;
+    SetRunPhase("running the command on " + names.foreground);
     const Uncopied uncopied = FindUncopied(document, layers.fg);
     const size_t pointsBefore = document.layer(layers.fg).pointCount();
     const size_t polygonsBefore = document.layer(layers.fg).polygonCount();
@@ -296,7 +298,8 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
             extended = WithBackgroundSurfaces(host.document, layers.fg, uint32_t(polygonsBefore), fgInput.object,
                                               bgFile->object, remarks);
         } catch (const std::bad_alloc &) {
-            return Fail(err, "out of memory while gathering the background's surfaces; nothing written");
+            return Fail(err, "out of memory while gathering the surfaces of " + names.background + " for " +
+                                 outputs.Name(0) + "; nothing written");
         }
     }
     std::string error;
@@ -326,7 +329,9 @@ bool AnySelected(const sim::Document &document, uint32_t layer) {
 bool LoadShowingProgress(const std::string &path, const RunOptions &options, sim::Document &document, MeshInput &input,
                          ProgressLine &progress, std::string &error) {
     progress.Begin("reading " + InputName(path));
+    SetRunPhase("reading " + InputName(path));
     const bool loaded = LoadMesh(path, options.maxInputBytes, document, input, error, [&](uint64_t bytes) {
+        SetRunPhase("parsing " + InputName(path));
         progress.Begin("parsing " + InputName(path), 0, /*bytes=*/true);
         progress.Update(bytes);
     });
@@ -379,6 +384,7 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     const Remarks remarks{err, options};
     if (oneFile) ReportReading({&fgInput}, {names.foreground}, remarks);
     else ReportReading({&fgInput, &bgInput}, {names.foreground, names.background}, remarks);
+    SetRunPhase("selecting the polygons of " + names.foreground);
     if (!ApplySelection(options.select, document, layers.fg, names.outOfRange, error)) return Fail(err, error);
     // With nothing selected the command refuses, and the hint after its message lists them.
     if (!names.outOfRange.empty() && AnySelected(document, layers.fg)) {
@@ -408,6 +414,7 @@ int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     ReportLeftovers(outputs, options, err);
     sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
+    SetRunPhase("building the demo's scene");
     BuildDemoScene(host.document, layers.fg, layers.bg);
     MeshInput fgInput;
     fgInput.object = SingleLayerObject(layers.fg);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -539,7 +540,10 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
             EXPECT_EQ(CountLines(Read("out.obj"), "f "), 3u + 2u) << "every face of the input and of its copy";
         } else {
             EXPECT_EQ(run.status, 2) << run.Describe();
-            EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
+            // Every such message names the phase and its file.
+            EXPECT_TRUE(std::regex_search(run.err, std::regex("quorvane: out of memory while [a-z' ]+ "
+                                                              "(fg\\.obj|bg\\.obj|out\\.obj)")))
+                << run.err;
             EXPECT_FALSE(fs::exists(work / "out.obj"));
             ++refused;
         }
@@ -551,6 +555,18 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
     tight.addressSpace = rlim_t(24) << 20;
     EXPECT_NE(Run(Apply({"-o", "out.obj"}), tight).err.find("quorvane: out of memory while reading fg.obj\n"),
               std::string::npos);
+    // Small files, a large result: the command's phase is the one that runs out.
+    Write("fg.obj", tooltest::QuadGrid(100, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(10, 0.05));
+    ToolProcess::Setup command;
+    command.addressSpace = rlim_t(48) << 20;
+    command.environment = {"QUORVANE_THREADS=1"};
+    const Finished run = Run(Apply({"-o", "out.obj"}), command);
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_NE(run.err.find("quorvane: out of memory while running the command on fg.obj; nothing written\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(work / "out.obj"));
 }
 
 // ---- signals -----------------------------------------------------------------

@@ -267,7 +267,7 @@ bool ReadLwo(const std::string &path, sim::Document &document, LwoObject &object
     try {
         return ParseLwo(bytes, InputName(path), document, object, error);
     } catch (const std::bad_alloc &) {
-        return error = OutOfMemoryReading(path), false;
+        return error = OutOfMemoryParsing(path), false;
     }
 }
 

@@ -328,7 +328,7 @@ bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, O
     try {
         return ParseObj(text, InputName(path), document, layer, info, error);
     } catch (const std::bad_alloc &) {
-        return error = OutOfMemoryReading(path), false;
+        return error = OutOfMemoryParsing(path), false;
     }
 }
 
