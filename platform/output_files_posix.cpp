@@ -598,6 +598,12 @@ std::string OutputFiles::Outcome(const std::string &failure) {
             allAsTheyWere = false;
         } else {
             outcome += "; " + output.name + " could not be put back (" + reason + ") and holds the new result";
+            if (output.placed == Placement::Exchanged) {
+                // The old contents are under the temporary's name: kept there, not removed.
+                outcome += ", its old contents kept as " + (output.folderPath == "." ? "" : output.folderPath + "/") +
+                           output.temporaryName;
+                output.temporaryName.clear();
+            }
             allAsTheyWere = false;
         }
     }
