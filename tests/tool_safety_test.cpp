@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -569,6 +570,30 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
               std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(work / "out.obj"));
+}
+
+TEST_F(ToolSafetyTest, OnePolygonOfAMillionCornersIsWrittenInTheMemoryItWasReadIn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+    // A 26 MB file of one face: reading and parsing it need about 110 MiB of
+    // address space; a writer that reserved room for the face's longest text
+    // at once (66 bytes a corner) needed 30 MiB more than that.
+    constexpr int kCorners = 1000000;
+    std::string text = "vt 0 0\n", face = "f";
+    for (int i = 0; i < kCorners; ++i) {
+        const double angle = 2 * M_PI * i / kCorners;
+        text += "v " + std::to_string(100 * std::cos(angle)) + " 0 " + std::to_string(100 * std::sin(angle)) + "\n";
+        face += " " + std::to_string(i + 1);
+    }
+    Write("fg.obj", text + face + "\n");
+    Write("bg.obj", kBackground);
+    ToolProcess::Setup setup;
+    setup.addressSpace = rlim_t(124) << 20;
+    setup.environment = {"QUORVANE_THREADS=1"};
+    const Finished run = Run(Apply({"-o", "out.obj"}), setup);
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_EQ(CountLines(Read("out.obj"), "f "), 1u + 2u);
 }
 
 // ---- signals -----------------------------------------------------------------
