@@ -119,7 +119,14 @@ std::string Text(const FileSummary &file) {
 
 // "obj", "lwo" (LWO2) or "lwob".
 const char *JsonFormat(InputFormat format) {
-    return format == InputFormat::Lwo2 ? "lwo" : format == InputFormat::Lwob ? "lwob" : "obj";
+    switch (format) {
+    case InputFormat::Lwo2: return "lwo";
+    case InputFormat::Lwob: return "lwob";
+    case InputFormat::Gltf: return "gltf";
+    case InputFormat::Glb: return "glb";
+    case InputFormat::Obj: break;
+    }
+    return "obj";
 }
 
 std::string Json(const FileSummary &file) {

@@ -13,6 +13,8 @@ namespace {
 
 InputFormat FormatOf(const std::string &bytes) {
     if (IsForm(bytes, lwob::kLwob)) return InputFormat::Lwob;
+    if (IsGlb(bytes)) return InputFormat::Glb;
+    if (IsGltfJson(bytes)) return InputFormat::Gltf;
     // Any other FORM goes to the LWO2 reader, which says what it is not.
     return bytes.compare(0, 4, "FORM") == 0 ? InputFormat::Lwo2 : InputFormat::Obj;
 }
@@ -28,6 +30,27 @@ bool ParseAsObj(const std::string &path, const std::string &bytes, sim::Document
     return false;
 }
 
+// A glTF file's external buffer, by a URI the reader has found safe: a
+// file in the glTF file's folder or below it.
+GltfBufferLoader BufferLoader(const std::string &path, uint64_t maxBytes) {
+    return [path, maxBytes](const std::string &uri, std::string &bytes, std::string &error) {
+        if (path == "-") return error = "the file \"" + uri + "\" cannot be found from standard input", false;
+        const size_t slash = path.find_last_of("/\\");
+        const std::string beside = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + uri;
+        return ReadInputFile(beside, maxBytes, bytes, error);
+    };
+}
+
+bool ParseAsGltf(const std::string &path, const std::string &bytes, uint64_t maxBytes, sim::Document &document,
+                 MeshInput &input, std::string &error) {
+    const uint32_t layer = document.AddLayer(sim::LayerRole::None);
+    input.object = SingleLayerObject(layer);
+    GltfInfo info;
+    const bool read = ParseGltf(bytes, InputName(path), BufferLoader(path, maxBytes), document, layer, info, error);
+    input.obj.warnings = std::move(info.warnings);
+    return read;
+}
+
 }  // namespace
 
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshInput &input, std::string &error,
@@ -40,12 +63,14 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
     input.bytes = bytes.size();
     if (reading) reading(input.bytes);
     input.format = FormatOf(bytes);
-    input.lwo = input.format != InputFormat::Obj;
+    input.lwo = input.format == InputFormat::Lwo2 || input.format == InputFormat::Lwob;
     try {
         switch (input.format) {
         case InputFormat::Lwo2: return ParseLwo(bytes, InputName(path), document, input.object, error);
         case InputFormat::Lwob:
             return ParseLwob(bytes, InputName(path), document, input.object, input.obj.warnings, error);
+        case InputFormat::Gltf:
+        case InputFormat::Glb: return ParseAsGltf(path, bytes, maxBytes, document, input, error);
         case InputFormat::Obj: break;
         }
         return ParseAsObj(path, bytes, document, input, error);
@@ -58,6 +83,8 @@ const char *InputFormatName(InputFormat format) {
     switch (format) {
     case InputFormat::Lwo2: return "LWO2";
     case InputFormat::Lwob: return "LWOB";
+    case InputFormat::Gltf: return "glTF";
+    case InputFormat::Glb: return "GLB";
     case InputFormat::Obj: break;
     }
     return "OBJ";

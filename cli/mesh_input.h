@@ -1,6 +1,6 @@
 // One input mesh file read into the simulated document: an LWO2 object, a
-// LightWave 5 (LWOB) object of one layer, or an OBJ mesh taken as an object
-// of one layer.
+// LightWave 5 (LWOB) object of one layer, a glTF scene (.gltf or .glb) or
+// an OBJ mesh taken as an object of one layer.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,14 @@
 #include <string>
 
 #include "sim/document/document.h"
+#include "formats/gltf/gltf_format.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/obj/obj_format.h"
 
 namespace tool {
 
-enum class InputFormat { Obj, Lwo2, Lwob };
-// "OBJ", "LWO2", "LWOB".
+enum class InputFormat { Obj, Lwo2, Lwob, Gltf, Glb };
+// "OBJ", "LWO2", "LWOB", "glTF", "GLB".
 const char *InputFormatName(InputFormat format);
 
 struct MeshInput {
@@ -26,8 +27,10 @@ struct MeshInput {
 };
 
 // Reads `path` ("-": standard input) into new layers of `document`. Its
-// content, not its name, says what it is: a FORM of type LWO2 or LWOB, or
-// else OBJ text (a FORM of another type is refused as no object). False
+// content, not its name, says what it is: a FORM of type LWO2 or LWOB, the
+// GLB magic, JSON text (glTF), or else OBJ text (a FORM of another type is
+// refused as no object). A glTF file's external buffers are read from its
+// folder. False
 // with `error` naming the file. `reading` (may be empty) hears the size once
 // the bytes are in, before they are parsed.
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshInput &input, std::string &error,
