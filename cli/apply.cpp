@@ -15,6 +15,7 @@
 #include "cli/progress_line.h"
 #include "cli/run_notes.h"
 #include "cli/selection.h"
+#include "formats/gltf/gltf_format.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/lwo/lwo_surfaces.h"
 #include "formats/obj/obj_format.h"
@@ -114,7 +115,8 @@ bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
     return true;
 }
 
-// Output 0: LWO2 (the foreground file's whole object) or OBJ (the foreground
+// Output 0: LWO2 or glTF (the foreground file's whole object; glTF a mesh
+// per layer) or OBJ (the foreground
 // layer, with the material libraries of both inputs, and the writer's
 // warnings about what OBJ could not hold).
 bool PrepareMesh(const sim::Document &document, uint32_t fg, const LwoObject &object,
@@ -131,6 +133,19 @@ bool PrepareMesh(const sim::Document &document, uint32_t fg, const LwoObject &ob
                 0,
                 [&](const ContentSink &sink) {
                     return WriteLwo(document, object, Watched(sink, hooks, progress), refusal);
+                },
+                error);
+        } else if (format == MeshFormat::Gltf || format == MeshFormat::Glb) {
+            progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
+            std::vector<uint32_t> layers;
+            for (const LwoLayer &layer : object.layers) layers.push_back(layer.documentLayer);
+            const GltfContainer container = format == MeshFormat::Glb ? GltfContainer::Glb : GltfContainer::Embedded;
+            prepared = outputs.Prepare(
+                0,
+                [&](const ContentSink &sink) {
+                    warnings.clear();
+                    return WriteGltf(document, layers, container, Watched(sink, hooks, progress), &refusal,
+                                     &warnings);
                 },
                 error);
         } else {

@@ -6,7 +6,7 @@ namespace tool {
 
 namespace {
 
-constexpr char kMeshFormats[] = "the mesh formats are .obj and .lwo";
+constexpr char kMeshFormats[] = "the mesh formats are .obj, .lwo, .gltf and .glb";
 constexpr char kPictureFormats[] = "the picture format is .png";
 
 size_t ExtensionDot(const std::string &path) {
@@ -28,6 +28,13 @@ bool CheckExtension(const std::string &option, const std::string &path, const st
     return false;
 }
 
+MeshFormat FormatNamed(const std::string &name) {
+    if (name == "lwo") return MeshFormat::Lwo;
+    if (name == "gltf") return MeshFormat::Gltf;
+    if (name == "glb") return MeshFormat::Glb;
+    return MeshFormat::Obj;
+}
+
 }  // namespace
 
 std::string Extension(const std::string &path) {
@@ -41,14 +48,14 @@ bool PlanMeshOutput(const std::string &path, const std::string &format, OutputFi
                     std::string &error) {
     if (!outputs.Add(path, "-o", error)) return false;
     const std::string extension = Extension(path);
-    const bool named = extension == ".obj" || extension == ".lwo";
+    const bool named = extension == ".obj" || extension == ".lwo" || extension == ".gltf" || extension == ".glb";
     if (!format.empty()) {
         if (named && extension != "." + format)
             return error = "-o " + path + ": the name says " + extension + " but --format says " + format, false;
-        chosen = format == "lwo" ? MeshFormat::Lwo : MeshFormat::Obj;
+        chosen = FormatNamed(format);
         return true;
     }
-    chosen = extension == ".lwo" ? MeshFormat::Lwo : MeshFormat::Obj;
+    chosen = named ? FormatNamed(extension.substr(1)) : MeshFormat::Obj;
     return named || CheckExtension("-o", path, extension, outputs.IsFile(outputs.size() - 1), kMeshFormats, error);
 }
 

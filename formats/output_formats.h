@@ -1,5 +1,5 @@
 // Which format each output of a run takes, from its name: a mesh as .obj or
-// .lwo, a picture as .png. A name the tool cannot write is refused, with the
+// .lwo, .gltf or .glb, a picture as .png. A name the tool cannot write is refused, with the
 // formats it can, before anything is read.
 #pragma once
 
@@ -9,10 +9,10 @@
 
 namespace tool {
 
-enum class MeshFormat { Obj, Lwo };
+enum class MeshFormat { Obj, Lwo, Gltf, Glb };
 
 // Plans the mesh output `path` (the option -o) in `outputs`. Its format is
-// `format` ("obj", "lwo") when given, else the name's extension; standard
+// `format` ("obj", "lwo", "gltf", "glb") when given, else the name's extension; standard
 // output, a device or a FIFO whose name has none takes OBJ. False with `error`.
 bool PlanMeshOutput(const std::string &path, const std::string &format, OutputFiles &outputs, MeshFormat &chosen,
                     std::string &error);
