@@ -259,7 +259,7 @@ bool SceneReader::Feeds(const json &attributes, const std::string &element, uint
             return error = feed.accessor.name() + " has " + std::to_string(feed.accessor.count()) +
                            " elements; POSITION has " + std::to_string(vertices),
                    false;
-        const std::string n = semantic.substr(9);
+        const std::string n = uv ? semantic.substr(9) : "";
         if (uv) feed.map = document_.AddVMap(LWVMAP_TXUV, n == "0" ? "UV" : "UV " + n, 2);
         else
             feed.map = document_.AddVMap(feed.accessor.components() == 3 ? LWVMAP_RGB : LWVMAP_RGBA, "Color",

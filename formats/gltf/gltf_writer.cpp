@@ -401,7 +401,6 @@ bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layer
     root["asset"] = {{"version", "2.0"}, {"generator", "Quorvane LE"}};
     root["scene"] = 0;
     root["scenes"] = Json::array({Json::object()});
-    root["scenes"][0]["nodes"] = Json::array();
     BufferWriter buffer(root);
     Losses losses;
     std::unordered_map<uint32_t, size_t> materialOf;  // by surface

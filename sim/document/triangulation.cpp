@@ -72,6 +72,10 @@ void Triangulator::Clip() {
         ++sinceClip;
     }
     triangles_.push_back({previous_[corner], corner, next_[corner]});
+    // Each triangle from its lowest corner, its winding kept: a triangle
+    // comes out as it went in.
+    for (auto &t : triangles_)
+        while (t[0] > t[1] || t[0] > t[2]) t = {t[1], t[2], t[0]};
 }
 
 }  // namespace sim
