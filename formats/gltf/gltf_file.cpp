@@ -7,7 +7,6 @@ namespace tool::gltf {
 
 namespace {
 
-constexpr uint32_t kGlbMagic = 0x46546C67;  // "glTF"
 constexpr uint32_t kJsonChunk = 0x4E4F534A, kBinChunk = 0x004E4942;
 constexpr int kMaxJsonDepth = 64;  // far beyond any glTF; keeps nesting from exhausting the stack
 

@@ -126,7 +126,7 @@ private:
     std::vector<uint32_t> pointOf_;  // by vertex; UINT32_MAX until made
     std::vector<MapFeed> feeds_;
     std::vector<float> value_, held_;
-    std::vector<uint32_t> corners_;
+    std::vector<uint32_t> corners_, order_;
     uint64_t dropped_ = 0, skipped_ = 0, polygons_ = 0;
 };
 
@@ -287,21 +287,18 @@ bool SceneReader::PointOf(uint32_t v, std::string &error) {
 }
 
 void SceneReader::Emit(const std::vector<uint32_t> &vertices, const std::string &surface) {
+    order_.assign(vertices.begin(), vertices.end());
+    if (mirrored_ && vertices.size() > 2) std::reverse(order_.begin(), order_.end());
     corners_.clear();
-    for (uint32_t v : vertices) corners_.push_back(pointOf_[v]);
-    std::vector<uint32_t> order(vertices);
-    if (mirrored_ && vertices.size() > 2) {
-        std::reverse(corners_.begin(), corners_.end());
-        std::reverse(order.begin(), order.end());
-    }
+    for (uint32_t v : order_) corners_.push_back(pointOf_[v]);
     const uint32_t polygon = document_.AddPolygon(layer_, corners_, surface);
     ++polygons_;
     for (const MapFeed &feed : feeds_) {
         const int dim = feed.accessor.components();
         value_.resize(size_t(dim));
         held_.resize(size_t(dim));
-        for (size_t k = 0; k < order.size(); ++k) {
-            for (int c = 0; c < dim; ++c) value_[size_t(c)] = float(feed.accessor.Get(order[k], c));
+        for (size_t k = 0; k < order_.size(); ++k) {
+            for (int c = 0; c < dim; ++c) value_[size_t(c)] = float(feed.accessor.Get(order_[k], c));
             if (feed.flipV) value_[1] = 1.0f - value_[1];
             if (!document_.GetPointValue(feed.map, layer_, corners_[k], held_.data()))
                 document_.SetPointValue(feed.map, layer_, corners_[k], value_);
@@ -334,6 +331,7 @@ bool SceneReader::Primitive(const json &primitive, const std::string &element, s
     const uint64_t count = indexed ? indices.count() : vertices;
     // Every index is checked, and every position made a point, before any polygon.
     pointOf_.assign(size_t(vertices), UINT32_MAX);
+    pointAt_.reserve(pointAt_.size() + size_t(vertices));
     std::vector<uint32_t> order(static_cast<size_t>(count));
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t v = indexed ? indices.Index(i) : i;

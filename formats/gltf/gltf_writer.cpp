@@ -31,23 +31,13 @@ struct Vertex {
     std::array<float, 4> colour;
     bool operator==(const Vertex &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 };
-struct VertexHash {
-    size_t operator()(const Vertex &v) const {
-        uint32_t words[sizeof(Vertex) / 4];
-        std::memcpy(words, &v, sizeof words);
-        uint64_t h = 0xcbf29ce484222325ull;
-        for (uint32_t w : words) h = (h ^ w) * 0x100000001b3ull;
-        return size_t(h);
-    }
-};
-static_assert(sizeof(Vertex) == 4 * 10, "Vertex has no padding, so memcmp and the hash see only its values");
+static_assert(sizeof(Vertex) == 4 * 10, "Vertex has no padding, so memcmp sees only its values");
 
 struct Primitive {
     uint32_t surface;
     int mode;
     bool uv, colour;  // whether its vertices have TEXCOORD_0, COLOR_0
     std::vector<Vertex> vertices;
-    std::unordered_map<Vertex, uint32_t, VertexHash> numbers;
     std::vector<uint32_t> indices;
 };
 
@@ -83,50 +73,80 @@ LayerMaps ChooseMaps(const sim::Document &document, uint32_t layer, Losses &loss
     return chosen;
 }
 
+// The values one corner takes from the layer's chosen maps.
+struct CornerData {
+    bool hasUV, hasColour;
+    std::array<float, 2> uv;
+    std::array<float, 4> colour;
+};
+
 class MeshBuilder {
 public:
     MeshBuilder(const sim::Document &document, uint32_t layer, Losses &losses)
         : document_(document), layer_(layer), source_(document.layer(layer)), losses_(losses),
-          maps_(ChooseMaps(document, layer, losses)) {}
+          maps_(ChooseMaps(document, layer, losses)), pointEntry_(source_.pointCount(), kNone) {}
 
     std::vector<Primitive> Build();
 
 private:
-    Primitive &PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives);
-    // Whether any corner of the polygon has a value of `map`.
-    bool AnyValue(int map, uint32_t polygon) const;
-    // The value polygon's corner k holds in `map` (its own, else its point's); false for none.
+    static constexpr uint32_t kNone = UINT32_MAX;
+    // Gathers corners_ for the polygon: each corner's own value, else its point's.
+    void Gather(uint32_t polygon);
     bool CornerValue(int map, uint32_t polygon, uint32_t k, float *out) const;
-    uint32_t VertexOf(Primitive &primitive, uint32_t polygon, uint32_t k, const std::array<float, 3> &normal);
+    uint32_t PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives);
+    uint32_t VertexOf(uint32_t primitive, Primitive &into, uint32_t polygon, uint32_t k,
+                      const std::array<float, 3> &normal);
 
     const sim::Document &document_;
     const uint32_t layer_;
     const sim::Layer &source_;
     Losses &losses_;
     const LayerMaps maps_;
-    std::unordered_map<uint64_t, size_t> primitiveOf_;  // (surface, mode) → index
+    std::unordered_map<uint64_t, uint32_t> primitiveOf_;  // (surface, mode, uv, colour) → index
+    std::vector<CornerData> corners_;
+    // The vertices made at each point, as a chain over all primitives: few
+    // per point, so finding a vertex again costs a short walk.
+    struct Entry {
+        uint32_t primitive, vertex, next;
+    };
+    std::vector<uint32_t> pointEntry_;  // by point: its first entry, or kNone
+    std::vector<Entry> entries_;
     sim::Triangulator triangulator_;
 };
 
 bool MeshBuilder::CornerValue(int map, uint32_t polygon, uint32_t k, float *out) const {
     if (map < 0) return false;
-    const int dim = document_.vmaps()[uint32_t(map)].dim;
-    if (const float *own = document_.CornerValue(uint32_t(map), layer_, polygon, k)) {
-        std::memcpy(out, own, sizeof(float) * size_t(dim));
-        return true;
-    }
-    return document_.GetPointValue(uint32_t(map), layer_, source_.corner(polygon, k), out);
+    const sim::LayerValues *values = source_.values(uint32_t(map));
+    if (!values) return false;
+    if (values->corners.count() > 0 && values->corners.HasRun(polygon))
+        if (const float *own = document_.CornerValue(uint32_t(map), layer_, polygon, k)) {
+            std::memcpy(out, own, sizeof(float) * size_t(document_.vmaps()[uint32_t(map)].dim));
+            return true;
+        }
+    return values->points.Get(source_.corner(polygon, k), out);
 }
 
-uint32_t MeshBuilder::VertexOf(Primitive &primitive, uint32_t polygon, uint32_t k,
+void MeshBuilder::Gather(uint32_t polygon) {
+    const uint32_t count = source_.cornerCount(polygon);
+    corners_.resize(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        CornerData &c = corners_[k];
+        c.hasUV = CornerValue(maps_.uv, polygon, k, c.uv.data());
+        c.hasColour = CornerValue(maps_.colour, polygon, k, c.colour.data());
+    }
+}
+
+uint32_t MeshBuilder::VertexOf(uint32_t primitive, Primitive &into, uint32_t polygon, uint32_t k,
                                const std::array<float, 3> &normal) {
+    const CornerData &corner = corners_[k];
     Vertex vertex{source_.corner(polygon, k), normal, {0, 0}, {0, 0, 0, 0}};
-    if (primitive.uv) {
-        if (CornerValue(maps_.uv, polygon, k, vertex.uv.data())) vertex.uv[1] = 1.0f - vertex.uv[1];
+    if (into.uv) {
+        if (corner.hasUV) vertex.uv = {corner.uv[0], 1.0f - corner.uv[1]};
         else ++losses_.missingUVs, vertex.uv = {0.0f, 1.0f};
     }
-    if (primitive.colour) {
-        if (!CornerValue(maps_.colour, polygon, k, vertex.colour.data())) vertex.colour = {1, 1, 1, 1};
+    if (into.colour) {
+        vertex.colour = corner.hasColour ? corner.colour : std::array<float, 4>{1, 1, 1, 1};
+        if (maps_.colourDim == 3) vertex.colour[3] = 0;
         for (float &c : vertex.colour) {
             const float clamped = std::isnan(c) ? 0.0f : std::min(1.0f, std::max(0.0f, c));
             if (clamped != c) ++losses_.clampedColours;
@@ -134,28 +154,27 @@ uint32_t MeshBuilder::VertexOf(Primitive &primitive, uint32_t polygon, uint32_t 
         }
     }
     for (float &c : vertex.normal) c = c == 0.0f ? 0.0f : c;  // -0 and +0 are one vertex
-    const auto [found, made] = primitive.numbers.try_emplace(vertex, uint32_t(primitive.vertices.size()));
-    if (made) primitive.vertices.push_back(vertex);
-    return found->second;
-}
-
-bool MeshBuilder::AnyValue(int map, uint32_t polygon) const {
-    if (map < 0) return false;
-    float value[4];
-    for (uint32_t k = 0; k < source_.cornerCount(polygon); ++k)
-        if (CornerValue(map, polygon, k, value)) return true;
-    return false;
+    uint32_t &head = pointEntry_[vertex.point];
+    for (uint32_t e = head; e != kNone; e = entries_[e].next)
+        if (entries_[e].primitive == primitive && into.vertices[entries_[e].vertex] == vertex)
+            return entries_[e].vertex;
+    const uint32_t made = uint32_t(into.vertices.size());
+    into.vertices.push_back(vertex);
+    entries_.push_back({primitive, made, head});
+    head = uint32_t(entries_.size() - 1);
+    return made;
 }
 
 // Polygons with UVs (or colours) and polygons without go to primitives of
 // their own, so that no vertex gets a value the document does not hold.
-Primitive &MeshBuilder::PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives) {
+uint32_t MeshBuilder::PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives) {
     const uint32_t surface = source_.polygon(polygon).surface;
-    const bool uv = AnyValue(maps_.uv, polygon), colour = AnyValue(maps_.colour, polygon);
+    bool uv = false, colour = false;
+    for (const CornerData &c : corners_) uv |= c.hasUV, colour |= c.hasColour;
     const uint64_t key = uint64_t(surface) << 8 | uint64_t(mode) << 2 | uint64_t(uv) << 1 | uint64_t(colour);
-    const auto [found, made] = primitiveOf_.try_emplace(key, primitives.size());
-    if (made) primitives.push_back({surface, mode, uv, colour, {}, {}, {}});
-    return primitives[found->second];
+    const auto [found, made] = primitiveOf_.try_emplace(key, uint32_t(primitives.size()));
+    if (made) primitives.push_back({surface, mode, uv, colour, {}, {}});
+    return found->second;
 }
 
 std::array<float, 3> FlatNormal(const sim::Layer &layer, uint32_t polygon) {
@@ -170,7 +189,6 @@ std::array<float, 3> FlatNormal(const sim::Layer &layer, uint32_t polygon) {
 
 std::vector<Primitive> MeshBuilder::Build() {
     std::vector<Primitive> primitives;
-    std::vector<char> used(source_.pointCount(), 0);
     for (uint32_t polygon = 0; polygon < source_.polygonCount(); ++polygon) {
         const sim::PolygonRecord &record = source_.polygon(polygon);
         const uint32_t count = record.cornerCount;
@@ -179,20 +197,22 @@ std::vector<Primitive> MeshBuilder::Build() {
             continue;
         }
         if (record.type != LWPOLTYPE_FACE) ++losses_.otherTypes;
-        for (uint32_t k = 0; k < count; ++k) used[source_.corner(polygon, k)] = 1;
+        Gather(polygon);
         const int mode = count == 1 ? kPoints : count == 2 ? kLines : kTriangles;
-        Primitive &primitive = PrimitiveFor(polygon, mode, primitives);
+        const uint32_t index = PrimitiveFor(polygon, mode, primitives);
+        Primitive &primitive = primitives[index];
         if (mode != kTriangles) {
-            for (uint32_t k = 0; k < count; ++k) primitive.indices.push_back(VertexOf(primitive, polygon, k, {0, 0, 0}));
+            for (uint32_t k = 0; k < count; ++k)
+                primitive.indices.push_back(VertexOf(index, primitive, polygon, k, {0, 0, 0}));
             continue;
         }
         const std::array<float, 3> normal = FlatNormal(source_, polygon);
         const auto &triangles = triangulator_.Triangulate(
             count, [&](uint32_t k) -> const sim::Vec3 & { return source_.position(source_.corner(polygon, k)); });
         for (const auto &triangle : triangles)
-            for (uint32_t k : triangle) primitive.indices.push_back(VertexOf(primitive, polygon, k, normal));
+            for (uint32_t k : triangle) primitive.indices.push_back(VertexOf(index, primitive, polygon, k, normal));
     }
-    for (char u : used) losses_.loosePoints += u ? 0 : 1;
+    for (uint32_t head : pointEntry_) losses_.loosePoints += head == kNone ? 1 : 0;
     return primitives;
 }
 
