@@ -22,7 +22,7 @@ const CommandText kTexts[] = {
      "  --fg FILE             the foreground: the polygons that receive the copies\n"
      "  --bg FILE             the background: the mesh that is copied\n"
      "  OBJECT.lwo            one LWO2 object holding both layers (in place of --fg/--bg)\n"
-     "  -o, --output FILE     the result (.obj or .lwo; \"-\" is standard output)\n"
+     "  -o, --output FILE     the result (.obj, .lwo, .gltf or .glb; \"-\" is standard output)\n"
      "  --select all          every foreground polygon (the default)\n"
      "  --select surface:NAME the polygons of one surface (usemtl NAME)\n"
      "  --select poly:0,4,7-9 the polygons at these 0-based indexes, in file order\n"
@@ -32,8 +32,8 @@ const CommandText kTexts[] = {
      "                        object, or the first layer of the --bg file\n"
      "  --png PICTURE.png     also draw the result: the copies in a colour per surface,\n"
      "                        the foreground's own polygons in grey (1280 x 800)\n"
-     "  --format obj|lwo      the mesh format where the name of -o does not say it\n"
-     "                        (standard output, a device, a FIFO, a name without .obj or .lwo)\n"
+     "  --format obj|lwo|gltf|glb  the mesh format where the name of -o does not say it\n"
+     "                        (standard output, a device, a FIFO, a name without one of those)\n"
      "  --max-input-size SIZE refuse an input larger than SIZE, such as 512M or 8G\n"
      "                        (default 4G)\n"
      "  --strict              a selected polygon that gets no copy, or a run of no copies,\n"
@@ -46,8 +46,8 @@ const CommandText kTexts[] = {
      "polygon. A selected polygon without a normal (no area, fewer than three points,\n"
      "coordinates too large to measure) gets no copy; the tool warns of each such.\n"},
     {"info", "  quorvane info [--json] FILE...\n",
-     "Shows what each mesh file (OBJ or LWO2) holds, as the command would see it:\n"
-     "its layers (LAYR number, name, parent, points, polygons by type), its surfaces\n"
+     "Shows what each mesh file (OBJ, LWO2, LWOB, glTF or GLB) holds, as the command\n"
+     "would see it: its layers (LAYR number, name, parent, points, polygons by type), its surfaces\n"
      "with their polygon counts, and its vertex maps (type, name, dimension, how many\n"
      "points hold a value and how many polygon corners hold one of their own).\n"
      "\n"
@@ -59,9 +59,9 @@ const CommandText kTexts[] = {
      "and writes OUT.obj (default quorvane-demo.obj) and, for a file, a picture\n"
      "beside it (OUT.png) unless --png names another.\n"
      "\n"
-     "  -o, --output FILE     the result (.obj or .lwo; \"-\" is standard output)\n"
+     "  -o, --output FILE     the result (.obj, .lwo, .gltf or .glb; \"-\" is standard output)\n"
      "  --png PICTURE.png     the picture\n"
-     "  --format obj|lwo      the mesh format where the name of -o does not say it\n"
+     "  --format obj|lwo|gltf|glb  the mesh format where the name of -o does not say it\n"
      "  --strict, -q/--quiet, -v/--verbose   as for apply\n"},
     {"help", "  quorvane help [COMMAND]\n",
      "Shows the overview, or one command's help (the same as COMMAND --help).\n"},
@@ -74,11 +74,17 @@ const CommandText *Find(const std::string &command) {
 }
 
 const char kFilesAndStatus[] =
-    "OBJ and LWO2 files mix freely; the output's format follows the extension of -o\n"
-    "(.obj or .lwo), the picture's is .png. An LWO2 output holds the foreground file's\n"
-    "whole object, its foreground layer with the copies; positions are stored as\n"
-    "32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg, the\n"
-    "lone object or an info FILE) or writes standard output (as -o or --png).\n"
+    "OBJ, LWO2 and glTF 2.0 files mix freely; the output's format follows the\n"
+    "extension of -o (.obj, .lwo, .gltf or .glb), the picture's is .png. An LWO2 or glTF output\n"
+    "holds the foreground file's whole object, its foreground layer with the copies;\n"
+    "positions are stored as 32-bit floats there, rounded once. A glTF input (.gltf\n"
+    "with its buffers embedded or in files beside it, or .glb) is read as one layer:\n"
+    "the meshes of its default scene, each node's transform applied, TEXCOORD_n as UV\n"
+    "maps, COLOR_0 as a colour map, materials as surfaces. A glTF output has a mesh\n"
+    "per layer, polygons triangulated, a flat normal per corner, TEXCOORD_0 from the\n"
+    "first UV map; a .gltf holds its buffer in itself. \"-\" reads standard input\n"
+    "(as --fg, --bg, the lone object or an info FILE) or writes standard output (as\n"
+    "-o or --png).\n"
     "\n"
     "Every output is prepared in full and put in place only when all of them are\n"
     "complete: an existing file is replaced at once, keeping its mode and owner (and\n"
