@@ -22,6 +22,7 @@
 #include "formats/gltf/gltf_format.h"
 #include "formats/obj/obj_format.h"
 #include "platform/input_file.h"
+#include "testkit/mesh_files.h"
 #include "sim/document/document.h"
 #include "sim/document/triangulation.h"
 #include "tests/tool_fixture.h"
@@ -551,14 +552,14 @@ TEST_F(GltfFiles, ObjThroughGltfBackToObjKeepsPointsTrianglesUVsAndSurfaces) {
           "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0.5 0.5\n"
           "usemtl Red\nf 1/1 2/2 3/3\nf 1/1 3/5 4/4\nusemtl Blue\np 5\nl 5 6\n");
     sim::Document document;
-    tool::MeshInput input;
+    tool::MeshFile input;
     std::string error;
     ASSERT_TRUE(tool::LoadMesh(Path("in.obj"), tool::kDefaultMaxInputBytes, document, input, error)) << error;
     Write("mid.glb", Written(document, {0}, tool::GltfContainer::Glb));
     sim::Document back;
-    tool::MeshInput backInput;
+    tool::MeshFile backInput;
     ASSERT_TRUE(tool::LoadMesh(Path("mid.glb"), tool::kDefaultMaxInputBytes, back, backInput, error)) << error;
-    EXPECT_EQ(backInput.format, tool::InputFormat::Glb);
+    EXPECT_STREQ(backInput.format->name, "glb");
     EXPECT_EQ(tool::FormatObj(back, 0, {}),
               "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 3 0 0\n"
               "usemtl Red\nvt 0 0\nvt 1 0\nvt 1 1\nf 1/1 2/2 3/3\nvt 0.5 0.5\nvt 0 1\nf 1/1 3/4 4/5\n"
@@ -569,7 +570,7 @@ TEST_F(GltfFiles, AGlbBackgroundCarriesItsUVsOntoTheCopies) {
     // The background: a textured triangle as .glb, made by our writer from OBJ.
     Write("bg.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 3/3 2/2\n");
     sim::Document document;
-    tool::MeshInput input;
+    tool::MeshFile input;
     std::string error;
     ASSERT_TRUE(tool::LoadMesh(Path("bg.obj"), tool::kDefaultMaxInputBytes, document, input, error)) << error;
     Write("bg.glb", Written(document, {0}, tool::GltfContainer::Glb));
@@ -599,7 +600,7 @@ TEST(GltfModels, AssimpTestModelsAreReadOrRefusedWithAReason) {
         const std::string extension = entry.path().extension().string();
         if (extension != ".gltf" && extension != ".glb") continue;
         sim::Document document;
-        tool::MeshInput input;
+        tool::MeshFile input;
         std::string error;
         if (tool::LoadMesh(entry.path().string(), tool::kDefaultMaxInputBytes, document, input, error)) {
             ++read;

@@ -11,9 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/mesh_format.h"
 #include "sim/document/document.h"
 
 namespace tool {
+
+// glTF in the shape of every format (formats/mesh_format.h): one reader for
+// both containers, a writer for each (.gltf with its buffer embedded, .glb).
+// External buffers are read from the folder of the file's name.
+bool ReadGltfMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
+                  std::string &error);
+bool WriteGltfMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
+bool WriteGlbMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
 
 // Whether the bytes are glTF: the GLB magic, or JSON text (an object) at the start.
 bool IsGlb(std::string_view bytes);
