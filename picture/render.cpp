@@ -165,7 +165,8 @@ Image RenderLayer(const sim::Document &document, uint32_t layerIndex, const Rend
                                               : SurfaceColour(document.SurfaceOf(layerIndex, polygon));
         uint8_t colour[3];
         for (int i = 0; i < 3; ++i) colour[i] = uint8_t(std::lround(std::min(1.0, base[size_t(i)] * light) * 255));
-        for (const auto &t : triangulator.Triangulate(uint32_t(world.size()), [&](uint32_t k) -> const Vec3 & { return world[k]; }))
+        for (const auto &t :
+             triangulator.Triangulate(uint32_t(world.size()), [&](uint32_t k) -> const Vec3 & { return world[k]; }))
             raster.Triangle(screen[t[0]], screen[t[1]], screen[t[2]], colour);
     }
     return image;

@@ -56,7 +56,8 @@ struct GltfBuilder {
         while (bin.size() % 4) bin.push_back('\0');
         const size_t offset = bin.size();
         bin.append(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(T));
-        root["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", values.size() * sizeof(T)}});
+        root["bufferViews"].push_back(
+            {{"buffer", 0}, {"byteOffset", offset}, {"byteLength", values.size() * sizeof(T)}});
         const int components = std::string(type) == "SCALAR" ? 1 : type[3] - '0';
         root["accessors"].push_back({{"bufferView", root["bufferViews"].size() - 1},
                                      {"componentType", componentType},
@@ -76,8 +77,8 @@ struct GltfBuilder {
         return root["meshes"].back()["primitives"][0];
     }
     std::string Text() {
-        root["buffers"] = json::array({{{"byteLength", bin.size()},
-                                        {"uri", "data:application/octet-stream;base64," + Base64(bin)}}});
+        root["buffers"] =
+            json::array({{{"byteLength", bin.size()}, {"uri", "data:application/octet-stream;base64," + Base64(bin)}}});
         return root.dump();
     }
 };
@@ -126,8 +127,8 @@ std::string Glb(const std::string &jsonText, const std::string &bin) {
     std::string j = jsonText, b = bin;
     while (j.size() % 4) j.push_back(' ');
     while (b.size() % 4) b.push_back('\0');
-    return "glTF" + le32(2) + le32(uint32_t(12 + 8 + j.size() + 8 + b.size())) + le32(uint32_t(j.size())) + "JSON" +
-           j + le32(uint32_t(b.size())) + std::string("BIN\0", 4) + b;
+    return "glTF" + le32(2) + le32(uint32_t(12 + 8 + j.size() + 8 + b.size())) + le32(uint32_t(j.size())) + "JSON" + j +
+           le32(uint32_t(b.size())) + std::string("BIN\0", 4) + b;
 }
 
 // ---- The reader ----------------------------------------------------------------
@@ -192,10 +193,9 @@ TEST(GltfReader, VerticesAtOnePositionAreOnePointWithTheOtherUVsPerPolygon) {
     GltfBuilder file;
     const int positions = file.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0}, "VEC3");
     const int uvs = file.Floats({0, 0, 1, 0, 1, 0.25f, 0.5f, 0.5f, 0, 0.25f, 0, 0}, "VEC2");
-    const int colours = file.Floats({1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0.5f, 0, 0, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0, 1},
-                                    "VEC4");
-    json &primitive =
-        file.Mesh({{"attributes", {{"POSITION", positions}, {"TEXCOORD_0", uvs}, {"COLOR_0", colours}}}});
+    const int colours =
+        file.Floats({1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0.5f, 0, 0, 1, 0.5f, 1, 1, 1, 1, 1, 0, 0, 1}, "VEC4");
+    json &primitive = file.Mesh({{"attributes", {{"POSITION", positions}, {"TEXCOORD_0", uvs}, {"COLOR_0", colours}}}});
     primitive["material"] = 1;
     file.root["materials"] = {{{"name", "Brick"}}, json::object()};
     auto read = ReadGltf(file.Text());
@@ -228,7 +228,10 @@ TEST(GltfReader, RefusesWhatItCannotTakeNamingTheElement) {
          "requires the extension KHR_draco_mesh_compression (compressed meshes)"},
         {"meshopt", [](GltfBuilder &f) { f.root["extensionsRequired"] = {"EXT_meshopt_compression"}; },
          "EXT_meshopt_compression"},
-        {"sparse", [](GltfBuilder &f) { f.root["accessors"][0]["sparse"] = {{"count", 1}}; },
+        {"sparse",
+         [](GltfBuilder &f) {
+             f.root["accessors"][0]["sparse"] = {{"count", 1}};
+         },
          "accessor 0 (POSITION of mesh 0 primitive 0) is sparse"},
         {"index out of range", [](GltfBuilder &f) { f.root["accessors"][0]["count"] = 2; },
          "accessor 1 (indices of mesh 0 primitive 0): index 2 at element 2 is out of range (POSITION has 2 vertices)"},
@@ -246,7 +249,10 @@ TEST(GltfReader, RefusesWhatItCannotTakeNamingTheElement) {
         {"float indices", [](GltfBuilder &f) { f.root["accessors"][1]["componentType"] = 5126; },
          "indices must be unsigned integers"},
         {"version 1", [](GltfBuilder &f) { f.root["asset"]["version"] = "1.0"; }, "only glTF 2.x is read"},
-        {"infinite translation", [](GltfBuilder &f) { f.root["nodes"][0]["translation"] = {0, "INF", 0}; },
+        {"infinite translation",
+         [](GltfBuilder &f) {
+             f.root["nodes"][0]["translation"] = {0, "INF", 0};
+         },
          "not valid JSON: number overflow parsing '1e999'"},
         {"absolute buffer", [](GltfBuilder &f) { f.root["buffers"][0]["uri"] = "/etc/passwd"; }, "is absolute"},
         {"buffer above", [](GltfBuilder &f) { f.root["buffers"][0]["uri"] = "a/../../x.bin"; }, "leads out"},
@@ -326,16 +332,17 @@ std::vector<sim::Vec3> Star(int tips, double inner) {
 TEST(Triangulation, ConcavePolygonsAreCoveredExactlyWithTheirOwnWinding) {
     const std::vector<std::vector<sim::Vec3>> polygons = {
         {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}},  // an L
-        {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {2, 1, 0}, {0, 3, 0}},            // a notch at the top, where a fan from 0 spills
-        Star(50, 0.3),                                                      // 100 corners
+        {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {2, 1, 0}, {0, 3, 0}},  // a notch at the top, where a fan from 0 spills
+        Star(50, 0.3),                                            // 100 corners
         Star(5, 0.5),
     };
     sim::Triangulator triangulator;
     for (const auto &polygon : polygons) {
         double area = 0;
-        for (size_t i = 0; i < polygon.size(); ++i) area += Area2({0, 0, 0}, polygon[i], polygon[(i + 1) % polygon.size()]);
-        const auto &triangles =
-            triangulator.Triangulate(uint32_t(polygon.size()), [&](uint32_t k) -> const sim::Vec3 & { return polygon[k]; });
+        for (size_t i = 0; i < polygon.size(); ++i)
+            area += Area2({0, 0, 0}, polygon[i], polygon[(i + 1) % polygon.size()]);
+        const auto &triangles = triangulator.Triangulate(uint32_t(polygon.size()),
+                                                         [&](uint32_t k) -> const sim::Vec3 & { return polygon[k]; });
         ASSERT_EQ(triangles.size(), polygon.size() - 2);
         double covered = 0;
         for (const auto &t : triangles) {
@@ -350,14 +357,14 @@ TEST(Triangulation, ConcavePolygonsAreCoveredExactlyWithTheirOwnWinding) {
 
 TEST(Triangulation, APolygonWithoutAreaOrCrossingItselfStillGetsAllItsTriangles) {
     const std::vector<std::vector<sim::Vec3>> polygons = {
-        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}},        // on a line
-        {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}},        // a bow tie
+        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}},  // on a line
+        {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}},  // a bow tie
         {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
     };
     sim::Triangulator triangulator;
     for (const auto &polygon : polygons) {
-        const auto &triangles =
-            triangulator.Triangulate(uint32_t(polygon.size()), [&](uint32_t k) -> const sim::Vec3 & { return polygon[k]; });
+        const auto &triangles = triangulator.Triangulate(uint32_t(polygon.size()),
+                                                         [&](uint32_t k) -> const sim::Vec3 & { return polygon[k]; });
         EXPECT_EQ(triangles.size(), polygon.size() - 2);
         std::vector<int> uses(polygon.size(), 0);
         for (const auto &t : triangles)
@@ -400,7 +407,7 @@ struct Sample {
 };
 
 std::string Written(const sim::Document &document, std::vector<uint32_t> layers, tool::GltfContainer container,
-                  std::vector<std::string> *warnings = nullptr) {
+                    std::vector<std::string> *warnings = nullptr) {
     std::string out, refusal;
     EXPECT_TRUE(tool::WriteGltf(
         document, layers, container, [&](std::string_view piece) { return out.append(piece), true; }, &refusal,
@@ -436,7 +443,8 @@ TEST(GltfWriter, ReadsBackWithTheSamePolygonsTrianglesAndUVs) {
             for (uint32_t k = 0; k < back.cornerCount(p); ++k) {
                 const sim::Vec3 &at = back.position(back.corner(p, k));
                 if (at[0] < 5 || at[0] > 6 || at[2] != 0) continue;
-                uvAt[{float(at[0]), float(at[1]), float(at[2])}] = UVAt(read->document, read->layer, uint32_t(uv), p, k);
+                uvAt[{float(at[0]), float(at[1]), float(at[2])}] =
+                    UVAt(read->document, read->layer, uint32_t(uv), p, k);
             }
         // V goes to 1 - v and back, which may move it by a float's last bit.
         const std::array<float, 2> seam = uvAt[{6, 1, 0}], plain = uvAt[{5, 1, 0}];
@@ -518,7 +526,8 @@ TEST_F(GltfFiles, EveryFileWrittenIsValidAndAssimpReadsIt) {
     const uint32_t a = two.AddLayer(sim::LayerRole::Foreground), b = two.AddLayer(sim::LayerRole::Background);
     for (uint32_t layer : {a, b}) {
         std::vector<uint32_t> points;
-        for (int i = 0; i < 4; ++i) points.push_back(two.AddPoint(layer, {double(i & 1), double(i >> 1), double(layer)}));
+        for (int i = 0; i < 4; ++i)
+            points.push_back(two.AddPoint(layer, {double(i & 1), double(i >> 1), double(layer)}));
         two.AddPolygon(layer, {points[0], points[1], points[3], points[2]}, layer ? "B" : "A");
     }
     std::vector<std::string> files;

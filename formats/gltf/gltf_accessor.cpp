@@ -50,8 +50,7 @@ bool Unsigned(const nlohmann::json &object, const char *key, int64_t fallback, c
         value = uint64_t(fallback);
         return true;
     }
-    if (!found->is_number_unsigned())
-        return error = element + ": its " + key + " is not an unsigned integer", false;
+    if (!found->is_number_unsigned()) return error = element + ": its " + key + " is not an unsigned integer", false;
     value = *found;
     return true;
 }
@@ -74,8 +73,7 @@ bool Accessor::Open(const File &file, const nlohmann::json &index, const std::st
     const nlohmann::json *accessor = nullptr;
     if (!Element(file, "accessors", index, "the accessor of " + role, accessor, error)) return false;
     name_ = "accessor " + std::to_string(uint64_t(index)) + " (" + role + ")";
-    if (accessor->contains("sparse"))
-        return error = name_ + " is sparse, which this reader does not take", false;
+    if (accessor->contains("sparse")) return error = name_ + " is sparse, which this reader does not take", false;
     uint64_t componentType = 0, offset = 0;
     if (!Unsigned(*accessor, "componentType", -1, name_, componentType, error) ||
         !Unsigned(*accessor, "count", -1, name_, count_, error) ||
@@ -113,8 +111,8 @@ bool Accessor::Open(const File &file, const nlohmann::json &index, const std::st
     const std::string &buffer = file.buffers[size_t(bufferIndex)];
     if (viewOffset > buffer.size() || viewLength > buffer.size() - viewOffset)
         return error = viewName + " spans bytes " + std::to_string(viewOffset) + " to " +
-                       std::to_string(viewOffset + viewLength) + " of buffer " +
-                       std::to_string(bufferIndex) + ", which holds " + std::to_string(buffer.size()),
+                       std::to_string(viewOffset + viewLength) + " of buffer " + std::to_string(bufferIndex) +
+                       ", which holds " + std::to_string(buffer.size()),
                false;
     const uint64_t elementSize = uint64_t(size) * uint64_t(components_);
     if (stride == 0) stride = elementSize;

@@ -60,9 +60,9 @@ bool ParseJson(std::string_view text, nlohmann::json &json, std::string &error) 
 // The container: a 12-byte header, the JSON chunk, then an optional BIN chunk.
 bool SplitGlb(const std::string &bytes, std::string_view &json, std::string_view &bin, bool &hasBin,
               std::string &error) {
-    if (bytes.size() < 20) return error = "a GLB header and first chunk take 20 bytes; the file has " +
-                                          std::to_string(bytes.size()),
-                               false;
+    if (bytes.size() < 20)
+        return error = "a GLB header and first chunk take 20 bytes; the file has " + std::to_string(bytes.size()),
+               false;
     if (Le32(bytes, 4) != 2) return error = "GLB version " + std::to_string(Le32(bytes, 4)) + ": only 2 is read", false;
     if (Le32(bytes, 8) != bytes.size())
         return error = "the GLB header gives a length of " + std::to_string(Le32(bytes, 8)) + " bytes; the file has " +

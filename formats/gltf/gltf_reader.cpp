@@ -23,8 +23,8 @@ constexpr int kPoints = 0, kLines = 1, kLineLoop = 2, kLineStrip = 3, kTriangles
 
 // Extensions that change nothing the reader takes, or that it handles.
 bool KnownExtension(const std::string &name) {
-    return name == "KHR_mesh_quantization" || name.rfind("KHR_materials_", 0) == 0 ||
-           name == "KHR_lights_punctual" || name == "KHR_texture_basisu";
+    return name == "KHR_mesh_quantization" || name.rfind("KHR_materials_", 0) == 0 || name == "KHR_lights_punctual" ||
+           name == "KHR_texture_basisu";
 }
 
 Matrix Multiply(const Matrix &a, const Matrix &b) {
@@ -158,7 +158,8 @@ bool SceneReader::Roots(std::vector<uint64_t> &roots, std::string &error) const 
         if (nodes == scene->end()) return true;
         if (!nodes->is_array()) return error = "scene " + index.dump() + ": its nodes are not an array", false;
         for (const json &node : *nodes) {
-            if (!node.is_number_unsigned()) return error = "scene " + index.dump() + " names a node that is not an index", false;
+            if (!node.is_number_unsigned())
+                return error = "scene " + index.dump() + " names a node that is not an index", false;
             roots.push_back(node);
         }
         return true;
@@ -216,8 +217,7 @@ bool SceneReader::Read(std::string &error) {
     if (polygons_ == 0) return error = "the scene's meshes hold no primitive this reader takes", false;
     if (dropped_ > 0)
         info_.warnings.push_back("degenerate triangles of strips and fans, left out: " + std::to_string(dropped_));
-    if (skipped_ > 0)
-        info_.warnings.push_back("primitives without POSITION, left out: " + std::to_string(skipped_));
+    if (skipped_ > 0) info_.warnings.push_back("primitives without POSITION, left out: " + std::to_string(skipped_));
     return true;
 }
 
@@ -302,8 +302,7 @@ void SceneReader::Emit(const std::vector<uint32_t> &vertices, const std::string 
             if (feed.flipV) value_[1] = 1.0f - value_[1];
             if (!document_.GetPointValue(feed.map, layer_, corners_[k], held_.data()))
                 document_.SetPointValue(feed.map, layer_, corners_[k], value_);
-            else if (held_ != value_)
-                document_.SetPolygonValue(feed.map, layer_, polygon, corners_[k], value_);
+            else if (held_ != value_) document_.SetPolygonValue(feed.map, layer_, polygon, corners_[k], value_);
         }
     }
 }

@@ -65,8 +65,8 @@ LayerMaps ChooseMaps(const sim::Document &document, uint32_t layer, Losses &loss
         if (!HasValues(document, map, layer)) continue;
         const sim::VMapInfo &info = maps[map];
         if (chosen.uv < 0 && info.type == LWVMAP_TXUV && info.dim == 2) chosen.uv = int(map);
-        else if (chosen.colour < 0 && ((info.type == LWVMAP_RGB && info.dim == 3) ||
-                                       (info.type == LWVMAP_RGBA && info.dim == 4)))
+        else if (chosen.colour < 0 &&
+                 ((info.type == LWVMAP_RGB && info.dim == 3) || (info.type == LWVMAP_RGBA && info.dim == 4)))
             chosen.colour = int(map), chosen.colourDim = info.dim;
         else ++losses.mapsLeftOut[map];
     }
@@ -325,8 +325,9 @@ std::vector<std::string> Warnings(const sim::Document &document, const Losses &l
         names += (names.empty() ? "" : ", ") + TypeName(info.type) + " \"" + info.name + "\"";
         ++(uv ? uvCount : otherCount);
     }
-    if (uvCount) warnings.push_back("UV maps beyond the first, left out (glTF output holds TEXCOORD_0 only): " +
-                                    std::to_string(uvCount) + " (" + uvMaps + ")");
+    if (uvCount)
+        warnings.push_back("UV maps beyond the first, left out (glTF output holds TEXCOORD_0 only): " +
+                           std::to_string(uvCount) + " (" + uvMaps + ")");
     if (otherCount)
         warnings.push_back("vertex maps glTF has no place for, left out: " + std::to_string(otherCount) + " (" +
                            otherMaps + ")");

@@ -53,7 +53,8 @@ void Triangulator::Clip() {
 
     next_.resize(count);
     previous_.resize(count);
-    for (uint32_t k = 0; k < count; ++k) next_[k] = k + 1 == count ? 0 : k + 1, previous_[k] = k == 0 ? count - 1 : k - 1;
+    for (uint32_t k = 0; k < count; ++k)
+        next_[k] = k + 1 == count ? 0 : k + 1, previous_[k] = k == 0 ? count - 1 : k - 1;
     uint32_t corner = 0, left = count, sinceClip = 0;
     while (left > 3) {
         // After a whole round without an ear the polygon crosses itself or
