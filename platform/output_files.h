@@ -1,3 +1,10 @@
+// platform/: where the tool meets the system, one file per platform
+// (_posix.cpp, _windows.cpp) behind each header: inputs read whole
+// (input_file.h), the outputs of a run put in place together (this file),
+// signals and console events (signals.h), the process's arguments and
+// streams (process_start.h), the console's width. Nothing here knows meshes
+// or the command.
+//
 // The outputs of one run: planned before anything is read, each prepared in
 // full, and put in place only when all of them are complete, so that a
 // failed or cancelled run leaves every existing file as it was.

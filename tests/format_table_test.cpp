@@ -34,8 +34,10 @@ TEST(FormatTable, EveryWrittenFormatIsFoundByItsNameAndItsExtensions) {
 }
 
 // What a writer makes is told by its content as its own format (or one that
-// reads it), and reads back with the same points and polygons.
-// Polygons of more than three corners as the triangles they cover.
+// reads its extension), and reads back with the same points and polygons; a
+// format written only (no row reads its extension) is left out.
+// Polygons of more than three corners count as the triangles they cover:
+// a format that triangulates (glTF) keeps every one.
 uint64_t TriangleCount(const sim::Layer &layer) {
     uint64_t count = 0;
     for (uint32_t p = 0; p < layer.polygonCount(); ++p) count += std::max<uint32_t>(layer.cornerCount(p), 3) - 2;
@@ -49,6 +51,10 @@ TEST(FormatTable, EveryWrittenFormatReadsBackWhatItWrote) {
     const std::vector<std::string> mtllibs;
     for (const tool::MeshFormat *format : tool::MeshFormats()) {
         if (!format->write) continue;
+        const bool readBack = std::any_of(tool::MeshFormats().begin(), tool::MeshFormats().end(), [&](auto *row) {
+            return row->read && row->HasExtension(format->extensions[0]);
+        });
+        if (!readBack) continue;
         std::string bytes;
         tool::WriteReport report;
         ASSERT_TRUE(format->write(
