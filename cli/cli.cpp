@@ -1,11 +1,14 @@
 #include "cli/cli.h"
 
 #include <charconv>
+#include <set>
 
 #include "platform/byte_size.h"
 #include "cli/help_text.h"
 #include "cli/info.h"
 #include "cli/options.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "formats/mesh_format.h"
 
 namespace tool {
@@ -16,17 +19,17 @@ namespace {
 // first lines when there is no command yet).
 int Usage(std::FILE *err, const std::string &command, const std::string &problem) {
     const std::string usage = IsCommand(command) ? CommandUsage(command) : CommandUsage("apply") + CommandUsage("info");
-    std::fprintf(err, "quorvane: %s\n%sTry \"quorvane help%s%s\".\n", problem.c_str(), usage.c_str(),
+    std::fprintf(err, "quorvane: %s\n%sTry \"quorvane help%s%s\".\n", Visible(problem).c_str(), usage.c_str(),
                  IsCommand(command) ? " " : "", IsCommand(command) ? command.c_str() : "");
     return kExitFailed;
 }
 
 int Help(std::FILE *out, std::FILE *err, const std::vector<std::string> &args) {
     if (args.size() > 2) return Usage(err, "help", "help takes one command at most, not \"" + args[2] + "\"");
-    if (args.size() == 1) return std::fputs(OverviewHelp().c_str(), out), kExitOk;
+    if (args.size() == 1) return ShowOnStandardOutput(OverviewHelp(), out, err);
     if (!IsCommand(args[1]))
         return Usage(err, "help", "there is no command \"" + args[1] + "\" (apply, info, demo, help)");
-    return std::fputs(CommandHelp(args[1]).c_str(), out), kExitOk;
+    return ShowOnStandardOutput(CommandHelp(args[1]), out, err);
 }
 
 bool IsHelpFlag(const std::string &arg) { return arg == "--help" || arg == "-h"; }
@@ -37,7 +40,9 @@ struct Parsed {
     InfoOptions info;
 };
 
-int PrintVersion(std::FILE *out) { return std::fputs("quorvane " QUORVANE_VERSION "\n", out), kExitOk; }
+int PrintVersion(std::FILE *out, std::FILE *err) {
+    return ShowOnStandardOutput("quorvane " QUORVANE_VERSION "\n", out, err);
+}
 
 // One option or operand of `command` into `parsed`; kExitOk to go on.
 int TakeWord(const std::string &command, const ParsedWord &word, std::FILE *err, Parsed &parsed) {
@@ -89,10 +94,15 @@ int ParseOptions(const std::vector<std::string> &args, std::FILE *out, std::FILE
     // --help and --version answer even beside a mistake further on.
     for (const ParsedWord &word : words) {
         if (!word.option) continue;
-        if (word.option->name == std::string("--help")) return std::fputs(CommandHelp(command).c_str(), out), -1;
-        if (word.option->name == std::string("--version")) return PrintVersion(out), -1;
+        if (word.option->name == std::string("--help"))
+            return ShowOnStandardOutput(CommandHelp(command), out, err) == kExitOk ? -1 : kExitFailed;
+        if (word.option->name == std::string("--version")) return PrintVersion(out, err) == kExitOk ? -1 : kExitFailed;
     }
     if (!understood) return Usage(err, command, problem);
+    std::set<std::string> given;  // each option once: a second one would silently win or be lost
+    for (const ParsedWord &word : words)
+        if (word.option && !given.insert(word.option->name).second)
+            return Usage(err, command, std::string(word.option->name) + " is given more than once; give it once");
     for (const ParsedWord &word : words)
         if (const int status = TakeWord(command, word, err, parsed); status != kExitOk) return status;
     return kExitOk;
@@ -104,8 +114,8 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
             const RunHooks &hooks) {
     if (args.empty()) return Usage(err, "", "no command given");
     const std::string &command = args[0];
-    if (IsHelpFlag(command)) return std::fputs(OverviewHelp().c_str(), out), kExitOk;
-    if (command == "--version") return PrintVersion(out);
+    if (IsHelpFlag(command)) return ShowOnStandardOutput(OverviewHelp(), out, err);
+    if (command == "--version") return PrintVersion(out, err);
     if (command == "help") return Help(out, err, args);
     if (!IsCommand(command)) return Usage(err, "", "unknown command \"" + command + "\"");
 

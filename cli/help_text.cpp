@@ -42,11 +42,13 @@ const std::vector<const char *> kFiles = {
     ".png. An LWO2 output holds the foreground file's whole object, its foreground layer with the copies; "
     "positions are stored as 32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg, the "
     "lone object or an info FILE) or writes standard output (as -o or --png).",
-    "Every output is prepared in full and put in place only when all of them are complete: an existing file is "
-    "replaced at once, keeping its mode and owner (and its other hard links), a symbolic link stays a link; a "
-    "device or FIFO is written to. A refusal, a failure or a cancelled run leaves every file as it was. Ctrl-C (or "
-    "SIGTERM, SIGHUP) cancels at any phase: while the command runs as Modeler's cancel button does, elsewhere (and "
-    "at a second Ctrl-C) at once.",
+    "Every output is prepared in full and put in place only when all of them are complete, all or none: an "
+    "existing file is replaced at once, keeping its owner, mode, ACL and attributes, or rewritten in place under a "
+    "lock where a new file could not keep them (another user's file, other hard links); a symbolic link stays a "
+    "link; a device, a FIFO or /dev/stdout is written to. A refusal, a failure or a cancelled run leaves every "
+    "file as it was. Each option is given once. Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT, SIGXCPU) cancels at any "
+    "phase: while the command runs as Modeler's cancel button does, elsewhere (and at a second Ctrl-C) at once; a "
+    "signal ignored at the start (nohup) stays ignored.",
     "On a terminal, every phase that lasts more than half a second (reading, parsing, placing copies, writing, the "
     "picture; info's reading and parsing too) shows its progress on one line, with sizes in KB, MB or GB; "
     "otherwise only the summary is printed. Messages go to standard error; standard output holds only what -o - or "
@@ -57,7 +59,7 @@ const std::vector<Entry> kExitStatuses = {
     {"0", "done (also help, --help and --version)"},
     {"2", "refused, failed, a usage or file error, out of memory, or what --strict makes an error; nothing written"},
     {"130", "cancelled by Ctrl-C (SIGINT); nothing written"},
-    {"128+N", "cancelled by signal N (SIGTERM: 143, SIGHUP: 129); nothing written"},
+    {"128+N", "cancelled by signal N (SIGTERM: 143, SIGHUP: 129, SIGQUIT: 131); nothing written"},
 };
 
 const std::vector<Entry> kEnvironment = {

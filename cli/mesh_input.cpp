@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <new>
 
+#include "cli/run_phase.h"
 #include "platform/input_file.h"
 #include "platform/progress_hook.h"
 
@@ -10,8 +11,8 @@ namespace tool {
 
 namespace {
 
-// Shows a phase of LoadMesh on `progress` while it lives: what the reader
-// or parser reports, in bytes.
+// A phase of LoadMesh: the run's phase (for a last-resort message), and on
+// `progress` while it lives, what the reader or parser reports, in bytes.
 class LoadPhase {
 public:
     LoadPhase(ProgressLine *progress, const std::string &label, uint64_t total)
@@ -19,6 +20,7 @@ public:
               if (progress) progress->Update(done, of);
           }),
           listening_(listener_) {
+        SetRunPhase(label);
         if (progress_) progress_->Begin(label, total, /*bytes=*/true);
     }
     ~LoadPhase() {
@@ -60,7 +62,7 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
         const LoadPhase parsing(progress, "parsing " + InputName(path), bytes.size());
         return Parse(path, bytes, document, input, error);
     } catch (const std::bad_alloc &) {
-        return error = OutOfMemoryReading(path), false;
+        return error = OutOfMemoryParsing(path), false;
     }
 }
 

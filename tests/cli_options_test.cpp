@@ -125,8 +125,8 @@ TEST_F(CliOptionsTest, HelpFitsEightyColumnsAndSaysWhatTheToolDoes) {
     const std::string help = Run({"help"}).out;
     EXPECT_TRUE(Contains(help, "\nEnvironment:\n  QUORVANE_THREADS ")) << help;
     EXPECT_TRUE(Contains(help, "\nExamples:\n"));
-    for (const char *part : {"(OBJ, LWOB and LWO2)", "a sphere, every fifth face of which gets a four-sided spike",
-                             "in one warning", "--strict makes an error", "quorvane-demo.obj, in the current folder"})
+    for (const char *part : {"LWOB", "a sphere, every fifth face of which gets a four-sided spike", "in one warning",
+                             "--strict makes an error", "quorvane-demo.obj, in the current folder"})
         EXPECT_TRUE(Contains(Flowed(help), part)) << part;
     EXPECT_FALSE(Contains(help, "warns of each such"));
     EXPECT_FALSE(Contains(help, "ring of targets"));

@@ -1,9 +1,14 @@
 // The tool's own words around the command: help and usage errors, info, the
 // hints after a refusal, the polygons that get no copy, --strict, --quiet,
-// and the progress line. Each case runs the real binary in a child process.
+// and the progress line. Each case runs the real binary in a child process,
+// but for the command's progress bar, drawn in process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +17,9 @@
 
 #include "tests/tool_fixture.h"
 #include "cli/json_text.h"
+#include "cli/progress_line.h"
+#include "cli/terminal_text.h"
+#include "cli/terminal_width.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;
@@ -96,6 +104,19 @@ TEST_F(CliTest, UsageErrorsNameTheBadWordAndShowTheCommandsUsage) {
         {{"apply", "--fg"}, "quorvane: --fg needs a value\n", "quorvane apply --fg"},
         {{"help", "frob"}, "quorvane: there is no command \"frob\"", "quorvane help [COMMAND]"},
         {{"frob"}, "quorvane: unknown command \"frob\"\n", "quorvane apply --fg"},
+        {{"apply", "--fg", "a.obj", "--fg", "b.obj"},
+         "quorvane: --fg is given more than once; give it once\n",
+         "quorvane apply --fg"},
+        {{"apply", "x.lwo", "-o", "r1.obj", "--output", "r2.obj"},
+         "quorvane: --output is given more than once; give it once\n",
+         "quorvane apply --fg"},
+        {{"demo", "-q", "--quiet"}, "quorvane: --quiet is given more than once; give it once\n", "quorvane demo [-o"},
+        {{"info", "--json", "a.obj", "--json"},
+         "quorvane: --json is given more than once; give it once\n",
+         "quorvane info [--json]"},
+        {{"apply", "--fg", "fg.obj", "--fr\x1b[2Job"},
+         "quorvane: unknown option \"--fr\\e[2Job\" for apply\n",
+         "quorvane apply --fg"},
     };
     for (const Case &c : cases) {
         const Finished run = Run(c.args);
@@ -348,6 +369,44 @@ TEST_F(CliTest, InfoAsJsonEscapesNames) {
         "\"perPolygonValues\":0}]}]}]}\n");
 }
 
+TEST_F(CliTest, NamesReachTheTerminalWithTheirControlCharactersShown) {
+    // ESC sequences that would recolour the screen and retitle the window, an
+    // 8-bit CSI byte, a C1 control in UTF-8; a backslash and an accent stay.
+    const std::string surface =
+        "Red\x1b[31mX\x9b"
+        "2J\xc2\x9b\x1b]0;owned\x07"
+        "caf\xc3\xa9\\";
+    const std::string shown = "Red\\e[31mX\\x9b2J\\u009b\\e]0;owned\\x07caf\xc3\xa9\\";
+    Write("fg.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl " + surface + "\nf 1/1 2/1 3/1\n");
+    Write("bg.obj", kTriangle);
+    const Finished info = Run({"info", "fg.obj"});
+    EXPECT_TRUE(info.exited && info.status == 0) << info.Describe();
+    EXPECT_TRUE(Contains(info.out, "    surface \"" + shown + "\": 1 polygon\n")) << info.out;
+    const Finished hint = Apply("fg.obj", "bg.obj", {"--select", "surface:\x1b[5mNone"});
+    EXPECT_TRUE(Contains(hint.err, "has no polygon of surface \"\\e[5mNone\"; its surfaces: \"" + shown + "\"\n"))
+        << hint.err;
+    for (const std::string &text : {info.out, info.err, hint.err})
+        EXPECT_EQ(text.find_first_of("\x1b\x07\x9b"), std::string::npos) << text;
+    const Finished json = Run({"info", "--json", "fg.obj"});
+    EXPECT_TRUE(Contains(json.out, "\"name\":\"Red\\u001b[31mX")) << "JSON keeps its own escapes: " << json.out;
+}
+
+TEST(TerminalText, ShowsEveryControlCharacterAndKeepsUtf8) {
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {"plain \\ text", "plain \\ text"},
+        {"\x1b[31m", "\\e[31m"},
+        {"line\nforged\r\t", "line\\nforged\\r\\t"},
+        {std::string("nul\0", 4) + "\x7f", "nul\\x00\\x7f"},
+        {"\xc2\x85\xc2\xa0", "\\u0085\xc2\xa0"},  // NEL is a control, a no-break space is not
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82"},
+        {"\xff\xc3", "\\xff\\xc3"},                             // no UTF-8, cut short
+        {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},  // overlong, a surrogate
+    };
+    for (const Case &c : cases) EXPECT_EQ(tool::Visible(c.text), c.shown);
+}
+
 TEST(JsonString, EscapesWhatJsonMustAndKeepsValidUtf8) {
     struct Case {
         std::string text, json;
@@ -381,36 +440,86 @@ size_t WidestLine(const std::string &text) {
     return widest;
 }
 
+// A run whose background comes through standard input, a FIFO that this
+// test keeps open until the terminal shows the reading phase: that phase
+// lasts as long as the test wants, however fast the rest of the run is.
+Finished RunHeldAtReading(const fs::path &work, const fs::path &streams, const std::string &background,
+                          ToolProcess::Setup setup) {
+    EXPECT_EQ(mkfifo((work / "bg.fifo").c_str(), 0600), 0);
+    setup.terminal = true;
+    setup.input = (work / "bg.fifo").string();
+    ToolProcess tool(work, streams, {"apply", "--fg", "fg.obj", "--bg", "-", "-o", "out.obj"}, setup);
+    const int fifo = open((work / "bg.fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(fifo, 0);
+    const size_t half = background.size() / 2;
+    EXPECT_EQ(write(fifo, background.data(), half), ssize_t(half));
+    while (tool.Running() && tool.TerminalText().find("reading") == std::string::npos) usleep(10000);
+    EXPECT_EQ(write(fifo, background.data() + half, background.size() - half), ssize_t(background.size() - half));
+    close(fifo);
+    const Finished run = tool.Wait();
+    fs::remove(work / "bg.fifo");
+    return run;
+}
+
 TEST_F(CliTest, ProgressIsOneLineThatFitsTheTerminal) {
-    // Long enough that the command's phase lasts past half a second.
     Write("fg.obj", tooltest::QuadGrid(25, 1.0));
-    Write("bg.obj", tooltest::QuadGrid(50, 0.01));
+    const std::string background = tooltest::QuadGrid(10, 0.01);
     for (unsigned short columns : {30, 120}) {
         SCOPED_TRACE(columns);
         ToolProcess::Setup setup;
-        setup.terminal = true;
         setup.columns = columns;
-        ToolProcess tool(work, streams, {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"}, setup);
-        const Finished run = tool.Wait();
+        const Finished run = RunHeldAtReading(work, streams, background, setup);
         ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
-        const std::string shown = run.err;
-        const size_t summary = shown.find("quorvane: 625 copies");
-        ASSERT_NE(summary, std::string::npos) << shown;
-        const std::string progress = shown.substr(0, summary);
-        EXPECT_NE(progress.find('%'), std::string::npos) << "the command's phase shows: " << progress;
+        const size_t summary = run.err.find("quorvane: 625 copies");
+        ASSERT_NE(summary, std::string::npos) << run.err;
+        const std::string progress = run.err.substr(0, summary);
+        EXPECT_NE(progress.find("reading"), std::string::npos) << progress;
         EXPECT_EQ(progress.find('\n'), std::string::npos) << "redrawn in place: " << progress;
         EXPECT_LT(WidestLine(progress), size_t(columns)) << progress;
     }
     // Without a width from the system, $COLUMNS.
     setenv("COLUMNS", "24", 1);
-    ToolProcess::Setup setup;
-    setup.terminal = true;
-    const Finished run =
-        ToolProcess(work, streams, {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"}, setup).Wait();
+    const Finished run = RunHeldAtReading(work, streams, background, {});
     unsetenv("COLUMNS");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
     const std::string progress = run.err.substr(0, run.err.find("quorvane: 625 copies"));
-    EXPECT_NE(progress.find('%'), std::string::npos) << progress;
+    EXPECT_NE(progress.find("reading"), std::string::npos) << progress;
     EXPECT_LT(WidestLine(progress), 24u) << progress;
+}
+
+// The command's own phase: its monitor's bar and percentage, drawn once the
+// phase has lasted half a second (here as long as the test waits), within
+// the width the terminal, or else $COLUMNS, gives.
+TEST_F(CliTest, TheCommandsBarIsOneLineWithinTheWidth) {
+    for (const char *columns : {"24", "30", "120"}) {
+        SCOPED_TRACE(columns);
+        setenv("COLUMNS", columns, 1);
+        const size_t width = size_t(tool::TerminalWidth());
+        const fs::path shownPath = work / "shown.txt";
+        std::FILE *shown = std::fopen(shownPath.c_str(), "w");
+        ASSERT_NE(shown, nullptr);
+        {
+            tool::ProgressLine progress(shown, true);
+            sim::MonitorRecord monitor;
+            monitor.title = "Quorvane";
+            monitor.caption = "Task...";
+            monitor.initialised = true;
+            monitor.total = 1000;
+            progress.ShowMonitor(monitor);
+            usleep(600000);
+            monitor.steps = 420;
+            progress.ShowMonitor(monitor);
+            monitor.done = true;
+            progress.ShowMonitor(monitor);
+        }
+        std::fclose(shown);
+        unsetenv("COLUMNS");
+        std::ifstream file(shownPath);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(" 42%"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        EXPECT_LT(WidestLine(text), width) << text;
+    }
 }
 
 TEST_F(CliTest, OffATerminalOnlyTheSummaryShows) {
