@@ -72,7 +72,7 @@ std::string ManPage(const std::string &version) {
     std::string page = ".TH QUORVANE 1 \"\" \"quorvane " + version + "\" \"User Commands\"\n";
     page +=
         ".SH NAME\nquorvane \\- copies of a background mesh on selected polygons, as the Modeler\n"
-        "command Quorvane LE makes them, on OBJ and LightWave files\n";
+        "command Quorvane LE makes them, on mesh files\n";
     page += Synopsis();
     page += ".SH DESCRIPTION\n" +
             Text(
