@@ -156,7 +156,7 @@ TEST_F(ToolOutputsTest, AFileBindMountedOverTheOutputIsWrittenInPlace) {
     Write("out.obj", kPrecious);
     Write("out.png", kPrecious);
     Write("source.png", kPrecious);
-    if (mount(Path("source.png").c_str(), Path("out.png").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    if (mount(Path("source.png").c_str(), Path("out.png").c_str(), "none", MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "bind mounts are not allowed here: " << std::strerror(errno);
     const Finished run = Run(Apply("fg.obj", {"-o", "out.obj", "--png", "out.png"}));
     const std::string picture = Read("out.png");
