@@ -44,6 +44,19 @@ std::vector<std::string_view> Names(std::string_view line) {
 
 }  // namespace
 
+std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines) {
+    const fs::path folder = FolderOf(input);
+    std::vector<NamedLibrary> libraries;
+    for (const std::string &line : lines)
+        for (std::string_view name : Names(line)) {
+            const fs::path library = PathOf(name);
+            std::error_code ignored;
+            libraries.push_back(
+                {std::string(name), fs::is_regular_file(library.is_absolute() ? library : folder / library, ignored)});
+        }
+    return libraries;
+}
+
 std::vector<std::string> ResultMtllibs(const std::vector<MtllibSource> &inputs, const std::string &output) {
     const fs::path outputFolder = FolderOf(output);
     std::set<fs::path> seen;  // each library by its absolute, normal path

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "sim/document/text.h"
+#include "platform/progress_hook.h"
 #include "formats/obj/obj_format.h"
 
 namespace tool {
@@ -273,7 +274,9 @@ void ObjParser::Warn(const std::string &warning) { info_.warnings.push_back(name
 
 bool ObjParser::Parse(std::string_view text, std::string &error) {
     const char *at = text.data(), *const end = at + text.size();
+    ProgressReports reports(text.size());
     while (at != end) {
+        reports.At(uint64_t(at - text.data()));
         ++line_;
         const char *newline = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
         std::string_view line(at, size_t((newline ? newline : end) - at));

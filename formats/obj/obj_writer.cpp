@@ -18,6 +18,7 @@
 #include "formats/obj/obj_format.h"
 #include "formats/obj/obj_names.h"
 #include "formats/ordered_blocks.h"
+#include "platform/progress_hook.h"
 
 namespace tool {
 
@@ -416,11 +417,15 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
 
     threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
     Losses losses;
+    // Progress in elements: the points, then the polygons.
+    const uint64_t points = document.layer(layer).pointCount();
+    ProgressReports reports(points + document.layer(layer).polygonCount(), 1);
     const bool written = RunOrderedBlocks<Block>(
         threads, [&](Block &block) { return writer.Prepare(block); },
         [&](Block &block, BlockTurn &turn) { writer.Work(block, turn); },
         [&](Block &block) {
             if (block.faces) losses.Add(block.losses);
+            reports.At(block.faces ? points + block.last : block.last);
             return block.text.text().empty() || sink(block.text.text());
         });
     if (written && warnings) Warn(losses, MapsLeftOut(document, layer), *warnings);
