@@ -115,6 +115,54 @@ TEST_F(SimTest, ScansVisitInOrderStopEarlyAndNestWithoutSeeingNewElements) {
     EXPECT_EQ(host.BreachReport(), "");
 }
 
+// The handles of a polygon's corners, as the document holds them.
+std::vector<LWPntID> CornerHandles(const Host &host, uint32_t layer, uint32_t polygon) {
+    std::vector<LWPntID> handles;
+    for (uint32_t point : host.document.layer(layer).CornerList(polygon))
+        handles.push_back(host.PointHandle({layer, point}));
+    return handles;
+}
+
+TEST_F(SimTest, ScannedCornerListsStayRightWhileTheLayerGrowsUnderThem) {
+    AddGrid(host.document, layers.fg, 2, 1);
+    MeshEditOp *edit = Begin();
+    size_t outer = 0;
+    EDError result = ScanPolygons(edit, OPLYR_FG, [&](const EDPolygonInfo &polygon) {
+        const uint32_t index = uint32_t(outer++);
+        const std::vector<LWPntID> before(polygon.points, polygon.points + polygon.numPnts);
+        EXPECT_EQ(before, CornerHandles(host, layers.fg, index));
+        // A triangle on the polygon's last three corners, then a nested pass over the grown layer.
+        LWPolID added = edit->addPoly(edit->state, LWPOLTYPE_FACE, nullptr, nullptr, 3, polygon.points + 1);
+        EXPECT_NE(added, nullptr);
+        size_t inner = 0;
+        EXPECT_EQ(ScanPolygons(edit, OPLYR_FG,
+                               [&](const EDPolygonInfo &seen) {
+                                   const std::vector<LWPntID> corners(seen.points, seen.points + seen.numPnts);
+                                   EXPECT_EQ(corners, CornerHandles(host, layers.fg, uint32_t(inner++)));
+                                   return EDERR_NONE;
+                               }),
+                  EDERR_NONE);
+        EXPECT_EQ(inner, 3 + index);
+        // The outer polygon's list is as it was.
+        EXPECT_EQ(std::vector<LWPntID>(polygon.points, polygon.points + polygon.numPnts), before);
+        return EDERR_NONE;
+    });
+    EXPECT_EQ(result, EDERR_NONE);
+    EXPECT_EQ(outer, 2u);
+    // A later pass sees every polygon, the added ones with their own corners.
+    size_t later = 0;
+    EXPECT_EQ(ScanPolygons(edit, OPLYR_FG,
+                           [&](const EDPolygonInfo &seen) {
+                               const std::vector<LWPntID> corners(seen.points, seen.points + seen.numPnts);
+                               EXPECT_EQ(corners, CornerHandles(host, layers.fg, uint32_t(later++)));
+                               return EDERR_NONE;
+                           }),
+              EDERR_NONE);
+    EXPECT_EQ(later, 4u);
+    edit->done(edit->state, EDERR_NONE, 0);
+    EXPECT_EQ(host.BreachReport(), "");
+}
+
 TEST_F(SimTest, SelectionFlagsFollowTheEditsSelectionMode) {
     Shape grid = AddGrid(host.document, layers.fg, 2, 1);
     host.document.SetSelected(layers.fg, grid.polygons[1], true);
