@@ -343,16 +343,16 @@ void LayerWriter<Out>::PointMaps() {
 template <typename Out>
 bool LayerWriter<Out>::PolygonRun(uint32_t first, uint32_t last, std::string &error) {
     out_.Begin(kPols);
-    out_.U4(source_.polygon(first).type);
+    out_.U4(source_.type(first));
     for (uint32_t k = first; k < last; ++k) {
         const sim::PolygonRecord &polygon = source_.polygon(k);
-        if (polygon.cornerCount > kMaxCorners) {
-            error = "a polygon of " + std::to_string(polygon.cornerCount) + " corners: LWO2 allows " +
-                    std::to_string(kMaxCorners);
+        const uint32_t corners = source_.cornerCount(k);
+        if (corners > kMaxCorners) {
+            error = "a polygon of " + std::to_string(corners) + " corners: LWO2 allows " + std::to_string(kMaxCorners);
             return false;
         }
-        out_.U2(polygon.cornerCount | (uint32_t(polygon.flags) << 10));
-        for (uint32_t c = 0; c < polygon.cornerCount; ++c) out_.VX(source_.corner(k, c));
+        out_.U2(corners | (uint32_t(polygon.flags) << 10));
+        for (uint32_t c = 0; c < corners; ++c) out_.VX(source_.corner(k, c));
     }
     out_.End();
 
@@ -437,7 +437,8 @@ bool LayerWriter<Out>::Write(std::string &error) {
         uint32_t last = first + 1;
         // PTAG and VMAD number polygons from the start of their POLS: a run
         // longer than a VX can count goes on in another POLS.
-        while (last < count && last - first <= kMaxIndex && source_.polygon(last).type == source_.polygon(first).type)
+        while (last < count && last - first <= kMaxIndex &&
+               source_.polygon(last).typeIndex == source_.polygon(first).typeIndex)
             ++last;
         if (!PolygonRun(first, last, error)) return false;
         first = last;

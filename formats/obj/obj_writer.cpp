@@ -374,7 +374,7 @@ void ObjWriter::FormatFaces(Block &block) const {
             block.text.EndAt(at);
             continue;
         }
-        if (const LWID type = source_.polygon(polygon).type; type != LWPOLTYPE_FACE) ++block.losses.otherTypes[type];
+        if (const LWID type = source_.type(polygon); type != LWPOLTYPE_FACE) ++block.losses.otherTypes[type];
         *at++ = count == 1 ? 'p' : count == 2 ? 'l' : 'f';
         for (uint32_t k = 0; k < count; ++k) {
             *at++ = ' ';

@@ -158,7 +158,7 @@ void UpdateCornerHandles(Host::Edit &edit, const Document &document, uint32_t la
     cached.handles.resize(size_t(corners));
     for (uint32_t polygon = 0; polygon < source.polygonCount(); ++polygon) {
         const PolygonRecord &record = source.polygon(polygon);
-        for (uint32_t c = 0; c < record.cornerCount; ++c)
+        for (uint32_t c = 0, count = source.cornerCount(polygon); c < count; ++c)
             cached.handles[size_t(record.firstCorner) + c] =
                 HostCalls::PointHandle<S>({layer, source.corner(polygon, c)});
     }
@@ -184,23 +184,23 @@ EDError HostCalls::PolyScan(EDStateRef state, EDPolyScanFunc *fn, void *userData
             const Layer &source = host.document.layer(layer);
             const uint32_t index = uint32_t(k);
             const PolygonRecord &polygon = source.polygon(index);
+            const uint32_t count = source.cornerCount(index);
             const std::vector<LWPntID> &cached = edit->cornerHandles[layer].handles;
-            if (uint64_t(polygon.firstCorner) + polygon.cornerCount <= cached.size()) {
+            if (uint64_t(polygon.firstCorner) + count <= cached.size()) {
                 info.points = cached.data() + polygon.firstCorner;
             } else {
                 // Indexed afresh each call: a nested scan may have grown the list.
                 std::vector<LWPntID> &corners = edit->cornerBuffers[depth];
-                corners.resize(polygon.cornerCount);
-                for (uint32_t c = 0; c < polygon.cornerCount; ++c)
-                    corners[c] = PointHandle<S>({layer, source.corner(index, c)});
+                corners.resize(count);
+                for (uint32_t c = 0; c < count; ++c) corners[c] = PointHandle<S>({layer, source.corner(index, c)});
                 info.points = corners.data();
             }
             info.pol = PolygonHandle<S>({layer, index});
             info.layer = source.number;
             info.flags = ElementFlags(*edit, polygon.selected);
-            info.numPnts = int(polygon.cornerCount);
+            info.numPnts = int(count);
             info.surface = host.document.SurfaceName(polygon.surface).c_str();
-            info.type = polygon.type;
+            info.type = source.type(index);
             recorded = k;
             recordedLayer = layer;
         }
