@@ -9,6 +9,7 @@
 #include "clone/activate.h"
 #include "sim/document/scene.h"
 #include "cli/demo_scene.h"
+#include "cli/foreseen_refusal.h"
 #include "cli/material_libraries.h"
 #include "cli/mesh_input.h"
 #include "cli/plural.h"
@@ -254,6 +255,13 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
 
     const sim::Document &document = host.document;
     const Uncopied uncopied = FindUncopied(document, layers.fg);
+    // What is sure to be refused after the command is refused before it.
+    if (CommandWillCopy(document, uncopied)) {
+        const CopyCount foreseen{ForeseenCopies(uncopied), 0, 0};
+        if (options.strict && !CheckCopies(uncopied, foreseen, options, err, remarks)) return kExitFailed;
+        const std::string refusal = ForeseenMeshRefusal(document, fgInput.object, layers.fg, foreseen.copies, format);
+        if (!refusal.empty()) return Fail(err, outputs.Name(0) + ": " + refusal + "; nothing written");
+    }
     const size_t pointsBefore = document.layer(layers.fg).pointCount();
     const size_t polygonsBefore = document.layer(layers.fg).polygonCount();
     const auto start = std::chrono::steady_clock::now();

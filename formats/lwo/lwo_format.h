@@ -72,6 +72,9 @@ bool WriteLwo(const sim::Document &document, const LwoObject &object, const Text
 // Why a chunk of `size` bytes of body (for kForm: the FORM's size field,
 // its type included) cannot be written; empty when it can.
 std::string LwoSizeFault(LWID chunk, uint64_t size);
+// Why a layer (LAYR number `layer`) of `points` points cannot be written
+// (a VX numbers at most 16,777,216 points); empty when it can.
+std::string LwoLayerPointsFault(int layer, uint64_t points);
 // The same, as one string.
 bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error);
 

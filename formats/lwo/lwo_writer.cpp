@@ -255,10 +255,8 @@ template <typename Out>
 bool LayerWriter<Out>::Points(std::string &error) {
     const uint32_t count = source_.pointCount();
     if constexpr (Out::kCounting) {
-        if (count > kMaxIndex + 1)
-            return error = LayerName() + ": " + std::to_string(count) + " points: LWO2 numbers at most " +
-                           std::to_string(kMaxIndex + 1) + " in a layer",
-                   false;
+        if (std::string fault = LwoLayerPointsFault(layer_.number, count); !fault.empty())
+            return error = std::move(fault), false;
         if (!PositionsFit(error)) return false;
     }
     out_.Begin(kPnts);
@@ -515,6 +513,12 @@ std::string LwoSizeFault(LWID chunk, uint64_t size) {
     const char name[5] = {char(chunk >> 24), char(chunk >> 16), char(chunk >> 8), char(chunk), 0};
     return (chunk == kForm ? std::string("the FORM") : std::string("a ") + name + " chunk") + " would hold " +
            std::to_string(size) + " bytes: LWO2 sizes are 32-bit, at most 4294967295 (4 GiB)";
+}
+
+std::string LwoLayerPointsFault(int layer, uint64_t points) {
+    if (points <= kMaxIndex + 1) return {};
+    return "layer " + std::to_string(layer) + ": " + std::to_string(points) + " points: LWO2 numbers at most " +
+           std::to_string(kMaxIndex + 1) + " in a layer";
 }
 
 bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error) {
