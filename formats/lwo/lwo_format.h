@@ -67,8 +67,10 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
 // index), a finite position is beyond the 32-bit float range, or a chunk or
 // the file would pass 4 GiB (32-bit sizes): all found before anything goes
 // to the sink, the error naming the layer (its LAYR number) or element and
-// the limit. False (error untouched) when the sink is.
-bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error);
+// the limit. False (error untouched) when the sink is. The long chunks are
+// made on `threads` threads (0: WriterThreads' choice), the same bytes on any.
+bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error,
+              unsigned threads = 0);
 // Why a chunk of `size` bytes of body (for kForm: the FORM's size field,
 // its type included) cannot be written; empty when it can.
 std::string LwoSizeFault(LWID chunk, uint64_t size);
@@ -76,7 +78,8 @@ std::string LwoSizeFault(LWID chunk, uint64_t size);
 // (a VX numbers at most 16,777,216 points); empty when it can.
 std::string LwoLayerPointsFault(int layer, uint64_t points);
 // The same, as one string.
-bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error);
+bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error,
+               unsigned threads = 0);
 
 // An object of one layer for a document layer that came from elsewhere.
 LwoObject SingleLayerObject(uint32_t documentLayer);
