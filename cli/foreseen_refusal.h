@@ -7,8 +7,7 @@
 #include <string>
 
 #include "cli/run_notes.h"
-#include "formats/lwo/lwo_format.h"
-#include "formats/output_formats.h"
+#include "formats/mesh_format.h"
 #include "sim/document/document.h"
 
 namespace tool {
@@ -20,8 +19,8 @@ namespace tool {
 bool CommandWillCopy(const sim::Document &document, const Uncopied &uncopied);
 inline uint64_t ForeseenCopies(const Uncopied &uncopied) { return uncopied.selected - uncopied.count(); }
 
-// The points each layer of the result will hold: the command adds one copy
-// of every background point per copy, to the foreground layer `fg`.
+// The points a layer of the result will hold: the command adds one copy of
+// every background point per copy, to the foreground layer `fg`.
 uint64_t ResultPointCount(const sim::Document &document, uint32_t layer, uint32_t fg, uint64_t copies);
 
 // The writer's own refusal of the mesh output that `copies` copies would
@@ -29,6 +28,6 @@ uint64_t ResultPointCount(const sim::Document &document, uint32_t layer, uint32_
 // use after the command; empty when nothing can be foreseen. LWO2 numbers
 // at most 16,777,216 points in a layer.
 std::string ForeseenMeshRefusal(const sim::Document &document, const LwoObject &object, uint32_t fg, uint64_t copies,
-                                MeshFormat format);
+                                const MeshFormat &format);
 
 }  // namespace tool

@@ -1,3 +1,10 @@
+// platform/: where the tool meets the system, one file per platform
+// (_posix.cpp, _windows.cpp) behind each header: inputs read whole
+// (input_file.h), the outputs of a run put in place together (this file),
+// signals and console events (signals.h), the process's arguments and
+// streams (process_start.h), the console's width. Nothing here knows meshes
+// or the command.
+//
 // The outputs of one run: planned before anything is read, each prepared in
 // full, and put in place only when all of them are complete, so that a
 // failed or cancelled run leaves every existing file as it was.
@@ -17,20 +24,15 @@
 // are UTF-8, and the same file is told by its volume and file index.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "platform/content_sink.h"
 
 namespace tool {
 
-// Receives the contents in pieces; false when they cannot be written.
-using ContentSink = std::function<bool(std::string_view piece)>;
-// Produces the contents into the sink; false when the sink or the producer failed.
-using ContentWriter = std::function<bool(const ContentSink &sink)>;
-
-// What the platform knows of one planned output (tools/platform/output_files_*.cpp).
+// What the platform knows of one planned output (platform/output_files_*.cpp).
 struct PlannedOutput;
 
 class OutputFiles {

@@ -25,6 +25,9 @@
 #include "tests/tool_fixture.h"
 #include "platform/byte_size.h"
 #include "formats/lwo/lwo_format.h"
+#include "formats/mesh_format.h"
+#include "formats/obj/obj_format.h"
+#include "testkit/mesh_files.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;
@@ -335,6 +338,8 @@ TEST_F(ToolSafetyTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsRead)
     fs::create_symlink("fg.obj", work / "fg-link.obj");
     fs::create_directory(work / "folder");
     Write("plain", kPrecious);
+    // The formats the tool writes, as the table lists them.
+    const std::string meshFormats = "the mesh formats are " + tool::WrittenExtensions(", ", " and ");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -343,9 +348,9 @@ TEST_F(ToolSafetyTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsRead)
         {{"-o", "out.obj", "--png", "./out.obj"}, "--png ./out.obj and -o out.obj name the same file"},
         {{"-o", "new.obj", "--png", "folder/../new.obj"}, "--png folder/../new.obj and -o new.obj name the same file"},
         {{"-o", "-", "--png", "-"}, "--png - and -o - name the same file"},
-        {{"-o", "out.stl"}, "-o out.stl: cannot write .stl; the mesh formats are .obj and .lwo"},
-        {{"-o", "out"}, "-o out: no extension to tell the format by; the mesh formats are .obj and .lwo"},
-        {{"-o", "out.png"}, "-o out.png: cannot write .png; the mesh formats are .obj and .lwo"},
+        {{"-o", "out.stl"}, "-o out.stl: cannot write .stl; " + meshFormats},
+        {{"-o", "out"}, "-o out: no extension to tell the format by; " + meshFormats},
+        {{"-o", "out.png"}, "-o out.png: cannot write .png; " + meshFormats},
         {{"-o", "out.obj", "--png", "picture.jpg"}, "--png picture.jpg: cannot write .jpg; the picture format is .png"},
         {{"-o", "out.obj", "--format", "lwo"}, "-o out.obj: the name says .obj but --format says lwo"},
         {{"-o", "fg-link.obj"}, "-o fg-link.obj names an input file"},

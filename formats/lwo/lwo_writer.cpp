@@ -94,7 +94,7 @@ void PutBigEndian(char *at, Unsigned value) {
 class StreamingOut {
 public:
     static constexpr bool kCounting = false;
-    StreamingOut(const ChunkSizes &sizes, const TextSink &sink)
+    StreamingOut(const ChunkSizes &sizes, const ContentSink &sink)
         : sizes_(sizes), sink_(sink), buffer_(new char[kBuffer]) {}
 
     // False when the first walk left this chunk out: the caller skips it.
@@ -182,7 +182,7 @@ private:
     }
 
     const ChunkSizes &sizes_;
-    const TextSink &sink_;
+    const ContentSink &sink_;
     std::unique_ptr<char[]> buffer_;
     char *at_ = buffer_.get();
     size_t next_ = 0;
@@ -614,9 +614,8 @@ public:
         return true;
     }
     // The FORM's whole size, header included; after Plan.
-    uint64_t fileSize() const { return 12 + sizes_.total; }
 
-    bool Stream(const TextSink &sink, std::string &error) {
+    bool Stream(const ContentSink &sink, std::string &error) {
         StreamingOut out(sizes_, sink);
         out.Raw4(kForm);
         out.Raw4(uint32_t(4 + sizes_.total));
@@ -670,19 +669,18 @@ std::string LwoLayerPointsFault(int layer, uint64_t points) {
            std::to_string(kMaxIndex + 1) + " in a layer";
 }
 
-bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error,
+bool WriteLwo(const sim::Document &document, const LwoObject &object, const ContentSink &sink, std::string &error,
               unsigned threads) {
     LwoWriter writer(document, object, threads);
     return writer.Plan(error) && writer.Stream(sink, error);
 }
 
-bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error,
-               unsigned threads) {
-    LwoWriter writer(document, object, threads);
-    if (!writer.Plan(error)) return false;
-    bytes.clear();
-    bytes.reserve(size_t(writer.fileSize()));
-    return writer.Stream([&](std::string_view piece) { return bytes.append(piece), true; }, error);
+}  // namespace tool
+
+namespace tool {
+
+bool WriteLwoMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report) {
+    return WriteLwo(mesh.document, mesh.object, sink, report.refusal, mesh.threads);
 }
 
 }  // namespace tool

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/mesh_format.h"
 #include "sim/document/document.h"
 
 namespace tool {
@@ -20,19 +21,14 @@ struct ObjInfo {
     std::vector<std::string> warnings;  // each once, for the user
 };
 
-// Reads `path` ("-": standard input) into `layer`. On error returns false
-// with `error` naming the file and line (or the reason it could not be read:
-// platform/input_file.h); the document may then hold part of the file.
-bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error);
-// Same, from text already in memory; `name` stands for the file in messages.
+// Reads the OBJ text into `layer`; `name` stands for the file in messages.
+// On error returns false with `error` naming the file and line; the document
+// may then hold part of the file.
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info,
               std::string &error);
 
-// Receives the text in pieces of a few hundred kilobytes, in order, always
-// on the thread that started the write.
-using TextSink = std::function<bool(std::string_view piece)>;
-
-// Writes the layer as OBJ: the mtllib lines, its points in document order,
+// Writes the layer as OBJ to `sink`, in pieces of a few hundred kilobytes:
+// the mtllib lines, its points in document order,
 // then its polygons with v/vt corners and `usemtl` runs (`p` for one
 // corner, `l` for two, `f` for more; one without corners is left out), each
 // distinct UV as a `vt` line just before the first element that uses it.
@@ -46,10 +42,12 @@ using TextSink = std::function<bool(std::string_view piece)>;
 // values in more than one UV map, other vertex maps, polygons not faces,
 // polygons without corners.
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const TextSink &sink, std::string *refusal = nullptr, unsigned threads = 0,
+              const ContentSink &sink, std::string *refusal = nullptr, unsigned threads = 0,
               std::vector<std::string> *warnings = nullptr);
-// The same, as one string (empty on a refusal).
-std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-                      std::string *refusal = nullptr, std::vector<std::string> *warnings = nullptr);
+// OBJ in the shape of every format (formats/mesh_format.h): text that no
+// other format claims reads as OBJ; the written mesh is the layer alone.
+bool ReadObjMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
+                 std::string &error);
+bool WriteObjMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
 
 }  // namespace tool
