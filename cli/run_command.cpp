@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "clone/activate.h"
+#include "cli/run_phase.h"
+#include "cli/terminal_text.h"
 #include "cli/plural.h"
 #include "cli/run_steps.h"
 #include "platform/signals.h"
@@ -40,7 +42,7 @@ void ConnectHost(RunRecord &run) {
     sim::Host &host = run.host;
     host.onMessage = [err = run.err, &progress = run.progress](const sim::Message &message) {
         progress.End();
-        std::fprintf(err, "%s: %s\n", message.title.c_str(), message.text.c_str());
+        std::fprintf(err, "%s: %s\n", Visible(message.title).c_str(), Visible(message.text).c_str());
     };
     if (run.options.progress && !run.options.quiet)
         host.onMonitor = [&progress = run.progress](const sim::MonitorRecord &m) { progress.ShowMonitor(m); };
@@ -52,6 +54,7 @@ void ConnectHost(RunRecord &run) {
 
 bool RunCommand(RunRecord &run) {
     ConnectHost(run);
+    SetRunPhase("running the command on " + run.names.foreground);
     sim::Host &host = run.host;
     const sim::Document &document = host.document;
     const sim::Layer &fg = document.layer(run.layers.fg);
@@ -73,7 +76,7 @@ bool RunCommand(RunRecord &run) {
     if (!host.messages().empty()) {  // the command has said why; the tool says what to change
         const std::string hint =
             RefusalHint(host.messages().back().text, document, run.layers.fg, run.layers.bg, run.names);
-        if (!hint.empty()) std::fprintf(run.err, "%s\n", hint.c_str());
+        if (!hint.empty()) std::fprintf(run.err, "%s\n", Visible(hint).c_str());
         run.status = kExitFailed;
         return false;
     }
@@ -94,7 +97,7 @@ bool CheckCopies(RunRecord &run) {
                         " got no copy, for no reason the tool can see");
     if (run.made.copies == 0) lines.push_back("no copy was made");
     if (run.options.strict && !lines.empty()) {
-        for (const std::string &line : lines) std::fprintf(run.err, "quorvane: %s\n", line.c_str());
+        for (const std::string &line : lines) std::fprintf(run.err, "quorvane: %s\n", Visible(line).c_str());
         std::fputs("quorvane: refused under --strict; nothing written\n", run.err);
         run.status = kExitFailed;
         return false;

@@ -7,8 +7,10 @@
 #include "cli/mesh_input.h"
 #include "cli/output_plan.h"
 #include "cli/plural.h"
+#include "cli/run_phase.h"
 #include "cli/run_steps.h"
 #include "cli/selection.h"
+#include "cli/terminal_text.h"
 #include "platform/input_file.h"
 
 namespace tool {
@@ -17,7 +19,9 @@ namespace {
 
 bool LoadShowingProgress(RunRecord &run, const std::string &path, MeshFile &file, std::string &error) {
     run.progress.Begin("reading " + InputName(path));
+    SetRunPhase("reading " + InputName(path));
     const bool loaded = LoadMesh(path, run.options.maxInputBytes, run.host.document, file, error, [&](uint64_t bytes) {
+        SetRunPhase("parsing " + InputName(path));
         run.progress.Begin("parsing " + InputName(path), 0, /*bytes=*/true);
         run.progress.Update(bytes);
     });
@@ -67,6 +71,13 @@ bool AnySelected(const sim::Document &document, uint32_t layer) {
     return false;
 }
 
+// The temporaries of killed runs that planning the outputs removed.
+void ReportLeftovers(const RunRecord &run) {
+    if (!run.options.quiet)
+        for (const std::string &line : run.outputs.Leftovers())
+            std::fprintf(run.err, "quorvane: %s\n", Visible(line).c_str());
+}
+
 }  // namespace
 
 bool PlanOutputs(RunRecord &run) {
@@ -75,6 +86,7 @@ bool PlanOutputs(RunRecord &run) {
     if (!PlanMeshOutput(options.output, options.format, run.outputs, run.format, error) ||
         (!options.picture.empty() && !PlanPictureOutput(options.picture, run.outputs, error)))
         return run.Fail(error);
+    ReportLeftovers(run);
     run.oneFile = options.background.empty();
     if (!run.oneFile && options.foreground == "-" && options.background == "-")
         return run.Fail("--fg - and --bg - both name standard input, which can be read only once");
@@ -133,6 +145,7 @@ bool SelectPolygons(RunRecord &run) {
     const RunOptions &options = run.options;
     sim::Document &document = run.host.document;
     std::string error;
+    SetRunPhase("selecting the polygons of " + run.names.foreground);
     if (!ApplySelection(options.select, document, run.layers.fg, run.names.outOfRange, error)) return run.Fail(error);
     // With nothing selected the command refuses, and the hint after its message lists them.
     if (!run.names.outOfRange.empty() && AnySelected(document, run.layers.fg)) {
@@ -158,11 +171,13 @@ bool PlanDemoOutputs(RunRecord &run) {
                                 : run.outputs.IsFile(0)  ? PictureBeside(options.output)
                                                          : std::string();
     if (!picture.empty() && !PlanPictureOutput(picture, run.outputs, error)) return run.Fail(error);
+    ReportLeftovers(run);
     return true;
 }
 
 bool BuildDemo(RunRecord &run) {
     run.layers = sim::MakeTwoLayers(run.host.document);
+    SetRunPhase("building the demo's scene");
     BuildDemoScene(run.host.document, run.layers.fg, run.layers.bg);
     run.foreground.object = SingleLayerObject(run.layers.fg);
     run.names = {"the demo's foreground", "the demo's background", 1, 1, false, "all", {}};

@@ -3,6 +3,7 @@
 #include <new>
 #include <string_view>
 
+#include "cli/terminal_text.h"
 #include "cli/plural.h"
 #include "cli/run_steps.h"
 #include "formats/lwo/lwo_surfaces.h"
@@ -128,7 +129,8 @@ bool CarryBackgroundSurfaces(RunRecord &run) {
     try {
         run.carried = WithBackgroundSurfaces(run);
     } catch (const std::bad_alloc &) {
-        return run.Fail("out of memory while gathering the background's surfaces; nothing written");
+        return run.Fail("out of memory while gathering the surfaces of " + run.names.background + " for " +
+                        run.outputs.Name(0) + "; nothing written");
     }
     return true;
 }
@@ -151,8 +153,8 @@ bool ReportRun(RunRecord &run) {
     if (!run.options.quiet)
         std::fprintf(run.err, "quorvane: %s: %s and %s added in %.3f s; wrote %s%s%s\n",
                      Counted(run.made.copies, "copy", "copies").c_str(), Counted(run.made.points, "point").c_str(),
-                     Counted(run.made.polygons, "polygon").c_str(), run.seconds, outputs.Name(0).c_str(),
-                     run.HasPicture() ? " and " : "", run.HasPicture() ? outputs.Name(1).c_str() : "");
+                     Counted(run.made.polygons, "polygon").c_str(), run.seconds, Visible(outputs.Name(0)).c_str(),
+                     run.HasPicture() ? " and " : "", run.HasPicture() ? Visible(outputs.Name(1)).c_str() : "");
     return true;
 }
 

@@ -1,13 +1,15 @@
 #include "cli/run_record.h"
 
+#include "cli/terminal_text.h"
+
 namespace tool {
 
 void Remarks::Warn(const std::string &text) const {
-    if (!options.quiet) std::fprintf(err, "quorvane: warning: %s\n", text.c_str());
+    if (!options.quiet) std::fprintf(err, "quorvane: warning: %s\n", Visible(text).c_str());
 }
 
 void Remarks::Note(const std::string &text) const {
-    if (options.verbose && !options.quiet) std::fprintf(err, "quorvane: note: %s\n", text.c_str());
+    if (options.verbose && !options.quiet) std::fprintf(err, "quorvane: note: %s\n", Visible(text).c_str());
 }
 
 RunRecord::RunRecord(const RunOptions &options, std::FILE *err, const RunHooks &hooks)
@@ -15,7 +17,7 @@ RunRecord::RunRecord(const RunOptions &options, std::FILE *err, const RunHooks &
       progress(err, options.progress && !options.quiet) {}
 
 bool RunRecord::Fail(const std::string &what) {
-    std::fprintf(err, "quorvane: %s\n", what.c_str());
+    std::fprintf(err, "quorvane: %s\n", Visible(what).c_str());
     status = kExitFailed;
     return false;
 }

@@ -3,7 +3,7 @@
 // bytes on every platform. It reads the simulated document and nothing else.
 //
 // A picture of a layer: a small z-buffered rasteriser of its polygons
-// (triangulated as fans for drawing only), orthographic, fitted to the
+// (triangulated by ear clipping, as the glTF writer does), orthographic, fitted to the
 // layer's bounding box, flat-shaded from a light at the viewer. No window,
 // no GPU.
 #pragma once

@@ -36,6 +36,14 @@ TEST(FormatTable, EveryWrittenFormatIsFoundByItsNameAndItsExtensions) {
 // What a writer makes is told by its content as its own format (or one that
 // reads its extension), and reads back with the same points and polygons; a
 // format written only (no row reads its extension) is left out.
+// Polygons of more than three corners count as the triangles they cover:
+// a format that triangulates (glTF) keeps every one.
+uint64_t TriangleCount(const sim::Layer &layer) {
+    uint64_t count = 0;
+    for (uint32_t p = 0; p < layer.polygonCount(); ++p) count += std::max<uint32_t>(layer.cornerCount(p), 3) - 2;
+    return count;
+}
+
 TEST(FormatTable, EveryWrittenFormatReadsBackWhatItWrote) {
     test::SeamedMesh mesh;
     test::BuildSeamedMesh(mesh, 40);
@@ -63,7 +71,8 @@ TEST(FormatTable, EveryWrittenFormatReadsBackWhatItWrote) {
         ASSERT_EQ(file.object.layers.size(), 1u) << format->name;
         const sim::Layer &back = document.layer(file.object.layers[0].documentLayer);
         EXPECT_EQ(back.pointCount(), mesh.document.layer(mesh.layer).pointCount()) << format->name;
-        EXPECT_EQ(back.polygonCount(), mesh.document.layer(mesh.layer).polygonCount()) << format->name;
+        // Counted as triangles: a format that triangulates (glTF) keeps every one.
+        EXPECT_EQ(TriangleCount(back), TriangleCount(mesh.document.layer(mesh.layer))) << format->name;
     }
 }
 

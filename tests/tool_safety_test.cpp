@@ -12,13 +12,16 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -543,7 +546,10 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
             EXPECT_EQ(CountLines(Read("out.obj"), "f "), 3u + 2u) << "every face of the input and of its copy";
         } else {
             EXPECT_EQ(run.status, 2) << run.Describe();
-            EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
+            // Every such message names the phase and its file.
+            EXPECT_TRUE(std::regex_search(run.err, std::regex("quorvane: out of memory while [a-z' ]+ "
+                                                              "(fg\\.obj|bg\\.obj|out\\.obj)")))
+                << run.err;
             EXPECT_FALSE(fs::exists(work / "out.obj"));
             ++refused;
         }
@@ -555,6 +561,42 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
     tight.addressSpace = rlim_t(24) << 20;
     EXPECT_NE(Run(Apply({"-o", "out.obj"}), tight).err.find("quorvane: out of memory while reading fg.obj\n"),
               std::string::npos);
+    // Small files, a large result: the command's phase is the one that runs out.
+    Write("fg.obj", tooltest::QuadGrid(100, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(10, 0.05));
+    ToolProcess::Setup command;
+    command.addressSpace = rlim_t(48) << 20;
+    command.environment = {"QUORVANE_THREADS=1"};
+    const Finished run = Run(Apply({"-o", "out.obj"}), command);
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_NE(run.err.find("quorvane: out of memory while running the command on fg.obj; nothing written\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(work / "out.obj"));
+}
+
+TEST_F(ToolSafetyTest, OnePolygonOfAMillionCornersIsWrittenInTheMemoryItWasReadIn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+    // A 26 MB file of one face: reading and parsing it need about 110 MiB of
+    // address space; a writer that reserved room for the face's longest text
+    // at once (66 bytes a corner) needed 30 MiB more than that.
+    constexpr int kCorners = 1000000;
+    std::string text = "vt 0 0\n", face = "f";
+    for (int i = 0; i < kCorners; ++i) {
+        const double angle = 2 * M_PI * i / kCorners;
+        text += "v " + std::to_string(100 * std::cos(angle)) + " 0 " + std::to_string(100 * std::sin(angle)) + "\n";
+        face += " " + std::to_string(i + 1);
+    }
+    Write("fg.obj", text + face + "\n");
+    Write("bg.obj", kBackground);
+    ToolProcess::Setup setup;
+    setup.addressSpace = rlim_t(124) << 20;
+    setup.environment = {"QUORVANE_THREADS=1"};
+    const Finished run = Run(Apply({"-o", "out.obj"}), setup);
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_EQ(CountLines(Read("out.obj"), "f "), 1u + 2u);
 }
 
 // ---- signals -----------------------------------------------------------------
@@ -562,7 +604,9 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
 struct CancelSignal {
     int signal, status;
 };
-constexpr CancelSignal kCancelSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+constexpr CancelSignal kCancelSignals[] = {
+    {SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGXCPU, 152},
+};
 
 // The tool has its handlers and sleeps: blocked where the test wants it.
 bool Blocked(ToolProcess &tool) {
@@ -602,20 +646,25 @@ TEST_F(ToolSafetyTest, ASignalWhileAnInputIsOpenedOrReadEndsTheRun) {
 
 TEST_F(ToolSafetyTest, ASignalWhileOutputsArePutInPlaceLeavesEveryFileAsItWas) {
     // The mesh is prepared beside out.obj; the picture goes to a FIFO nobody
-    // reads, where the run waits with the mesh's temporary on disk.
+    // reads, where the run waits (in openat) with the mesh complete. Even
+    // SIGKILL, which nothing can clean after, leaves no name behind.
     WriteScene();
     ASSERT_EQ(mkfifo(Path("picture.png").c_str(), 0600), 0);
     Write("out.obj", kPrecious);
     const std::set<std::string> before = Entries();
-    for (const CancelSignal &cancel : kCancelSignals)
-        for (int signals : {1, 2}) {
-            SCOPED_TRACE(std::string(strsignal(cancel.signal)) + ", " + std::to_string(signals) + " signal(s)");
+    std::vector<CancelSignal> signals(std::begin(kCancelSignals), std::end(kCancelSignals));
+    signals.push_back({SIGKILL, -1});
+    for (const CancelSignal &cancel : signals)
+        for (int count : {1, 2}) {
+            if (cancel.signal == SIGKILL && count == 2) continue;
+            SCOPED_TRACE(std::string(strsignal(cancel.signal)) + ", " + std::to_string(count) + " signal(s)");
             ToolProcess tool(work, streams, Apply({"-o", "out.obj", "--png", "picture.png"}), {});
-            ASSERT_TRUE(tooltest::WaitFor([&] { return !tool.Running() || Entries().size() > before.size(); }));
-            ASSERT_TRUE(Blocked(tool));
-            for (int k = 0; k < signals; ++k) tool.Signal(cancel.signal);
+            ASSERT_TRUE(tooltest::WaitFor(
+                [&] { return !tool.Running() || tooltest::WaitsInSystemCall(tool.pid(), SYS_openat); }));
+            for (int k = 0; k < count; ++k) tool.Signal(cancel.signal);
             const Finished run = tool.Wait(std::chrono::seconds(10));
-            EXPECT_TRUE(run.exited && run.status == cancel.status) << run.Describe();
+            if (cancel.signal == SIGKILL) EXPECT_EQ(run.signal, SIGKILL) << run.Describe();
+            else EXPECT_TRUE(run.exited && run.status == cancel.status) << run.Describe();
             EXPECT_EQ(Read("out.obj"), kPrecious);
             EXPECT_EQ(Entries(), before) << "no temporary left";
             EXPECT_TRUE(fs::is_fifo(work / "picture.png"));
