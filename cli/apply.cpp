@@ -60,18 +60,10 @@ struct Remarks {
     }
 };
 
-// The readers' warnings; the one about dropped normals once for the run, as a note.
-void ReportReading(const std::vector<const MeshInput *> &inputs, const std::vector<std::string> &names,
-                   const Remarks &remarks) {
-    std::string withNormals;
-    for (size_t i = 0; i < inputs.size(); ++i)
-        for (const std::string &warning : inputs[i]->obj.warnings) {
-            if (!IsNormalsNote(warning)) remarks.Warn(warning);
-            else if (withNormals != names[i]) withNormals += (withNormals.empty() ? "" : " and ") + names[i];
-        }
-    if (!withNormals.empty())
-        remarks.Note("the vertex normals of " + withNormals +
-                     " are dropped: copies would carry them unrotated, and a renderer computes them anew");
+// The readers' warnings, each naming its file.
+void ReportReading(const std::vector<const MeshInput *> &inputs, const Remarks &remarks) {
+    for (const MeshInput *input : inputs)
+        for (const std::string &warning : input->obj.warnings) remarks.Warn(warning);
 }
 
 // The document layer of the named LAYR number, or of the layer at `position`
@@ -130,7 +122,8 @@ bool PrepareMesh(const sim::Document &document, uint32_t fg, const LwoObject &ob
             prepared = outputs.Prepare(
                 0,
                 [&](const ContentSink &sink) {
-                    return WriteLwo(document, object, Watched(sink, hooks, progress), refusal);
+                    warnings.clear();
+                    return WriteLwo(document, object, Watched(sink, hooks, progress), refusal, &warnings);
                 },
                 error);
         } else {
@@ -369,8 +362,8 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     document.SetRole(layers.fg, sim::LayerRole::Foreground);
     document.SetRole(layers.bg, sim::LayerRole::Background);
     const Remarks remarks{err, options};
-    if (oneFile) ReportReading({&fgInput}, {names.foreground}, remarks);
-    else ReportReading({&fgInput, &bgInput}, {names.foreground, names.background}, remarks);
+    if (oneFile) ReportReading({&fgInput}, remarks);
+    else ReportReading({&fgInput, &bgInput}, remarks);
     if (!ApplySelection(options.select, document, layers.fg, names.outOfRange, error)) return Fail(err, error);
     // With nothing selected the command refuses, and the hint after its message lists them.
     if (!names.outOfRange.empty() && AnySelected(document, layers.fg)) {

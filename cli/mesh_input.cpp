@@ -63,8 +63,6 @@ const char *InputFormatName(InputFormat format) {
     return "OBJ";
 }
 
-bool IsNormalsNote(const std::string &warning) {
-    return warning.find(": vertex normals are dropped") != std::string::npos;
-}
+bool IsNormalsNote(const std::string &warning) { return warning.find(" (vn) dropped: ") != std::string::npos; }
 
 }  // namespace tool

@@ -34,7 +34,8 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
               const std::function<void(uint64_t bytes)> &reading = {});
 
 // Whether an OBJ reader's warning is the one about dropped vertex normals,
-// which is a note (--verbose) rather than a warning: nearly every OBJ has them.
+// which `info` leaves out (it writes nothing, so drops nothing): nearly
+// every OBJ has them.
 bool IsNormalsNote(const std::string &warning);
 
 }  // namespace tool

@@ -172,7 +172,9 @@ struct Triangles {
     // The text after the points' lines.
     std::string Elements(std::vector<std::string> *warnings = nullptr) const {
         const std::string text = Write(warnings);
-        return text.substr(text.find("\nusemtl") + 1);
+        size_t at = 0;
+        while (text.compare(at, 2, "v ") == 0) at = text.find('\n', at) + 1;
+        return text.substr(at);
     }
 };
 
@@ -191,7 +193,6 @@ TEST(ObjUVMaps, EachPolygonTakesTheFirstMapHoldingItsUVs) {
     mesh.PointUVs(uv, 3, 4);
     std::vector<std::string> warnings;  // polygon 4 has none
     EXPECT_EQ(mesh.Elements(&warnings),
-              "usemtl Default\n"
               "vt 0.5 0\nvt 0.5 1\nvt 0.5 2\nf 1/1 2/2 3/3\n"
               "vt 0.25 0\nvt 0.25 1\nvt 0.25 2\nf 4/4 5/5 6/6\n"
               "vt 0.75 0\nvt 0.75 1\nvt 0.75 2\nf 7/7 8/8 9/9\n"
@@ -210,9 +211,10 @@ TEST(ObjUVMaps, AMapOfAnotherDimensionIsPassedOver) {
     mesh.document.SetPointValue(flat, mesh.layer, 0, {1, 2, 3});
     mesh.PointUVs(texture, 0, 1);
     std::vector<std::string> warnings;
-    EXPECT_EQ(mesh.Elements(&warnings), "usemtl Default\nvt 1 0\nvt 1 1\nvt 1 2\nf 1/1 2/2 3/3\n");
+    EXPECT_EQ(mesh.Elements(&warnings), "vt 1 0\nvt 1 1\nvt 1 2\nf 1/1 2/2 3/3\n");
     EXPECT_EQ(warnings,
-              std::vector<std::string>{"vertex maps other than UVs, left out (OBJ holds none): 1 (TXUV \"UV\")"});
+              std::vector<std::string>{
+                  "vertex maps other than UVs and one colour per point, left out (OBJ holds none): 1 (TXUV \"UV\")"});
 }
 
 // One line per kind of loss, with its count; none for what OBJ holds.
@@ -236,7 +238,8 @@ TEST(ObjWarnings, EachKindOnceWithItsCount) {
              m.document.AddVMap(LWVMAP_MORF, "Unused", 3);  // no values: nothing lost
              m.document.SetPolygonValue(m.document.AddVMap(LWVMAP_RGBA, "Paint", 4), m.layer, 0, 2, {1, 0, 0, 1});
          },
-         {"vertex maps other than UVs, left out (OBJ holds none): 2 (WGHT \"Weight\", RGBA \"Paint\")"}},
+         {"vertex maps other than UVs and one colour per point, left out (OBJ holds none): 2 (WGHT \"Weight\", RGBA "
+          "\"Paint\")"}},
         {"other polygon types",
          [](Triangles &m) { m.Add(0, LWPOLTYPE_SUBD), m.Add(1), m.Add(2, LWPOLTYPE_PTCH), m.Add(3, LWPOLTYPE_SUBD); },
          {"polygons of types OBJ cannot hold, written as plain faces, lines or points: 3 (PTCH 1, SUBD 2)"}},
@@ -291,7 +294,6 @@ TEST(ObjElements, PointsLinesAndFaces) {
     document.AddPolygon(layer, {0, 1, 2, 3}, "Other");
     EXPECT_EQ(tool::FormatObj(document, layer, {}),
               "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\n"
-              "usemtl Default\n"
               "p 1\n"
               "vt 0.5 0.5\nl 1 2/1\n"
               "usemtl Other\n"

@@ -202,21 +202,17 @@ TEST_F(ToolTest, SelectionsPickPolygonsByIndexAndSurface) {
     EXPECT_NE(err.find("rising range"), std::string::npos);
 }
 
-TEST_F(ToolTest, DroppedNormalsAreOneNoteUnderVerbose) {
-    // Nearly every OBJ has normals: dropping them is a note, once for the run, never a warning.
+TEST_F(ToolTest, DroppedNormalsAreWarnedOfWithTheirCountPerFile) {
     const char withNormals[] = "v 0 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\nvn 0 1 0\nf 1//1 2//2 3//1\n";
     Write("fg.obj", withNormals);
     Write("bg.obj", std::string(kBackground) + "vn 0 0 1\nf 1//1 2//1 3//1\n");
     std::vector<std::string> run = {"apply", "--fg", Path("fg.obj"), "--bg", Path("bg.obj"), "-o", Path("out.obj")};
     ASSERT_EQ(Tool(run), 0) << err;
-    EXPECT_EQ(err.find("normals"), std::string::npos) << err;
-    run.push_back("--verbose");
+    EXPECT_NE(err.find("warning: " + Path("fg.obj") + ": 2 vertex normals (vn) dropped: "), std::string::npos) << err;
+    EXPECT_NE(err.find("warning: " + Path("bg.obj") + ": 1 vertex normal (vn) dropped: "), std::string::npos) << err;
+    run.push_back("--quiet");
     ASSERT_EQ(Tool(run), 0) << err;
-    EXPECT_NE(err.find("note: the vertex normals of " + Path("fg.obj") + " and " + Path("bg.obj") + " are dropped"),
-              std::string::npos)
-        << err;
-    EXPECT_EQ(err.find("normals", err.find("normals") + 1), std::string::npos) << "once: " << err;
-    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(ToolTest, APointAtTwoCornersOfOneFaceKeepsItsFirstUV) {

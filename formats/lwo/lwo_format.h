@@ -67,8 +67,10 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
 // index), a finite position is beyond the 32-bit float range, or a chunk or
 // the file would pass 4 GiB (32-bit sizes): all found before anything goes
 // to the sink, the error naming the layer (its LAYR number) or element and
-// the limit. False (error untouched) when the sink is.
-bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error);
+// the limit. False (error untouched) when the sink is. After a write,
+// `warnings` (when given) hears what LWO2 could not hold: OBJ object names.
+bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error,
+              std::vector<std::string> *warnings = nullptr);
 // Why a chunk of `size` bytes of body (for kForm: the FORM's size field,
 // its type included) cannot be written; empty when it can.
 std::string LwoSizeFault(LWID chunk, uint64_t size);

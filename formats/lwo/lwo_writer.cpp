@@ -220,9 +220,10 @@ void MapHeader(Out &out, const sim::VMapInfo &map) {
 template <typename Out>
 class LayerWriter {
 public:
-    LayerWriter(const sim::Document &document, const LwoLayer &layer, TagTable &tags, Out &out)
+    LayerWriter(const sim::Document &document, const LwoLayer &layer, TagTable &tags, Out &out,
+                uint64_t *objectNames = nullptr)
         : document_(document), layer_(layer), index_(layer.documentLayer), source_(document.layer(index_)), tags_(tags),
-          out_(out) {}
+          out_(out), objectNames_(objectNames) {}
 
     bool Write(std::string &error);
 
@@ -247,6 +248,7 @@ private:
     const sim::Layer &source_;
     TagTable &tags_;
     Out &out_;
+    uint64_t *objectNames_;  // counts the polygons whose OBJ object name is left out
     FirstCorners firstCorners_;
 };
 
@@ -377,8 +379,14 @@ void LayerWriter<Out>::OtherTags(uint32_t first, uint32_t last) {
         if (set == lastSet) continue;  // set 0 is the empty set
         lastSet = set;
         for (const auto &tag : document_.Tags(index_, k))
-            if (std::find(order.begin(), order.end(), tag.first) == order.end()) order.push_back(tag.first);
+            if (tag.first != kObjectTag && std::find(order.begin(), order.end(), tag.first) == order.end())
+                order.push_back(tag.first);
     }
+    // An OBJ `o` name has no place in LWO2 (its groups are PART tags): counted, left out.
+    if (objectNames_)
+        for (uint32_t k = first; k < last; ++k)
+            if (source_.polygon(k).tags != 0)
+                for (const auto &tag : document_.Tags(index_, k)) *objectNames_ += tag.first == kObjectTag;
     std::sort(order.begin(), order.end());
     for (LWID type : order) {
         out_.Begin(kPtag);
@@ -456,7 +464,7 @@ public:
     bool Plan(std::string &error) {
         CountingOut out(sizes_);
         for (const LwoLayer &layer : object_.layers) {
-            if (!LayerWriter<CountingOut>(document_, layer, tags_, out).Write(error)) return false;
+            if (!LayerWriter<CountingOut>(document_, layer, tags_, out, &objectNames_).Write(error)) return false;
             if (!out.fault().empty())
                 return error = "layer " + std::to_string(layer.number) + ": " + out.fault(), false;
         }
@@ -468,6 +476,8 @@ public:
         if (std::string fault = LwoSizeFault(kForm, 4 + sizes_.total); !fault.empty()) return error = fault, false;
         return true;
     }
+    // Polygons whose OBJ object name was left out; after Plan.
+    uint64_t objectNames() const { return objectNames_; }
     // The FORM's whole size, header included; after Plan.
     uint64_t fileSize() const { return 12 + sizes_.total; }
 
@@ -505,6 +515,7 @@ private:
     TagTable tags_;
     ChunkSizes sizes_;
     uint64_t tagsSize_ = 0;
+    uint64_t objectNames_ = 0;
 };
 
 }  // namespace
@@ -516,9 +527,14 @@ std::string LwoSizeFault(LWID chunk, uint64_t size) {
            std::to_string(size) + " bytes: LWO2 sizes are 32-bit, at most 4294967295 (4 GiB)";
 }
 
-bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error) {
+bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error,
+              std::vector<std::string> *warnings) {
     LwoWriter writer(document, object);
-    return writer.Plan(error) && writer.Stream(sink, error);
+    if (!writer.Plan(error) || !writer.Stream(sink, error)) return false;
+    if (warnings && writer.objectNames() > 0)
+        warnings->push_back("OBJ object names (o) left out, LWO2 has no place for them: " +
+                            std::to_string(writer.objectNames()) + " polygons (their groups are kept as PART tags)");
+    return true;
 }
 
 bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error) {

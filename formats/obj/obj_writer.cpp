@@ -4,11 +4,14 @@
 // in file order: each face block first lists its own distinct UVs (side by
 // side with the other blocks), then, in block order, gives the new ones the
 // file's next numbers, and is formatted with them. The text is the same
-// whatever the thread count.
+// whatever the thread count. A polygon's `o`, `g`, `usemtl` and `s` lines
+// stand before it where its tags or surface differ from the polygon
+// before's (the file begins with none of them and the surface "Default").
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "sim/document/text.h"
@@ -29,8 +32,8 @@ constexpr uint32_t kPointsPerBlock = 8192;
 constexpr uint64_t kCornersPerBlock = 32768;
 constexpr uint32_t kPolygonsPerBlock = 16384;
 
-// "v x y z\n", and one corner of a face, " point/vt", at their longest.
-constexpr size_t kPointLine = 6 + 3 * kNumberRoom;
+// "v x y z r g b a\n", and one corner of a face, " point/vt", at their longest.
+constexpr size_t kPointLine = 10 + 7 * kNumberRoom;
 constexpr size_t kCornerText = 2 + 2 * kNumberRoom;
 constexpr size_t kUVLine = 5 + 2 * kNumberRoom;
 
@@ -104,6 +107,12 @@ bool Refuse(const std::string &element, const std::string &fault, std::string *r
     return false;
 }
 
+// The same with the whole reason ("it is empty, ...").
+bool RefuseBecause(const std::string &element, const std::string &reason, std::string *refusal) {
+    if (refusal) *refusal = element + ": " + reason;
+    return false;
+}
+
 // The mtllib lines as read, less the line end a CRLF file left on them;
 // false when OBJ cannot hold one.
 bool MtllibLines(const std::vector<std::string> &mtllibs, std::string &out, std::string *refusal) {
@@ -113,6 +122,40 @@ bool MtllibLines(const std::vector<std::string> &mtllibs, std::string &out, std:
         if (const std::string fault = ObjNameFault(line); !fault.empty())
             return Refuse("the mtllib line " + QuotedName(line) + " cannot be written to OBJ", fault, refusal);
         sim::Append(out, line, "\n");
+    }
+    return true;
+}
+
+// The OBJ lines a polygon's tags give: its object name, group and
+// smoothing group (empty: none), and the tags OBJ has no line for.
+struct TagLines {
+    std::string object, part, smoothing;
+    std::vector<LWID> others;  // one per tag left out
+};
+
+const char *TagLineKeyword(LWID type) {
+    return type == kObjectTag ? "o" : type == kPartTag ? "g" : type == kSmoothingTag ? "s" : nullptr;
+}
+
+// False, saying why, when a tag's name would not read back as it is.
+bool TagLinesOf(const sim::PolygonTags &tags, uint32_t polygon, TagLines &lines, std::string *refusal) {
+    for (const auto &[type, name] : tags) {
+        std::string *field = type == kObjectTag      ? &lines.object
+                             : type == kPartTag      ? &lines.part
+                             : type == kSmoothingTag ? &lines.smoothing
+                                                     : nullptr;
+        if (!field || !field->empty()) {  // a second tag of a type OBJ holds one of is left out too
+            lines.others.push_back(type);
+            continue;
+        }
+        std::string fault = ObjNameReadBackFault(name);
+        if (fault.empty() && type == kSmoothingTag && (name == "off" || name == "0"))
+            fault = "\"s " + name + "\" ends smoothing in OBJ";
+        if (!fault.empty())
+            return RefuseBecause("polygon " + std::to_string(polygon) + ": the " + sim::IdText(type) + " tag " +
+                                     QuotedName(name) + " cannot be an OBJ \"" + TagLineKeyword(type) + "\" name",
+                                 fault, refusal);
+        *field = name;
     }
     return true;
 }
@@ -138,22 +181,42 @@ std::vector<UVValues> UVMaps(const sim::Document &document, const sim::Layer &la
 
 std::string TypeName(LWID type) { return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)}; }
 
-// The maps with values in the layer that OBJ has no place for: all but the UV maps.
+// The colour map whose point values `v` lines carry: the first RGB map of
+// dimension 3 or RGBA map of dimension 4 with point values in the layer, or -1.
+int ColorMap(const sim::Document &document, uint32_t layer) {
+    const sim::VMapList &maps = document.vmaps();
+    for (uint32_t map = 0; map < maps.size(); ++map)
+        if (((maps[map].type == LWVMAP_RGB && maps[map].dim == 3) ||
+             (maps[map].type == LWVMAP_RGBA && maps[map].dim == 4)) &&
+            document.PointValueCount(map, layer) > 0)
+            return int(map);
+    return -1;
+}
+
+// The maps with values in the layer that OBJ has no place for: all but the
+// UV maps and the colours' point values.
 std::string MapsLeftOut(const sim::Document &document, uint32_t layer) {
     const sim::VMapList &maps = document.vmaps();
+    const int colors = ColorMap(document, layer);
     std::string names;
     size_t count = 0;
+    if (colors >= 0 && document.CornerValueCount(uint32_t(colors), layer) > 0)
+        sim::Append(names, count++ ? ", " : "", "the per-polygon values of ", TypeName(maps[uint32_t(colors)].type),
+                    " ", QuotedName(maps[uint32_t(colors)].name));
     for (uint32_t map = 0; map < maps.size(); ++map) {
         if (maps[map].type == LWVMAP_TXUV && maps[map].dim == 2) continue;
+        if (int(map) == colors) continue;
         if (document.PointValueCount(map, layer) == 0 && document.CornerValueCount(map, layer) == 0) continue;
         sim::Append(names, count++ ? ", " : "", TypeName(maps[map].type), " ", QuotedName(maps[map].name));
     }
     if (count == 0) return {};
-    return "vertex maps other than UVs, left out (OBJ holds none): " + std::to_string(count) + " (" + names + ")";
+    return "vertex maps other than UVs and one colour per point, left out (OBJ holds none): " + std::to_string(count) +
+           " (" + names + ")";
 }
 
 // The warnings, each once with its count.
-void Warn(const Losses &losses, const std::string &mapsLeftOut, std::vector<std::string> &warnings) {
+void Warn(const Losses &losses, const std::string &mapsLeftOut, const std::map<LWID, uint64_t> &tagsLeftOut,
+          std::vector<std::string> &warnings) {
     if (losses.manyUVMaps > 0)
         warnings.push_back("polygons with values in more than one UV map: " + std::to_string(losses.manyUVMaps) +
                            "; OBJ keeps one UV per corner, each polygon's from the first of its maps");
@@ -166,6 +229,14 @@ void Warn(const Losses &losses, const std::string &mapsLeftOut, std::vector<std:
         warnings.push_back("polygons of types OBJ cannot hold, written as plain faces, lines or points: " +
                            std::to_string(total) + " (" + types + ")");
     }
+    if (!tagsLeftOut.empty()) {
+        uint64_t total = 0;
+        std::string types;
+        for (const auto &[type, count] : tagsLeftOut)
+            total += count, sim::Append(types, types.empty() ? "" : ", ", TypeName(type), " ", std::to_string(count));
+        warnings.push_back("polygon tags OBJ has no line for, left out: " + std::to_string(total) + " (" + types +
+                           "; OBJ holds one group, smoothing group and object name per polygon)");
+    }
     if (losses.noCorners > 0)
         warnings.push_back("polygons without corners, left out (OBJ has no element for them): " +
                            std::to_string(losses.noCorners));
@@ -174,11 +245,16 @@ void Warn(const Losses &losses, const std::string &mapsLeftOut, std::vector<std:
 class ObjWriter {
 public:
     ObjWriter(const sim::Document &document, uint32_t layer)
-        : document_(document), source_(document.layer(layer)), uvMaps_(UVMaps(document, source_)) {}
+        : document_(document), layerIndex_(layer), source_(document.layer(layer)), uvMaps_(UVMaps(document, source_)),
+          colors_(ColorMap(document, layer)) {}
 
-    // False, saying why, when a `usemtl` line would hold a surface name OBJ
-    // cannot: the first such line of the file.
+    // False, saying why, when a `usemtl` line would hold a surface name that
+    // does not read back as it is: the first such line of the file.
     bool SurfaceNamesFit(std::string *refusal) const;
+    // Learns the lines of every tag set the layer's polygons use, counting
+    // the tags left out; false, saying why, when a name would not read back.
+    bool SurveyTags(std::string *refusal);
+    const std::map<LWID, uint64_t> &tagsLeftOut() const { return tagsLeftOut_; }
     // How many blocks the layer makes, about.
     uint64_t BlockEstimate() const {
         return (source_.pointCount() + kPointsPerBlock - 1) / kPointsPerBlock +
@@ -210,14 +286,22 @@ private:
     void FormatFaces(Block &block) const;
     // True when the polygon opens a run of its surface (its `usemtl` line).
     bool OpensSurfaceRun(uint32_t polygon) const {
-        if (polygon == 0) return true;
-        const uint32_t surface = source_.polygon(polygon).surface, before = source_.polygon(polygon - 1).surface;
+        const uint32_t surface = source_.polygon(polygon).surface;
+        if (polygon == 0) return document_.SurfaceName(surface) != "Default";
+        const uint32_t before = source_.polygon(polygon - 1).surface;
         return surface != before && document_.SurfaceName(surface) != document_.SurfaceName(before);
     }
+    // The `o` and `g` lines (before `usemtl`) or the `s` line (after it) of a
+    // polygon whose tags differ from the polygon before's.
+    void TagLinesBefore(uint32_t polygon, Block &block, bool smoothing) const;
 
     const sim::Document &document_;
+    const uint32_t layerIndex_;
     const sim::Layer &source_;
-    const std::vector<UVValues> uvMaps_;  // empty: no UVs in the file
+    const std::vector<UVValues> uvMaps_;               // empty: no UVs in the file
+    const int colors_;                                 // the map `v` lines take colours from, or -1
+    std::unordered_map<uint32_t, TagLines> tagLines_;  // by tag set; only read once the blocks are made
+    std::map<LWID, uint64_t> tagsLeftOut_;
     uint32_t nextPoint_ = 0, nextPolygon_ = 0;
     FirstUseNumbers fileNumbers_;  // only in turn
 };
@@ -228,11 +312,52 @@ bool ObjWriter::SurfaceNamesFit(std::string *refusal) const {
         const uint32_t surface = source_.polygon(polygon).surface;
         if (!OpensSurfaceRun(polygon) || fit.count(surface)) continue;
         const std::string &name = document_.SurfaceName(surface);
-        if (const std::string fault = ObjNameFault(name); !fault.empty())
-            return Refuse("the surface name " + QuotedName(name) + " cannot be an OBJ usemtl name", fault, refusal);
+        if (const std::string fault = ObjNameReadBackFault(name); !fault.empty())
+            return RefuseBecause("polygon " + std::to_string(polygon) + ": the surface name " + QuotedName(name) +
+                                     " cannot be an OBJ usemtl name",
+                                 fault + "; rename the surface", refusal);
         fit.insert(surface);
     }
     return true;
+}
+
+bool ObjWriter::SurveyTags(std::string *refusal) {
+    tagLines_.emplace(0, TagLines{});
+    const TagLines *lines = &tagLines_[0];
+    for (uint32_t polygon = 0, lastSet = 0; polygon < source_.polygonCount(); ++polygon) {
+        const uint32_t set = source_.polygon(polygon).tags;
+        if (set != lastSet) {
+            auto [found, fresh] = tagLines_.try_emplace(set);
+            if (fresh && !TagLinesOf(document_.Tags(layerIndex_, polygon), polygon, found->second, refusal))
+                return false;
+            lines = &found->second;
+            lastSet = set;
+        }
+        for (LWID type : lines->others) ++tagsLeftOut_[type];
+    }
+    return true;
+}
+
+void ObjWriter::TagLinesBefore(uint32_t polygon, Block &block, bool smoothing) const {
+    const uint32_t set = source_.polygon(polygon).tags, before = polygon ? source_.polygon(polygon - 1).tags : 0;
+    if (set == before && polygon > 0) return;
+    const TagLines &now = tagLines_.find(set)->second, &was = tagLines_.find(before)->second;
+    const auto line = [&](const char *keyword, const std::string &name) {
+        char *at = block.text.Room(name.size() + 8);
+        at = std::copy(keyword, keyword + std::strlen(keyword), at);
+        if (!name.empty()) *at++ = ' ';
+        at = std::copy(name.begin(), name.end(), at);
+        *at++ = '\n';
+        block.text.EndAt(at);
+    };
+    const bool first = polygon == 0;
+    if (smoothing) {
+        if (now.smoothing != was.smoothing || (first && !now.smoothing.empty()))
+            line("s", now.smoothing.empty() ? std::string("off") : now.smoothing);
+        return;
+    }
+    if (now.object != was.object || (first && !now.object.empty())) line("o", now.object);
+    if (now.part != was.part || (first && !now.part.empty())) line("g", now.part);
 }
 
 bool ObjWriter::Prepare(Block &block) {
@@ -326,6 +451,8 @@ void ObjWriter::NumberUVs(Block &block) {
 
 void ObjWriter::FormatPoints(Block &block) const {
     char *at = block.text.Room(size_t(block.last - block.first) * kPointLine);
+    const sim::ValueColumn *colors = colors_ >= 0 ? &source_.values(uint32_t(colors_))->points : nullptr;
+    const int channels = colors_ >= 0 ? document_.vmaps()[uint32_t(colors_)].dim : 0;
     for (uint32_t i = block.first; i < block.last; ++i) {
         const sim::Vec3 &p = source_.position(i);
         at = PutText(at, "v ");
@@ -334,6 +461,11 @@ void ObjWriter::FormatPoints(Block &block) const {
         at = PutNumber(at, p[1]);
         *at++ = ' ';
         at = PutNumber(at, p[2]);
+        if (const float *color = colors ? colors->Find(i) : nullptr)
+            for (int c = 0; c < channels; ++c) {
+                *at++ = ' ';
+                at = PutNumber(at, color[c]);
+            }
         *at++ = '\n';
     }
     block.text.EndAt(at);
@@ -350,6 +482,7 @@ void ObjWriter::FormatFaces(Block &block) const {
     const FreshUV *fresh = block.fresh.data(), *const freshEnd = fresh + block.fresh.size();
     for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
         const uint32_t count = source_.cornerCount(polygon);
+        TagLinesBefore(polygon, block, /*smoothing=*/false);
         if (OpensSurfaceRun(polygon)) {
             const std::string &name = document_.SurfaceName(source_.polygon(polygon).surface);
             char *at = block.text.Room(name.size() + 8);
@@ -358,6 +491,7 @@ void ObjWriter::FormatFaces(Block &block) const {
             *at++ = '\n';
             block.text.EndAt(at);
         }
+        TagLinesBefore(polygon, block, /*smoothing=*/true);
         const uint64_t end = corner + count;
         const FreshUV *freshStop = fresh;
         while (freshStop != freshEnd && freshStop->corner < end) ++freshStop;
@@ -397,7 +531,8 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
               const TextSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings) {
     std::string header;
     ObjWriter writer(document, layer);
-    if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal)) return false;
+    if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal) || !writer.SurveyTags(refusal))
+        return false;
     if (!header.empty() && !sink(header)) return false;
 
     threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
@@ -409,7 +544,7 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
             if (block.faces) losses.Add(block.losses);
             return block.text.text().empty() || sink(block.text.text());
         });
-    if (written && warnings) Warn(losses, MapsLeftOut(document, layer), *warnings);
+    if (written && warnings) Warn(losses, MapsLeftOut(document, layer), writer.tagsLeftOut(), *warnings);
     return written;
 }
 
