@@ -32,12 +32,14 @@ struct LwoLayer {
     int number = 0;    // the LAYR number
     std::string layr;  // the LAYR chunk's body, as read
     uint32_t documentLayer = 0;
-    // The VMPA body that stood before the VMAP of (type, name) in this layer.
-    std::map<std::pair<LWID, std::string>, std::string> vmpa;
+    // The VMPA body that stood before the VMAP, and before the first VMAD, of
+    // (type, name) in this layer.
+    std::map<std::pair<LWID, std::string>, std::string> vmpa, vmadVmpa;
     // The (type, name) of every VMAP and VMAD the layer had, so that a map
     // without values is written again: it exists in Modeler all the same.
     std::set<std::pair<LWID, std::string>> maps;
-    std::vector<std::string> keptAfter;  // whole chunks that followed this layer's LAYR
+    std::set<std::pair<LWID, std::string>> vmapChunks, vmadChunks;  // the same, by chunk
+    std::vector<std::string> keptAfter;                             // whole chunks that followed this layer's LAYR
 };
 
 struct LwoObject {
@@ -60,7 +62,10 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
 // Writes the object as LWO2 to `sink`, in pieces of a few hundred kilobytes:
 // TAGS first, then per layer LAYR, PNTS, BBOX (recomputed), the VMAPs (each
 // after its VMPA), and for each run of polygons of one type POLS, its PTAGs
-// and VMADs; kept chunks in their places. Positions become 32-bit floats
+// (in order of tag type) and VMADs (the first after its VMPA); kept chunks
+// in their places. A map the layer had only as a VMAD gets no VMAP, unless
+// a later map has one there: it then gets an empty one, so that the maps
+// read back in the same order. Positions become 32-bit floats
 // here, rounded once. False with `error` when a polygon has more corners
 // than LWO2 allows (1023), a layer more than 16,777,216 points (a VX index
 // holds 24 bits), the object more than 65,536 tag names (PTAG's 2-byte

@@ -152,8 +152,12 @@ bool LwoParser::VertexMap(ChunkCursor &in, bool perPolygon, LWID id, size_t offs
         return FailIn(id, offset,
                       "map \"" + name + "\" has dimension " + std::to_string(dim) + " here and " +
                           std::to_string(document_.vmaps()[uint32_t(map)].dim) + " before");
-    object_.layers.back().maps.insert({type, name});
-    if (!perPolygon && !pendingVmpa_.empty()) object_.layers.back().vmpa[{type, name}] = pendingVmpa_;
+    LwoLayer &current = object_.layers.back();
+    current.maps.insert({type, name});
+    (perPolygon ? current.vmadChunks : current.vmapChunks).insert({type, name});
+    // A VMPA belongs to the map that follows it, VMAP or VMAD.
+    if (!pendingVmpa_.empty())
+        (perPolygon ? current.vmadVmpa : current.vmpa).emplace(std::pair{type, name}, pendingVmpa_);
     pendingVmpa_.clear();
     std::vector<float> values(dim);
     while (in.More()) {

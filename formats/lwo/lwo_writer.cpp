@@ -229,10 +229,12 @@ public:
 
 private:
     bool Points(std::string &error);
+    // Whether map m gets a VMAP in this layer.
+    bool HasVmap(uint32_t m) const;
     void PointMaps();
     bool PolygonRun(uint32_t first, uint32_t last, std::string &error);
-    void OtherTags(uint32_t first, uint32_t last);
-    void CornerMaps(uint32_t first, uint32_t last);
+    void Tags(uint32_t first, uint32_t last);
+    void CornerMaps(uint32_t first, uint32_t last, bool firstRun);
     bool PositionsFit(std::string &error) const;
     std::string LayerName() const { return "layer " + std::to_string(layer_.number); }
     bool AnyPointValue(const sim::ValueColumn *column) const {
@@ -304,19 +306,33 @@ bool LayerWriter<Out>::PositionsFit(std::string &error) const {
     return true;
 }
 
+// A map with point values here, or whose VMAP the layer had, gets one.
+template <typename Out>
+bool LayerWriter<Out>::HasVmap(uint32_t m) const {
+    const sim::VMapInfo &map = document_.vmaps()[m];
+    const sim::LayerValues *values = source_.values(m);
+    return AnyPointValue(values ? &values->points : nullptr) || layer_.vmapChunks.count({map.type, map.name});
+}
+
 template <typename Out>
 void LayerWriter<Out>::PointMaps() {
     const sim::VMapList &maps = document_.vmaps();
+    // A map with only per-polygon values here still gets an (empty) VMAP
+    // when a later map gets one: the maps then read back in the same order.
+    bool laterVmap = false;
+    std::vector<char> written(maps.size(), 0);
+    for (uint32_t m = maps.size(); m-- > 0;) {
+        const bool vmad =
+            document_.CornerValueCount(m, index_) > 0 || layer_.vmadChunks.count({maps[m].type, maps[m].name});
+        // Without polygons a VMAD has no POLS to follow: its map is kept by a VMAP.
+        written[m] = HasVmap(m) || (vmad && (laterVmap || source_.polygonCount() == 0));
+        laterVmap = laterVmap || written[m];
+    }
     for (uint32_t m = 0; m < maps.size(); ++m) {
         const sim::VMapInfo &map = maps[m];
         const sim::LayerValues *values = source_.values(m);
         const sim::ValueColumn *points = values ? &values->points : nullptr;
-        // A map without point values here is still written (empty) when the
-        // layer had its VMAP or holds per-polygon values of it: maps then
-        // come back in the same order.
-        if (!AnyPointValue(points) && !layer_.maps.count({map.type, map.name}) &&
-            document_.CornerValueCount(m, index_) == 0)
-            continue;
+        if (!written[m]) continue;
         auto vmpa = layer_.vmpa.find({map.type, map.name});
         if (vmpa != layer_.vmpa.end() && out_.Begin(kVmpa)) {
             out_.Bytes(vmpa->second);
@@ -358,22 +374,15 @@ bool LayerWriter<Out>::PolygonRun(uint32_t first, uint32_t last, std::string &er
     }
     out_.End();
 
-    out_.Begin(kPtag);
-    out_.U4(kSurf);
-    for (uint32_t k = first; k < last; ++k) {
-        out_.VX(k - first);
-        out_.U2(tags_.SurfaceTag(document_, source_.polygon(k).surface));
-    }
-    out_.End();
-    OtherTags(first, last);
-    CornerMaps(first, last);
+    Tags(first, last);
+    CornerMaps(first, last, first == 0);
     return true;
 }
 
-// A PTAG per tag type other than the surface, in order of type.
+// A PTAG per tag type, the surface's among them, in order of type (as Modeler writes them).
 template <typename Out>
-void LayerWriter<Out>::OtherTags(uint32_t first, uint32_t last) {
-    std::vector<LWID> order;
+void LayerWriter<Out>::Tags(uint32_t first, uint32_t last) {
+    std::vector<LWID> order{kSurf};
     for (uint32_t k = first, lastSet = 0; k < last; ++k) {
         const uint32_t set = source_.polygon(k).tags;
         if (set == lastSet) continue;  // set 0 is the empty set
@@ -391,6 +400,14 @@ void LayerWriter<Out>::OtherTags(uint32_t first, uint32_t last) {
     for (LWID type : order) {
         out_.Begin(kPtag);
         out_.U4(type);
+        if (type == kSurf) {
+            for (uint32_t k = first; k < last; ++k) {
+                out_.VX(k - first);
+                out_.U2(tags_.SurfaceTag(document_, source_.polygon(k).surface));
+            }
+            out_.End();
+            continue;
+        }
         for (uint32_t k = first; k < last; ++k) {
             if (source_.polygon(k).tags == 0) continue;
             for (const auto &tag : document_.Tags(index_, k)) {
@@ -404,13 +421,23 @@ void LayerWriter<Out>::OtherTags(uint32_t first, uint32_t last) {
 }
 
 // A VMAD per map with values at corners of the run: a point that stands
-// twice in a polygon holds one value for it, at its first corner.
+// twice in a polygon holds one value for it, at its first corner. In the
+// first run, a map whose VMAD the layer had gets one even when empty, after
+// the VMPA that stood before it.
 template <typename Out>
-void LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last) {
+void LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last, bool firstRun) {
     const sim::VMapList &maps = document_.vmaps();
     for (uint32_t m = 0; m < maps.size(); ++m) {
-        if (document_.CornerValueCount(m, index_) == 0) continue;
-        const sim::CornerValues &corners = source_.values(m)->corners;
+        const std::pair<LWID, std::string> key{maps[m].type, maps[m].name};
+        const bool kept = firstRun && layer_.vmadChunks.count(key);
+        if (document_.CornerValueCount(m, index_) == 0 && !kept) continue;
+        if (auto vmpa = layer_.vmadVmpa.find(key); kept && vmpa != layer_.vmadVmpa.end() && out_.Begin(kVmpa)) {
+            out_.Bytes(vmpa->second);
+            out_.End();
+        }
+        static const sim::CornerValues kNone(0);
+        const sim::LayerValues *values = source_.values(m);
+        const sim::CornerValues &corners = values ? values->corners : kNone;
         const size_t dim = size_t(std::max(maps[m].dim, 0));
         if (!out_.Begin(kVmad)) continue;
         MapHeader(out_, maps[m]);
@@ -428,7 +455,7 @@ void LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last) {
                 for (size_t d = 0; d < dim; ++d) out_.F4(value[d]);
             }
         }
-        out_.End(out_.body() > header);
+        out_.End(kept || out_.body() > header);
     }
 }
 

@@ -1,0 +1,156 @@
+// What an LWO2 object holds comes back out: every chunk the tool does not
+// rewrite, byte for byte, VMPA options with the map they stand before (VMAP
+// or VMAD), and the layers other than the foreground as they were.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "formats/lwo/lwo_format.h"
+#include "sim/document/document.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U2(uint32_t value) { return {char(value >> 8), char(value)}; }
+std::string U4(uint32_t value) { return U2(value >> 16) + U2(value & 0xFFFF); }
+std::string F4(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return U4(bits);
+}
+std::string S0(const std::string &text) { return text + std::string(text.size() % 2 ? 1 : 2, '\0'); }
+std::string Chunk(const char *id, const std::string &body) {
+    return std::string(id, 4) + U4(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string Form(const std::string &chunks) { return "FORM" + U4(uint32_t(chunks.size() + 4)) + "LWO2" + chunks; }
+
+struct IffChunk {
+    std::string id, bytes;  // bytes: the whole chunk, header and pad included
+    bool operator==(const IffChunk &) const = default;
+};
+
+std::vector<IffChunk> Chunks(const std::string &form) {
+    std::vector<IffChunk> chunks;
+    for (size_t at = 12; at + 8 <= form.size();) {
+        const uint32_t size = uint32_t(uint8_t(form[at + 4])) << 24 | uint32_t(uint8_t(form[at + 5])) << 16 |
+                              uint32_t(uint8_t(form[at + 6])) << 8 | uint8_t(form[at + 7]);
+        const size_t whole = 8 + size + (size & 1);
+        chunks.push_back({form.substr(at, 4), form.substr(at, whole)});
+        at += whole;
+    }
+    return chunks;
+}
+
+std::string ReadFile(const fs::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string RoundTrip(const std::string &bytes) {
+    sim::Document document;
+    tool::LwoObject object;
+    std::string error, written;
+    EXPECT_TRUE(tool::ParseLwo(bytes, "in.lwo", document, object, error)) << error;
+    EXPECT_TRUE(tool::FormatLwo(document, object, written, error)) << error;
+    return written;
+}
+
+TEST(LwoMapOptions, AVmpaBeforeAVmadStaysWithItAndNoEmptyVmapIsAdded) {
+    const std::string points = Chunk("PNTS", F4(0) + F4(0) + F4(0) + F4(1) + F4(0) + F4(0) + F4(0) + F4(1) + F4(0));
+    const std::string vmpa = Chunk("VMPA", U4(1) + U4(0x00FF00FF));
+    const std::string vmad = Chunk("VMAD", U4(LWVMAP_TXUV) + U2(2) + S0("Seam") + U2(1) + U2(0) + F4(0.5f) + F4(1));
+    const std::string bytes = Form(Chunk("TAGS", S0("Default")) + Chunk("LAYR", std::string(18, '\0')) + points +
+                                   Chunk("POLS", U4(LWPOLTYPE_FACE) + U2(3) + U2(0) + U2(1) + U2(2)) +
+                                   Chunk("PTAG", U4(LWID_('S', 'U', 'R', 'F')) + U2(0) + U2(0)) + vmpa + vmad);
+    const std::string written = RoundTrip(bytes);
+    std::vector<std::string> ids;
+    for (const IffChunk &chunk : Chunks(written)) ids.push_back(chunk.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"TAGS", "LAYR", "PNTS", "BBOX", "POLS", "PTAG", "VMPA", "VMAD"}));
+    EXPECT_NE(written.find(vmpa + vmad), std::string::npos);
+}
+
+TEST(LwoMapOptions, PolygonTagsComeInOrderOfTypeAsModelerWritesThem) {
+    const std::string pols = Chunk("POLS", U4(LWPOLTYPE_FACE) + U2(3) + U2(0) + U2(1) + U2(2));
+    const std::string colr = Chunk("PTAG", U4(LWID_('C', 'O', 'L', 'R')) + U2(0) + U2(7));
+    const std::string part = Chunk("PTAG", U4(LWID_('P', 'A', 'R', 'T')) + U2(0) + U2(1));
+    const std::string surf = Chunk("PTAG", U4(LWID_('S', 'U', 'R', 'F')) + U2(0) + U2(0));
+    const std::string bytes = Form(Chunk("TAGS", S0("Default") + S0("Arm")) + Chunk("LAYR", std::string(18, '\0')) +
+                                   Chunk("PNTS", std::string(36, '\0')) + pols + colr + part + surf);
+    EXPECT_NE(RoundTrip(bytes).find(pols + colr + part + surf), std::string::npos);
+}
+
+// ---- assimp's LWO2 models --------------------------------------------------------
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "quorvane-lwo-fidelity-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempFolder() {
+        if (!path.empty()) fs::remove_all(path);
+    }
+};
+
+// The foreground layer's chunks that the copies change: its geometry.
+bool IsGeometry(const std::string &id) {
+    return id == "PNTS" || id == "BBOX" || id == "POLS" || id == "PTAG" || id == "VMAP" || id == "VMAD";
+}
+
+struct Split {
+    std::vector<IffChunk> before, fgGeometry, fgKept, after;
+    std::string tags;
+};
+
+// The chunks of a FORM around its first layer (the foreground): TAGS, what
+// comes before it, its geometry, its other chunks (LAYR, VMPA, kept ones),
+// and every chunk after it.
+Split SplitAtFirstLayer(const std::string &form) {
+    Split split;
+    int layers = 0;
+    for (const IffChunk &chunk : Chunks(form)) {
+        if (chunk.id == "LAYR") ++layers;
+        if (chunk.id == "TAGS") split.tags = chunk.bytes.substr(8);
+        else if (layers == 0) split.before.push_back(chunk);
+        else if (layers == 1) (IsGeometry(chunk.id) ? split.fgGeometry : split.fgKept).push_back(chunk);
+        else split.after.push_back(chunk);
+    }
+    return split;
+}
+
+TEST(AssimpModels, Lwo2ModelsKeepEveryChunkButTheForegroundsGeometry) {
+    const fs::path models = "/usr/share/assimp/models/LWO/LWO2";
+    ASSERT_TRUE(fs::exists(models)) << "install assimp-testmodels (script/bootstrap does)";
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path bg = folder.path / "leaf.obj", out = folder.path / "out.lwo";
+    std::ofstream(bg) << "v 0 0 0\nv 0.01 0 0\nv 0 0.01 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n";
+    size_t checked = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(models)) {
+        if (entry.path().extension() != ".lwo") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
+        const int status =
+            tool::RunTool({"apply", "--fg", entry.path().string(), "--bg", bg.string(), "-o", out.string(), "--quiet"},
+                          stdoutFile, errFile, false, {});
+        std::fclose(stdoutFile);
+        std::fclose(errFile);
+        ASSERT_EQ(status, 0);
+        const Split original = SplitAtFirstLayer(ReadFile(entry.path())), result = SplitAtFirstLayer(ReadFile(out));
+        EXPECT_EQ(result.tags.substr(0, original.tags.size()), original.tags) << "the TAGS strings, then new ones";
+        EXPECT_TRUE(result.before == original.before);
+        EXPECT_TRUE(result.fgKept == original.fgKept);
+        EXPECT_TRUE(result.after == original.after);
+        EXPECT_GT(result.fgGeometry.size(), 0u);
+        ++checked;
+    }
+    EXPECT_GE(checked, 30u);
+}
+
+}  // namespace
