@@ -77,6 +77,8 @@ TEST(LwoLimits, EachLimitIsRefusedBeforeAByteIsWritten) {
          "the object uses 65537 tag names (surfaces, parts, smoothing groups; the first beyond the limit is "
          "\"S65536\"): "
          "LWO2 numbers at most 65536"},
+        // PART tags go before SURF ones (order of type): the part's name is
+        // numbered first, the last surface's is the one beyond the limit.
         {"65,536 surfaces and a part name",
          [&](Object &o) {
              const uint32_t layer = o.AddLayer(1);
@@ -84,7 +86,7 @@ TEST(LwoLimits, EachLimitIsRefusedBeforeAByteIsWritten) {
              o.document.SetTags(layer, 7, {{LWID_('P', 'A', 'R', 'T'), "Wheel"}});
          },
          "the object uses 65537 tag names (surfaces, parts, smoothing groups; the first beyond the limit is "
-         "\"Wheel\"): "
+         "\"S65535\"): "
          "LWO2 numbers at most 65536"},
         {"65,536 tag names", [&](Object &o) { AddSurfaces(o, o.AddLayer(1), 65536); }, ""},
         {"a polygon of 1,024 corners",
