@@ -2,6 +2,7 @@
 // the readers: each read fails, reading nothing, past the chunk's end.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -57,5 +58,11 @@ private:
     const std::string &bytes_;
     size_t at_, end_;
 };
+
+// A value read, for a message: "nan", "inf", "-inf" or its shortest form.
+inline std::string FloatText(float value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
 
 }  // namespace tool

@@ -68,11 +68,12 @@ TEST(LwoLimits, EachLimitIsRefusedBeforeAByteIsWritten) {
              o.AddTriangle(o.AddLayer(1), {largest, -largest, 0});
          },
          ""},
-        {"an infinite position (not a rounding: kept)",
+        // Refused, as every reader refuses it.
+        {"an infinite position",
          [&](Object &o) {
              o.AddTriangle(o.AddLayer(1), {std::numeric_limits<double>::infinity(), 0, 0});
          },
-         ""},
+         "layer 1: point 2 has the coordinate inf, not a finite number"},
         {"65,537 tag names", [&](Object &o) { AddSurfaces(o, o.AddLayer(1), 65537); },
          "the object uses 65537 tag names (surfaces, parts, smoothing groups; the first beyond the limit is "
          "\"S65536\"): "

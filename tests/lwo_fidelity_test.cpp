@@ -5,12 +5,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "formats/lwo/lwo_format.h"
+#include "formats/lwob/lwob_format.h"
+#include "formats/obj/obj_format.h"
 #include "sim/document/document.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +86,52 @@ TEST(LwoMapOptions, PolygonTagsComeInOrderOfTypeAsModelerWritesThem) {
     const std::string bytes = Form(Chunk("TAGS", S0("Default") + S0("Arm")) + Chunk("LAYR", std::string(18, '\0')) +
                                    Chunk("PNTS", std::string(36, '\0')) + pols + colr + part + surf);
     EXPECT_NE(RoundTrip(bytes).find(pols + colr + part + surf), std::string::npos);
+}
+
+// ---- Values that are no numbers ----------------------------------------------------
+
+TEST(NonFiniteValues, EveryReaderRefusesThemNamingTheChunkAndElement) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::string layr = Chunk("LAYR", std::string(18, '\0'));
+    const auto points = [](float x) { return Chunk("PNTS", F4(0) + F4(0) + F4(0) + F4(1) + F4(x) + F4(0)); };
+    const std::string pols = Chunk("POLS", U4(LWPOLTYPE_FACE) + U2(2) + U2(0) + U2(1));
+    struct Case {
+        std::string bytes, error;
+    } cases[] = {
+        {Form(layr + points(nan)), "in.lwo: chunk PNTS at byte 38: point 1 is at (1, nan, 0): not a finite position"},
+        {Form(layr + points(-inf)), "in.lwo: chunk PNTS at byte 38: point 1 is at (1, -inf, 0): not a finite position"},
+        {Form(layr + points(0) + Chunk("VMAP", U4(LWVMAP_TXUV) + U2(2) + S0("UV") + U2(1) + F4(0.5f) + F4(nan))),
+         "in.lwo: chunk VMAP at byte 70: map \"UV\": the value of point 1 holds nan, not a finite number (entry at "
+         "byte 88)"},
+        {Form(layr + points(0) + pols +
+              Chunk("VMAD", U4(LWVMAP_RGB) + U2(3) + S0("Color") + U2(0) + U2(0) + F4(1) + F4(inf) + F4(0))),
+         "in.lwo: chunk VMAD at byte 88: map \"Color\": the value of point 0 for polygon 0 holds inf, not a finite "
+         "number (entry at byte 108)"},
+        {"FORM" + U4(4 + 32) + "LWOB" + points(nan),
+         "in.lwo: chunk PNTS at byte 12: point 1 is at (1, nan, 0): not a finite position"},
+    };
+    for (const Case &c : cases) {
+        sim::Document document;
+        tool::LwoObject object;
+        std::string error;
+        EXPECT_FALSE(tool::ParseLwo(c.bytes, "in.lwo", document, object, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(NonFiniteValues, TheObjWriterNeverWritesWhatTheReaderRefuses) {
+    sim::Document document;
+    const uint32_t layer = document.AddLayer(sim::LayerRole::None);
+    for (int i = 0; i < 3; ++i) document.AddPoint(layer, {double(i), double(i % 2), 0});
+    document.AddPolygon(layer, {0, 1, 2});
+    const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2);
+    document.SetPointValue(uv, layer, 2, {0, std::numeric_limits<float>::quiet_NaN()});
+    std::string refusal;
+    EXPECT_EQ(tool::FormatObj(document, layer, {}, &refusal), "");
+    EXPECT_EQ(refusal, "point 2: a UV or colour of it is not finite");
+    document.AddPoint(layer, {0, std::numeric_limits<double>::infinity(), 0});
+    EXPECT_EQ(tool::FormatObj(document, layer, {}, &refusal), "");
+    EXPECT_EQ(refusal, "point 3: its position is not finite");
 }
 
 // ---- assimp's LWO2 models --------------------------------------------------------

@@ -263,7 +263,8 @@ TEST(Lwob, PolygonsDetailsAndCurvesRead) {
     EXPECT_EQ(object.tags, (std::vector<std::string>{"Red", "Blue"}));
     EXPECT_EQ(warnings,
               (std::vector<std::string>{
-                  "s.lwo: the settings of 1 surface (LightWave 5 SURF chunks) are not carried; their names are"}));
+                  "s.lwo: the settings of 1 surface (LightWave 5 SURF chunks) are not carried: LWO2 lays them "
+                  "out otherwise; the polygons keep their surface names"}));
 }
 
 TEST(Lwob, WritesAsLwo2ThatReadsToTheSameDocument) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -137,6 +138,10 @@ bool LwoParser::Points(ChunkCursor &in, LWID id, size_t offset) {
     while (in.More()) {
         float x, y, z;
         if (!in.F4(x) || !in.F4(y) || !in.F4(z)) return FailIn(id, offset, "its size is not a whole number of points");
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+            return FailIn(id, offset,
+                          "point " + std::to_string(points_.size()) + " is at (" + FloatText(x) + ", " + FloatText(y) +
+                              ", " + FloatText(z) + "): not a finite position");
         points_.push_back(document_.AddPoint(layer, {double(x), double(y), double(z)}));
     }
     return true;
@@ -165,8 +170,15 @@ bool LwoParser::VertexMap(ChunkCursor &in, bool perPolygon, LWID id, size_t offs
         uint32_t point = 0, polygon = 0;
         if (!in.VX(point) || (perPolygon && !in.VX(polygon)))
             return FailIn(id, offset, "truncated entry at byte " + std::to_string(entry));
-        for (float &value : values)
+        for (float &value : values) {
             if (!in.F4(value)) return FailIn(id, offset, "truncated entry at byte " + std::to_string(entry));
+            if (!std::isfinite(value))
+                return FailIn(id, offset,
+                              "map \"" + name + "\": the value of point " + std::to_string(point) +
+                                  (perPolygon ? " for polygon " + std::to_string(polygon) : std::string()) + " holds " +
+                                  FloatText(value) + ", not a finite number (entry at byte " + std::to_string(entry) +
+                                  ")");
+        }
         if (point >= points_.size())
             return FailIn(id, offset,
                           "point index " + std::to_string(point) + " out of range (" + std::to_string(points_.size()) +

@@ -298,7 +298,11 @@ bool LayerWriter<Out>::PositionsFit(std::string &error) const {
     for (uint32_t i = 0; i < source_.pointCount(); ++i) {
         const sim::Vec3 &p = source_.position(i);
         for (double v : p)
-            if (std::isfinite(v) && std::fabs(v) > double(std::numeric_limits<float>::max()))
+            if (!std::isfinite(v))
+                return error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " + NumberText(v) +
+                               ", not a finite number",
+                       false;
+            else if (std::fabs(v) > double(std::numeric_limits<float>::max()))
                 return error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " + NumberText(v) +
                                ", beyond the range of LWO2's 32-bit floats (about 3.4e38)",
                        false;

@@ -8,6 +8,7 @@
 // stand before it where its tags or surface differ from the polygon
 // before's (the file begins with none of them and the surface "Default").
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -254,6 +255,9 @@ public:
     // Learns the lines of every tag set the layer's polygons use, counting
     // the tags left out; false, saying why, when a name would not read back.
     bool SurveyTags(std::string *refusal);
+    // False, naming the first, when a position, UV or colour the file would
+    // hold is not finite: the reader refuses "nan" and "inf".
+    bool ValuesFinite(std::string *refusal) const;
     const std::map<LWID, uint64_t> &tagsLeftOut() const { return tagsLeftOut_; }
     // How many blocks the layer makes, about.
     uint64_t BlockEstimate() const {
@@ -334,6 +338,37 @@ bool ObjWriter::SurveyTags(std::string *refusal) {
             lastSet = set;
         }
         for (LWID type : lines->others) ++tagsLeftOut_[type];
+    }
+    return true;
+}
+
+bool Finite(const float *value, int dim) {
+    for (int d = 0; d < dim; ++d)
+        if (!std::isfinite(value[d])) return false;
+    return true;
+}
+
+bool ObjWriter::ValuesFinite(std::string *refusal) const {
+    for (uint32_t i = 0; i < source_.pointCount(); ++i)
+        for (double v : source_.position(i))
+            if (!std::isfinite(v))
+                return RefuseBecause("point " + std::to_string(i), "its position is not finite", refusal);
+    std::vector<std::pair<const sim::ValueColumn *, int>> columns;
+    for (const UVValues &map : uvMaps_) columns.emplace_back(map.points, 2);
+    if (colors_ >= 0)
+        columns.emplace_back(&source_.values(uint32_t(colors_))->points, document_.vmaps()[uint32_t(colors_)].dim);
+    for (const auto &[column, dim] : columns)
+        for (uint32_t i = 0; i < source_.pointCount(); ++i)
+            if (const float *value = column->Find(i); value && !Finite(value, dim))
+                return RefuseBecause("point " + std::to_string(i), "a UV or colour of it is not finite", refusal);
+    for (const UVValues &map : uvMaps_) {
+        if (!map.corners) continue;
+        for (uint32_t polygon = 0; polygon < source_.polygonCount(); ++polygon) {
+            if (!map.corners->HasRun(polygon)) continue;
+            for (uint32_t k = 0; k < source_.cornerCount(polygon); ++k)
+                if (const float *uv = map.corners->Find(polygon, k); uv && !Finite(uv, 2))
+                    return RefuseBecause("polygon " + std::to_string(polygon), "a UV of it is not finite", refusal);
+        }
     }
     return true;
 }
@@ -531,7 +566,8 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
               const TextSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings) {
     std::string header;
     ObjWriter writer(document, layer);
-    if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal) || !writer.SurveyTags(refusal))
+    if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal) || !writer.SurveyTags(refusal) ||
+        !writer.ValuesFinite(refusal))
         return false;
     if (!header.empty() && !sink(header)) return false;
 
