@@ -87,7 +87,7 @@ bool PickLayer(const std::string &path, const MeshInput &input, std::optional<in
                        input.object.LayerNumbers() + "); name the background with --bg-layer or give --bg",
                false;
     layer = input.object.layers[position].documentLayer;
-    layerNumber = input.lwo ? input.object.layers[position].number : 1;
+    layerNumber = input.object.layers[position].number;
     return true;
 }
 

@@ -134,8 +134,6 @@ TEST(NonFiniteValues, TheObjWriterNeverWritesWhatTheReaderRefuses) {
     EXPECT_EQ(refusal, "point 3: its position is not finite");
 }
 
-// ---- assimp's LWO2 models --------------------------------------------------------
-
 struct TempFolder {
     fs::path path;
     TempFolder() {
@@ -146,6 +144,50 @@ struct TempFolder {
         if (!path.empty()) fs::remove_all(path);
     }
 };
+
+// ---- Layer numbers ---------------------------------------------------------------
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+ToolRun RunCapturing(const std::vector<std::string> &args) {
+    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
+    ToolRun run{tool::RunTool(args, out, err, false, {}), "", ""};
+    for (auto [file, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;) *text += char(c);
+        std::fclose(file);
+    }
+    return run;
+}
+
+TEST(LayerNumbers, AnObjsOrAnLwobsOneLayerIsLayerOneEverywhere) {
+    TempFolder temp;
+    ASSERT_FALSE(temp.path.empty());
+    const fs::path &folder = temp.path;
+    const std::string obj = (folder / "one.obj").string(), lwo = (folder / "one.lwo").string();
+    std::ofstream(obj) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n";
+    ToolRun run = RunCapturing({"apply", obj, "-o", (folder / "x.obj").string()});
+    EXPECT_NE(run.err.find("one.obj has 1 layer (1); "), std::string::npos) << run.err;
+    run = RunCapturing({"apply", "--fg", obj, "--bg", obj, "-o", lwo, "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string &file : {obj, lwo}) {
+        run = RunCapturing({"info", file});
+        EXPECT_NE(run.out.find("\n  layer 1: "), std::string::npos) << run.out;
+    }
+    sim::Document document;
+    tool::LwoObject object;
+    std::string error;
+    ASSERT_TRUE(tool::ParseLwo(ReadFile(lwo), "one.lwo", document, object, error)) << error;
+    EXPECT_EQ(object.layers.at(0).number, 1);
+    const std::string lwob = "FORM" + U4(4 + 20) + "LWOB" + Chunk("PNTS", F4(0) + F4(0) + F4(0));
+    ASSERT_TRUE(tool::ParseLwo(lwob, "old.lwo", document, object, error)) << error;
+    EXPECT_EQ(object.layers.at(0).number, 1);
+}
+
+// ---- assimp's LWO2 models --------------------------------------------------------
 
 // The foreground layer's chunks that the copies change: its geometry.
 bool IsGeometry(const std::string &id) {

@@ -246,7 +246,7 @@ TEST(Lwob, PolygonsDetailsAndCurvesRead) {
     ASSERT_TRUE(tool::ParseLwob(SampleLwob(), "s.lwo", document, object, warnings, error)) << error;
     ASSERT_EQ(object.layers.size(), 1u);
     const uint32_t layer = object.layers[0].documentLayer;
-    EXPECT_EQ(document.layer(layer).number, 0);
+    EXPECT_EQ(document.layer(layer).number, 1);
     EXPECT_EQ(document.layer(layer).pointCount(), 5u);
     EXPECT_EQ(Polygons(document, layer),
               (std::vector<std::vector<uint32_t>>{{0, 1, 2, 3}, {0, 1, 4}, {1, 2}, {2, 3, 4}, {0, 1, 2, 3}}));

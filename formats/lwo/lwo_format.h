@@ -82,7 +82,9 @@ std::string LwoSizeFault(LWID chunk, uint64_t size);
 // The same, as one string.
 bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error);
 
-// An object of one layer for a document layer that came from elsewhere.
+// An object of one layer for a document layer that came from elsewhere (an
+// OBJ mesh, a LightWave 5 object): its layer is number 1, as `info` and the
+// messages call it.
 LwoObject SingleLayerObject(uint32_t documentLayer);
 
 }  // namespace tool

@@ -16,8 +16,12 @@ namespace {
 using namespace lwo;
 using sim::IdText;
 
-// A LAYR body for layer 0: no flags, pivot at the origin, no name.
-std::string EmptyLayerBody() { return std::string(18, '\0'); }
+// A LAYR body: the number, no flags, pivot at the origin, no name.
+std::string EmptyLayerBody(int number = 0) {
+    std::string body(18, '\0');
+    body[0] = char(number >> 8), body[1] = char(number);
+    return body;
+}
 
 class LwoParser {
 public:
@@ -290,8 +294,8 @@ bool ReadLwo(const std::string &path, sim::Document &document, LwoObject &object
 LwoObject SingleLayerObject(uint32_t documentLayer) {
     LwoObject object;
     LwoLayer layer;
-    layer.number = 0;
-    layer.layr = EmptyLayerBody();
+    layer.number = 1;
+    layer.layr = EmptyLayerBody(layer.number);
     layer.documentLayer = documentLayer;
     object.layers.push_back(layer);
     return object;

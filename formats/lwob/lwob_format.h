@@ -22,7 +22,7 @@ inline constexpr LWID kCrvs = LWID_('C', 'R', 'V', 'S');
 // Whether `bytes` begin with the header of an IFF FORM of that type.
 bool IsForm(const std::string &bytes, LWID type);
 
-// Reads the object into a new layer (number 0) of `document`. False with
+// Reads the object into a new layer (number 1) of `document`. False with
 // `error` naming the file, the chunk and its byte offset. `warnings` hears
 // what the object holds that is not kept, each once, naming the file.
 bool ParseLwob(const std::string &bytes, const std::string &name, sim::Document &document, LwoObject &object,

@@ -59,7 +59,7 @@ bool LwobParser::Parse(std::vector<std::string> &warnings, std::string &error) {
         return error = name_ + ": the FORM's size " + std::to_string(size) + " runs past the end of the file (" +
                        std::to_string(bytes_.size()) + " bytes)",
                false;
-    layer_ = document_.AddLayer(sim::LayerRole::None, 0);
+    layer_ = document_.AddLayer(sim::LayerRole::None, 1);
     object_ = SingleLayerObject(layer_);
     const size_t end = size_t(size) + 8;
     for (size_t at = 12; at < end;) {
