@@ -1,11 +1,11 @@
-// The benchmark scenes of bench/mesh_arrays.h, added to a simulated
+// The benchmark scenes of testkit/mesh_arrays.h, added to a simulated
 // document: backgrounds "cube" and "rock", and a foreground of N selected
 // quads.
 #pragma once
 
 #include <string>
 
-#include "bench/mesh_arrays.h"
+#include "testkit/mesh_arrays.h"
 #include "sim/document/document.h"
 
 namespace bench {

@@ -17,6 +17,7 @@
 #include "sim/document/scene.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/obj/obj_format.h"
+#include "testkit/mesh_files.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ const Result &TheResult() {
 // A sink that keeps nothing: the writers' own cost, without the disk's.
 struct CountingSink {
     uint64_t bytes = 0;
-    tool::TextSink sink() {
+    tool::ContentSink sink() {
         return [this](std::string_view piece) {
             bytes += piece.size();
             benchmark::DoNotOptimize(piece.data());

@@ -8,7 +8,7 @@
 
 #include "bench/bench_scenes.h"
 #include "formats/obj/obj_format.h"
-#include "platform/output_file.h"
+#include "testkit/write_file.h"
 
 int main(int argc, char **argv) {
     if (argc != 3) return std::fprintf(stderr, "usage: quorvane-meshgen DIR TARGETS\n"), 2;
@@ -20,7 +20,7 @@ int main(int argc, char **argv) {
     bench::AddBackground(document, bg, "rock");
     std::string error;
     for (auto [layer, name] : {std::pair{fg, "targets.obj"}, std::pair{bg, "rock.obj"}}) {
-        auto write = [&, layer = layer](const tool::TextSink &sink) {
+        auto write = [&, layer = layer](const tool::ContentSink &sink) {
             return tool::WriteObj(document, layer, {}, sink);
         };
         if (!tool::WriteFileAtomically(dir + "/" + name, write, error))

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench/bench_scenes.h"
-#include "bench/mesh_arrays.h"
+#include "testkit/mesh_arrays.h"
 #include "bench/smoke_flag.h"
-#include "bench/store_host.h"
+#include "testkit/store_host.h"
 #include "bench/thin_host.h"
 #include "clone/activate.h"
 #include "clone/placement.h"

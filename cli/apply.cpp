@@ -17,9 +17,8 @@
 #include "cli/selection.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/lwo/lwo_surfaces.h"
-#include "formats/obj/obj_format.h"
+#include "cli/output_plan.h"
 #include "platform/output_files.h"
-#include "formats/output_formats.h"
 #include "picture/png_file.h"
 #include "platform/signals.h"
 
@@ -28,6 +27,9 @@ namespace tool {
 namespace {
 
 constexpr size_t kPiece = size_t(1) << 20;  // how much is written between two looks at the cancel button
+
+// The LWO2 format's row (an output or an input of LWO2 proper, not LWOB).
+bool IsLwo2(const MeshFormat *format) { return format == FormatNamed("lwo"); }
 
 int Fail(std::FILE *err, const std::string &what) {
     std::fprintf(err, "quorvane: %s\n", what.c_str());
@@ -61,17 +63,18 @@ struct Remarks {
 };
 
 // The readers' warnings, each naming its file.
-void ReportReading(const std::vector<const MeshInput *> &inputs, const Remarks &remarks) {
-    for (const MeshInput *input : inputs)
-        for (const std::string &warning : input->obj.warnings) remarks.Warn(warning);
+void ReportReading(const std::vector<const MeshFile *> &inputs, const Remarks &remarks) {
+    for (const MeshFile *input : inputs)
+        for (const std::string &warning : input->warnings) remarks.Warn(warning);
 }
 
 // The document layer of the named LAYR number, or of the layer at `position`
 // in file order when no number is named.
-bool PickLayer(const std::string &path, const MeshInput &input, std::optional<int> number, size_t position,
+bool PickLayer(const std::string &path, const MeshFile &input, std::optional<int> number, size_t position,
                const char *option, uint32_t &layer, int &layerNumber, std::string &error) {
     const std::string name = InputName(path);
-    if (number && !input.lwo) return error = name + " has no layers; " + option + " applies to LWO2 objects", false;
+    if (number && !input.format->numberedLayers)
+        return error = name + " has no layers; " + option + " applies to LWO2 objects", false;
     if (number) {
         const LwoLayer *found = input.object.Layer(*number);
         if (!found)
@@ -106,41 +109,26 @@ bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
     return true;
 }
 
-// Output 0: LWO2 (the foreground file's whole object) or OBJ (the foreground
-// layer, with the material libraries of both inputs, and the writer's
-// warnings about what OBJ could not hold).
-bool PrepareMesh(const sim::Document &document, uint32_t fg, const LwoObject &object,
-                 const std::vector<std::string> &mtllibs, MeshFormat format, OutputFiles &outputs,
-                 const RunHooks &hooks, ProgressLine &progress, std::vector<std::string> &warnings,
-                 std::string &error) {
-    std::string refusal;
+// Output 0: the mesh in its format, streamed to the output (every writer
+// checks what its format cannot hold before its first byte); the writer's
+// warnings about what it could not hold go to `report`.
+bool PrepareMesh(const MeshToWrite &mesh, const MeshFormat &format, OutputFiles &outputs, const RunHooks &hooks,
+                 ProgressLine &progress, WriteReport &report, std::string &error) {
     bool prepared = false;
     try {
-        if (format == MeshFormat::Lwo) {
-            // Streamed chunk by chunk: WriteLwo checks every limit before its first byte.
-            progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
-            prepared = outputs.Prepare(
-                0,
-                [&](const ContentSink &sink) {
-                    warnings.clear();
-                    return WriteLwo(document, object, Watched(sink, hooks, progress), refusal, &warnings);
-                },
-                error);
-        } else {
-            progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
-            prepared = outputs.Prepare(
-                0,
-                [&](const ContentSink &sink) {
-                    warnings.clear();
-                    return WriteObj(document, fg, mtllibs, Watched(sink, hooks, progress), &refusal, 0, &warnings);
-                },
-                error);
-        }
+        progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
+        prepared = outputs.Prepare(
+            0,
+            [&](const ContentSink &sink) {
+                report = {};
+                return format.write(mesh, Watched(sink, hooks, progress), report);
+            },
+            error);
     } catch (const std::bad_alloc &) {
         return error = "out of memory while writing " + outputs.Name(0), false;
     }
     progress.End();
-    if (!prepared && error.empty() && !refusal.empty()) error = outputs.Name(0) + ": " + refusal;
+    if (!prepared && error.empty() && !report.refusal.empty()) error = outputs.Name(0) + ": " + report.refusal;
     return prepared;
 }
 
@@ -231,8 +219,8 @@ bool CheckCopies(const Uncopied &uncopied, const CopyCount &made, const RunOptio
 
 // Runs the command on the scene in `host`, then prepares every output and
 // puts them in place together.
-int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput &fgInput, const MeshInput *bgFile,
-                  const std::vector<std::string> &mtllibs, const SceneNames &names, MeshFormat format,
+int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshFile &fgInput, const MeshFile *bgFile,
+                  const std::vector<std::string> &mtllibs, const SceneNames &names, const MeshFormat &format,
                   OutputFiles &outputs, const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     const Remarks remarks{err, options};
     ProgressLine progress(err, options.progress && !options.quiet);
@@ -276,8 +264,7 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
     if (!CheckCopies(uncopied, made, options, err, remarks)) return kExitFailed;
 
     std::unique_ptr<LwoObject> extended;
-    if (format == MeshFormat::Lwo && bgFile && bgFile->format == InputFormat::Lwo2 &&
-        fgInput.format == InputFormat::Lwo2) {
+    if (IsLwo2(&format) && bgFile && IsLwo2(bgFile->format) && IsLwo2(fgInput.format)) {
         try {
             extended = WithBackgroundSurfaces(host.document, layers.fg, uint32_t(polygonsBefore), fgInput.object,
                                               bgFile->object, remarks);
@@ -286,15 +273,15 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshInput
         }
     }
     std::string error;
-    std::vector<std::string> writeWarnings;
+    WriteReport written;
     const bool picture = outputs.size() > 1;
-    if (!PrepareMesh(document, layers.fg, extended ? *extended : fgInput.object, mtllibs, format, outputs, hooks,
-                     progress, writeWarnings, error) ||
+    const MeshToWrite mesh{document, layers.fg, extended ? *extended : fgInput.object, mtllibs};
+    if (!PrepareMesh(mesh, format, outputs, hooks, progress, written, error) ||
         (picture && !PreparePicture(document, layers.fg, polygonsBefore, outputs, hooks, progress, error)))
         return CancelRequested(hooks) ? ReportCancelled(err) : Fail(err, error + "; nothing written");
     if (CancelRequested(hooks)) return ReportCancelled(err);
     if (!outputs.Commit(error)) return Fail(err, error);
-    for (const std::string &warning : writeWarnings) remarks.Warn(outputs.Name(0) + ": " + warning);
+    for (const std::string &warning : written.warnings) remarks.Warn(outputs.Name(0) + ": " + warning);
     if (!options.quiet)
         std::fprintf(err, "quorvane: %s: %s and %s added in %.3f s; wrote %s%s%s\n",
                      Counted(made.copies, "copy", "copies").c_str(), Counted(made.points, "point").c_str(),
@@ -309,7 +296,7 @@ bool AnySelected(const sim::Document &document, uint32_t layer) {
     return false;
 }
 
-bool LoadShowingProgress(const std::string &path, const RunOptions &options, sim::Document &document, MeshInput &input,
+bool LoadShowingProgress(const std::string &path, const RunOptions &options, sim::Document &document, MeshFile &input,
                          ProgressLine &progress, std::string &error) {
     progress.Begin("reading " + InputName(path));
     const bool loaded = LoadMesh(path, options.maxInputBytes, document, input, error, [&](uint64_t bytes) {
@@ -325,7 +312,7 @@ bool LoadShowingProgress(const std::string &path, const RunOptions &options, sim
 int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     // Everything that can be refused without reading is refused first.
     OutputFiles outputs;
-    MeshFormat format = MeshFormat::Obj;
+    const MeshFormat *format = nullptr;
     std::string error;
     if (!PlanMeshOutput(options.output, options.format, outputs, format, error) ||
         (!options.picture.empty() && !PlanPictureOutput(options.picture, outputs, error)))
@@ -342,7 +329,7 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
 
     sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
     sim::Document &document = host.document;
-    MeshInput fgInput, bgInput;
+    MeshFile fgInput, bgInput;
     {
         ProgressLine progress(err, options.progress && !options.quiet);
         if (!LoadShowingProgress(options.foreground, options, document, fgInput, progress, error))
@@ -351,7 +338,7 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
             return Fail(err, error);
     }
     const std::string &bgPath = oneFile ? options.foreground : options.background;
-    const MeshInput &bgSource = oneFile ? fgInput : bgInput;
+    const MeshFile &bgSource = oneFile ? fgInput : bgInput;
 
     sim::TwoLayers layers{0, 0};
     SceneNames names{InputName(options.foreground), InputName(bgPath), 1, 1, oneFile, options.select, {}};
@@ -374,15 +361,15 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
         if (options.strict) return Fail(err, range + " (refused under --strict)");
         remarks.Warn(range);
     }
-    std::vector<MtllibSource> libraries{{options.foreground, &fgInput.obj.mtllibs}};
-    if (!oneFile) libraries.push_back({options.background, &bgInput.obj.mtllibs});
+    std::vector<MtllibSource> libraries{{options.foreground, &fgInput.mtllibs}};
+    if (!oneFile) libraries.push_back({options.background, &bgInput.mtllibs});
     return CloneAndWrite(host, layers, fgInput, oneFile ? nullptr : &bgInput, ResultMtllibs(libraries, options.output),
-                         names, format, outputs, options, err, hooks);
+                         names, *format, outputs, options, err, hooks);
 }
 
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     OutputFiles outputs;
-    MeshFormat format = MeshFormat::Obj;
+    const MeshFormat *format = nullptr;
     std::string error;
     if (!PlanMeshOutput(options.output, options.format, outputs, format, error)) return Fail(err, error);
     // The picture goes beside a mesh file; a stream or device has no "beside".
@@ -393,10 +380,10 @@ int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     sim::Host host({sim::HandleScheme::Ascending, /*journal=*/false});
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
     BuildDemoScene(host.document, layers.fg, layers.bg);
-    MeshInput fgInput;
+    MeshFile fgInput;
     fgInput.object = SingleLayerObject(layers.fg);
     const SceneNames names{"the demo's foreground", "the demo's background", 1, 1, false, "all", {}};
-    return CloneAndWrite(host, layers, fgInput, nullptr, {}, names, format, outputs, options, err, hooks);
+    return CloneAndWrite(host, layers, fgInput, nullptr, {}, names, *format, outputs, options, err, hooks);
 }
 
 }  // namespace tool

@@ -22,7 +22,7 @@ struct RunOptions {
     std::optional<int> fgLayer, bgLayer;  // LAYR numbers in LWO2 objects
     std::string select = "all";
     std::string picture;  // a PNG of the result, when set
-    std::string format;   // "obj" or "lwo": the mesh format for an output whose name has no .obj or .lwo
+    std::string format;   // a written format's name (formats/mesh_format.h), for an output whose name says none
     uint64_t maxInputBytes = kDefaultMaxInputBytes;  // each input larger than this is refused
     bool quiet = false;                              // no progress, warnings or summary; errors still show
     bool verbose = false;                            // notes too

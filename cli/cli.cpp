@@ -5,6 +5,7 @@
 #include "platform/byte_size.h"
 #include "cli/help_text.h"
 #include "cli/info.h"
+#include "formats/mesh_format.h"
 
 namespace tool {
 
@@ -59,8 +60,10 @@ int ParseOptions(const std::vector<std::string> &args, std::FILE *out, std::FILE
         else if (!info && arg == "--png") ok = value(options.picture);
         else if (!info && arg == "--format") {
             ok = value(options.format);
-            if (ok && options.format != "obj" && options.format != "lwo")
-                return Usage(err, command, "--format takes obj or lwo, not \"" + options.format + "\"");
+            const MeshFormat *format = FormatNamed(options.format);
+            if (ok && (!format || !format->write))
+                return Usage(err, command,
+                             "--format takes " + WrittenNames(", ", " or ") + ", not \"" + options.format + "\"");
         } else if (apply && arg == "--fg") ok = value(options.foreground);
         else if (apply && arg == "--bg") ok = value(options.background);
         else if (apply && arg == "--select") ok = value(options.select);

@@ -1,6 +1,10 @@
 #include "cli/help_text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "formats/mesh_format.h"
 
 namespace tool {
 
@@ -22,7 +26,7 @@ const CommandText kTexts[] = {
      "  --fg FILE             the foreground: the polygons that receive the copies\n"
      "  --bg FILE             the background: the mesh that is copied\n"
      "  OBJECT.lwo            one LWO2 object holding both layers (in place of --fg/--bg)\n"
-     "  -o, --output FILE     the result (.obj or .lwo; \"-\" is standard output)\n"
+     "  -o, --output FILE     the result ({extensions}; \"-\" is standard output)\n"
      "  --select all          every foreground polygon (the default)\n"
      "  --select surface:NAME the polygons of one surface (usemtl NAME)\n"
      "  --select poly:0,4,7-9 the polygons at these 0-based indexes, in file order\n"
@@ -32,8 +36,8 @@ const CommandText kTexts[] = {
      "                        object, or the first layer of the --bg file\n"
      "  --png PICTURE.png     also draw the result: the copies in a colour per surface,\n"
      "                        the foreground's own polygons in grey (1280 x 800)\n"
-     "  --format obj|lwo      the mesh format where the name of -o does not say it\n"
-     "                        (standard output, a device, a FIFO, a name without .obj or .lwo)\n"
+     "  {--format}the mesh format where the name of -o does not say it\n"
+     "                        (standard output, a device, a FIFO, a name without {extensions})\n"
      "  --max-input-size SIZE refuse an input larger than SIZE, such as 512M or 8G\n"
      "                        (default 4G)\n"
      "  --strict              a selected polygon that gets no copy, or a run of no copies,\n"
@@ -46,10 +50,11 @@ const CommandText kTexts[] = {
      "polygon. A selected polygon without a normal (no area, fewer than three points,\n"
      "coordinates too large to measure) gets no copy; the tool warns of each such.\n"},
     {"info", "  quorvane info [--json] FILE...\n",
-     "Shows what each mesh file (OBJ or LWO2) holds, as the command would see it:\n"
+     "Shows what each mesh file holds, as the command would see it:\n"
      "its layers (LAYR number, name, parent, points, polygons by type), its surfaces\n"
      "with their polygon counts, and its vertex maps (type, name, dimension, how many\n"
      "points hold a value and how many polygon corners hold one of their own).\n"
+     "It reads {titles} files, each told by its content.\n"
      "\n"
      "  --json                one JSON document: {\"files\": [...]}\n"
      "  --max-input-size SIZE refuse an input larger than SIZE (default 4G)\n"
@@ -59,9 +64,9 @@ const CommandText kTexts[] = {
      "and writes OUT.obj (default quorvane-demo.obj) and, for a file, a picture\n"
      "beside it (OUT.png) unless --png names another.\n"
      "\n"
-     "  -o, --output FILE     the result (.obj or .lwo; \"-\" is standard output)\n"
+     "  -o, --output FILE     the result ({extensions}; \"-\" is standard output)\n"
      "  --png PICTURE.png     the picture\n"
-     "  --format obj|lwo      the mesh format where the name of -o does not say it\n"
+     "  {--format}the mesh format where the name of -o does not say it\n"
      "  --strict, -q/--quiet, -v/--verbose   as for apply\n"},
     {"help", "  quorvane help [COMMAND]\n",
      "Shows the overview, or one command's help (the same as COMMAND --help).\n"},
@@ -75,10 +80,12 @@ const CommandText *Find(const std::string &command) {
 
 const char kFilesAndStatus[] =
     "OBJ and LWO2 files mix freely; the output's format follows the extension of -o\n"
-    "(.obj or .lwo), the picture's is .png. An LWO2 output holds the foreground file's\n"
+    "({extensions}), the picture's is .png. An LWO2 output holds the foreground file's\n"
     "whole object, its foreground layer with the copies; positions are stored as\n"
     "32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg, the\n"
     "lone object or an info FILE) or writes standard output (as -o or --png).\n"
+    "\n"
+    "{formats}"
     "\n"
     "Every output is prepared in full and put in place only when all of them are\n"
     "complete: an existing file is replaced at once, keeping its mode and owner (and\n"
@@ -98,6 +105,65 @@ const char kFilesAndStatus[] =
     "  130      cancelled by Ctrl-C (SIGINT); nothing written\n"
     "  128+N    cancelled by signal N (SIGTERM: 143, SIGHUP: 129); nothing written\n";
 
+constexpr size_t kOptionColumn = 24;  // where an option's description starts
+constexpr size_t kWidth = 80;
+
+// `text` cut into lines of at most kWidth columns at spaces, each after
+// `indent` (the first after `first`).
+std::string Wrapped(const std::string &first, const std::string &text, const std::string &indent) {
+    std::string wrapped, line = first;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
+            wrapped += line + "\n";
+            line = indent;
+        } else if (line.size() > indent.size() || line.size() > first.size()) {
+            line += " ";
+        }
+        line += word;
+        at = end + 1;
+    }
+    return wrapped + line + "\n";
+}
+
+// The mesh formats of the table, one entry each: what the tool does with
+// them and what a written file cannot hold.
+std::string FormatsText() {
+    std::string text = "Mesh formats (an input is read by its content, whatever its name):\n";
+    for (const MeshFormat *format : MeshFormats()) {
+        std::string entry = std::string(format->title) + " (" + format->name;
+        for (std::string_view extension : format->extensions)
+            if (!extension.empty()) entry += ", " + std::string(extension);
+        entry += "):";
+        std::string what = format->read && format->write ? "read and written" : format->read ? "read" : "written";
+        if (format->write && format->cannotHold) what += "; not held: " + std::string(format->cannotHold);
+        text += Wrapped("  " + entry, what, "      ");
+    }
+    return text;
+}
+
+// The help's words with the table's formats in place of {extensions} (the
+// written extensions), {titles} (the read formats), {--format} (the option
+// with its values, padded to the description column) and {formats} (the
+// list of formats).
+std::string Expanded(std::string text) {
+    std::string option = "--format " + WrittenNames("|", "|");
+    option.resize(std::max(option.size() + 1, kOptionColumn - 2), ' ');
+    const std::pair<const char *, std::string> fields[] = {
+        {"{extensions}", WrittenExtensions(", ", " or ")},
+        {"{titles}", ReadTitles(", ", " and ")},
+        {"{--format}", option},
+        {"{formats}", FormatsText()},
+    };
+    for (const auto &[field, value] : fields)
+        for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))
+            text.replace(at, std::strlen(field), value);
+    return text;
+}
+
 }  // namespace
 
 bool IsCommand(const std::string &name) { return Find(name) != nullptr; }
@@ -110,7 +176,7 @@ std::string CommandUsage(const std::string &command) {
 std::string CommandHelp(const std::string &command) {
     const CommandText *text = Find(command);
     if (!text) return std::string();
-    return CommandUsage(command) + "\n" + text->details;
+    return CommandUsage(command) + "\n" + Expanded(text->details);
 }
 
 std::string OverviewHelp() {
@@ -119,9 +185,9 @@ std::string OverviewHelp() {
     help += "  quorvane --help | --version\n\n";
     for (const CommandText &text : kTexts) {
         if (std::strcmp(text.name, "help") == 0) continue;
-        help += "quorvane " + std::string(text.name) + ":\n" + text.details + "\n";
+        help += "quorvane " + std::string(text.name) + ":\n" + Expanded(text.details) + "\n";
     }
-    return help + kFilesAndStatus;
+    return help + Expanded(kFilesAndStatus);
 }
 
 }  // namespace tool

@@ -35,7 +35,7 @@ struct LayerSummary {
 
 struct FileSummary {
     std::string name;
-    InputFormat format = InputFormat::Obj;
+    const MeshFormat *format = nullptr;
     uint64_t bytes = 0;
     std::vector<LayerSummary> layers;
 };
@@ -99,7 +99,7 @@ std::string ByType(const LayerSummary &layer) {
 }
 
 std::string Text(const FileSummary &file) {
-    std::string text = file.name + ": " + InputFormatName(file.format) + ", " + Counted(file.bytes, "byte") + ", " +
+    std::string text = file.name + ": " + file.format->title + ", " + Counted(file.bytes, "byte") + ", " +
                        Counted(file.layers.size(), "layer") + "\n";
     for (const LayerSummary &layer : file.layers) {
         text += "  layer " + std::to_string(layer.number);
@@ -117,13 +117,8 @@ std::string Text(const FileSummary &file) {
     return text;
 }
 
-// "obj", "lwo" (LWO2) or "lwob".
-const char *JsonFormat(InputFormat format) {
-    return format == InputFormat::Lwo2 ? "lwo" : format == InputFormat::Lwob ? "lwob" : "obj";
-}
-
 std::string Json(const FileSummary &file) {
-    std::string json = "{\"file\":" + JsonString(file.name) + ",\"format\":\"" + JsonFormat(file.format) +
+    std::string json = "{\"file\":" + JsonString(file.name) + ",\"format\":\"" + file.format->name +
                        "\",\"bytes\":" + std::to_string(file.bytes) + ",\"layers\":[";
     for (size_t l = 0; l < file.layers.size(); ++l) {
         const LayerSummary &layer = file.layers[l];
@@ -158,17 +153,18 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
     std::vector<FileSummary> files;
     for (const std::string &path : options.files) {
         sim::Document document;
-        MeshInput input;
+        MeshFile input;
         std::string error;
         if (!LoadMesh(path, options.maxInputBytes, document, input, error)) {
             std::fprintf(err, "quorvane: %s\n", error.c_str());
             return kExitFailed;
         }
         if (!options.quiet)
-            for (const std::string &warning : input.obj.warnings)
+            for (const std::string &warning : input.warnings)
                 if (!IsNormalsNote(warning)) std::fprintf(err, "quorvane: warning: %s\n", warning.c_str());
         FileSummary file{InputName(path), input.format, input.bytes, {}};
-        for (const LwoLayer &layer : input.object.layers) file.layers.push_back(Summarise(document, layer, input.lwo));
+        for (const LwoLayer &layer : input.object.layers)
+            file.layers.push_back(Summarise(document, layer, input.format->numberedLayers));
         files.push_back(std::move(file));
     }
     std::string shown;

@@ -7,6 +7,7 @@
 
 #include "sim/document/document.h"
 #include "formats/lwo/lwo_format.h"
+#include "testkit/mesh_files.h"
 
 // Null when the promises hold for `bytes`; otherwise what broke.
 inline const char *CheckLwoBytes(const std::string &bytes) {

@@ -8,6 +8,7 @@
 
 #include "sim/document/document.h"
 #include "formats/obj/obj_format.h"
+#include "testkit/mesh_files.h"
 
 // The document's description without maps that hold no value: OBJ has no way
 // to write a map without values (`vt` lines no face uses make one).

@@ -4,19 +4,10 @@
 #include <new>
 #include <utility>
 
-#include "platform/input_file.h"
-#include "platform/output_file.h"
-
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#include <stb_image.h>
 
 namespace tool {
 
@@ -54,32 +45,6 @@ bool EncodePng(const Image &image, std::string &bytes, std::string &error) {
     if (buffer.outOfMemory) return error = "out of memory while encoding the picture", false;
     if (!encoded) return error = "the picture cannot be encoded", false;
     bytes = std::move(buffer.bytes);
-    return true;
-}
-
-bool WritePng(const std::string &path, const Image &image, std::string &error) {
-    std::string bytes;
-    if (!EncodePng(image, bytes, error)) return error = path + ": " + error, false;
-    return WriteFileAtomically(
-        path, [&](const ContentSink &sink) { return sink(bytes); }, error);
-}
-
-bool ReadPng(const std::string &path, Image &image, std::string &error) {
-    std::string bytes;
-    if (!ReadInputFile(path, kDefaultMaxInputBytes, bytes, error)) return false;
-    const auto *data = reinterpret_cast<const stbi_uc *>(bytes.data());
-    const int length = int(bytes.size());
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels))
-        return error = path + ": not a readable PNG", false;
-    if (channels != kChannels || stbi_is_16_bit_from_memory(data, length))
-        return error = path + ": not an 8-bit RGB PNG", false;
-    stbi_uc *pixels = stbi_load_from_memory(data, length, &width, &height, &channels, kChannels);
-    if (!pixels) return error = path + ": not a readable PNG", false;
-    image.width = width;
-    image.height = height;
-    image.rgb.assign(pixels, pixels + size_t(width) * size_t(height) * kChannels);
-    stbi_image_free(pixels);
     return true;
 }
 

@@ -12,9 +12,5 @@ namespace tool {
 
 // The image as the bytes of an 8-bit RGB PNG. False with `error`.
 bool EncodePng(const Image &image, std::string &bytes, std::string &error);
-// Writes the image as an 8-bit RGB PNG, atomically. False with `error`.
-bool WritePng(const std::string &path, const Image &image, std::string &error);
-// Reads an 8-bit RGB PNG (for tests and checks). False with `error`.
-bool ReadPng(const std::string &path, Image &image, std::string &error);
 
 }  // namespace tool

@@ -17,20 +17,15 @@
 // are UTF-8, and the same file is told by its volume and file index.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "platform/content_sink.h"
 
 namespace tool {
 
-// Receives the contents in pieces; false when they cannot be written.
-using ContentSink = std::function<bool(std::string_view piece)>;
-// Produces the contents into the sink; false when the sink or the producer failed.
-using ContentWriter = std::function<bool(const ContentSink &sink)>;
-
-// What the platform knows of one planned output (tools/platform/output_files_*.cpp).
+// What the platform knows of one planned output (platform/output_files_*.cpp).
 struct PlannedOutput;
 
 class OutputFiles {

@@ -9,6 +9,7 @@
 
 #include "formats/lwo/lwo_format.h"
 #include "formats/obj/obj_format.h"
+#include "testkit/mesh_files.h"
 
 namespace {
 

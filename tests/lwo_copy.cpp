@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "formats/lwo/lwo_format.h"
+#include "testkit/mesh_files.h"
 
 int main(int argc, char **argv) {
     if (argc != 3) return std::fprintf(stderr, "usage: lwo-copy IN.lwo OUT.lwo\n"), 2;

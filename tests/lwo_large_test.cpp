@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "formats/lwo/lwo_format.h"
+#include "testkit/mesh_files.h"
 
 namespace {
 

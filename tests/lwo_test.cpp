@@ -14,6 +14,7 @@
 #include "tests/seamed_mesh.h"
 #include "cli/cli.h"
 #include "formats/lwo/lwo_format.h"
+#include "testkit/mesh_files.h"
 
 namespace fs = std::filesystem;
 

@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "formats/lwo/lwo_format.h"
+#include "testkit/mesh_files.h"
 #include "formats/obj/obj_format.h"
 #include "sim/document/document.h"
 

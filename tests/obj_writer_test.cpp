@@ -10,13 +10,14 @@
 
 #include "tests/seamed_mesh.h"
 #include "formats/obj/obj_format.h"
+#include "testkit/mesh_files.h"
 
 namespace {
 
 // What a sink was given, piece by piece.
 struct Pieces {
     std::vector<std::string> pieces;
-    tool::TextSink Sink() {
+    tool::ContentSink Sink() {
         return [this](std::string_view piece) {
             pieces.emplace_back(piece);
             return true;

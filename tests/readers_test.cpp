@@ -21,6 +21,7 @@
 #include "formats/lwo/lwo_format.h"
 #include "formats/lwob/lwob_format.h"
 #include "formats/obj/obj_format.h"
+#include "testkit/mesh_files.h"
 
 namespace fs = std::filesystem;
 
@@ -176,7 +177,7 @@ void ExpectCounts(const ModelCount &model) {
     const fs::path path = kAssimpModels / model.file;
     ASSERT_TRUE(fs::exists(path)) << path << ": install assimp-testmodels (script/bootstrap does)";
     sim::Document document;
-    tool::MeshInput input;
+    tool::MeshFile input;
     std::string error;
     ASSERT_TRUE(tool::LoadMesh(path.string(), tool::kDefaultMaxInputBytes, document, input, error)) << error;
     ASSERT_EQ(input.object.layers.size(), 1u) << model.file;
@@ -386,24 +387,25 @@ TEST(InputFormat, TheContentDecidesNotTheName) {
     struct Case {
         const char *name;
         std::string bytes;
-        tool::InputFormat format;
+        std::string format;  // the title of the table's row that reads it
         uint32_t points, polygons;
     } cases[] = {
-        {"object.bin", SmallLwo2(), tool::InputFormat::Lwo2, 5, 1},
-        {"object.obj", SmallLwo2(), tool::InputFormat::Lwo2, 5, 1},
-        {"object", SampleLwob(), tool::InputFormat::Lwob, 5, 5},
-        {"old.obj", SampleLwob(), tool::InputFormat::Lwob, 5, 5},
-        {"mesh.lwo", obj, tool::InputFormat::Obj, 4, 1},
-        {"mesh.txt", obj, tool::InputFormat::Obj, 4, 1},
+        {"object.bin", SmallLwo2(), "LWO2", 5, 1},
+        {"object.obj", SmallLwo2(), "LWO2", 5, 1},
+        {"object", SampleLwob(), "LWOB", 5, 5},
+        {"old.obj", SampleLwob(), "LWOB", 5, 5},
+        {"mesh.lwo", obj, "OBJ", 4, 1},
+        {"mesh.txt", obj, "OBJ", 4, 1},
     };
     for (const Case &c : cases) {
         sim::Document document;
-        tool::MeshInput input;
+        tool::MeshFile input;
         std::string error;
         ASSERT_TRUE(tool::LoadMesh(folder.Write(c.name, c.bytes), tool::kDefaultMaxInputBytes, document, input, error))
             << c.name << ": " << error;
-        EXPECT_EQ(input.format, c.format) << c.name;
-        EXPECT_EQ(input.lwo, c.format != tool::InputFormat::Obj) << c.name;
+        ASSERT_NE(input.format, nullptr) << c.name;
+        EXPECT_EQ(input.format->title, c.format) << c.name;
+        EXPECT_EQ(input.format->numberedLayers, c.format != "OBJ") << c.name;
         ASSERT_EQ(input.object.layers.size(), 1u) << c.name;
         const sim::Layer &layer = document.layer(input.object.layers[0].documentLayer);
         EXPECT_EQ(layer.pointCount(), c.points) << c.name;
@@ -425,7 +427,7 @@ TEST(InputFormat, WhatIsNoObjectIsRefusedSayingWhy) {
     };
     for (const Case &c : cases) {
         sim::Document document;
-        tool::MeshInput input;
+        tool::MeshFile input;
         std::string error;
         const std::string path = folder.Write(c.name, c.bytes);
         EXPECT_FALSE(tool::LoadMesh(path, tool::kDefaultMaxInputBytes, document, input, error)) << c.name;

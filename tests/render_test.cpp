@@ -8,7 +8,7 @@
 
 #include "sim/document/scene.h"
 #include "cli/cli.h"
-#include "picture/png_file.h"
+#include "testkit/png_read.h"
 #include "picture/render.h"
 
 namespace {

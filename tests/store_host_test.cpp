@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "bench/mesh_arrays.h"
-#include "bench/store_host.h"
+#include "testkit/mesh_arrays.h"
+#include "testkit/store_host.h"
 #include "clone/activate.h"
 #include "clone/placement.h"
 

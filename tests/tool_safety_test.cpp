@@ -25,6 +25,8 @@
 #include "tests/tool_fixture.h"
 #include "platform/byte_size.h"
 #include "formats/lwo/lwo_format.h"
+#include "formats/obj/obj_format.h"
+#include "testkit/mesh_files.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;

@@ -11,6 +11,7 @@
 #include "sim/document/scene.h"
 #include "cli/cli.h"
 #include "formats/obj/obj_format.h"
+#include "testkit/mesh_files.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "sim/document/text.h"
-#include "platform/input_file.h"
 #include "formats/lwo_cursor.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/lwob/lwob_format.h"
@@ -281,16 +280,6 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
     return LwoParser(bytes, name, document, object).Parse(error);
 }
 
-bool ReadLwo(const std::string &path, sim::Document &document, LwoObject &object, std::string &error) {
-    std::string bytes;
-    if (!ReadInputFile(path, kDefaultMaxInputBytes, bytes, error)) return false;
-    try {
-        return ParseLwo(bytes, InputName(path), document, object, error);
-    } catch (const std::bad_alloc &) {
-        return error = OutOfMemoryReading(path), false;
-    }
-}
-
 LwoObject SingleLayerObject(uint32_t documentLayer) {
     LwoObject object;
     LwoLayer layer;
@@ -299,6 +288,17 @@ LwoObject SingleLayerObject(uint32_t documentLayer) {
     layer.documentLayer = documentLayer;
     object.layers.push_back(layer);
     return object;
+}
+
+}  // namespace tool
+
+namespace tool {
+
+bool IsIffForm(std::string_view bytes) { return bytes.starts_with("FORM"); }
+
+bool ReadLwoMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
+                 std::string &error) {
+    return ParseLwo(bytes, name, document, file.object, error);
 }
 
 }  // namespace tool

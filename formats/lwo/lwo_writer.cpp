@@ -89,7 +89,7 @@ void PutBigEndian(char *at, Unsigned value) {
 class StreamingOut {
 public:
     static constexpr bool kCounting = false;
-    StreamingOut(const ChunkSizes &sizes, const TextSink &sink)
+    StreamingOut(const ChunkSizes &sizes, const ContentSink &sink)
         : sizes_(sizes), sink_(sink), buffer_(new char[kBuffer]) {}
 
     // False when the first walk left this chunk out: the caller skips it.
@@ -172,7 +172,7 @@ private:
     }
 
     const ChunkSizes &sizes_;
-    const TextSink &sink_;
+    const ContentSink &sink_;
     std::unique_ptr<char[]> buffer_;
     char *at_ = buffer_.get();
     size_t next_ = 0;
@@ -510,9 +510,8 @@ public:
     // Polygons whose OBJ object name was left out; after Plan.
     uint64_t objectNames() const { return objectNames_; }
     // The FORM's whole size, header included; after Plan.
-    uint64_t fileSize() const { return 12 + sizes_.total; }
 
-    bool Stream(const TextSink &sink, std::string &error) {
+    bool Stream(const ContentSink &sink, std::string &error) {
         StreamingOut out(sizes_, sink);
         out.Raw4(kForm);
         out.Raw4(uint32_t(4 + sizes_.total));
@@ -558,7 +557,7 @@ std::string LwoSizeFault(LWID chunk, uint64_t size) {
            std::to_string(size) + " bytes: LWO2 sizes are 32-bit, at most 4294967295 (4 GiB)";
 }
 
-bool WriteLwo(const sim::Document &document, const LwoObject &object, const TextSink &sink, std::string &error,
+bool WriteLwo(const sim::Document &document, const LwoObject &object, const ContentSink &sink, std::string &error,
               std::vector<std::string> *warnings) {
     LwoWriter writer(document, object);
     if (!writer.Plan(error) || !writer.Stream(sink, error)) return false;
@@ -568,12 +567,12 @@ bool WriteLwo(const sim::Document &document, const LwoObject &object, const Text
     return true;
 }
 
-bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error) {
-    LwoWriter writer(document, object);
-    if (!writer.Plan(error)) return false;
-    bytes.clear();
-    bytes.reserve(size_t(writer.fileSize()));
-    return writer.Stream([&](std::string_view piece) { return bytes.append(piece), true; }, error);
+}  // namespace tool
+
+namespace tool {
+
+bool WriteLwoMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report) {
+    return WriteLwo(mesh.document, mesh.object, sink, report.refusal, &report.warnings);
 }
 
 }  // namespace tool

@@ -180,3 +180,14 @@ bool ParseLwob(const std::string &bytes, const std::string &name, sim::Document 
 }
 
 }  // namespace tool
+
+namespace tool {
+
+bool IsLwobForm(std::string_view bytes) { return IsForm(std::string(bytes.substr(0, 12)), lwob::kLwob); }
+
+bool ReadLwobMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
+                  std::string &error) {
+    return ParseLwob(bytes, name, document, file.object, file.warnings, error);
+}
+
+}  // namespace tool

@@ -5,7 +5,8 @@
 // colours (`v x y z r g b [a]`) become the map "Color" (RGB of dimension 3,
 // RGBA of 4), as points' own values. Groups (`g`) become PART tags and
 // smoothing groups (`s`) SMGP tags, as Modeler keeps them; an `o` name is a
-// tag of its own (kObjectTag), which only OBJ can give back.
+// tag of its own (kObjectTag, formats/lwo/lwo_object.h), which only OBJ can
+// give back.
 #pragma once
 
 #include <functional>
@@ -13,33 +14,27 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/mesh_format.h"
 #include "sim/document/document.h"
 
 namespace tool {
 
 inline constexpr const char *kUVMapName = "UV";
 inline constexpr const char *kColorMapName = "Color";
-inline constexpr LWID kPartTag = LWID_('P', 'A', 'R', 'T'), kSmoothingTag = LWID_('S', 'M', 'G', 'P');
-inline constexpr LWID kObjectTag = LWID_('O', 'B', 'J', 'O');
 
 struct ObjInfo {
     std::vector<std::string> mtllibs;   // `mtllib` lines, as written
     std::vector<std::string> warnings;  // each once, for the user
 };
 
-// Reads `path` ("-": standard input) into `layer`. On error returns false
-// with `error` naming the file and line (or the reason it could not be read:
-// platform/input_file.h); the document may then hold part of the file.
-bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error);
-// Same, from text already in memory; `name` stands for the file in messages.
+// Reads the OBJ text into `layer`; `name` stands for the file in messages.
+// On error returns false with `error` naming the file and line; the document
+// may then hold part of the file.
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info,
               std::string &error);
 
-// Receives the text in pieces of a few hundred kilobytes, in order, always
-// on the thread that started the write.
-using TextSink = std::function<bool(std::string_view piece)>;
-
-// Writes the layer as OBJ: the mtllib lines, its points in document order
+// Writes the layer as OBJ to `sink`, in pieces of a few hundred kilobytes:
+// the mtllib lines, its points in document order
 // (with their colour, from the first RGB or RGBA map holding point values),
 // then its polygons with v/vt corners (`p` for one corner, `l` for two, `f`
 // for more; one without corners is left out), each distinct UV as a `vt`
@@ -58,10 +53,12 @@ using TextSink = std::function<bool(std::string_view piece)>;
 // vertex maps, polygon tags other than one group, smoothing group and object
 // name, polygons not faces, polygons without corners.
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const TextSink &sink, std::string *refusal = nullptr, unsigned threads = 0,
+              const ContentSink &sink, std::string *refusal = nullptr, unsigned threads = 0,
               std::vector<std::string> *warnings = nullptr);
-// The same, as one string (empty on a refusal).
-std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-                      std::string *refusal = nullptr, std::vector<std::string> *warnings = nullptr);
+// OBJ in the shape of every format (formats/mesh_format.h): text that no
+// other format claims reads as OBJ; the written mesh is the layer alone.
+bool ReadObjMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
+                 std::string &error);
+bool WriteObjMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
 
 }  // namespace tool

@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "sim/document/text.h"
-#include "platform/input_file.h"
 #include "formats/obj/obj_format.h"
 #include "formats/obj/obj_text.h"
 
@@ -406,14 +405,19 @@ bool ParseObj(const std::string &text, const std::string &name, sim::Document &d
     return ObjParser(name, document, layer, info).Parse(body, error);
 }
 
-bool ReadObj(const std::string &path, sim::Document &document, uint32_t layer, ObjInfo &info, std::string &error) {
-    std::string text;
-    if (!ReadInputFile(path, kDefaultMaxInputBytes, text, error)) return false;
-    try {
-        return ParseObj(text, InputName(path), document, layer, info, error);
-    } catch (const std::bad_alloc &) {
-        return error = OutOfMemoryReading(path), false;
-    }
+}  // namespace tool
+
+namespace tool {
+
+bool ReadObjMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
+                 std::string &error) {
+    const uint32_t layer = document.AddLayer(sim::LayerRole::None);
+    file.object = SingleLayerObject(layer);
+    ObjInfo info;
+    const bool read = ParseObj(bytes, name, document, layer, info, error);
+    file.mtllibs = std::move(info.mtllibs);
+    file.warnings = std::move(info.warnings);
+    return read;
 }
 
 }  // namespace tool

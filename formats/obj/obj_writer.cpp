@@ -563,7 +563,7 @@ void ObjWriter::FormatFaces(Block &block) const {
 }  // namespace
 
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const TextSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings) {
+              const ContentSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings) {
     std::string header;
     ObjWriter writer(document, layer);
     if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal) || !writer.SurveyTags(refusal) ||
@@ -584,14 +584,13 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
     return written;
 }
 
-std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-                      std::string *refusal, std::vector<std::string> *warnings) {
-    std::string text;
-    if (!WriteObj(
-            document, layer, mtllibs, [&](std::string_view piece) { return text.append(piece), true; }, refusal, 0,
-            warnings))
-        text.clear();
-    return text;
+}  // namespace tool
+
+namespace tool {
+
+bool WriteObjMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report) {
+    report.warnings.clear();
+    return WriteObj(mesh.document, mesh.layer, mesh.mtllibs, sink, &report.refusal, mesh.threads, &report.warnings);
 }
 
 }  // namespace tool

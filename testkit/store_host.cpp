@@ -1,4 +1,4 @@
-#include "bench/store_host.h"
+#include "testkit/store_host.h"
 
 #include <cstring>
 #include <new>

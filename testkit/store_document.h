@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bench/mesh_arrays.h"
+#include "testkit/mesh_arrays.h"
 #include "host/lwhost.h"
 
 namespace bench {

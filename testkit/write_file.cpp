@@ -1,4 +1,4 @@
-#include "platform/output_file.h"
+#include "testkit/write_file.h"
 
 namespace tool {
 

@@ -1,4 +1,4 @@
-#include "bench/mesh_arrays.h"
+#include "testkit/mesh_arrays.h"
 
 #include <cmath>
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/mesh_arrays.h"
-#include "bench/store_document.h"
+#include "testkit/mesh_arrays.h"
+#include "testkit/store_document.h"
 #include "host/lwhost.h"
 
 namespace bench {

@@ -1,5 +1,5 @@
-// One output file written so that a failed run never leaves a half-written
-// one: OutputFiles (platform/output_files.h) for a single output.
+// One file written whole or not at all, for the benchmarks' generated
+// meshes: the tool's output set (platform/output_files.h) of one output.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "bench/store_document.h"
+#include "testkit/store_document.h"
 
 #include <algorithm>
 #include <cmath>
