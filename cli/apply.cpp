@@ -11,6 +11,7 @@
 #include "cli/demo_scene.h"
 #include "cli/material_libraries.h"
 #include "cli/mesh_input.h"
+#include "cli/output_losses.h"
 #include "cli/plural.h"
 #include "cli/progress_line.h"
 #include "cli/run_notes.h"
@@ -264,7 +265,8 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshFile 
     if (!CheckCopies(uncopied, made, options, err, remarks)) return kExitFailed;
 
     std::unique_ptr<LwoObject> extended;
-    if (IsLwo2(&format) && bgFile && IsLwo2(bgFile->format) && IsLwo2(fgInput.format)) {
+    // The background's surface settings go with its copies into an LWO2 result, whatever the foreground's format.
+    if (IsLwo2(&format) && bgFile && IsLwo2(bgFile->format)) {
         try {
             extended = WithBackgroundSurfaces(host.document, layers.fg, uint32_t(polygonsBefore), fgInput.object,
                                               bgFile->object, remarks);
@@ -282,6 +284,10 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshFile 
     if (CancelRequested(hooks)) return ReportCancelled(err);
     if (!outputs.Commit(error)) return Fail(err, error);
     for (const std::string &warning : written.warnings) remarks.Warn(outputs.Name(0) + ": " + warning);
+    const std::vector<std::string> copySurfaces = CopySurfaces(document, layers.fg, uint32_t(polygonsBefore));
+    for (const std::string &warning :
+         WhatTheResultLeavesOut({fgInput, bgFile, layers.fg, mtllibs, copySurfaces}, IsLwo2(&format)))
+        remarks.Warn(outputs.Name(0) + ": " + warning);
     if (!options.quiet)
         std::fprintf(err, "quorvane: %s: %s and %s added in %.3f s; wrote %s%s%s\n",
                      Counted(made.copies, "copy", "copies").c_str(), Counted(made.points, "point").c_str(),
@@ -363,8 +369,11 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     }
     std::vector<MtllibSource> libraries{{options.foreground, &fgInput.mtllibs}};
     if (!oneFile) libraries.push_back({options.background, &bgInput.mtllibs});
-    return CloneAndWrite(host, layers, fgInput, oneFile ? nullptr : &bgInput, ResultMtllibs(libraries, options.output),
-                         names, *format, outputs, options, err, hooks);
+    std::vector<std::string> libraryWarnings;
+    const std::vector<std::string> mtllibs = ResultMtllibs(libraries, options.output, &libraryWarnings);
+    for (const std::string &warning : libraryWarnings) remarks.Warn(warning);
+    return CloneAndWrite(host, layers, fgInput, oneFile ? nullptr : &bgInput, mtllibs, names, *format, outputs, options,
+                         err, hooks);
 }
 
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {

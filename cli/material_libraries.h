@@ -13,7 +13,11 @@ struct MtllibSource {
     const std::vector<std::string> *lines;  // its mtllib lines, as read
 };
 
-// `output` is the result's path ("-": standard output, here).
-std::vector<std::string> ResultMtllibs(const std::vector<MtllibSource> &inputs, const std::string &output);
+// `output` is the result's path ("-": standard output, here). A library
+// whose name from the result's folder OBJ cannot spell (a blank or '#' in a
+// folder's name; the absolute path tried too) is left out, with a line in
+// `warnings`.
+std::vector<std::string> ResultMtllibs(const std::vector<MtllibSource> &inputs, const std::string &output,
+                                       std::vector<std::string> *warnings = nullptr);
 
 }  // namespace tool
