@@ -83,6 +83,50 @@ TEST_F(ResultMaterials, AnLwo2BackgroundsSurfacesReachAnLwo2ResultOfAnObjForegro
     EXPECT_NE(Read("out.lwo").find(SurfChunk("Stone")), std::string::npos);
 }
 
+std::string U2(uint32_t v) { return {char(v >> 8), char(v)}; }
+std::string Iff(const char *id, const std::string &body) {
+    return std::string(id, 4) + U4(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string Sub(const char *id, const std::string &data) {
+    return std::string(id, 4) + U2(uint32_t(data.size())) + data + (data.size() % 2 ? std::string(1, '\0') : "");
+}
+// An envelope of one key, and a surface whose diffuse level follows envelope `envelope`.
+std::string Envelope(uint32_t index, float value) {
+    float v = value;
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return Iff("ENVL", U2(index) + Sub("KEY ", U4(0) + U4(bits)));
+}
+std::string DiffuseSurface(const std::string &name, uint32_t envelope) {
+    return Iff("SURF", name + std::string(name.size() % 2 ? 1 : 2, '\0') + std::string(2, '\0') +
+                           Sub("DIFF", U4(0x3F000000) + U2(envelope)));
+}
+
+std::string ObjectWith(const std::string &surface, std::vector<std::string> kept) {
+    sim::Document document;
+    const uint32_t layer = document.AddLayer(sim::LayerRole::None, 1);
+    const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2);
+    for (int k = 0; k < 4; ++k) {
+        document.AddPoint(layer, {double(k == 1 || k == 2), 0, double(k >= 2)});
+        document.SetPointValue(uv, layer, uint32_t(k), {float(k), 0});
+    }
+    document.AddPolygon(layer, {0, 1, 2, 3}, surface);
+    tool::LwoObject object = tool::SingleLayerObject(layer);
+    object.layers[0].keptAfter = std::move(kept);
+    std::string bytes, error;
+    EXPECT_TRUE(tool::FormatLwo(document, object, bytes, error)) << error;
+    return bytes;
+}
+
+TEST_F(ResultMaterials, ACarriedSurfaceTakesItsEnvelopeRenumberedWhereTheForegroundsHoldsAnother) {
+    const std::string fg = Write("fg.lwo", ObjectWith("Stone", {Envelope(1, 0.25f), DiffuseSurface("Stone", 1)}));
+    const std::string bg = Write("bg.lwo", ObjectWith("Moss", {Envelope(1, 0.75f), DiffuseSurface("Moss", 1)}));
+    ASSERT_EQ(Tool({"apply", "--fg", fg, "--bg", bg, "-o", Path("out.lwo"), "--quiet"}), 0) << err;
+    const std::string out = Read("out.lwo");
+    EXPECT_NE(out.find(Envelope(1, 0.25f) + DiffuseSurface("Stone", 1)), std::string::npos);
+    EXPECT_NE(out.find(Envelope(2, 0.75f) + DiffuseSurface("Moss", 2)), std::string::npos);
+}
+
 TEST_F(ResultMaterials, WhatAResultCannotHoldIsWarnedOfWithItsCount) {
     // An OBJ result of an LWO2 object: its other layers and its surface settings.
     const fs::path hierarchy = "/usr/share/assimp/models/LWO/LWO2/hierarchy.lwo";
