@@ -9,6 +9,7 @@
 #include "clone/activate.h"
 #include "sim/document/scene.h"
 #include "cli/demo_scene.h"
+#include "cli/material_clashes.h"
 #include "cli/material_libraries.h"
 #include "cli/mesh_input.h"
 #include "cli/output_losses.h"
@@ -174,20 +175,12 @@ std::unique_ptr<LwoObject> WithBackgroundSurfaces(sim::Document &document, uint3
     for (uint32_t s = 0; s < document.surfaceCount(); ++s) taken.push_back(document.SurfaceName(s));
     CarriedSurfaces carried = CarrySurfaces(fgObject, bgObject, CopySurfaces(document, fg, firstCopy), taken);
     if (carried.chunks.empty()) return nullptr;
-    std::vector<int64_t> renamedTo(document.surfaceCount(), -1);  // by surface index: into carried.renamed
-    for (size_t r = 0; r < carried.renamed.size(); ++r) {
-        const auto &[from, to] = carried.renamed[r];
-        renamedTo[document.InternSurface(from)] = int64_t(r);
+    for (const auto &[from, to] : carried.renamed)
         remarks.Warn("the background's surface \"" + from +
                      "\" has other settings than the foreground's of that name: "
                      "the copies carry it as \"" +
                      to + "\"");
-    }
-    for (uint32_t p = firstCopy; p < document.layer(fg).polygonCount(); ++p) {
-        const uint32_t surface = document.layer(fg).polygon(p).surface;
-        if (surface < renamedTo.size() && renamedTo[surface] >= 0)
-            document.SetSurface(fg, p, carried.renamed[size_t(renamedTo[surface])].second);
-    }
+    RenameOnCopies(document, fg, firstCopy, carried.renamed);
     auto object = std::make_unique<LwoObject>(fgObject);
     std::vector<std::string> &tail = object->layers.empty() ? object->keptBefore : object->layers.back().keptAfter;
     for (std::string &chunk : carried.chunks) tail.push_back(std::move(chunk));
@@ -273,6 +266,15 @@ int CloneAndWrite(sim::Host &host, const sim::TwoLayers &layers, const MeshFile 
         } catch (const std::bad_alloc &) {
             return Fail(err, "out of memory while gathering the background's surfaces; nothing written");
         }
+    }
+    if (bgFile) {  // one material name in both inputs' libraries, defined otherwise
+        std::vector<std::string> taken;
+        for (uint32_t k = 0; k < document.surfaceCount(); ++k) taken.push_back(document.SurfaceName(k));
+        const MaterialClashes clashes =
+            FindMaterialClashes({options.foreground, &fgInput.mtllibs}, {options.background, &bgFile->mtllibs},
+                                CopySurfaces(document, layers.fg, uint32_t(polygonsBefore)), taken);
+        for (const std::string &warning : clashes.warnings) remarks.Warn(warning);
+        RenameOnCopies(host.document, layers.fg, uint32_t(polygonsBefore), clashes.renamed);
     }
     std::string error;
     WriteReport written;

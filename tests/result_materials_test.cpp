@@ -156,6 +156,23 @@ TEST_F(ResultMaterials, WhatAResultCannotHoldIsWarnedOfWithItsCount) {
         << err;
 }
 
+TEST_F(ResultMaterials, OneMaterialNameInTwoLibrariesIsRenamedOnTheCopiesWithAWarning) {
+    Write("fg/walls.mtl", "newmtl Stone\nKd 1 0 0\nnewmtl Same\nKd 0 0 1\n");
+    Write("bg/leaf.mtl", "newmtl Stone\nKd 0 1 0\n\nnewmtl  Same \nKd  0 0 1\n");
+    const std::string fg = Write("fg/fg.obj", "mtllib walls.mtl\nusemtl Stone\n" + std::string(kQuad));
+    const std::string leaf = std::string(kLeaf) + "usemtl Same\nf 1/1 2/2 3/3\n";
+    const std::string bg = Write("bg/bg.obj", "mtllib leaf.mtl\n" + leaf);
+    ASSERT_EQ(Tool({"apply", "--fg", fg, "--bg", bg, "-o", Path("out.obj")}), 0) << err;
+    EXPECT_TRUE(Warned("the background's material \"Stone\" (leaf.mtl of " + bg +
+                       ") is not the foreground's of that name (walls.mtl): the copies carry it as \"Stone "
+                       "(background)\", which no library defines yet\n"))
+        << err;
+    const std::string out = Read("out.obj");
+    EXPECT_NE(out.find("usemtl Stone\nf 1 2 3 4\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("usemtl Stone (background)\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Same ("), std::string::npos) << "defined alike: one material" << out;
+}
+
 TEST(ResultMtllibs, APathObjWouldReadAsOtherNamesIsLeftOutWithAWarning) {
     // From /m/out, the library in "/m/my stuff" is "../my stuff/a.mtl": two names to OBJ.
     const std::vector<std::string> fg = {"mtllib a.mtl b#1.mtl"}, bg = {"mtllib c.mtl"};
