@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "clone/activate.h"
@@ -64,10 +65,27 @@ struct Remarks {
     }
 };
 
-// The readers' warnings, each naming its file.
-void ReportReading(const std::vector<const MeshFile *> &inputs, const Remarks &remarks) {
-    for (const MeshFile *input : inputs)
-        for (const std::string &warning : input->warnings) remarks.Warn(warning);
+// The readers' warnings, each naming its file; and, as a note, the part and
+// smoothing-group tags each input brought, which are kept.
+void ReportReading(const sim::Document &document, const std::vector<const MeshFile *> &inputs,
+                   const std::vector<std::string> &names, const Remarks &remarks) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        for (const std::string &warning : inputs[i]->warnings) remarks.Warn(warning);
+        std::set<std::string> parts, smoothing;
+        for (const LwoLayer &layer : inputs[i]->object.layers)
+            for (uint32_t p = 0, last = 0; p < document.layer(layer.documentLayer).polygonCount(); ++p) {
+                const uint32_t set = document.layer(layer.documentLayer).polygon(p).tags;
+                if (set == last) continue;
+                last = set;
+                for (const auto &[type, name] : document.Tags(layer.documentLayer, p)) {
+                    if (type == kPartTag) parts.insert(name);
+                    else if (type == kSmoothingTag) smoothing.insert(name);
+                }
+            }
+        if (!parts.empty() || !smoothing.empty())
+            remarks.Note(names[i] + ": " + Counted(parts.size(), "part") + " (OBJ groups, PART tags) and " +
+                         Counted(smoothing.size(), "smoothing group") + " (SMGP tags), kept");
+    }
 }
 
 // The document layer of the named LAYR number, or of the layer at `position`
@@ -357,8 +375,8 @@ int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     document.SetRole(layers.fg, sim::LayerRole::Foreground);
     document.SetRole(layers.bg, sim::LayerRole::Background);
     const Remarks remarks{err, options};
-    if (oneFile) ReportReading({&fgInput}, remarks);
-    else ReportReading({&fgInput, &bgInput}, remarks);
+    if (oneFile) ReportReading(document, {&fgInput}, {names.foreground}, remarks);
+    else ReportReading(document, {&fgInput, &bgInput}, {names.foreground, names.background}, remarks);
     if (!ApplySelection(options.select, document, layers.fg, names.outOfRange, error)) return Fail(err, error);
     // With nothing selected the command refuses, and the hint after its message lists them.
     if (!names.outOfRange.empty() && AnySelected(document, layers.fg)) {

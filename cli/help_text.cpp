@@ -43,7 +43,7 @@ const CommandText kTexts[] = {
      "  --strict              a selected polygon that gets no copy, or a run of no copies,\n"
      "                        is an error (exit 2, nothing written)\n"
      "  -q, --quiet           no progress, no warnings, no summary; errors still show\n"
-     "  -v, --verbose         notes too (such as vertex normals dropped from an OBJ)\n"
+     "  -v, --verbose         notes too (such as the part and smoothing-group tags read)\n"
      "\n"
      "The command needs at least one vertex map (such as UVs: `vt` lines in OBJ) in\n"
      "one of the two files, a background with polygons, and a selected foreground\n"
