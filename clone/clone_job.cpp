@@ -38,8 +38,8 @@ CloneJob::CloneJob(uint32_t targetCapacity_, uint32_t bgPointCount_, uint32_t bg
                    int32_t maxPolySize_)
     : status(kCloneJobReady), matrix{}, fillCount(0), bgPointCount(bgPointCount_), targetCapacity(targetCapacity_),
       bgPolygonCount(bgPolygonCount_), maxVMapDim(maxVMapDim_), maxPolySize(maxPolySize_), targetCount(0),
-      targets(nullptr), newPoints(nullptr), oldPoints(nullptr), polyPoints(nullptr), vmapValues(nullptr), edit(nullptr),
-      monitor(nullptr) {
+      targets(nullptr), newPoints(nullptr), oldPoints(nullptr), polyPoints(nullptr), vmapValues(nullptr), lookup{},
+      edit(nullptr), monitor(nullptr) {
     if (targetCapacity > 0) {
         if (!(targets = AllocateArray<LWPolID>(targetCapacity))) FailAllocation(*this);
     } else {
@@ -66,6 +66,8 @@ CloneJob::CloneJob(uint32_t targetCapacity_, uint32_t bgPointCount_, uint32_t bg
         Refuse(*this);
     }
 
+    // Outside the arrays' allocator: the run goes on without it when it fails.
+    if (status == kCloneJobReady) AllocatePointLookup(lookup, bgPointCount);
     ResetPlacement(matrix);
 }
 
@@ -77,6 +79,7 @@ void ReleaseCloneJob(CloneJob &job) {
     FreeArray(job.polyPoints);
     FreeArray(job.oldPoints);
     FreeArray(job.vmapValues);
+    ReleasePointLookup(job.lookup);
 }
 
 void SetCloneJobAllocator(CloneJobAllocate allocate, CloneJobFree release) {

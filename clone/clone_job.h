@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "clone/placement.h"
+#include "clone/point_lookup.h"
 #include "host/lwhost.h"
 
 enum CloneJobStatus : int32_t {
@@ -30,6 +31,7 @@ struct CloneJob {
     LWPntID *oldPoints;    // bgPointCount + 1 entries; the point map's keys, from 1
     LWPntID *polyPoints;   // maxPolySize entries
     float *vmapValues;     // maxVMapDim entries
+    PointLookup lookup;    // the point map's shortcut; its own allocation, and optional
     MeshEditOp *edit;      // the open build edit, set by the driver
     LWMonitor *monitor;    // the progress monitor, or null
 
@@ -42,7 +44,8 @@ struct CloneJob {
     CloneJob &operator=(const CloneJob &) = delete;
 };
 
-// Frees the arrays that exist (and nulls them, so a second call frees nothing).
+// Frees the arrays that exist, the lookup table included (and nulls them, so
+// a second call frees nothing).
 void ReleaseCloneJob(CloneJob &job);
 
 // Allocation of the workspace arrays, zero-filled: a seam for tests, which may

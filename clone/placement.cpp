@@ -15,6 +15,49 @@ constexpr double kHeadingHigh = 1.02;
 
 double *Row(PlacementMatrix &matrix, int row) { return matrix.m + 4 * row; }
 
+// Up to this ny², 1 − ny² is at least 1/4, so the half-unit rounding of ny²
+// moves the sine √(1 − ny²) by at most one unit in its last place: the tilt
+// is taken from ny as it always was. Beyond it, 1 − ny² cancels (near
+// straight up or down only a few of its digits are right), and the sine is
+// taken from the horizontal part of the normal instead, which keeps them all.
+constexpr double kSineFromNyUpTo = 0.75;
+
+bool SineFromHorizontal(double ny2) { return ny2 > kSineFromNyUpTo; }
+
+// √(x² + z²), also where the squares would fall below the normal range.
+double HorizontalLength(double x, double z) {
+    const double sum = x * x + z * z;
+    if (sum >= 0x1p-900 || (x == 0.0 && z == 0.0)) return std::sqrt(sum);
+    const double up = 0x1p600, down = 0x1p-600;  // powers of two: exact
+    const double ux = x * up, uz = z * up;
+    return std::sqrt(ux * ux + uz * uz) * down;
+}
+
+// The sine of the tilt, s ≥ 0. A downward normal just longer than 1, which
+// the down band takes, has no horizontal part: its sine is 0, the half turn.
+double TiltSine(double nx, double ny2, double nz) {
+    return SineFromHorizontal(ny2) ? HorizontalLength(nx, nz) : std::sqrt(1.0 - ny2);
+}
+
+// The heading's sine u and cosine w: the horizontal part of the normal over
+// the tilt's sine. Where the sine is that part's own length, (u, w) is a unit
+// vector, so a normal that passed the length test passes the heading test;
+// a normal with no horizontal part, straight up or down but too short for
+// the bands, takes no heading turn.
+void HeadingOf(double nx, double ny2, double nz, double s, double &u, double &w) {
+    if (!SineFromHorizontal(ny2)) {
+        const double reciprocal = 1.0 / s;
+        u = nx * reciprocal;
+        w = nz * reciprocal;
+    } else if (s == 0.0) {
+        u = 0.0;
+        w = 1.0;
+    } else {
+        u = nx / s;
+        w = nz / s;
+    }
+}
+
 }  // namespace
 
 bool AllFinite(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
@@ -36,25 +79,21 @@ int OrientToNormal(PlacementMatrix &matrix, const double normal[3]) {
     if (kUpLow < ny && ny < kBandHigh) return 0;  // straight up: unturned
     if (ny > 1.0) return 1;
 
-    // Tilt about X by the angle whose cosine is ny: +Y turns towards +Z. A
-    // downward normal just longer than 1 leaves 1 − ny² below zero; its sine
-    // is taken as 0, the half turn.
-    const double sineSquared = 1.0 - ny2;
-    const double s = sineSquared > 0.0 ? std::sqrt(sineSquared) : 0.0;
+    // Tilt about X by the angle whose cosine is ny: +Y turns towards +Z.
+    const double s = TiltSine(nx, ny2, nz);
     double *row1 = Row(matrix, 1), *row2 = Row(matrix, 2);
     for (int c = 0; c < 4; ++c) {
         const double a = row1[c], b = row2[c];
         row1[c] = ny * a - s * b;
         row2[c] = s * a + ny * b;
     }
-    // The down band takes its outer end, which the length test lets through:
-    // past this point s would be 0 and 1/s would turn the heading into NaN.
+    // The down band takes its outer end, which the length test lets through.
     if (-kBandHigh <= ny && ny < -kUpLow) return 0;  // straight down: the tilt is all
 
     // Heading turn about Y by the angle with cosine w and sine u: +Z turns
     // towards +X, which keeps the image of +X in the XZ plane.
-    const double reciprocal = 1.0 / s;
-    const double u = nx * reciprocal, w = nz * reciprocal;
+    double u, w;
+    HeadingOf(nx, ny2, nz, s, u, w);
     const double heading = u * u + w * w;
     if (heading < kHeadingLow || heading > kHeadingHigh) return 1;
     double *row0 = Row(matrix, 0);

@@ -4,6 +4,7 @@
 
 #include "clone/host_tables.h"
 #include "clone/messages.h"
+#include "clone/point_lookup.h"
 #include "clone/vmap_list.h"
 
 namespace {
@@ -65,17 +66,23 @@ EDError CopyPoint(void *user, const EDPointInfo *point) {
 
 namespace {
 
-// Hosts often visit points in handle order: then the map is sorted already.
-bool KeysRise(const CloneJob &job) {
-    for (uint32_t i = 2; i <= job.fillCount; ++i)
-        if (Key(job.oldPoints[i - 1]) >= Key(job.oldPoints[i])) return false;
-    return true;
+bool checkLookup = false;
+uint64_t lookupDisagreements = 0;
+
+// One pass over the filled entries: whether their keys rise strictly (hosts
+// often visit points in handle order, and then the map is sorted already),
+// and the order-free digest of the keys the lookup table is built from.
+bool KeysRise(const CloneJob &job, uint64_t &digest) {
+    bool rise = true;
+    digest = 0;
+    for (uint32_t i = 1; i <= job.fillCount; ++i) {
+        digest += PointKeyShare(job.oldPoints[i]);
+        if (i > 1 && Key(job.oldPoints[i - 1]) >= Key(job.oldPoints[i])) rise = false;
+    }
+    return rise;
 }
 
-}  // namespace
-
-void SortPointMap(CloneJob &job) {
-    if (KeysRise(job)) return;
+void HeapSort(CloneJob &job) {
     const uint32_t n = job.fillCount;
     for (uint32_t k = n / 2; k >= 1; --k) Sift(job, job.oldPoints[k], job.newPoints[k], k, n);
     for (uint32_t m = n; m >= 2; --m) {
@@ -86,7 +93,8 @@ void SortPointMap(CloneJob &job) {
     }
 }
 
-LWPntID FindNewPoint(const CloneJob &job, LWPntID source) {
+// The first entry whose key is not below `source`, by halving entries 1 to fillCount.
+LWPntID SearchNewPoint(const CloneJob &job, LWPntID source) {
     if (job.fillCount == 0) return nullptr;
     uint32_t lo = 1, hi = job.fillCount;
     while (lo < hi) {
@@ -96,3 +104,29 @@ LWPntID FindNewPoint(const CloneJob &job, LWPntID source) {
     }
     return job.oldPoints[lo] == source ? job.newPoints[lo] : nullptr;
 }
+
+}  // namespace
+
+void SortPointMap(CloneJob &job) {
+    uint64_t digest;
+    if (!KeysRise(job, digest)) HeapSort(job);
+    // The same keys as the last copy's sort to the same entries: the table stays.
+    RefreshPointLookup(job.lookup, job.oldPoints, job.fillCount, digest);
+}
+
+LWPntID FindNewPoint(const CloneJob &job, LWPntID source) {
+    // The table's entry is the search's answer when it holds the key and no
+    // entry before it does: in the sorted map that is the first not below it.
+    const uint32_t entry = ProposedEntry(job.lookup, job.oldPoints, source);
+    if (entry == 0 || entry > job.fillCount || (entry > 1 && job.oldPoints[entry - 1] == source))
+        return SearchNewPoint(job, source);
+    if (checkLookup && SearchNewPoint(job, source) != job.newPoints[entry]) ++lookupDisagreements;
+    return job.newPoints[entry];
+}
+
+void CheckPointLookup(bool on) {
+    checkLookup = on;
+    lookupDisagreements = 0;
+}
+
+uint64_t PointLookupDisagreements() { return lookupDisagreements; }

@@ -10,7 +10,15 @@
 // records the pair and copies the point's values in every vertex map.
 EDError CopyPoint(void *job, const EDPointInfo *point);
 // Heap-sorts entries 1 to fillCount by key as unsigned 64-bit numbers, in
-// place, each value moving with its key.
+// place, each value moving with its key (unless they rise already), then
+// brings the lookup table up to date with the sorted keys.
 void SortPointMap(CloneJob &job);
-// Binary search of the sorted map: the new point of `source`, or null.
+// The new point of `source` in the sorted map, or null: the binary search's
+// answer, found through the lookup table where it holds the key.
 LWPntID FindNewPoint(const CloneJob &job, LWPntID source);
+
+// A debug check, off unless turned on (the command fuzzer does): each answer
+// the table gives is compared with the search's. Turning it on or off clears
+// the count of answers that differed.
+void CheckPointLookup(bool on);
+uint64_t PointLookupDisagreements();

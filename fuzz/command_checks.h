@@ -13,8 +13,10 @@
 #include <limits>
 
 #include "clone/activate.h"
-#include "sim/host/host.h"
+#include "clone/point_lookup.h"
+#include "clone/point_map.h"
 #include "sim/document/scene.h"
+#include "sim/host/host.h"
 
 namespace command_checks {
 
@@ -188,14 +190,34 @@ inline std::string Invariants(FuzzedDataProvider &in, sim::Host &host) {
 }  // namespace command_checks
 
 // Null when every promise held for this input; otherwise what broke, with the calls that led to it.
+// The point map's table must change nothing: each of its answers is checked
+// against the search, and the same run with the search alone must make the
+// same host calls and leave the same document.
 inline const char *CheckCommandRun(const uint8_t *data, size_t size) {
     using namespace command_checks;
-    FuzzedDataProvider in(data, size);
     static const sim::HandleScheme kSchemes[] = {sim::HandleScheme::Ascending, sim::HandleScheme::Descending,
                                                  sim::HandleScheme::TopBit, sim::HandleScheme::Mixed,
                                                  sim::HandleScheme::Shuffled};
+    FuzzedDataProvider in(data, size);
+    const sim::HandleScheme scheme = kSchemes[in.ConsumeIntegralInRange(0, 4)];
     // The journal is on so that a failure can show the calls that led to it.
-    sim::Host host({kSchemes[in.ConsumeIntegralInRange(0, 4)], /*journal=*/true});
+    sim::Host host({scheme, /*journal=*/true});
+    CheckPointLookup(true);
     const std::string broken = Invariants(in, host);
-    return broken.empty() ? nullptr : WithLastCalls(host, broken);
+    const uint64_t disagreements = PointLookupDisagreements();
+    CheckPointLookup(false);
+    if (!broken.empty()) return WithLastCalls(host, broken);
+    if (disagreements > 0) return WithLastCalls(host, "the point map's table and its search gave different answers");
+
+    FuzzedDataProvider again(data, size);
+    again.ConsumeIntegralInRange(0, 4);
+    sim::Host searchOnly({scheme, /*journal=*/true});
+    SetPointLookupAllocator([](size_t, size_t) -> void * { return nullptr; }, nullptr);
+    Invariants(again, searchOnly);
+    SetPointLookupAllocator(nullptr, nullptr);
+    if (searchOnly.journal.Describe() != host.journal.Describe())
+        return WithLastCalls(host, "the search alone made other host calls than the table");
+    if (sim::DescribeDocument(searchOnly.document) != sim::DescribeDocument(host.document))
+        return WithLastCalls(host, "the search alone left another document than the table");
+    return nullptr;
 }

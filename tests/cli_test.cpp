@@ -1,9 +1,14 @@
 // The tool's own words around the command: help and usage errors, info, the
 // hints after a refusal, the polygons that get no copy, --strict, --quiet,
-// and the progress line. Each case runs the real binary in a child process.
+// and the progress line. Each case runs the real binary in a child process,
+// but for the command's progress bar, drawn in process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +17,8 @@
 
 #include "tests/tool_fixture.h"
 #include "cli/json_text.h"
+#include "cli/progress_line.h"
+#include "cli/terminal_width.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;
@@ -343,36 +350,86 @@ size_t WidestLine(const std::string &text) {
     return widest;
 }
 
+// A run whose background comes through standard input, a FIFO that this
+// test keeps open until the terminal shows the reading phase: that phase
+// lasts as long as the test wants, however fast the rest of the run is.
+Finished RunHeldAtReading(const fs::path &work, const fs::path &streams, const std::string &background,
+                          ToolProcess::Setup setup) {
+    EXPECT_EQ(mkfifo((work / "bg.fifo").c_str(), 0600), 0);
+    setup.terminal = true;
+    setup.input = (work / "bg.fifo").string();
+    ToolProcess tool(work, streams, {"apply", "--fg", "fg.obj", "--bg", "-", "-o", "out.obj"}, setup);
+    const int fifo = open((work / "bg.fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(fifo, 0);
+    const size_t half = background.size() / 2;
+    EXPECT_EQ(write(fifo, background.data(), half), ssize_t(half));
+    while (tool.Running() && tool.TerminalText().find("reading") == std::string::npos) usleep(10000);
+    EXPECT_EQ(write(fifo, background.data() + half, background.size() - half), ssize_t(background.size() - half));
+    close(fifo);
+    const Finished run = tool.Wait();
+    fs::remove(work / "bg.fifo");
+    return run;
+}
+
 TEST_F(CliTest, ProgressIsOneLineThatFitsTheTerminal) {
-    // Long enough that the command's phase lasts past half a second.
     Write("fg.obj", tooltest::QuadGrid(25, 1.0));
-    Write("bg.obj", tooltest::QuadGrid(50, 0.01));
+    const std::string background = tooltest::QuadGrid(10, 0.01);
     for (unsigned short columns : {30, 120}) {
         SCOPED_TRACE(columns);
         ToolProcess::Setup setup;
-        setup.terminal = true;
         setup.columns = columns;
-        ToolProcess tool(work, streams, {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"}, setup);
-        const Finished run = tool.Wait();
+        const Finished run = RunHeldAtReading(work, streams, background, setup);
         ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
-        const std::string shown = run.err;
-        const size_t summary = shown.find("quorvane: 625 copies");
-        ASSERT_NE(summary, std::string::npos) << shown;
-        const std::string progress = shown.substr(0, summary);
-        EXPECT_NE(progress.find('%'), std::string::npos) << "the command's phase shows: " << progress;
+        const size_t summary = run.err.find("quorvane: 625 copies");
+        ASSERT_NE(summary, std::string::npos) << run.err;
+        const std::string progress = run.err.substr(0, summary);
+        EXPECT_NE(progress.find("reading"), std::string::npos) << progress;
         EXPECT_EQ(progress.find('\n'), std::string::npos) << "redrawn in place: " << progress;
         EXPECT_LT(WidestLine(progress), size_t(columns)) << progress;
     }
     // Without a width from the system, $COLUMNS.
     setenv("COLUMNS", "24", 1);
-    ToolProcess::Setup setup;
-    setup.terminal = true;
-    const Finished run =
-        ToolProcess(work, streams, {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"}, setup).Wait();
+    const Finished run = RunHeldAtReading(work, streams, background, {});
     unsetenv("COLUMNS");
+    ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
     const std::string progress = run.err.substr(0, run.err.find("quorvane: 625 copies"));
-    EXPECT_NE(progress.find('%'), std::string::npos) << progress;
+    EXPECT_NE(progress.find("reading"), std::string::npos) << progress;
     EXPECT_LT(WidestLine(progress), 24u) << progress;
+}
+
+// The command's own phase: its monitor's bar and percentage, drawn once the
+// phase has lasted half a second (here as long as the test waits), within
+// the width the terminal, or else $COLUMNS, gives.
+TEST_F(CliTest, TheCommandsBarIsOneLineWithinTheWidth) {
+    for (const char *columns : {"24", "30", "120"}) {
+        SCOPED_TRACE(columns);
+        setenv("COLUMNS", columns, 1);
+        const size_t width = size_t(tool::TerminalWidth());
+        const fs::path shownPath = work / "shown.txt";
+        std::FILE *shown = std::fopen(shownPath.c_str(), "w");
+        ASSERT_NE(shown, nullptr);
+        {
+            tool::ProgressLine progress(shown, true);
+            sim::MonitorRecord monitor;
+            monitor.title = "Quorvane";
+            monitor.caption = "Task...";
+            monitor.initialised = true;
+            monitor.total = 1000;
+            progress.ShowMonitor(monitor);
+            usleep(600000);
+            monitor.steps = 420;
+            progress.ShowMonitor(monitor);
+            monitor.done = true;
+            progress.ShowMonitor(monitor);
+        }
+        std::fclose(shown);
+        unsetenv("COLUMNS");
+        std::ifstream file(shownPath);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(" 42%"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        EXPECT_LT(WidestLine(text), width) << text;
+    }
 }
 
 TEST_F(CliTest, OffATerminalOnlyTheSummaryShows) {

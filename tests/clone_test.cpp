@@ -170,6 +170,39 @@ TEST(CloneOrder, CopiesFollowTheBuildScanWhateverTheHandleOrder) {
     }
 }
 
+TEST_F(CommandTest, ATriangleTiltedJustOffStraightDownIsPlacedRigidly) {
+    // About 10 units wide, its unit normal 1.45e-7 rad from straight down:
+    // where 1 − ny² keeps few digits. It once failed the run's heading test.
+    sim::Shape target = sim::AddFace(host.document, layers.fg,
+                                     {{-13.550977520922356, -19.003367917255495, -48.503841534159434},
+                                      {-23.55097752092225, -19.003369971100668, -38.503841534159534},
+                                      {-23.550977520922302, -19.003368948592268, -48.503841534159484}});
+    sim::SelectAll(host.document, target);
+    sim::Shape cube = sim::AddCube(host.document, layers.bg, 4.0, {1, 2, -3});
+    sim::AddPlanarUVs(host.document, cube);
+    const sim::Layer &fg = host.document.layer(layers.fg), &bg = host.document.layer(layers.bg);
+    const uint32_t firstNew = fg.pointCount();
+
+    ASSERT_EQ(RunCommand(), AFUNC_OK);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(host.edits().back().result, EDERR_NONE);
+    ASSERT_EQ(fg.pointCount(), firstNew + 8);
+    Vec3 normal;
+    ASSERT_TRUE(sim::NewellNormal(host.document, {layers.fg, target.polygons[0]}, normal));
+    ASSERT_LT(normal[1], -0.9999999999999);
+    const Vec3 centroid = Centroid(fg, target.polygons[0]);
+    auto distance = [](const Vec3 &a, const Vec3 &b) {
+        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    };
+    for (uint32_t i = 0; i < 8; ++i) {
+        const Vec3 expected = PlaceByRule(normal, centroid, bg.position(cube.points[i]));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(fg.position(firstNew + i)[size_t(k)], expected[size_t(k)], 1e-12);
+        for (uint32_t j = i + 1; j < 8; ++j)
+            EXPECT_NEAR(distance(fg.position(firstNew + i), fg.position(firstNew + j)),
+                        distance(bg.position(cube.points[i]), bg.position(cube.points[j])), 1e-12);
+    }
+}
+
 TEST_F(CommandTest, DownwardNormalsUpToTheEndOfTheLengthBandPlaceTheHalfTurn) {
     // The host's normal is used as it comes, so a normal longer than 1 by up
     // to the length test's tolerance stretches the copy by as much, no more.

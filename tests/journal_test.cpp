@@ -22,8 +22,8 @@ std::string ReadText(const std::string &path) {
 // Foreground: two selected quads and an unselected one; the collection
 // cycles, so the first quad is listed twice. Background: a cube with planar
 // UVs, a seam on one corner of one face, and a weight on two points.
-std::string JournalOfFixedScene() {
-    sim::Host host;
+std::string JournalOfFixedScene(sim::HandleScheme handles = sim::HandleScheme::Ascending) {
+    sim::Host host({handles, /*journal=*/true});
     sim::TwoLayers layers = sim::MakeTwoLayers(host.document);
     sim::Shape grid = sim::AddGrid(host.document, layers.fg, 3, 1);
     host.document.SetSelected(layers.fg, grid.polygons[0], true);
@@ -49,6 +49,15 @@ TEST(CommandJournal, FixedSceneMakesTheRecordedCalls) {
     ASSERT_FALSE(expected.empty()) << "tests/data/fixed_scene_journal.txt is missing";
     const std::string got = JournalOfFixedScene();
     EXPECT_TRUE(got == expected) << "the command's host calls changed; first lines now:\n" << got.substr(0, 2000);
+}
+
+// However the host's handles are ordered (the point map sorts by them, and
+// finds them through its table or its search), the calls are the same.
+TEST(CommandJournal, EveryHandleOrderMakesTheSameCalls) {
+    const std::string expected = ReadText(QUORVANE_TEST_DATA_DIR "/fixed_scene_journal.txt");
+    for (sim::HandleScheme handles : {sim::HandleScheme::Descending, sim::HandleScheme::TopBit,
+                                      sim::HandleScheme::Mixed, sim::HandleScheme::Shuffled})
+        EXPECT_TRUE(JournalOfFixedScene(handles) == expected) << int(handles);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // edges, the centroid, the translation and the point transform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +23,10 @@ PlacementMatrix Identity() {
 std::array<double, 9> Block(const PlacementMatrix &matrix) {
     const double *m = matrix.m;
     return {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+}
+
+double Distance(const std::array<double, 3> &a, const std::array<double, 3> &b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 bool Unchanged(const PlacementMatrix &matrix) {
@@ -102,11 +108,97 @@ TEST(Placement, BandEdgesAndRefusals) {
     EXPECT_EQ(OrientToNormal(matrix, shortest), 0);
     EXPECT_EQ(Block(matrix), (std::array<double, 9>{0.999999, 0, 0, 0, 0, -1, 0, 0.999999, 0}));
 
+    // Shorter than 1 and steep: the length passes, so the heading does too.
+    // Its sine is the horizontal part, 0.001, not √(1 − ny²) ≈ 0.0014, which
+    // gave u·u + w·w ≈ 0.5; the tilt with no heading turn is the whole block.
     matrix = Identity();
-    const double steep[3] = {0, 0.999999, 0.001};  // length passes, heading does not
-    EXPECT_EQ(OrientToNormal(matrix, steep), 1);
-    const double s = std::sqrt(1.0 - 0.999999 * 0.999999);
-    EXPECT_EQ(Block(matrix), (std::array<double, 9>{1, 0, 0, 0, 0.999999, -s, 0, s, 0.999999}));  // the tilt stays
+    const double steep[3] = {0, 0.999999, 0.001};
+    EXPECT_EQ(OrientToNormal(matrix, steep), 0);
+    EXPECT_EQ(Block(matrix), (std::array<double, 9>{1, 0, 0, 0, 0.999999, -0.001, 0, 0.001, 0.999999}));
+}
+
+TEST(Placement, EveryNormalThatPassesTheLengthTestIsPlaced) {
+    // Lengths at both ends of the length band, every tilt from the bands'
+    // edges outwards, both hemispheres, several headings, and no horizontal
+    // part at all: each is placed, with every element finite.
+    std::vector<double> cosines = {0,
+                                   0.5,
+                                   0.8,
+                                   0.86,
+                                   0.87,
+                                   0.9,
+                                   0.99,
+                                   0.99995,
+                                   0.999999,
+                                   0.99999999,
+                                   0.9999999999,
+                                   0.99999999999999,
+                                   std::nextafter(0.99999999999999, 0.0)};
+    for (double length : {0.999999, 0.9999995, 1.0, 1.0000000000001}) {
+        for (double c : cosines) {
+            for (double sign : {1.0, -1.0}) {
+                for (double heading : {0.0, 0.4, 2.0, -2.9}) {
+                    const double s = std::sqrt(std::max(0.0, length * length - c * c));
+                    double n[3] = {s * std::sin(heading), sign * c, s * std::cos(heading)};
+                    if (std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) < 0.999999) continue;
+                    PlacementMatrix matrix = Identity();
+                    EXPECT_EQ(OrientToNormal(matrix, n), 0) << length << " " << sign * c << " " << heading;
+                    for (double element : matrix.m) EXPECT_TRUE(std::isfinite(element));
+                }
+            }
+        }
+        // Straight up or down, yet too short for the bands: no heading turn.
+        for (double sign : {1.0, -1.0}) {
+            if (length >= 1.0) continue;
+            const double n[3] = {0, sign * length, 0};
+            PlacementMatrix matrix = Identity();
+            EXPECT_EQ(OrientToNormal(matrix, n), 0) << sign * length;
+            EXPECT_EQ(Block(matrix), (std::array<double, 9>{1, 0, 0, 0, n[1], 0, 0, 0, n[1]}));
+        }
+    }
+    // A horizontal part whose squares fall below the normal range still turns the heading.
+    PlacementMatrix matrix = Identity();
+    const double tiny[3] = {3e-300, 0.9999995, -4e-300};
+    EXPECT_EQ(OrientToNormal(matrix, tiny), 0);
+    EXPECT_NEAR(matrix.m[0], -0.8, 1e-15);
+    EXPECT_NEAR(matrix.m[2], 0.6 * 0.9999995, 1e-15);
+}
+
+TEST(Placement, TiltsNearStraightUpAndDownGiveRigidCopies) {
+    // For a unit normal the block must be a rotation with +Y on the normal:
+    // the copy of a spread of points keeps every distance between them.
+    const std::vector<std::array<double, 3>> points = {{0, 0, 0},  {10, 0, 0},   {0, 10, 0},     {0, 0, 10},
+                                                       {-7, 3, 5}, {4, -9, 2.5}, {-6, -6, -6.5}, {1, 8, -9}};
+    const double centroid[3] = {-20.55, -19.003, -45.5};
+    int cases = 0;
+    for (double tilt = 1e-9; tilt < 1.5e-2; tilt *= std::sqrt(10.0)) {
+        for (double sign : {1.0, -1.0}) {
+            for (double heading : {0.0, 0.9, 2.3, -1.2, -2.8}) {
+                SCOPED_TRACE(testing::Message()
+                             << "tilt " << tilt << (sign > 0 ? " up" : " down") << ", heading " << heading);
+                const double n[3] = {std::sin(tilt) * std::sin(heading), sign * std::cos(tilt),
+                                     std::sin(tilt) * std::cos(heading)};
+                PlacementMatrix matrix = Identity();
+                ASSERT_EQ(OrientToNormal(matrix, n), 0);
+                TranslatePlacement(matrix, centroid);
+                std::vector<std::array<double, 3>> placed(points.size());
+                for (size_t i = 0; i < points.size(); ++i) TransformPoint(matrix, points[i].data(), placed[i].data());
+                for (size_t i = 0; i < points.size(); ++i)
+                    for (size_t j = i + 1; j < points.size(); ++j)
+                        EXPECT_NEAR(Distance(placed[i], placed[j]), Distance(points[i], points[j]), 1e-12)
+                            << "points " << i << " and " << j;
+                // +Y lands on the normal. Inside the up band it stays; inside
+                // the down band the tilt is all: no heading turn follows it.
+                const bool up = n[1] > 0.99999999999999, down = n[1] < -0.99999999999999;
+                const double horizontal = std::sqrt(n[0] * n[0] + n[2] * n[2]);
+                const double y[3] = {up || down ? 0 : n[0], up ? 1 : n[1], up ? 0 : down ? horizontal : n[2]};
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(matrix.m[4 * k + 1], y[k], 2e-16) << "row " << k;
+                EXPECT_EQ(matrix.m[4], 0.0);  // +X stays level
+                ++cases;
+            }
+        }
+    }
+    EXPECT_EQ(cases, 150);
 }
 
 TEST(Placement, NearVerticalNormals) {

@@ -1,11 +1,13 @@
-// The point map: the heap sort by unsigned key with values moving along, and
-// the binary search, over the filled entries only.
+// The point map: the heap sort by unsigned key with values moving along, the
+// binary search over the filled entries only, and the lookup table in front
+// of it, which must give the search's every answer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
 #include "clone/clone_job.h"
+#include "clone/point_lookup.h"
 #include "clone/point_map.h"
 
 namespace {
@@ -86,6 +88,108 @@ TEST(PointMap, EntriesBeyondTheFilledOnesNeverTakePart) {
     EXPECT_EQ(FindNewPoint(job, Handle(0x10)), nullptr);
     job.fillCount = 0;
     EXPECT_EQ(FindNewPoint(job, Handle(0x30)), nullptr);
+}
+
+// What the binary search over entries 1 to fillCount answers: the value of
+// the first entry whose key is not below the source, if its key is the source.
+LWPntID SearchAnswer(const CloneJob &job, LWPntID source) {
+    const LWPntID *first = job.oldPoints + 1, *last = first + job.fillCount;
+    const LWPntID *found =
+        std::lower_bound(first, last, source, [](LWPntID a, LWPntID b) { return Value(a) < Value(b); });
+    return found != last && *found == source ? job.newPoints[found - job.oldPoints] : nullptr;
+}
+
+// Every key of the map and a spread of handles that are not in it.
+void ExpectTheSearchsAnswers(const CloneJob &job, const std::vector<uint64_t> &keys) {
+    std::vector<uint64_t> asked = keys;
+    for (uint64_t key : keys) asked.insert(asked.end(), {key - 1, key + 1, key ^ (1ull << 63), key * 3});
+    asked.insert(asked.end(), {0, 1, ~0ull});
+    for (uint64_t x : asked) EXPECT_EQ(FindNewPoint(job, Handle(x)), SearchAnswer(job, Handle(x))) << std::hex << x;
+}
+
+std::vector<uint64_t> Keys(std::mt19937_64 &random, int n, int order) {
+    std::vector<uint64_t> keys;
+    for (int i = 0; i < n; ++i) {
+        switch (order) {
+        case 0: keys.push_back(0x10000 + 16 * uint64_t(i)); break;               // rising, pointer-like
+        case 1: keys.push_back((1ull << 62) - 8 * uint64_t(i)); break;           // falling
+        case 2: keys.push_back((1ull << 63) | (0x400 + uint64_t(i))); break;     // top bit set
+        case 3: keys.push_back(uint64_t(i + 1) * 0x9E3779B97F4A7C15ull); break;  // the table's own multiplier
+        default: keys.push_back(random()); break;
+        }
+    }
+    return keys;
+}
+
+TEST(PointMap, TheTableGivesTheSearchsAnswersWhateverTheKeys) {
+    std::mt19937_64 random(21);
+    for (int n : {1, 2, 3, 7, 64, 1000}) {
+        for (int order = 0; order < 5; ++order) {
+            SCOPED_TRACE(testing::Message() << n << " keys, order " << order);
+            CloneJob job(1, uint32_t(n), 1, 0, 1);
+            ASSERT_NE(job.lookup.slots, nullptr);
+            std::vector<uint64_t> keys = Keys(random, n, order);
+            Fill(job, keys);
+            SortPointMap(job);
+            ExpectTheSearchsAnswers(job, keys);
+            // The table itself holds nearly every key, at its entry.
+            uint32_t proposed = 0;
+            for (uint32_t entry = 1; entry <= job.fillCount; ++entry)
+                proposed += ProposedEntry(job.lookup, job.oldPoints, job.oldPoints[entry]) == entry;
+            EXPECT_GE(proposed, uint32_t(n) * 95 / 100);
+
+            // The next copy: the same keys in another order, then other keys.
+            std::shuffle(keys.begin(), keys.end(), random);
+            Fill(job, keys);
+            SortPointMap(job);
+            ExpectTheSearchsAnswers(job, keys);
+            for (uint64_t &key : keys) key += 24;
+            Fill(job, keys);
+            SortPointMap(job);
+            ExpectTheSearchsAnswers(job, keys);
+        }
+    }
+}
+
+TEST(PointMap, AStaleOrMissingTableChangesNoAnswer) {
+    std::mt19937_64 random(5);
+    std::vector<uint64_t> keys = Keys(random, 300, 4);
+    CloneJob job(1, 300, 1, 0, 1);
+    Fill(job, keys);
+    SortPointMap(job);
+    // Other keys, and a table that believes it still holds these: each of its
+    // proposals is checked against the map itself.
+    std::vector<uint64_t> others = keys;
+    for (size_t i = 0; i < others.size(); i += 2) others[i] = random();
+    Fill(job, others);
+    SortPointMap(job);
+    RefreshPointLookup(job.lookup, job.oldPoints, job.fillCount, job.lookup.digest);
+    ExpectTheSearchsAnswers(job, others);
+    ExpectTheSearchsAnswers(job, keys);
+
+    // Fewer entries filled than the table was built from, and keys repeated
+    // (a host that visits a point twice): the search's first entry decides.
+    job.fillCount = 120;
+    ExpectTheSearchsAnswers(job, keys);
+    std::vector<uint64_t> repeated = {0x50, 0x50, 0x60, 0x70, 0x70, 0x70, 0x10};
+    CloneJob twice(1, uint32_t(repeated.size()), 1, 0, 1);
+    for (size_t i = 0; i < repeated.size(); ++i) {
+        twice.oldPoints[i + 1] = Handle(repeated[i]);
+        twice.newPoints[i + 1] = Handle(0x1000 + i);  // each entry its own value
+    }
+    twice.fillCount = uint32_t(repeated.size());
+    SortPointMap(twice);
+    ExpectTheSearchsAnswers(twice, repeated);
+
+    // Without a table the search alone serves; the job is ready all the same.
+    SetPointLookupAllocator([](size_t, size_t) -> void * { return nullptr; }, nullptr);
+    CloneJob without(1, 300, 1, 0, 1);
+    SetPointLookupAllocator(nullptr, nullptr);
+    EXPECT_EQ(without.status, kCloneJobReady);
+    EXPECT_EQ(without.lookup.slots, nullptr);
+    Fill(without, keys);
+    SortPointMap(without);
+    ExpectTheSearchsAnswers(without, keys);
 }
 
 }  // namespace
