@@ -242,8 +242,17 @@ TEST(ObjWarnings, EachKindOnceWithItsCount) {
              m.document.AddVMap(LWVMAP_MORF, "Unused", 3);  // no values: nothing lost
              m.document.SetPolygonValue(m.document.AddVMap(LWVMAP_RGBA, "Paint", 4), m.layer, 0, 2, {1, 0, 0, 1});
          },
-         {"vertex maps other than UVs and one colour per point, left out (OBJ holds none): 2 (WGHT \"Weight\", RGBA "
-          "\"Paint\")"}},
+         {"vertex maps other than UVs and one colour per point, left out (OBJ holds none): 2 (WGHT \"Weight\", the "
+          "per-polygon values of RGBA \"Paint\")"}},
+        {"a colour in two maps",
+         [](Triangles &m) {
+             m.Add(0);
+             m.document.SetPointValue(m.document.AddVMap(LWVMAP_RGB, "Color", 3), m.layer, 1, {1, 0, 0});
+             m.document.SetPointValue(m.document.AddVMap(LWVMAP_RGBA, "Color", 4), m.layer, 1, {0, 1, 0, 1});
+             m.document.SetPointValue(m.document.AddVMap(LWVMAP_RGBA, "Color", 4), m.layer, 2, {0, 1, 0, 1});
+         },
+         {"points with colours in more than one colour map: 1; OBJ keeps one colour per point, each point's from the "
+          "first of its maps"}},
         {"other polygon types",
          [](Triangles &m) { m.Add(0, LWPOLTYPE_SUBD), m.Add(1), m.Add(2, LWPOLTYPE_PTCH), m.Add(3, LWPOLTYPE_SUBD); },
          {"polygons of types OBJ cannot hold, written as plain faces, lines or points: 3 (PTCH 1, SUBD 2)"}},

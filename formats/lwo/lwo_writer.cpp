@@ -383,6 +383,17 @@ bool LayerWriter<Out>::PolygonRun(uint32_t first, uint32_t last, std::string &er
     return true;
 }
 
+// Whether LWO2 holds the tag: all but an OBJ object name (`o`). A tag of
+// that type whose value is a number came from an LWO2 PTAG and goes back.
+bool Writable(const std::pair<LWID, std::string> &tag) {
+    if (tag.first != kObjectTag) return true;
+    const std::string &value = tag.second;
+    if (value.empty() || value.size() > 5 || (value[0] == '0' && value.size() > 1)) return false;
+    for (char c : value)
+        if (c < '0' || c > '9') return false;
+    return std::stoul(value) <= 0xFFFF;
+}
+
 // A PTAG per tag type, the surface's among them, in order of type (as Modeler writes them).
 template <typename Out>
 void LayerWriter<Out>::Tags(uint32_t first, uint32_t last) {
@@ -392,14 +403,14 @@ void LayerWriter<Out>::Tags(uint32_t first, uint32_t last) {
         if (set == lastSet) continue;  // set 0 is the empty set
         lastSet = set;
         for (const auto &tag : document_.Tags(index_, k))
-            if (tag.first != kObjectTag && std::find(order.begin(), order.end(), tag.first) == order.end())
+            if (Writable(tag) && std::find(order.begin(), order.end(), tag.first) == order.end())
                 order.push_back(tag.first);
     }
     // An OBJ `o` name has no place in LWO2 (its groups are PART tags): counted, left out.
     if (objectNames_)
         for (uint32_t k = first; k < last; ++k)
             if (source_.polygon(k).tags != 0)
-                for (const auto &tag : document_.Tags(index_, k)) *objectNames_ += tag.first == kObjectTag;
+                for (const auto &tag : document_.Tags(index_, k)) *objectNames_ += !Writable(tag);
     std::sort(order.begin(), order.end());
     for (LWID type : order) {
         out_.Begin(kPtag);
@@ -415,7 +426,7 @@ void LayerWriter<Out>::Tags(uint32_t first, uint32_t last) {
         for (uint32_t k = first; k < last; ++k) {
             if (source_.polygon(k).tags == 0) continue;
             for (const auto &tag : document_.Tags(index_, k)) {
-                if (tag.first != type) continue;
+                if (tag.first != type || !Writable(tag)) continue;
                 out_.VX(k - first);
                 out_.U2(IsNameTag(type) ? tags_.IndexOf(tag.second) : uint32_t(std::stoul(tag.second)));
             }

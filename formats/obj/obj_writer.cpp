@@ -79,10 +79,11 @@ struct FreshUV {
 // What the block wrote in a way that loses something, for the warnings.
 struct Losses {
     uint64_t manyUVMaps = 0;              // polygons with values in more than one UV map
+    uint64_t manyColors = 0;              // points with values in more than one colour map
     uint64_t noCorners = 0;               // polygons left out
     std::map<LWID, uint64_t> otherTypes;  // polygons not faces, by type
     void Add(const Losses &more) {
-        manyUVMaps += more.manyUVMaps, noCorners += more.noCorners;
+        manyUVMaps += more.manyUVMaps, manyColors += more.manyColors, noCorners += more.noCorners;
         for (const auto &[type, count] : more.otherTypes) otherTypes[type] += count;
     }
 };
@@ -182,33 +183,40 @@ std::vector<UVValues> UVMaps(const sim::Document &document, const sim::Layer &la
 
 std::string TypeName(LWID type) { return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)}; }
 
-// The colour map whose point values `v` lines carry: the first RGB map of
-// dimension 3 or RGBA map of dimension 4 with point values in the layer, or -1.
-int ColorMap(const sim::Document &document, uint32_t layer) {
+bool IsColorMap(const sim::VMapInfo &map) {
+    return (map.type == LWVMAP_RGB && map.dim == 3) || (map.type == LWVMAP_RGBA && map.dim == 4);
+}
+
+// One colour map's point values in the layer, which `v` lines carry.
+struct ColorValues {
+    const sim::ValueColumn *points;
+    int dim;
+};
+
+// The colour maps (RGB of dimension 3, RGBA of 4) with point values in the
+// layer, in map order: a point takes its colour from the first holding one.
+std::vector<ColorValues> ColorMaps(const sim::Document &document, uint32_t layer) {
     const sim::VMapList &maps = document.vmaps();
+    std::vector<ColorValues> colors;
     for (uint32_t map = 0; map < maps.size(); ++map)
-        if (((maps[map].type == LWVMAP_RGB && maps[map].dim == 3) ||
-             (maps[map].type == LWVMAP_RGBA && maps[map].dim == 4)) &&
-            document.PointValueCount(map, layer) > 0)
-            return int(map);
-    return -1;
+        if (IsColorMap(maps[map]) && document.PointValueCount(map, layer) > 0)
+            colors.push_back({&document.layer(layer).values(map)->points, maps[map].dim});
+    return colors;
 }
 
 // The maps with values in the layer that OBJ has no place for: all but the
 // UV maps and the colours' point values.
 std::string MapsLeftOut(const sim::Document &document, uint32_t layer) {
     const sim::VMapList &maps = document.vmaps();
-    const int colors = ColorMap(document, layer);
     std::string names;
     size_t count = 0;
-    if (colors >= 0 && document.CornerValueCount(uint32_t(colors), layer) > 0)
-        sim::Append(names, count++ ? ", " : "", "the per-polygon values of ", TypeName(maps[uint32_t(colors)].type),
-                    " ", QuotedName(maps[uint32_t(colors)].name));
     for (uint32_t map = 0; map < maps.size(); ++map) {
         if (maps[map].type == LWVMAP_TXUV && maps[map].dim == 2) continue;
-        if (int(map) == colors) continue;
-        if (document.PointValueCount(map, layer) == 0 && document.CornerValueCount(map, layer) == 0) continue;
-        sim::Append(names, count++ ? ", " : "", TypeName(maps[map].type), " ", QuotedName(maps[map].name));
+        const bool color = IsColorMap(maps[map]);
+        if ((color || document.PointValueCount(map, layer) == 0) && document.CornerValueCount(map, layer) == 0)
+            continue;
+        sim::Append(names, count++ ? ", " : "", color ? "the per-polygon values of " : "", TypeName(maps[map].type),
+                    " ", QuotedName(maps[map].name));
     }
     if (count == 0) return {};
     return "vertex maps other than UVs and one colour per point, left out (OBJ holds none): " + std::to_string(count) +
@@ -221,6 +229,9 @@ void Warn(const Losses &losses, const std::string &mapsLeftOut, const std::map<L
     if (losses.manyUVMaps > 0)
         warnings.push_back("polygons with values in more than one UV map: " + std::to_string(losses.manyUVMaps) +
                            "; OBJ keeps one UV per corner, each polygon's from the first of its maps");
+    if (losses.manyColors > 0)
+        warnings.push_back("points with colours in more than one colour map: " + std::to_string(losses.manyColors) +
+                           "; OBJ keeps one colour per point, each point's from the first of its maps");
     if (!mapsLeftOut.empty()) warnings.push_back(mapsLeftOut);
     if (!losses.otherTypes.empty()) {
         uint64_t total = 0;
@@ -247,7 +258,7 @@ class ObjWriter {
 public:
     ObjWriter(const sim::Document &document, uint32_t layer)
         : document_(document), layerIndex_(layer), source_(document.layer(layer)), uvMaps_(UVMaps(document, source_)),
-          colors_(ColorMap(document, layer)) {}
+          colors_(ColorMaps(document, layer)) {}
 
     // False, saying why, when a `usemtl` line would hold a surface name that
     // does not read back as it is: the first such line of the file.
@@ -269,6 +280,7 @@ public:
     // Writes a prepared block's text; any thread, with the UVs numbered in turn.
     void Work(Block &block, BlockTurn &turn) {
         block.text.Clear();
+        block.losses = Losses{};
         if (!block.faces) {
             FormatPoints(block);
             return;
@@ -303,7 +315,7 @@ private:
     const uint32_t layerIndex_;
     const sim::Layer &source_;
     const std::vector<UVValues> uvMaps_;               // empty: no UVs in the file
-    const int colors_;                                 // the map `v` lines take colours from, or -1
+    const std::vector<ColorValues> colors_;            // the maps `v` lines take colours from
     std::unordered_map<uint32_t, TagLines> tagLines_;  // by tag set; only read once the blocks are made
     std::map<LWID, uint64_t> tagsLeftOut_;
     uint32_t nextPoint_ = 0, nextPolygon_ = 0;
@@ -355,8 +367,7 @@ bool ObjWriter::ValuesFinite(std::string *refusal) const {
                 return RefuseBecause("point " + std::to_string(i), "its position is not finite", refusal);
     std::vector<std::pair<const sim::ValueColumn *, int>> columns;
     for (const UVValues &map : uvMaps_) columns.emplace_back(map.points, 2);
-    if (colors_ >= 0)
-        columns.emplace_back(&source_.values(uint32_t(colors_))->points, document_.vmaps()[uint32_t(colors_)].dim);
+    for (const ColorValues &map : colors_) columns.emplace_back(map.points, map.dim);
     for (const auto &[column, dim] : columns)
         for (uint32_t i = 0; i < source_.pointCount(); ++i)
             if (const float *value = column->Find(i); value && !Finite(value, dim))
@@ -486,8 +497,7 @@ void ObjWriter::NumberUVs(Block &block) {
 
 void ObjWriter::FormatPoints(Block &block) const {
     char *at = block.text.Room(size_t(block.last - block.first) * kPointLine);
-    const sim::ValueColumn *colors = colors_ >= 0 ? &source_.values(uint32_t(colors_))->points : nullptr;
-    const int channels = colors_ >= 0 ? document_.vmaps()[uint32_t(colors_)].dim : 0;
+    block.losses.manyColors = 0;
     for (uint32_t i = block.first; i < block.last; ++i) {
         const sim::Vec3 &p = source_.position(i);
         at = PutText(at, "v ");
@@ -496,11 +506,20 @@ void ObjWriter::FormatPoints(Block &block) const {
         at = PutNumber(at, p[1]);
         *at++ = ' ';
         at = PutNumber(at, p[2]);
-        if (const float *color = colors ? colors->Find(i) : nullptr)
-            for (int c = 0; c < channels; ++c) {
+        bool colored = false;
+        for (const ColorValues &map : colors_) {
+            const float *color = map.points->Find(i);
+            if (!color) continue;
+            if (colored) {  // a colour of a later map: OBJ holds one
+                ++block.losses.manyColors;
+                break;
+            }
+            colored = true;
+            for (int c = 0; c < map.dim; ++c) {
                 *at++ = ' ';
                 at = PutNumber(at, color[c]);
             }
+        }
         *at++ = '\n';
     }
     block.text.EndAt(at);
@@ -577,7 +596,7 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
         threads, [&](Block &block) { return writer.Prepare(block); },
         [&](Block &block, BlockTurn &turn) { writer.Work(block, turn); },
         [&](Block &block) {
-            if (block.faces) losses.Add(block.losses);
+            losses.Add(block.losses);
             return block.text.text().empty() || sink(block.text.text());
         });
     if (written && warnings) Warn(losses, MapsLeftOut(document, layer), writer.tagsLeftOut(), *warnings);
