@@ -129,10 +129,13 @@ TEST(NonFiniteValues, TheObjWriterNeverWritesWhatTheReaderRefuses) {
     document.SetPointValue(uv, layer, 2, {0, std::numeric_limits<float>::quiet_NaN()});
     std::string refusal;
     EXPECT_EQ(tool::FormatObj(document, layer, {}, &refusal), "");
-    EXPECT_EQ(refusal, "point 2: a UV or colour of it is not finite");
+    EXPECT_EQ(refusal, "point 2: its position, a UV or a colour is not finite");
     document.AddPoint(layer, {0, std::numeric_limits<double>::infinity(), 0});
     EXPECT_EQ(tool::FormatObj(document, layer, {}, &refusal), "");
-    EXPECT_EQ(refusal, "point 3: its position is not finite");
+    EXPECT_EQ(refusal, "point 2: its position, a UV or a colour is not finite");
+    document.SetPointValue(uv, layer, 2, {0, 0});
+    EXPECT_EQ(tool::FormatObj(document, layer, {}, &refusal), "");
+    EXPECT_EQ(refusal, "point 3: its position, a UV or a colour is not finite");
 }
 
 struct TempFolder {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -268,7 +269,7 @@ public:
     bool SurveyTags(std::string *refusal);
     // False, naming the first, when a position, UV or colour the file would
     // hold is not finite: the reader refuses "nan" and "inf".
-    bool ValuesFinite(std::string *refusal) const;
+    bool ValuesFinite(unsigned threads, std::string *refusal) const;
     const std::map<LWID, uint64_t> &tagsLeftOut() const { return tagsLeftOut_; }
     // How many blocks the layer makes, about.
     uint64_t BlockEstimate() const {
@@ -360,27 +361,49 @@ bool Finite(const float *value, int dim) {
     return true;
 }
 
-bool ObjWriter::ValuesFinite(std::string *refusal) const {
-    for (uint32_t i = 0; i < source_.pointCount(); ++i)
+// The first element of [0, count) for which bad(element) holds, or -1;
+// searched on up to `threads` threads, each through its own range.
+template <typename Bad>
+int64_t FirstWhere(uint32_t count, unsigned threads, const Bad &bad) {
+    constexpr uint32_t kPerThread = 1 << 16;  // fewer elements are not worth a thread
+    threads = unsigned(std::min<uint64_t>(threads, std::max<uint64_t>(1, count / kPerThread)));
+    const uint32_t step = uint32_t((uint64_t(count) + threads - 1) / threads);
+    std::vector<int64_t> found(threads, -1);
+    const auto search = [&](unsigned part) {
+        const uint32_t end = uint32_t(std::min<uint64_t>(count, uint64_t(part + 1) * step));
+        for (uint32_t i = part * step; i < end; ++i)
+            if (bad(i)) return void(found[part] = i);
+    };
+    std::vector<std::thread> workers;
+    for (unsigned part = 1; part < threads; ++part) workers.emplace_back(search, part);
+    search(0);
+    for (std::thread &worker : workers) worker.join();
+    for (int64_t first : found)
+        if (first >= 0) return first;
+    return -1;
+}
+
+bool ObjWriter::ValuesFinite(unsigned threads, std::string *refusal) const {
+    const int64_t point = FirstWhere(source_.pointCount(), threads, [&](uint32_t i) {
         for (double v : source_.position(i))
-            if (!std::isfinite(v))
-                return RefuseBecause("point " + std::to_string(i), "its position is not finite", refusal);
-    std::vector<std::pair<const sim::ValueColumn *, int>> columns;
-    for (const UVValues &map : uvMaps_) columns.emplace_back(map.points, 2);
-    for (const ColorValues &map : colors_) columns.emplace_back(map.points, map.dim);
-    for (const auto &[column, dim] : columns)
-        for (uint32_t i = 0; i < source_.pointCount(); ++i)
-            if (const float *value = column->Find(i); value && !Finite(value, dim))
-                return RefuseBecause("point " + std::to_string(i), "a UV or colour of it is not finite", refusal);
-    for (const UVValues &map : uvMaps_) {
-        if (!map.corners) continue;
-        for (uint32_t polygon = 0; polygon < source_.polygonCount(); ++polygon) {
-            if (!map.corners->HasRun(polygon)) continue;
-            for (uint32_t k = 0; k < source_.cornerCount(polygon); ++k)
-                if (const float *uv = map.corners->Find(polygon, k); uv && !Finite(uv, 2))
-                    return RefuseBecause("polygon " + std::to_string(polygon), "a UV of it is not finite", refusal);
+            if (!std::isfinite(v)) return true;
+        for (const UVValues &map : uvMaps_)
+            if (const float *uv = map.points->Find(i); uv && !Finite(uv, 2)) return true;
+        for (const ColorValues &map : colors_)
+            if (const float *color = map.points->Find(i); color && !Finite(color, map.dim)) return true;
+        return false;
+    });
+    if (point >= 0)
+        return RefuseBecause("point " + std::to_string(point), "its position, a UV or a colour is not finite", refusal);
+    const int64_t polygon = FirstWhere(source_.polygonCount(), threads, [&](uint32_t p) {
+        for (const UVValues &map : uvMaps_) {
+            if (!map.corners || !map.corners->HasRun(p)) continue;
+            for (uint32_t k = 0; k < source_.cornerCount(p); ++k)
+                if (const float *uv = map.corners->Find(p, k); uv && !Finite(uv, 2)) return true;
         }
-    }
+        return false;
+    });
+    if (polygon >= 0) return RefuseBecause("polygon " + std::to_string(polygon), "a UV of it is not finite", refusal);
     return true;
 }
 
@@ -585,12 +608,12 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
               const ContentSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings) {
     std::string header;
     ObjWriter writer(document, layer);
+    threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
     if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal) || !writer.SurveyTags(refusal) ||
-        !writer.ValuesFinite(refusal))
+        !writer.ValuesFinite(threads, refusal))
         return false;
     if (!header.empty() && !sink(header)) return false;
 
-    threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
     Losses losses;
     const bool written = RunOrderedBlocks<Block>(
         threads, [&](Block &block) { return writer.Prepare(block); },
