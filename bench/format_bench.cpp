@@ -1,6 +1,7 @@
 // What the file formats cost on a large result: the rock copied onto N
 // targets (seams and a weight map included), written as OBJ on 1 to 8
-// threads, read back, and written as LWO2, to a sink that only counts. Bytes
+// threads, read back, and written as LWO2 and as glTF (.glb, read back
+// too), to a sink that only counts. Bytes
 // per second are the figure to compare; `--smoke` runs each case once on a
 // small scene.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include "clone/activate.h"
 #include "sim/host/host.h"
 #include "sim/document/scene.h"
+#include "formats/gltf/gltf_format.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/obj/obj_format.h"
 #include "testkit/mesh_files.h"
@@ -29,6 +31,7 @@ struct Result {
     std::unique_ptr<sim::Host> host;
     uint32_t layer = 0;
     std::string obj;  // the layer as OBJ
+    std::string glb;  // and as .glb
     const sim::Document &document() const { return host->document; }
 };
 
@@ -42,6 +45,8 @@ const Result &TheResult() {
         made.host->Activate(CloneActivate);
         made.layer = layers.fg;
         made.obj = tool::FormatObj(made.host->document, made.layer, {});
+        tool::WriteGltf(made.host->document, {made.layer}, tool::GltfContainer::Glb,
+                        [&](std::string_view piece) { return made.glb.append(piece), true; });
         return made;
     }();
     return result;
@@ -112,6 +117,33 @@ void FormatLwo(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
 
+void WriteGlb(benchmark::State &state) {
+    const Result &result = TheResult();
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        CountingSink counter;
+        std::string refusal;
+        if (!tool::WriteGltf(result.document(), {result.layer}, tool::GltfContainer::Glb, counter.sink(), &refusal))
+            state.SkipWithError(refusal.c_str());
+        bytes = counter.bytes;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+}
+
+void ParseGlb(benchmark::State &state) {
+    const Result &result = TheResult();
+    for (auto _ : state) {
+        sim::Document document;
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None);
+        tool::GltfInfo info;
+        std::string error;
+        if (!tool::ParseGltf(result.glb, "result.glb", {}, document, layer, info, error))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(document.layer(layer).polygonCount());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * result.glb.size()));
+}
+
 void Register(const char *name, void (*run)(benchmark::State &), std::vector<int64_t> args = {}) {
     auto *b = benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->UseRealTime();
     for (int64_t arg : args) b->Arg(arg);
@@ -128,6 +160,8 @@ int main(int argc, char **argv) {
     Register("ParseObj", ParseObj);
     Register("WriteLwo", WriteLwo);
     Register("FormatLwo", FormatLwo);
+    Register("WriteGlb", WriteGlb);
+    Register("ParseGlb", ParseGlb);
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

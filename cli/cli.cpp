@@ -1,10 +1,13 @@
 #include "cli/cli.h"
 
 #include <charconv>
+#include <set>
 
 #include "platform/byte_size.h"
 #include "cli/help_text.h"
 #include "cli/info.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 #include "formats/mesh_format.h"
 
 namespace tool {
@@ -15,17 +18,26 @@ namespace {
 // first lines when there is no command yet).
 int Usage(std::FILE *err, const std::string &command, const std::string &problem) {
     const std::string usage = IsCommand(command) ? CommandUsage(command) : CommandUsage("apply") + CommandUsage("info");
-    std::fprintf(err, "quorvane: %s\n%sTry \"quorvane help%s%s\".\n", problem.c_str(), usage.c_str(),
+    std::fprintf(err, "quorvane: %s\n%sTry \"quorvane help%s%s\".\n", Visible(problem).c_str(), usage.c_str(),
                  IsCommand(command) ? " " : "", IsCommand(command) ? command.c_str() : "");
     return kExitFailed;
 }
 
 int Help(std::FILE *out, std::FILE *err, const std::vector<std::string> &args) {
     if (args.size() > 2) return Usage(err, "help", "help takes one command at most, not \"" + args[2] + "\"");
-    if (args.size() == 1) return std::fputs(OverviewHelp().c_str(), out), kExitOk;
+    if (args.size() == 1) return ShowOnStandardOutput(OverviewHelp(), out, err);
     if (!IsCommand(args[1]))
         return Usage(err, "help", "there is no command \"" + args[1] + "\" (apply, info, demo, help)");
-    return std::fputs(CommandHelp(args[1]).c_str(), out), kExitOk;
+    return ShowOnStandardOutput(CommandHelp(args[1]), out, err);
+}
+
+// The option an argument is, whichever of its spellings it has ("-o" and
+// "--output" are one), or empty for an operand.
+std::string OptionName(const std::string &arg) {
+    if (arg == "-o") return "--output";
+    if (arg == "-q") return "--quiet";
+    if (arg == "-v") return "--verbose";
+    return arg.size() > 1 && arg[0] == '-' ? arg : std::string();
 }
 
 bool IsHelpFlag(const std::string &arg) { return arg == "--help" || arg == "-h"; }
@@ -41,9 +53,12 @@ int ParseOptions(const std::vector<std::string> &args, std::FILE *out, std::FILE
     const std::string &command = args[0];
     const bool apply = command == "apply", info = command == "info";
     RunOptions &options = parsed.run;
+    std::set<std::string> given;  // each option once: a second one would silently win or be lost
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string &arg = args[i];
-        if (IsHelpFlag(arg)) return std::fputs(CommandHelp(command).c_str(), out), -1;
+        if (IsHelpFlag(arg)) return ShowOnStandardOutput(CommandHelp(command), out, err) == kExitOk ? -1 : kExitFailed;
+        if (const std::string option = OptionName(arg); !option.empty() && !given.insert(option).second)
+            return Usage(err, command, option + " is given more than once; give it once");
         auto value = [&](std::string &into) {
             if (i + 1 >= args.size() || args[i + 1].empty()) return false;
             into = args[++i];
@@ -99,8 +114,8 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
             const RunHooks &hooks) {
     if (args.empty()) return Usage(err, "", "no command given");
     const std::string &command = args[0];
-    if (IsHelpFlag(command)) return std::fputs(OverviewHelp().c_str(), out), kExitOk;
-    if (command == "--version") return std::fputs("quorvane " QUORVANE_VERSION "\n", out), kExitOk;
+    if (IsHelpFlag(command)) return ShowOnStandardOutput(OverviewHelp(), out, err);
+    if (command == "--version") return ShowOnStandardOutput("quorvane " QUORVANE_VERSION "\n", out, err);
     if (command == "help") return Help(out, err, args);
     if (!IsCommand(command)) return Usage(err, "", "unknown command \"" + command + "\"");
 

@@ -88,11 +88,14 @@ const char kFilesAndStatus[] =
     "{formats}"
     "\n"
     "Every output is prepared in full and put in place only when all of them are\n"
-    "complete: an existing file is replaced at once, keeping its mode and owner (and\n"
-    "its other hard links), a symbolic link stays a link; a device or FIFO is written\n"
-    "to. A refusal, a failure or a cancelled run leaves every file as it was.\n"
-    "Ctrl-C (or SIGTERM, SIGHUP) cancels at any phase: while the command runs as\n"
-    "Modeler's cancel button does, elsewhere (and at a second Ctrl-C) at once.\n"
+    "complete, all or none: an existing file is replaced at once, keeping its owner,\n"
+    "mode, ACL and attributes, or rewritten in place under a lock where a new file\n"
+    "could not keep them (another user's file, other hard links); a symbolic link\n"
+    "stays a link; a device, a FIFO or /dev/stdout is written to. A refusal, a\n"
+    "failure or a cancelled run leaves every file as it was. Each option is given once.\n"
+    "Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT, SIGXCPU) cancels at any phase: while the\n"
+    "command runs as Modeler's cancel button does, elsewhere (and at a second Ctrl-C)\n"
+    "at once; a signal ignored at the start (nohup) stays ignored.\n"
     "\n"
     "On a terminal, a phase that lasts (reading, the command, writing, the picture)\n"
     "shows its progress on one line; otherwise only the summary is printed.\n"
@@ -103,7 +106,7 @@ const char kFilesAndStatus[] =
     "  0        done\n"
     "  2        refused, failed, a usage or file error, or out of memory; nothing written\n"
     "  130      cancelled by Ctrl-C (SIGINT); nothing written\n"
-    "  128+N    cancelled by signal N (SIGTERM: 143, SIGHUP: 129); nothing written\n";
+    "  128+N    cancelled by signal N (SIGTERM: 143, SIGHUP: 129, SIGQUIT: 131); nothing written\n";
 
 constexpr size_t kOptionColumn = 24;  // where an option's description starts
 constexpr size_t kWidth = 80;

@@ -7,6 +7,8 @@
 #include "cli/json_text.h"
 #include "cli/mesh_input.h"
 #include "cli/plural.h"
+#include "cli/standard_output.h"
+#include "cli/terminal_text.h"
 
 namespace tool {
 
@@ -99,19 +101,20 @@ std::string ByType(const LayerSummary &layer) {
 }
 
 std::string Text(const FileSummary &file) {
-    std::string text = file.name + ": " + file.format->title + ", " + Counted(file.bytes, "byte") + ", " +
+    std::string text = Visible(file.name) + ": " + file.format->title + ", " + Counted(file.bytes, "byte") + ", " +
                        Counted(file.layers.size(), "layer") + "\n";
     for (const LayerSummary &layer : file.layers) {
         text += "  layer " + std::to_string(layer.number);
-        if (!layer.name.empty()) text += " \"" + layer.name + "\"";
+        if (!layer.name.empty()) text += " \"" + Visible(layer.name) + "\"";
         if (layer.parent) text += " (parent " + std::to_string(*layer.parent) + ")";
         text += ": " + Counted(layer.points, "point") + ", " + Counted(layer.polygons, "polygon");
         text += layer.byType.empty() ? "\n" : " (" + ByType(layer) + ")\n";
         for (const SurfaceCount &surface : layer.surfaces)
-            text += "    surface \"" + surface.name + "\": " + Counted(surface.polygons, "polygon") + "\n";
+            text += "    surface \"" + Visible(surface.name) + "\": " + Counted(surface.polygons, "polygon") + "\n";
         for (const MapCount &map : layer.maps)
-            text += "    vertex map " + map.type + " \"" + map.name + "\", dimension " + std::to_string(map.dim) +
-                    ": " + Counted(map.points, "point value") + ", " + Counted(map.corners, "per-polygon value") + "\n";
+            text += "    vertex map " + Visible(map.type) + " \"" + Visible(map.name) + "\", dimension " +
+                    std::to_string(map.dim) + ": " + Counted(map.points, "point value") + ", " +
+                    Counted(map.corners, "per-polygon value") + "\n";
         if (layer.maps.empty()) text += "    no vertex map\n";
     }
     return text;
@@ -156,12 +159,12 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
         MeshFile input;
         std::string error;
         if (!LoadMesh(path, options.maxInputBytes, document, input, error)) {
-            std::fprintf(err, "quorvane: %s\n", error.c_str());
+            std::fprintf(err, "quorvane: %s\n", Visible(error).c_str());
             return kExitFailed;
         }
         if (!options.quiet)
             for (const std::string &warning : input.warnings)
-                if (!IsNormalsNote(warning)) std::fprintf(err, "quorvane: warning: %s\n", warning.c_str());
+                if (!IsNormalsNote(warning)) std::fprintf(err, "quorvane: warning: %s\n", Visible(warning).c_str());
         FileSummary file{InputName(path), input.format, input.bytes, {}};
         for (const LwoLayer &layer : input.object.layers)
             file.layers.push_back(Summarise(document, layer, input.format->numberedLayers));
@@ -175,8 +178,7 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
     } else {
         for (const FileSummary &file : files) shown += Text(file);
     }
-    std::fputs(shown.c_str(), out);
-    return kExitOk;
+    return ShowOnStandardOutput(shown, out, err);
 }
 
 }  // namespace tool

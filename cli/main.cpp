@@ -4,6 +4,8 @@
 #include <new>
 
 #include "cli/cli.h"
+#include "cli/run_phase.h"
+#include "cli/terminal_text.h"
 #include "platform/process_start.h"
 #include "platform/signals.h"
 
@@ -19,9 +21,16 @@ int main(int argc, char **argv) {
         const std::vector<std::string> args = tool::CommandLineArguments(argc, argv);
         status = tool::RunTool(args, stdout, stderr, tool::StandardErrorIsTerminal(), hooks);
     } catch (const std::bad_alloc &) {
-        std::fputs("quorvane: out of memory; nothing written\n", stderr);
+        // The run's memory is given back by now; should the message find no
+        // room all the same, it goes without its phase.
+        try {
+            std::fprintf(stderr, "quorvane: out of memory while %s; nothing written\n",
+                         tool::Visible(tool::RunPhase()).c_str());
+        } catch (const std::bad_alloc &) {
+            std::fputs("quorvane: out of memory; nothing written\n", stderr);
+        }
     } catch (const std::exception &failure) {
-        std::fprintf(stderr, "quorvane: %s; nothing written\n", failure.what());
+        std::fprintf(stderr, "quorvane: %s; nothing written\n", tool::Visible(failure.what()).c_str());
     }
     if (status == tool::kExitCancelled && tool::CancelSignal() != 0) status = 128 + tool::CancelSignal();
     return status;

@@ -35,7 +35,7 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
     try {
         return Parse(path, bytes, document, input, error);
     } catch (const std::bad_alloc &) {
-        return error = OutOfMemoryReading(path), false;
+        return error = OutOfMemoryParsing(path), false;
     }
 }
 

@@ -22,8 +22,8 @@ bool CheckExtension(const std::string &option, const std::string &path, const st
 
 }  // namespace
 
-bool PlanMeshOutput(const std::string &path, const std::string &format, OutputFiles &outputs,
-                    const MeshFormat *&chosen, std::string &error) {
+bool PlanMeshOutput(const std::string &path, const std::string &format, OutputFiles &outputs, const MeshFormat *&chosen,
+                    std::string &error) {
     if (!outputs.Add(path, "-o", error)) return false;
     const std::string extension = Extension(path);
     const MeshFormat *named = FormatOfExtension(extension);

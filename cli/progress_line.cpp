@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
 #include "platform/signals.h"
 
@@ -46,7 +47,7 @@ void ProgressLine::Begin(const std::string &label, uint64_t total, bool bytes) {
         active_ = true;
         drawn_ = false;
         monitor_ = nullptr;
-        label_ = label;
+        label_ = Visible(label);  // it names files and surfaces
         total_ = total;
         bytes_ = bytes;
         done_ = 0;

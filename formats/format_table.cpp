@@ -1,9 +1,10 @@
 // The table of mesh formats. A new format is a folder of its own beside
-// obj/, lwo/ and lwob/ (its CMakeLists.txt adds its sources to
+// obj/, lwo/, lwob/ and gltf/ (its CMakeLists.txt adds its sources to
 // quorvane_formats) and one row here.
 #include <algorithm>
 #include <cctype>
 
+#include "formats/gltf/gltf_format.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/lwob/lwob_format.h"
 #include "formats/mesh_format.h"
@@ -39,6 +40,26 @@ const MeshFormat kTable[] = {
      WriteLwoMesh,
      "more than 16,777,216 points in a layer, 65,536 tag names or 1,023 corners in a polygon, a coordinate beyond "
      "32-bit floats, a chunk past 4 GiB (refused); positions are stored as 32-bit floats"},
+    {"gltf",
+     "glTF",
+     {".gltf"},
+     IsGltfJson,
+     "JSON text (an object)",
+     false,
+     ReadGltfMesh,
+     WriteGltfMesh,
+     "a position beyond 32-bit floats (refused); UV maps beyond the first, weight and other vertex maps, polygon "
+     "types other than faces, points on no polygon (left out, counted in a warning); polygons are triangulated, "
+     "the buffer is embedded"},
+    {"glb",
+     "GLB",
+     {".glb"},
+     IsGlb,
+     "the GLB magic \"glTF\" at byte 0",
+     false,
+     ReadGltfMesh,
+     WriteGlbMesh,
+     "as glTF, and a file past 4 GiB (refused)"},
 };
 
 std::string Joined(const std::vector<std::string> &items, const char *separator, const char *lastSeparator) {

@@ -1,6 +1,7 @@
 #include "picture/render.h"
 
 #include "sim/document/geometry.h"
+#include "sim/document/triangulation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +147,7 @@ Image RenderLayer(const sim::Document &document, uint32_t layerIndex, const Rend
     const Camera camera = Fit(layer, options);
     Raster raster(image);
     std::vector<Vec3> world, screen;
+    sim::Triangulator triangulator;  // the triangles the glTF writer makes too
     for (uint32_t polygon = 0; polygon < layer.polygonCount(); ++polygon) {
         world.clear();
         screen.clear();
@@ -163,7 +165,9 @@ Image RenderLayer(const sim::Document &document, uint32_t layerIndex, const Rend
                                               : SurfaceColour(document.SurfaceOf(layerIndex, polygon));
         uint8_t colour[3];
         for (int i = 0; i < 3; ++i) colour[i] = uint8_t(std::lround(std::min(1.0, base[size_t(i)] * light) * 255));
-        for (size_t i = 1; i + 1 < screen.size(); ++i) raster.Triangle(screen[0], screen[i], screen[i + 1], colour);
+        for (const auto &t :
+             triangulator.Triangulate(uint32_t(world.size()), [&](uint32_t k) -> const Vec3 & { return world[k]; }))
+            raster.Triangle(screen[t[0]], screen[t[1]], screen[t[2]], colour);
     }
     return image;
 }

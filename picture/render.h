@@ -1,5 +1,9 @@
+// picture/: pictures of a document layer for --png and the demo: this
+// renderer, and PNG encoding (png_file.h) with stb_image_write, the same
+// bytes on every platform. It reads the simulated document and nothing else.
+//
 // A picture of a layer: a small z-buffered rasteriser of its polygons
-// (triangulated as fans for drawing only), orthographic, fitted to the
+// (triangulated by ear clipping, as the glTF writer does), orthographic, fitted to the
 // layer's bounding box, flat-shaded from a light at the viewer. No window,
 // no GPU.
 #pragma once

@@ -68,6 +68,7 @@ bool ReadToEnd(int fd, const std::string &path, size_t expected, uint64_t maxByt
 std::string InputName(const std::string &path) { return path == "-" ? "standard input" : path; }
 
 std::string OutOfMemoryReading(const std::string &path) { return "out of memory while reading " + InputName(path); }
+std::string OutOfMemoryParsing(const std::string &path) { return "out of memory while parsing " + InputName(path); }
 
 bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &bytes, std::string &error) {
     bytes.clear();

@@ -21,7 +21,9 @@ std::string InputName(const std::string &path);
 // reading FILE", or the size limit, refused as soon as it is passed).
 bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &bytes, std::string &error);
 
-// The message for an allocation that failed while reading or parsing `path`.
+// The messages for an allocation that failed while reading `path` or
+// while parsing what was read.
 std::string OutOfMemoryReading(const std::string &path);
+std::string OutOfMemoryParsing(const std::string &path);
 
 }  // namespace tool

@@ -1,15 +1,28 @@
+// platform/: where the tool meets the system, one file per platform
+// (_posix.cpp, _windows.cpp) behind each header: inputs read whole
+// (input_file.h), the outputs of a run put in place together (this file),
+// signals and console events (signals.h), the process's arguments and
+// streams (process_start.h), the console's width. Nothing here knows meshes
+// or the command.
+//
 // The outputs of one run: planned before anything is read, each prepared in
 // full, and put in place only when all of them are complete, so that a
 // failed or cancelled run leaves every existing file as it was.
 //
 // An ordinary file (or the file a symbolic link leads to: the link stays) is
-// replaced at once, by renaming a complete temporary file beside it that has
-// the old file's mode and, where the system allows, its owner. A file with
-// several hard links is rewritten in place instead, once the new contents
-// are complete, so that every link sees them. Anything else (standard output
-// as "-", a device, a FIFO, a socket) is written to and never replaced.
-// Temporaries are registered with the signal handler (platform/signals.h),
-// which removes them if the process ends at a signal.
+// replaced at once, by exchanging it with a complete temporary file beside
+// it that has the old file's owner, mode and extended attributes (its ACL
+// among them). Where a new file could not keep all of them (another user's
+// file, a file bind-mounted over its name, an attribute the system will not
+// set), and for a file with several hard links, the file is rewritten in
+// place instead, under an advisory lock, once the new contents are complete.
+// Anything else (standard output as "-", a name such as /dev/stdout that
+// stands for an open descriptor, a device, a FIFO, a socket) is written to
+// and never replaced. A temporary beside a file has no name until the
+// commit where the system allows it (O_TMPFILE); else it is registered with
+// the signal handler (platform/signals.h), which removes it if the process
+// ends at a signal, and locked, so that a later run can tell it from one
+// left behind by a killed run, which it removes.
 //
 // On Windows (platform/output_files_windows.cpp) a file is replaced
 // with ReplaceFileW, which keeps the old file's attributes and security, or
@@ -56,11 +69,20 @@ public:
     bool Prepare(size_t index, const ContentWriter &write, std::string &error);
     // Puts every prepared output in place: first the streams and devices
     // (whose failure leaves every file as it was), then, with the signals
-    // held, the files. False with `error` naming the output and the reason.
+    // held, the files, all or none: when one cannot be put in place, the
+    // ones before it are put back. False with `error` naming the output, the
+    // reason, and what became of each of the others.
     bool Commit(std::string &error);
 
+    // What planning removed: the temporaries of earlier runs that were
+    // killed, one line each ("removed PATH, a temporary of NAME left by ...").
+    const std::vector<std::string> &Leftovers() const { return leftovers_; }
+
 private:
+    std::string Outcome(const std::string &failure);
+
     std::vector<std::unique_ptr<PlannedOutput>> outputs_;
+    std::vector<std::string> leftovers_;
 };
 
 }  // namespace tool

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,27 +13,42 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <utility>
 
+#include "platform/descriptor_path.h"
+#include "platform/file_attributes_posix.h"
+#include "platform/leftovers_posix.h"
 #include "platform/signals.h"
 
 namespace tool {
 
-enum class OutputKind { StandardOutput, Stream, Replace, Create, Rewrite };
+// Descriptor: "-" or a name such as /dev/stdout, written through the open
+// descriptor. Stream: a device, FIFO or socket, opened and written to.
+// Replace, Create: a complete temporary put in the name's place. Rewrite:
+// the file itself written over, once the new contents are complete.
+enum class OutputKind { Descriptor, Stream, Replace, Create, Rewrite };
+
+// Where a file output stands while the outputs are put in place.
+enum class Placement { Pending, Exchanged, Created, Rewritten, PartlyRewritten };
 
 struct PlannedOutput {
     using Kind = OutputKind;
     std::string path, name, option;
     Kind kind = Kind::Create;
-    struct stat found = {};     // the file as planned (not for Create)
-    std::string canonical;      // Create: its folder's real path and its name
-    int folder = -1;            // Replace, Create: the folder it is in, after links
-    std::string entry;          // its name in that folder
-    long nameMax = 255;         // the longest name the folder takes
-    int contents = -1;          // the prepared contents: a temporary file
-    std::string temporaryName;  // Replace, Create: the temporary's name in `folder`
-    int slot = -1;              // its registration with the signal handler
+    int descriptor = -1;         // Descriptor: the one written to
+    struct stat found = {};      // the file as planned (not for Create)
+    std::string canonical;       // Create: its folder's real path and its name
+    int folder = -1;             // Replace, Create, Rewrite: the folder it is in, after links
+    std::string folderPath;      // that folder as named
+    std::string entry;           // its name in that folder
+    long nameMax = 255;          // the longest name the folder takes
+    int contents = -1;           // the prepared contents: a temporary file
+    std::string contentsFolder;  // where the contents are when not beside the output
+    bool unnamed = false;        // the contents beside the output have no name until the commit
+    std::string temporaryName;   // Replace, Create: the temporary's name in `folder`
+    int slot = -1;               // its registration with the signal handler
+    int target = -1;             // at the commit: the planned file, open and locked
+    Placement placed = Placement::Pending;
 };
 
 namespace {
@@ -55,6 +72,8 @@ std::string EntryOf(const std::string &path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+bool Same(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The path a write to `path` reaches: its symbolic links followed one after
 // another (a dangling one to the name it points at). False with `code`.
@@ -97,16 +116,6 @@ bool CopyContents(int from, int to, bool &readFailed) {
     }
 }
 
-// ".NAME.quorvane-XXXXXX", NAME shortened so that the whole fits `nameMax`.
-std::string TemporaryName(const std::string &entry, long nameMax) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string suffix = ".quorvane-";
-    for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-    const size_t room = size_t(nameMax) - 1 - suffix.size();
-    return "." + entry.substr(0, room) + suffix;
-}
-
 // A device or FIFO (which waits here for its reader), or a local socket,
 // connected to.
 int OpenStream(const std::string &path, bool socket) {
@@ -129,10 +138,11 @@ int OpenStream(const std::string &path, bool socket) {
     return fd;
 }
 
-// A file without a name, for contents that are copied elsewhere on commit.
+// A file without a name in the temporary folder, for contents that are
+// copied elsewhere on commit.
 int OpenUnnamedTemporary(std::string &folder) {
     const char *tmpdir = std::getenv("TMPDIR");
-    folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    folder = tmpdir && *tmpdir ? tmpdir : P_tmpdir;
     const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
     // No O_TMPFILE here: a named one, unlinked before any signal can come.
@@ -143,9 +153,25 @@ int OpenUnnamedTemporary(std::string &folder) {
     return named;
 }
 
+// The name a file without one gets: through /proc, or by its descriptor
+// alone (which needs a privilege).
+bool LinkUnnamed(int fd, int folder, const std::string &name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno == EEXIST) return false;
+    return linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+void Unlock(Output &output) {
+    if (output.target >= 0) close(output.target);
+    output.target = -1;
+}
+
 void Discard(Output &output) {
+    Unlock(output);
     if (output.contents >= 0) close(output.contents);
     output.contents = -1;
+    output.unnamed = false;
     if (!output.temporaryName.empty()) unlinkat(output.folder, output.temporaryName.c_str(), 0);
     output.temporaryName.clear();
     ForgetTemporary(output.slot);
@@ -154,11 +180,40 @@ void Discard(Output &output) {
 
 bool SameFile(const Output &a, const Output &b) {
     if (a.kind == Kind::Create || b.kind == Kind::Create) return a.kind == b.kind && a.canonical == b.canonical;
-    return a.found.st_dev == b.found.st_dev && a.found.st_ino == b.found.st_ino;
+    if (a.kind == Kind::Descriptor && b.kind == Kind::Descriptor && a.descriptor == b.descriptor) return true;
+    // Two descriptors on one terminal are two places on the screen, not one file.
+    if (a.kind == Kind::Descriptor && b.kind == Kind::Descriptor && S_ISCHR(a.found.st_mode)) return false;
+    return Same(a.found, b.found);
+}
+
+// Whether `entry` in `folder` is a mount point (a file bind-mounted there):
+// the system refuses to rename over one, and it is written in place.
+bool IsMountPoint(int folder, const std::string &entry, const struct stat &file) {
+    struct stat where;
+    if (fstat(folder, &where) == 0 && where.st_dev != file.st_dev) return true;
+#ifdef STATX_ATTR_MOUNT_ROOT
+    struct statx details;
+    if (statx(folder, entry.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &details) == 0 &&
+        (details.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        return (details.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#endif
+    return false;
+}
+
+// How an existing ordinary file is written: replaced where the rename
+// keeps everything of it, else rewritten in place.
+Kind ExistingFileKind(const Output &output) {
+    if (output.found.st_nlink > 1) return Kind::Rewrite;  // every link sees the new contents
+    if (IsMountPoint(output.folder, output.entry, output.found)) return Kind::Rewrite;
+    // Only its owner's file keeps its owner when replaced (or anyone's, for
+    // root); a sticky folder, too, refuses to rename over another's file.
+    if (geteuid() != 0 && geteuid() != output.found.st_uid) return Kind::Rewrite;
+    return Kind::Replace;
 }
 
 bool PlanFile(Output &output, const std::string &resolved, bool exists, std::string &error) {
     const std::string folder = FolderOf(resolved);
+    output.folderPath = folder;
     output.entry = EntryOf(resolved);
     if (output.entry.empty() || output.entry == "." || output.entry == "..")
         return error = CannotWrite(output.name, EISDIR), false;
@@ -170,7 +225,7 @@ bool PlanFile(Output &output, const std::string &resolved, bool exists, std::str
         // Renaming over a write-protected file would get round its protection.
         if (faccessat(output.folder, output.entry.c_str(), W_OK, AT_EACCESS) != 0)
             return error = CannotWrite(output.name, errno), false;
-        output.kind = output.found.st_nlink > 1 ? Kind::Rewrite : Kind::Replace;
+        output.kind = ExistingFileKind(output);
         if (output.kind == Kind::Rewrite) return true;
     } else {
         output.kind = Kind::Create;
@@ -186,12 +241,21 @@ bool PlanFile(Output &output, const std::string &resolved, bool exists, std::str
     return true;
 }
 
+bool PlanDescriptor(Output &output, int fd, std::string &error) {
+    output.kind = Kind::Descriptor;
+    output.descriptor = fd;
+    if (fstat(fd, &output.found) != 0) return error = CannotWrite(output.name, errno), false;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)
+        return error =
+                   output.name + ": cannot be written: descriptor " + std::to_string(fd) + " is open for reading only",
+               false;
+    return true;
+}
+
 bool Plan(Output &output, std::string &error) {
-    if (output.path == "-") {
-        output.kind = Kind::StandardOutput;
-        if (fstat(STDOUT_FILENO, &output.found) != 0) return error = CannotWrite(output.name, errno), false;
-        return true;
-    }
+    if (output.path == "-") return PlanDescriptor(output, STDOUT_FILENO, error);
+    if (const int fd = NamedDescriptor(output.path); fd >= 0) return PlanDescriptor(output, fd, error);
     std::string resolved;
     int code = 0;
     if (stat(output.path.c_str(), &output.found) == 0) {
@@ -207,8 +271,7 @@ bool Plan(Output &output, std::string &error) {
         }
         if (!FollowLinks(output.path, resolved, code)) return error = CannotWrite(output.name, code), false;
         struct stat reached;
-        if (stat(resolved.c_str(), &reached) != 0 || reached.st_dev != output.found.st_dev ||
-            reached.st_ino != output.found.st_ino)
+        if (stat(resolved.c_str(), &reached) != 0 || !Same(reached, output.found))
             return error = output.name + ": cannot be replaced: it leads to a file without a name to replace", false;
         return PlanFile(output, resolved, true, error);
     }
@@ -217,48 +280,68 @@ bool Plan(Output &output, std::string &error) {
     return PlanFile(output, resolved, false, error);
 }
 
-bool OpenContents(Output &output, std::string &error) {
-    if (output.kind != Kind::Replace && output.kind != Kind::Create) {
-        std::string folder;
-        output.contents = OpenUnnamedTemporary(folder);
-        if (output.contents < 0) {
-            const int code = errno;
-            return error = CannotWrite(output.name, code) + " (no room for its contents in " + folder + ")", false;
+// The contents of a stream or of a file rewritten in place: in the
+// temporary folder, which a message names when it is the one that fails.
+bool OpenElsewhere(Output &output, std::string &error) {
+    output.contents = OpenUnnamedTemporary(output.contentsFolder);
+    if (output.contents >= 0) return true;
+    const int code = errno;
+    return error = CannotWrite(output.name, code) + " (no room for its contents in the temporary folder " +
+                   output.contentsFolder + ")",
+           false;
+}
+
+// A temporary beside the output: without a name where the system allows
+// it, so that nothing is left behind whatever ends the process; else named,
+// registered for removal at a signal, and locked as live.
+bool OpenBeside(Output &output, mode_t mode, std::string &error) {
+    const std::string self = "/proc/self/fd";
+    if (access(self.c_str(), X_OK) == 0) {
+        output.contents = openat(output.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (output.contents >= 0) {
+            flock(output.contents, LOCK_EX | LOCK_NB);  // live, once it has a name at the commit
+            return output.unnamed = true, true;
         }
-        return true;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return error = CannotWrite(output.name, errno), false;
     }
-    const mode_t mode = output.kind == Kind::Create ? 0666 : (output.found.st_mode & 07777);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = TemporaryName(output.entry, output.nameMax);
         HeldSignals held;  // created and registered with no signal between
-        output.contents = openat(output.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        output.contents = openat(output.folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (output.contents < 0 && errno == EEXIST) continue;
-        if (output.contents < 0) {
-            const int code = errno;
-            return error = CannotWrite(output.name, code), false;
-        }
+        if (output.contents < 0) return error = CannotWrite(output.name, errno), false;
+        flock(output.contents, LOCK_EX | LOCK_NB);
         output.temporaryName = name;
         output.slot = RegisterTemporary(output.folder, name);
         if (output.slot < 0) {
             Discard(output);
             return error = output.name + ": cannot be written: too many outputs at once", false;
         }
-        break;
+        return true;
     }
-    if (output.contents < 0) return error = CannotWrite(output.name, EEXIST), false;
-    if (output.kind == Kind::Replace) {
-        // The owner where the system allows it (else the group alone), then
-        // the mode, which a change of owner may have cut.
-        if (fchown(output.contents, output.found.st_uid, output.found.st_gid) != 0)
-            (void)!fchown(output.contents, uid_t(-1), output.found.st_gid);
-        (void)!fchmod(output.contents, output.found.st_mode & 07777);
-    }
-    return true;
+    return error = CannotWrite(output.name, EEXIST), false;
+}
+
+std::string InFolder(const Output &output) {
+    return "/proc/self/fd/" + std::to_string(output.folder) + "/" + output.entry;
+}
+
+bool OpenContents(Output &output, std::string &error) {
+    if (output.kind != Kind::Replace && output.kind != Kind::Create) return OpenElsewhere(output, error);
+    if (!OpenBeside(output, output.kind == Kind::Create ? 0666 : (output.found.st_mode & 07777), error)) return false;
+    if (output.kind == Kind::Create) return true;
+    std::string lost;
+    if (CopyFileAttributes(InFolder(output), output.found, output.contents, lost)) return true;
+    // What a new file cannot have, the old one keeps: it is written over.
+    Discard(output);
+    output.kind = Kind::Rewrite;
+    return OpenElsewhere(output, error);
 }
 
 bool WriteStream(Output &output, std::string &error) {
     const int fd =
-        output.kind == Kind::Stream ? OpenStream(output.path, S_ISSOCK(output.found.st_mode)) : STDOUT_FILENO;
+        output.kind == Kind::Stream ? OpenStream(output.path, S_ISSOCK(output.found.st_mode)) : output.descriptor;
     if (fd < 0) return error = CannotWrite(output.name, errno), false;
     SetCancelNote("quorvane: cancelled; " + output.name + " got only part of its output (no file was changed)");
     bool readFailed = false;
@@ -272,47 +355,144 @@ bool WriteStream(Output &output, std::string &error) {
     return false;
 }
 
-bool Rewrite(Output &output, std::string &error) {
-    const int fd = openat(output.folder, output.entry.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return error = CannotWrite(output.name, errno), false;
+std::string Changed(const Output &output) {
+    return output.name + ": changed while the run went on (its name no longer holds the file it held)";
+}
+
+std::string Busy(const Output &output) {
+    return output.name + ": cannot be written: another program holds a lock on it (another run writing it?)";
+}
+
+// Before anything is put in place: the file to rewrite opened, locked, seen
+// to be the planned one, and given room for the whole.
+bool LockForRewrite(Output &output, std::string &error) {
+    output.target =
+        openat(output.folder, output.entry.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (output.target < 0) return error = CannotWrite(output.name, errno), false;
+    if (flock(output.target, LOCK_EX | LOCK_NB) != 0) return error = Busy(output), false;
+    struct stat now;
+    if (fstat(output.target, &now) != 0 || !Same(now, output.found)) return error = Changed(output), false;
     const off_t size = lseek(output.contents, 0, SEEK_END);
     // Room for the whole first: a full disk or a file-size limit then stops
     // the run before any byte of the file changes.
     struct rlimit limit;
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur) {
-        close(fd);
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur)
         return error = CannotWrite(output.name, EFBIG), false;
-    }
-    if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
-        const int code = errno;
-        close(fd);
-        return error = CannotWrite(output.name, code), false;
-    }
-    bool readFailed = false;
-    bool written = CopyContents(output.contents, fd, readFailed) && ftruncate(fd, size) == 0 && fsync(fd) == 0;
-    int code = errno;
-    if (close(fd) != 0 && written) written = false, code = errno;
-    if (!written) return error = CannotWrite(output.name, code), false;
-    close(output.contents);
-    output.contents = -1;
+    if (size > 0 && fallocate(output.target, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        return error = CannotWrite(output.name, errno), false;
     return true;
 }
 
-bool Rename(Output &output, std::string &error) {
-    if (renameat(output.folder, output.temporaryName.c_str(), output.folder, output.entry.c_str()) != 0)
-        return error = CannotWrite(output.name, errno), false;
-    ForgetTemporary(output.slot);
-    output.slot = -1;
-    output.temporaryName.clear();
-    close(output.contents);
-    output.contents = -1;
-    // The new name on disk too, not only the new contents.
-    const int folder = openat(output.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
+bool Rewrite(Output &output, std::string &error) {
+    const off_t size = lseek(output.contents, 0, SEEK_END);
+    if (lseek(output.target, 0, SEEK_SET) != 0) return error = CannotWrite(output.name, errno), false;
+    bool readFailed = false;
+    bool written = CopyContents(output.contents, output.target, readFailed) && ftruncate(output.target, size) == 0 &&
+                   fsync(output.target) == 0;
+    int code = errno;
+    if (close(output.target) != 0 && written) written = false, code = errno;
+    output.target = -1;
+    if (!written) return error = CannotWrite(output.name, code), false;
+    output.placed = Placement::Rewritten;
     return true;
+}
+
+// Before anything is put in place: the temporary named, the file it
+// replaces opened, locked against rewriting and seen to be the planned one.
+bool Stage(Output &output, std::string &error) {
+    if (output.unnamed) {
+        for (int attempt = 0; attempt < 100 && output.temporaryName.empty(); ++attempt) {
+            const std::string name = TemporaryName(output.entry, output.nameMax);
+            if (LinkUnnamed(output.contents, output.folder, name)) {
+                output.temporaryName = name;
+                output.slot = RegisterTemporary(output.folder, name);
+            } else if (errno != EEXIST) {
+                return error = CannotWrite(output.name, errno), false;
+            }
+        }
+        if (output.temporaryName.empty()) return error = CannotWrite(output.name, EEXIST), false;
+    }
+    if (output.kind == Kind::Create) return true;
+    constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    output.target = openat(output.folder, output.entry.c_str(), O_RDONLY | kFlags);
+    if (output.target < 0) output.target = openat(output.folder, output.entry.c_str(), O_WRONLY | kFlags);
+    if (output.target < 0) return error = errno == ENOENT ? Changed(output) : CannotWrite(output.name, errno), false;
+    struct stat now;
+    if (fstat(output.target, &now) != 0 || !Same(now, output.found)) return error = Changed(output), false;
+    if (flock(output.target, LOCK_SH | LOCK_NB) != 0) return error = Busy(output), false;
+    return true;
+}
+
+// Swaps the complete temporary and the file (the old contents then under the
+// temporary's name, to be put back or removed), or makes the new name.
+bool PutInPlace(Output &output, std::string &error) {
+    const char *from = output.temporaryName.c_str(), *to = output.entry.c_str();
+    if (output.kind == Kind::Create) {
+        if (renameat2(output.folder, from, output.folder, to, RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS) {
+                const int code = errno;
+                return error = code == EEXIST ? output.name + ": made by another program while the run went on"
+                                              : output.name + ": cannot be put in place: " + std::strerror(code),
+                       false;
+            }
+            // No such rename here: a second link, which never replaces, then the first one gone.
+            if (linkat(output.folder, from, output.folder, to, 0) != 0)
+                return error = output.name + ": cannot be put in place: " + std::strerror(errno), false;
+            unlinkat(output.folder, from, 0);
+            output.temporaryName.clear();
+        }
+        output.placed = Placement::Created;
+        return true;
+    }
+    if (renameat2(output.folder, from, output.folder, to, RENAME_EXCHANGE) != 0)
+        return error = output.name + ": cannot be put in place: " + std::strerror(errno), false;
+    output.placed = Placement::Exchanged;
+    struct stat swapped;
+    if (fstatat(output.folder, from, &swapped, AT_SYMLINK_NOFOLLOW) == 0 && Same(swapped, output.found)) return true;
+    // Another program put a file there after the last look: it goes back.
+    if (renameat2(output.folder, from, output.folder, to, RENAME_EXCHANGE) == 0) output.placed = Placement::Pending;
+    return error = Changed(output), false;
+}
+
+// Undoes PutInPlace; false with the reason when the name keeps the new contents.
+bool PutBack(Output &output, std::string &reason) {
+    if (output.placed == Placement::Exchanged) {
+        if (renameat2(output.folder, output.temporaryName.c_str(), output.folder, output.entry.c_str(),
+                      RENAME_EXCHANGE) != 0)
+            return reason = std::strerror(errno), false;
+    } else if (output.placed == Placement::Created) {
+        struct stat ours, there;
+        if (fstat(output.contents, &ours) != 0 ||
+            fstatat(output.folder, output.entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !Same(ours, there))
+            return reason = "another file is there now", false;
+        if (unlinkat(output.folder, output.entry.c_str(), 0) != 0) return reason = std::strerror(errno), false;
+    } else if (output.placed == Placement::Rewritten || output.placed == Placement::PartlyRewritten) {
+        return reason = "it was written over in place", false;
+    }
+    output.placed = Placement::Pending;
+    return true;
+}
+
+void SyncFolder(int folder) {
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Everything in place: the old contents go, and the new names reach the disk.
+void Finish(Output &output) {
+    Unlock(output);
+    if (output.placed == Placement::Exchanged || output.placed == Placement::Created) {
+        if (output.placed == Placement::Exchanged) unlinkat(output.folder, output.temporaryName.c_str(), 0);
+        output.temporaryName.clear();
+        ForgetTemporary(output.slot);
+        output.slot = -1;
+        SyncFolder(output.folder);
+    }
+    if (output.contents >= 0) close(output.contents);
+    output.contents = -1;
 }
 
 }  // namespace
@@ -342,6 +522,10 @@ bool OutputFiles::Add(const std::string &path, const std::string &option, std::s
             if (output.folder >= 0) close(output.folder);
             return false;
         }
+    if (output.folder >= 0)
+        for (const std::string &name : RemoveLeftovers(output.folder, output.entry, output.nameMax))
+            leftovers_.push_back("removed " + (output.folderPath == "." ? name : output.folderPath + "/" + name) +
+                                 ", a temporary of " + output.name + " left by a run that was killed");
     outputs_.push_back(std::make_unique<Output>(std::move(output)));
     return true;
 }
@@ -356,12 +540,12 @@ bool OutputFiles::IsFile(size_t index) const {
 
 int OutputFiles::SameFileAs(const std::string &path) const {
     struct stat input;
-    if ((path == "-" ? fstat(STDIN_FILENO, &input) : stat(path.c_str(), &input)) != 0) return -1;
+    const int named = path == "-" ? STDIN_FILENO : NamedDescriptor(path);
+    if ((named >= 0 ? fstat(named, &input) : stat(path.c_str(), &input)) != 0) return -1;
     if (S_ISCHR(input.st_mode)) return -1;
     for (size_t i = 0; i < outputs_.size(); ++i) {
         const Output &output = *outputs_[i];
-        if (output.kind != Kind::Create && output.found.st_dev == input.st_dev && output.found.st_ino == input.st_ino)
-            return int(i);
+        if (output.kind != Kind::Create && Same(output.found, input)) return int(i);
     }
     return -1;
 }
@@ -377,28 +561,80 @@ bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string 
         return false;
     };
     bool written = write(sink);
-    // A file renamed into place must hold its contents on disk first.
-    if (written && !output.temporaryName.empty() && fdatasync(output.contents) != 0) {
+    // A file put in place must hold its contents on disk first.
+    if (written && output.contentsFolder.empty() && fdatasync(output.contents) != 0) {
         failure = errno;
         written = false;
     }
     if (written) return true;
+    const std::string elsewhere = output.contentsFolder;
     Discard(output);
-    error = failure != 0 ? CannotWrite(output.name, failure) : std::string();
+    // A full temporary folder is no full disk of the output's.
+    const bool full = failure == ENOSPC || failure == EDQUOT;
+    error = failure == 0 ? std::string() : CannotWrite(output.name, failure);
+    if (full && !elsewhere.empty())
+        error += " (in the temporary folder " + elsewhere + ", which holds its contents until they are complete)";
     return false;
+}
+
+// What became of each output when putting the files in place failed; every
+// file put in place is put back.
+std::string OutputFiles::Outcome(const std::string &failure) {
+    std::string outcome = failure;
+    bool allAsTheyWere = true;
+    for (auto &planned : outputs_) {
+        Output &output = *planned;
+        if (output.kind == Kind::Descriptor || output.kind == Kind::Stream) {
+            outcome += "; " + output.name + " had already got the whole output";
+            continue;
+        }
+        const bool placed = output.placed != Placement::Pending;
+        std::string reason;
+        if (!placed) continue;
+        if (PutBack(output, reason)) {
+            outcome += "; " + output.name + " was put back as it was";
+        } else if (output.placed == Placement::PartlyRewritten) {
+            outcome += "; " + output.name + " may hold part of the new result";
+            allAsTheyWere = false;
+        } else {
+            outcome += "; " + output.name + " could not be put back (" + reason + ") and holds the new result";
+            if (output.placed == Placement::Exchanged) {
+                // The old contents are under the temporary's name: kept there, not removed.
+                outcome += ", its old contents kept as " + (output.folderPath == "." ? "" : output.folderPath + "/") +
+                           output.temporaryName;
+                output.temporaryName.clear();
+            }
+            allAsTheyWere = false;
+        }
+    }
+    for (auto &planned : outputs_) Discard(*planned);
+    return outcome + (allAsTheyWere ? "; no file was changed" : "");
 }
 
 bool OutputFiles::Commit(std::string &error) {
     for (const auto &output : outputs_)
         if (output->contents < 0) return error = output->name + ": cannot be written: it was not prepared", false;
     for (auto &output : outputs_)
-        if ((output->kind == Kind::StandardOutput || output->kind == Kind::Stream) && !WriteStream(*output, error))
+        if ((output->kind == Kind::Descriptor || output->kind == Kind::Stream) && !WriteStream(*output, error))
             return false;
     HeldSignals held;
+    std::string failure;
+    for (auto &output : outputs_) {
+        const bool staged = output->kind == Kind::Rewrite ? LockForRewrite(*output, failure)
+                            : output->kind == Kind::Replace || output->kind == Kind::Create ? Stage(*output, failure)
+                                                                                            : true;
+        if (!staged) return error = Outcome(failure), false;
+    }
     for (auto &output : outputs_)
-        if (output->kind == Kind::Rewrite && !Rewrite(*output, error)) return false;
+        if ((output->kind == Kind::Replace || output->kind == Kind::Create) && !PutInPlace(*output, failure))
+            return error = Outcome(failure), false;
+    // Last, as they cannot be undone: the files written over in place.
     for (auto &output : outputs_)
-        if ((output->kind == Kind::Replace || output->kind == Kind::Create) && !Rename(*output, error)) return false;
+        if (output->kind == Kind::Rewrite && !Rewrite(*output, failure)) {
+            output->placed = Placement::PartlyRewritten;
+            return error = Outcome(failure), false;
+        }
+    for (auto &output : outputs_) Finish(*output);
     SetCancelNote("quorvane: cancelled; every output had been written");
     return true;
 }

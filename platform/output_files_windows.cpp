@@ -39,6 +39,8 @@ struct PlannedOutput {
     HANDLE contents = INVALID_HANDLE_VALUE;  // streams: the prepared contents, deleted on close
     std::wstring temporary;                  // Replace, Create: the complete file beside the target
     int slot = -1;                           // its registration with the signal handler
+    std::wstring backup;                     // Replace, while the outputs are put in place: the old file
+    bool placed = false;                     // put in place by the commit under way
 };
 
 namespace {
@@ -250,16 +252,40 @@ bool WriteStream(Output &output, std::string &error) {
     return false;
 }
 
+// Replaces the file, keeping the old one under a backup name until every
+// output is in place, or makes the new name (never over a file made since).
 bool PutInPlace(Output &output, std::string &error) {
-    const bool moved = output.kind == Kind::Replace
-                           ? ReplaceFileW(output.target.c_str(), output.temporary.c_str(), nullptr,
-                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                           : MoveFileExW(output.temporary.c_str(), output.target.c_str(),
-                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!moved) return error = CannotWrite(output.name, GetLastError()), false;
+    bool moved = false;
+    if (output.kind == Kind::Replace) {
+        output.backup = TemporaryBeside(output.target);
+        moved = ReplaceFileW(output.target.c_str(), output.temporary.c_str(), output.backup.c_str(),
+                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+        if (!moved) output.backup.clear();
+    } else {
+        moved = MoveFileExW(output.temporary.c_str(), output.target.c_str(), MOVEFILE_WRITE_THROUGH);
+    }
+    if (!moved) {
+        const DWORD code = GetLastError();
+        return error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
+                           ? output.name + ": made by another program while the run went on"
+                           : output.name + ": cannot be put in place: " + Reason(code),
+               false;
+    }
+    output.placed = true;
     ForgetTemporary(output.slot);
     output.slot = -1;
     output.temporary.clear();
+    return true;
+}
+
+// Undoes PutInPlace; false with the reason when the name keeps the new contents.
+bool PutBack(Output &output, std::string &reason) {
+    const bool undone = output.kind == Kind::Replace ? MoveFileExW(output.backup.c_str(), output.target.c_str(),
+                                                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                                                     : DeleteFileW(output.target.c_str());
+    if (!undone) return reason = Reason(GetLastError()), false;
+    output.backup.clear();
+    output.placed = false;
     return true;
 }
 
@@ -339,11 +365,37 @@ bool OutputFiles::Commit(std::string &error) {
         if ((output->kind == Kind::StandardOutput || output->kind == Kind::Stream) && !WriteStream(*output, error))
             return false;
     const HeldSignals held;
+    std::string failure;
     for (auto &output : outputs_)
-        if ((output->kind == Kind::Replace || output->kind == Kind::Create) && !PutInPlace(*output, error))
-            return false;
+        if ((output->kind == Kind::Replace || output->kind == Kind::Create) && !PutInPlace(*output, failure))
+            return error = Outcome(failure), false;
+    for (auto &output : outputs_)
+        if (!output->backup.empty()) DeleteFileW(output->backup.c_str()), output->backup.clear();
     SetCancelNote("quorvane: cancelled; every output had been written");
     return true;
+}
+
+// What became of each output when putting the files in place failed; every
+// file put in place is put back.
+std::string OutputFiles::Outcome(const std::string &failure) {
+    std::string outcome = failure;
+    bool allAsTheyWere = true;
+    for (auto &output : outputs_) {
+        if (output->kind == Kind::StandardOutput || output->kind == Kind::Stream) {
+            outcome += "; " + output->name + " had already got the whole output";
+        } else if (output->placed) {
+            std::string reason;
+            if (PutBack(*output, reason)) {
+                outcome += "; " + output->name + " was put back as it was";
+            } else {
+                outcome += "; " + output->name + " could not be put back (" + reason + ") and holds the new result";
+                if (!output->backup.empty()) outcome += ", its old contents kept as " + NarrowToUtf8(output->backup);
+                allAsTheyWere = false;
+            }
+        }
+    }
+    for (auto &output : outputs_) Discard(*output);
+    return outcome + (allAsTheyWere ? "; no file was changed" : "");
 }
 
 }  // namespace tool

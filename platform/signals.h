@@ -1,4 +1,5 @@
-// The tool's answer to SIGINT, SIGTERM and SIGHUP (on Windows, to the
+// The tool's answer to SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGXCPU (those
+// it was not started ignoring; on Windows, to the
 // console's Ctrl-C, Ctrl-Break and close events, taken as SIGINT and SIGHUP),
 // and the record of the temporary files a signal must not leave behind.
 // platform/signals_posix.cpp and signals_windows.cpp hold the two.

@@ -14,7 +14,9 @@ namespace tool {
 
 namespace {
 
-constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGQUIT and SIGXCPU (a CPU-time limit) end the run as SIGTERM does, with
+// no core file and no temporary left.
+constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU};
 constexpr char kDefaultNote[] = "quorvane: cancelled; nothing written\n";
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads these atomics");
@@ -80,7 +82,13 @@ void InstallCancelSignals() {
     action.sa_handler = OnCancelSignal;
     action.sa_mask = CancelSignalSet();  // one handler at a time
     action.sa_flags = SA_RESTART;        // the monitor's case: the run goes on to its next step
-    for (int signal : kCancelSignals) sigaction(signal, &action, nullptr);
+    for (int signal : kCancelSignals) {
+        // What the tool was started ignoring (nohup, a shell's background
+        // job) it goes on ignoring.
+        struct sigaction inherited = {};
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -15,7 +15,7 @@ bool ReadWith(const std::string &path, std::string &error, const Parse &parse) {
     try {
         return parse(bytes, InputName(path));
     } catch (const std::bad_alloc &) {
-        return error = OutOfMemoryReading(path), false;
+        return error = OutOfMemoryParsing(path), false;
     }
 }
 

@@ -1,6 +1,10 @@
-// What the tests, the benchmarks and the fuzzers need of the formats beyond
-// what the tool does: a mesh file read by its path alone, and a whole
-// written mesh as one string.
+// testkit/: what the tests, the benchmarks and the fuzzers share and the
+// tool never links: the store host over plain mesh arrays (store_host.h),
+// mesh files read by path and written to one string (this file), PNG files
+// read back (png_read.h), one file written atomically (write_file.h).
+//
+// What they need of the formats beyond what the tool does: a mesh file read
+// by its path alone, and a whole written mesh as one string.
 #pragma once
 
 #include <string>

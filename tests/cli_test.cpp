@@ -18,6 +18,7 @@
 #include "tests/tool_fixture.h"
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
+#include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,19 @@ TEST_F(CliTest, UsageErrorsNameTheBadWordAndShowTheCommandsUsage) {
         {{"apply", "--fg"}, "quorvane: --fg needs a value\n", "quorvane apply --fg"},
         {{"help", "frob"}, "quorvane: there is no command \"frob\"", "quorvane help [COMMAND]"},
         {{"frob"}, "quorvane: unknown command \"frob\"\n", "quorvane apply --fg"},
+        {{"apply", "--fg", "a.obj", "--fg", "b.obj"},
+         "quorvane: --fg is given more than once; give it once\n",
+         "quorvane apply --fg"},
+        {{"apply", "x.lwo", "-o", "r1.obj", "--output", "r2.obj"},
+         "quorvane: --output is given more than once; give it once\n",
+         "quorvane apply --fg"},
+        {{"demo", "-q", "--quiet"}, "quorvane: --quiet is given more than once; give it once\n", "quorvane demo [-o"},
+        {{"info", "--json", "a.obj", "--json"},
+         "quorvane: --json is given more than once; give it once\n",
+         "quorvane info [--json]"},
+        {{"apply", "--fg", "fg.obj", "--fr\x1b[2Job"},
+         "quorvane: unknown option \"--fr\\e[2Job\" for apply\n",
+         "quorvane apply --fg"},
     };
     for (const Case &c : cases) {
         const Finished run = Run(c.args);
@@ -315,6 +329,44 @@ TEST_F(CliTest, InfoAsJsonEscapesNames) {
         "\"surfaces\":[{\"name\":\"caf\xc3\xa9 \\\"hi\\\"\\\\now\",\"polygons\":1}],"
         "\"vertexMaps\":[{\"type\":\"TXUV\",\"name\":\"UV\",\"dimension\":2,\"pointValues\":3,"
         "\"perPolygonValues\":0}]}]}]}\n");
+}
+
+TEST_F(CliTest, NamesReachTheTerminalWithTheirControlCharactersShown) {
+    // ESC sequences that would recolour the screen and retitle the window, an
+    // 8-bit CSI byte, a C1 control in UTF-8; a backslash and an accent stay.
+    const std::string surface =
+        "Red\x1b[31mX\x9b"
+        "2J\xc2\x9b\x1b]0;owned\x07"
+        "caf\xc3\xa9\\";
+    const std::string shown = "Red\\e[31mX\\x9b2J\\u009b\\e]0;owned\\x07caf\xc3\xa9\\";
+    Write("fg.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl " + surface + "\nf 1/1 2/1 3/1\n");
+    Write("bg.obj", kTriangle);
+    const Finished info = Run({"info", "fg.obj"});
+    EXPECT_TRUE(info.exited && info.status == 0) << info.Describe();
+    EXPECT_TRUE(Contains(info.out, "    surface \"" + shown + "\": 1 polygon\n")) << info.out;
+    const Finished hint = Apply("fg.obj", "bg.obj", {"--select", "surface:\x1b[5mNone"});
+    EXPECT_TRUE(Contains(hint.err, "has no polygon of surface \"\\e[5mNone\"; its surfaces: \"" + shown + "\"\n"))
+        << hint.err;
+    for (const std::string &text : {info.out, info.err, hint.err})
+        EXPECT_EQ(text.find_first_of("\x1b\x07\x9b"), std::string::npos) << text;
+    const Finished json = Run({"info", "--json", "fg.obj"});
+    EXPECT_TRUE(Contains(json.out, "\"name\":\"Red\\u001b[31mX")) << "JSON keeps its own escapes: " << json.out;
+}
+
+TEST(TerminalText, ShowsEveryControlCharacterAndKeepsUtf8) {
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {"plain \\ text", "plain \\ text"},
+        {"\x1b[31m", "\\e[31m"},
+        {"line\nforged\r\t", "line\\nforged\\r\\t"},
+        {std::string("nul\0", 4) + "\x7f", "nul\\x00\\x7f"},
+        {"\xc2\x85\xc2\xa0", "\\u0085\xc2\xa0"},  // NEL is a control, a no-break space is not
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82"},
+        {"\xff\xc3", "\\xff\\xc3"},                             // no UTF-8, cut short
+        {"\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},  // overlong, a surrogate
+    };
+    for (const Case &c : cases) EXPECT_EQ(tool::Visible(c.text), c.shown);
 }
 
 TEST(JsonString, EscapesWhatJsonMustAndKeepsValidUtf8) {

@@ -3,6 +3,8 @@
 // (told by content alone), and exactly one format takes what no other claims.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/mesh_format.h"
 #include "tests/seamed_mesh.h"
 
@@ -32,7 +34,16 @@ TEST(FormatTable, EveryWrittenFormatIsFoundByItsNameAndItsExtensions) {
 }
 
 // What a writer makes is told by its content as its own format (or one that
-// reads it), and reads back with the same points and polygons.
+// reads its extension), and reads back with the same points and polygons; a
+// format written only (no row reads its extension) is left out.
+// Polygons of more than three corners count as the triangles they cover:
+// a format that triangulates (glTF) keeps every one.
+uint64_t TriangleCount(const sim::Layer &layer) {
+    uint64_t count = 0;
+    for (uint32_t p = 0; p < layer.polygonCount(); ++p) count += std::max<uint32_t>(layer.cornerCount(p), 3) - 2;
+    return count;
+}
+
 TEST(FormatTable, EveryWrittenFormatReadsBackWhatItWrote) {
     test::SeamedMesh mesh;
     test::BuildSeamedMesh(mesh, 40);
@@ -40,6 +51,10 @@ TEST(FormatTable, EveryWrittenFormatReadsBackWhatItWrote) {
     const std::vector<std::string> mtllibs;
     for (const tool::MeshFormat *format : tool::MeshFormats()) {
         if (!format->write) continue;
+        const bool readBack = std::any_of(tool::MeshFormats().begin(), tool::MeshFormats().end(), [&](auto *row) {
+            return row->read && row->HasExtension(format->extensions[0]);
+        });
+        if (!readBack) continue;
         std::string bytes;
         tool::WriteReport report;
         ASSERT_TRUE(format->write(
@@ -56,7 +71,8 @@ TEST(FormatTable, EveryWrittenFormatReadsBackWhatItWrote) {
         ASSERT_EQ(file.object.layers.size(), 1u) << format->name;
         const sim::Layer &back = document.layer(file.object.layers[0].documentLayer);
         EXPECT_EQ(back.pointCount(), mesh.document.layer(mesh.layer).pointCount()) << format->name;
-        EXPECT_EQ(back.polygonCount(), mesh.document.layer(mesh.layer).polygonCount()) << format->name;
+        // Counted as triangles: a format that triangulates (glTF) keeps every one.
+        EXPECT_EQ(TriangleCount(back), TriangleCount(mesh.document.layer(mesh.layer))) << format->name;
     }
 }
 

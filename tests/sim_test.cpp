@@ -309,3 +309,54 @@ TEST(Handles, EverySchemeRoundTripsAndOrdersAsNamed) {
 }
 
 }  // namespace
+
+// A copied layer is the layer again, element for element and value for
+// value, and moving its points leaves the original as it was: what a tool
+// changes to feed the command never reaches what it writes of the file.
+TEST(Document, ACopiedLayerHoldsEverythingAndMovesAlone) {
+    sim::Document document;
+    const uint32_t layer = document.AddLayer(sim::LayerRole::None);
+    for (int i = 0; i < 5; ++i) document.AddPoint(layer, {double(i), double(i * i), -1.5});
+    const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2), weight = document.AddVMap(LWVMAP_WGHT, "W", 1);
+    document.AddPolygon(layer, {0, 1, 2}, "Stone", LWPOLTYPE_FACE, true);
+    // A polygon that stands twice on point 3, with a value of its own there.
+    const uint32_t twice = document.AddPolygon(layer, {1, 3, 4, 3}, "Moss", LWPOLTYPE_PTCH);
+    document.SetTags(layer, twice, {{LWID_('P', 'A', 'R', 'T'), "lid"}});
+    document.SetFlags(layer, twice, 2);
+    for (uint32_t p = 0; p < 5; ++p) document.SetPointValue(uv, layer, p, {float(p) / 4, 0.5f});
+    document.SetPointValue(weight, layer, 2, {0.25f});
+    document.SetPolygonValue(uv, layer, twice, 3, {9.0f, 8.0f});
+
+    const uint32_t copy = document.CopyLayer(layer, sim::LayerRole::Background);
+    EXPECT_EQ(document.layer(copy).role, sim::LayerRole::Background);
+    const sim::Layer &a = document.layer(layer), &b = document.layer(copy);
+    ASSERT_EQ(b.pointCount(), a.pointCount());
+    ASSERT_EQ(b.polygonCount(), a.polygonCount());
+    for (uint32_t p = 0; p < a.pointCount(); ++p) EXPECT_EQ(b.position(p), a.position(p));
+    for (uint32_t q = 0; q < a.polygonCount(); ++q) {
+        EXPECT_EQ(b.CornerList(q), a.CornerList(q));
+        EXPECT_EQ(document.SurfaceOf(copy, q), document.SurfaceOf(layer, q));
+        EXPECT_EQ(document.Tags(copy, q), document.Tags(layer, q));
+        EXPECT_EQ(b.polygon(q).type, a.polygon(q).type);
+        EXPECT_EQ(b.polygon(q).flags, a.polygon(q).flags);
+        EXPECT_EQ(b.polygon(q).selected, a.polygon(q).selected);
+    }
+    for (uint32_t map : {uv, weight}) {
+        EXPECT_EQ(document.PointValueCount(map, copy), document.PointValueCount(map, layer));
+        EXPECT_EQ(document.CornerValueCount(map, copy), document.CornerValueCount(map, layer));
+        for (uint32_t p = 0; p < a.pointCount(); ++p) {
+            float x[2] = {-1, -1}, y[2] = {-1, -1};
+            EXPECT_EQ(document.GetPointValue(map, copy, p, x), document.GetPointValue(map, layer, p, y));
+            EXPECT_EQ(std::vector<float>(x, x + 2), std::vector<float>(y, y + 2));
+        }
+    }
+    float held[2] = {};
+    ASSERT_TRUE(document.GetPolygonValue(uv, copy, twice, 3, held));
+    EXPECT_EQ(std::vector<float>(held, held + 2), (std::vector<float>{9.0f, 8.0f}));
+
+    document.MovePoint(copy, 3, {10, 20, 30});
+    EXPECT_EQ(document.layer(copy).position(3), (sim::Vec3{10, 20, 30}));
+    EXPECT_EQ(document.layer(layer).position(3), (sim::Vec3{3, 9, -1.5}));
+    EXPECT_THROW(document.MovePoint(copy, 5, {0, 0, 0}), std::out_of_range);
+    EXPECT_THROW(document.CopyLayer(7, sim::LayerRole::None), std::out_of_range);
+}

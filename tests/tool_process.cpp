@@ -1,12 +1,14 @@
 #include "tests/tool_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -58,7 +60,14 @@ ToolProcess::ToolProcess(const fs::path &folder, const fs::path &streams, const 
     argv.push_back(nullptr);
     const int in = open(setup.input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in >= 0) fcntl(in, F_SETFL, 0);  // a FIFO given as input is opened without waiting for its writer
-    const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (!setup.output.empty()) out_ = setup.output;
+    const int out =
+        open(out_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (setup.appendOutput ? O_APPEND : O_TRUNC), 0600);
+    std::vector<std::string> environment = setup.environment;  // first: they win over the same names after
+    for (char **entry = environ; *entry; ++entry) environment.push_back(*entry);
+    std::vector<char *> envp;
+    for (std::string &entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     int err = -1;
     if (setup.terminal) {
         terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -78,7 +87,11 @@ ToolProcess::ToolProcess(const fs::path &folder, const fs::path &streams, const 
         const struct rlimit size = {setup.fileSize, setup.fileSize};
         if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
         if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(where.c_str()) != 0) _exit(126);
-        execv(tool.c_str(), argv.data());
+        for (int signal : setup.ignored) std::signal(signal, SIG_IGN);  // kept across exec
+        if (setup.user != uid_t(-1) &&
+            (setgroups(0, nullptr) != 0 || setgid(gid_t(setup.user)) != 0 || setuid(setup.user) != 0))
+            _exit(126);
+        execve(tool.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     for (int fd : {in, out, err})
@@ -131,7 +144,7 @@ Finished ToolProcess::Wait(std::chrono::seconds limit) {
         finished.signal = WIFSIGNALED(waitStatus_) ? WTERMSIG(waitStatus_) : 0;
     }
     ReadTerminal();
-    finished.out = ReadAll(out_);
+    if (fs::is_regular_file(out_)) finished.out = ReadAll(out_);  // not /dev/full's endless zeros
     finished.err = terminal_ >= 0 ? terminalText_ : ReadAll(err_);
     return finished;
 }
@@ -151,11 +164,23 @@ char ProcessState(pid_t pid) {
     return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
 }
 
-bool CatchesSignal(pid_t pid, int signal) {
+namespace {
+
+bool SignalMask(pid_t pid, const std::string &field, int signal) {
     std::istringstream status(ReadAll("/proc/" + std::to_string(pid) + "/status"));
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+        if (line.rfind(field, 0) == 0) return (std::stoull(line.substr(field.size()), nullptr, 16) >> (signal - 1)) & 1;
     return false;
+}
+
+}  // namespace
+
+bool CatchesSignal(pid_t pid, int signal) { return SignalMask(pid, "SigCgt:", signal); }
+bool IgnoresSignal(pid_t pid, int signal) { return SignalMask(pid, "SigIgn:", signal); }
+
+bool WaitsInSystemCall(pid_t pid, long number) {
+    const std::string call = ReadAll("/proc/" + std::to_string(pid) + "/syscall");
+    return ProcessState(pid) == 'S' && call.rfind(std::to_string(number) + " ", 0) == 0;
 }
 
 }  // namespace tooltest

@@ -28,11 +28,16 @@ struct Finished {
 class ToolProcess {
 public:
     struct Setup {
-        std::string input = "/dev/null";      // standard input
-        rlim_t addressSpace = RLIM_INFINITY;  // bytes (ulimit -v)
-        rlim_t fileSize = RLIM_INFINITY;      // bytes (ulimit -f)
-        bool terminal = false;                // standard error on a pseudo-terminal: the progress bar shows
-        unsigned short columns = 0;           // the terminal's width (0: the system's 0, "unknown")
+        std::string input = "/dev/null";       // standard input
+        rlim_t addressSpace = RLIM_INFINITY;   // bytes (ulimit -v)
+        rlim_t fileSize = RLIM_INFINITY;       // bytes (ulimit -f)
+        bool terminal = false;                 // standard error on a pseudo-terminal: the progress bar shows
+        unsigned short columns = 0;            // the terminal's width (0: the system's 0, "unknown")
+        std::string output;                    // standard output's file (empty: one kept in `streams`)
+        bool appendOutput = false;             // standard output opened for appending, as >> does
+        std::vector<int> ignored;              // signals the tool starts with ignored, as nohup does
+        std::vector<std::string> environment;  // NAME=VALUE entries added to the tool's environment
+        uid_t user = uid_t(-1);                // run as this user and group (root only)
     };
 
     // Starts the tool in `folder` with `args`; its streams are kept in `streams`.
@@ -65,7 +70,10 @@ private:
 bool WaitFor(const std::function<bool()> &condition, std::chrono::seconds limit = std::chrono::seconds(30));
 // The scheduler's state of a process ('R', 'S', 'D', 'Z', ...), or 0.
 char ProcessState(pid_t pid);
-// Whether the process has a handler of its own for `signal`.
+// Whether the process has a handler of its own for `signal`, or ignores it.
 bool CatchesSignal(pid_t pid, int signal);
+bool IgnoresSignal(pid_t pid, int signal);
+// Whether the process's main thread waits in the system call `number` (SYS_...).
+bool WaitsInSystemCall(pid_t pid, long number);
 
 }  // namespace tooltest

@@ -12,19 +12,23 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 
 #include "tests/tool_fixture.h"
 #include "platform/byte_size.h"
 #include "formats/lwo/lwo_format.h"
+#include "formats/mesh_format.h"
 #include "formats/obj/obj_format.h"
 #include "testkit/mesh_files.h"
 
@@ -337,6 +341,8 @@ TEST_F(ToolSafetyTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsRead)
     fs::create_symlink("fg.obj", work / "fg-link.obj");
     fs::create_directory(work / "folder");
     Write("plain", kPrecious);
+    // The formats the tool writes, as the table lists them.
+    const std::string meshFormats = "the mesh formats are " + tool::WrittenExtensions(", ", " and ");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -345,9 +351,9 @@ TEST_F(ToolSafetyTest, OutputsThatCannotBeWrittenAreRefusedBeforeAnythingIsRead)
         {{"-o", "out.obj", "--png", "./out.obj"}, "--png ./out.obj and -o out.obj name the same file"},
         {{"-o", "new.obj", "--png", "folder/../new.obj"}, "--png folder/../new.obj and -o new.obj name the same file"},
         {{"-o", "-", "--png", "-"}, "--png - and -o - name the same file"},
-        {{"-o", "out.stl"}, "-o out.stl: cannot write .stl; the mesh formats are .obj and .lwo"},
-        {{"-o", "out"}, "-o out: no extension to tell the format by; the mesh formats are .obj and .lwo"},
-        {{"-o", "out.png"}, "-o out.png: cannot write .png; the mesh formats are .obj and .lwo"},
+        {{"-o", "out.stl"}, "-o out.stl: cannot write .stl; " + meshFormats},
+        {{"-o", "out"}, "-o out: no extension to tell the format by; " + meshFormats},
+        {{"-o", "out.png"}, "-o out.png: cannot write .png; " + meshFormats},
         {{"-o", "out.obj", "--png", "picture.jpg"}, "--png picture.jpg: cannot write .jpg; the picture format is .png"},
         {{"-o", "out.obj", "--format", "lwo"}, "-o out.obj: the name says .obj but --format says lwo"},
         {{"-o", "fg-link.obj"}, "-o fg-link.obj names an input file"},
@@ -541,7 +547,10 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
             EXPECT_EQ(CountLines(Read("out.obj"), "f "), 3u + 2u) << "every face of the input and of its copy";
         } else {
             EXPECT_EQ(run.status, 2) << run.Describe();
-            EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run.err;
+            // Every such message names the phase and its file.
+            EXPECT_TRUE(std::regex_search(run.err, std::regex("quorvane: out of memory while [a-z' ]+ "
+                                                              "(fg\\.obj|bg\\.obj|out\\.obj)")))
+                << run.err;
             EXPECT_FALSE(fs::exists(work / "out.obj"));
             ++refused;
         }
@@ -553,6 +562,42 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
     tight.addressSpace = rlim_t(24) << 20;
     EXPECT_NE(Run(Apply({"-o", "out.obj"}), tight).err.find("quorvane: out of memory while reading fg.obj\n"),
               std::string::npos);
+    // Small files, a large result: the command's phase is the one that runs out.
+    Write("fg.obj", tooltest::QuadGrid(100, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(10, 0.05));
+    ToolProcess::Setup command;
+    command.addressSpace = rlim_t(48) << 20;
+    command.environment = {"QUORVANE_THREADS=1"};
+    const Finished run = Run(Apply({"-o", "out.obj"}), command);
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_NE(run.err.find("quorvane: out of memory while running the command on fg.obj; nothing written\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(work / "out.obj"));
+}
+
+TEST_F(ToolSafetyTest, OnePolygonOfAMillionCornersIsWrittenInTheMemoryItWasReadIn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+    // A 26 MB file of one face: reading and parsing it need about 110 MiB of
+    // address space; a writer that reserved room for the face's longest text
+    // at once (66 bytes a corner) needed 30 MiB more than that.
+    constexpr int kCorners = 1000000;
+    std::string text = "vt 0 0\n", face = "f";
+    for (int i = 0; i < kCorners; ++i) {
+        const double angle = 2 * M_PI * i / kCorners;
+        text += "v " + std::to_string(100 * std::cos(angle)) + " 0 " + std::to_string(100 * std::sin(angle)) + "\n";
+        face += " " + std::to_string(i + 1);
+    }
+    Write("fg.obj", text + face + "\n");
+    Write("bg.obj", kBackground);
+    ToolProcess::Setup setup;
+    setup.addressSpace = rlim_t(124) << 20;
+    setup.environment = {"QUORVANE_THREADS=1"};
+    const Finished run = Run(Apply({"-o", "out.obj"}), setup);
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_EQ(CountLines(Read("out.obj"), "f "), 1u + 2u);
 }
 
 // ---- signals -----------------------------------------------------------------
@@ -560,7 +605,9 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
 struct CancelSignal {
     int signal, status;
 };
-constexpr CancelSignal kCancelSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+constexpr CancelSignal kCancelSignals[] = {
+    {SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGXCPU, 152},
+};
 
 // The tool has its handlers and sleeps: blocked where the test wants it.
 bool Blocked(ToolProcess &tool) {
@@ -600,20 +647,25 @@ TEST_F(ToolSafetyTest, ASignalWhileAnInputIsOpenedOrReadEndsTheRun) {
 
 TEST_F(ToolSafetyTest, ASignalWhileOutputsArePutInPlaceLeavesEveryFileAsItWas) {
     // The mesh is prepared beside out.obj; the picture goes to a FIFO nobody
-    // reads, where the run waits with the mesh's temporary on disk.
+    // reads, where the run waits (in openat) with the mesh complete. Even
+    // SIGKILL, which nothing can clean after, leaves no name behind.
     WriteScene();
     ASSERT_EQ(mkfifo(Path("picture.png").c_str(), 0600), 0);
     Write("out.obj", kPrecious);
     const std::set<std::string> before = Entries();
-    for (const CancelSignal &cancel : kCancelSignals)
-        for (int signals : {1, 2}) {
-            SCOPED_TRACE(std::string(strsignal(cancel.signal)) + ", " + std::to_string(signals) + " signal(s)");
+    std::vector<CancelSignal> signals(std::begin(kCancelSignals), std::end(kCancelSignals));
+    signals.push_back({SIGKILL, -1});
+    for (const CancelSignal &cancel : signals)
+        for (int count : {1, 2}) {
+            if (cancel.signal == SIGKILL && count == 2) continue;
+            SCOPED_TRACE(std::string(strsignal(cancel.signal)) + ", " + std::to_string(count) + " signal(s)");
             ToolProcess tool(work, streams, Apply({"-o", "out.obj", "--png", "picture.png"}), {});
-            ASSERT_TRUE(tooltest::WaitFor([&] { return !tool.Running() || Entries().size() > before.size(); }));
-            ASSERT_TRUE(Blocked(tool));
-            for (int k = 0; k < signals; ++k) tool.Signal(cancel.signal);
+            ASSERT_TRUE(tooltest::WaitFor(
+                [&] { return !tool.Running() || tooltest::WaitsInSystemCall(tool.pid(), SYS_openat); }));
+            for (int k = 0; k < count; ++k) tool.Signal(cancel.signal);
             const Finished run = tool.Wait(std::chrono::seconds(10));
-            EXPECT_TRUE(run.exited && run.status == cancel.status) << run.Describe();
+            if (cancel.signal == SIGKILL) EXPECT_EQ(run.signal, SIGKILL) << run.Describe();
+            else EXPECT_TRUE(run.exited && run.status == cancel.status) << run.Describe();
             EXPECT_EQ(Read("out.obj"), kPrecious);
             EXPECT_EQ(Entries(), before) << "no temporary left";
             EXPECT_TRUE(fs::is_fifo(work / "picture.png"));

@@ -149,6 +149,10 @@ TEST_F(ToolTest, FileErrorsNameTheFileAndLine) {
         {"# x\nv 0 0x1 0\n", "bad.obj:2: malformed number \"0x1\""},
         {"v 0 nan 0\n", "bad.obj:1: \"nan\" is not a finite number"},
         {"v 0 0 0\nvt 0.5 inf\n", "bad.obj:2: \"inf\" is not a finite number"},
+        {"v 0 1e309 0\n", "bad.obj:1: number \"1e309\" is out of range: beyond 1.8e308, the most it can hold"},
+        {"v 0 -1e-400 0\n",
+         "bad.obj:1: number \"-1e-400\" is out of range: nearer zero than 4.9e-324, the least it can hold"},
+        {"v 0 0 0\nvt 1e39 0\n", "bad.obj:2: number \"1e39\" is out of range: beyond 3.4e38, the most it can hold"},
         {"v 0 0 0\nf\n", "bad.obj:2: a face needs at least one corner"},
         {"v 0 0 0\nvt 0 0\nf 1/2\n", "bad.obj:3: texture vertex index 2 is out of range (1 defined so far)"},
     };

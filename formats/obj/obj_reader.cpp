@@ -23,6 +23,17 @@ namespace tool {
 
 namespace {
 
+// A well-formed number beyond what its type holds: too large, or so near
+// zero that it would read as 0.
+std::string OutOfRange(std::string_view word, const char *largest, const char *smallest) {
+    const size_t exponent = word.find_first_of("eE");
+    const bool small = exponent != std::string_view::npos && exponent + 1 < word.size() && word[exponent + 1] == '-';
+    return "number \"" + std::string(word) + "\" is out of range: " +
+           (small ? std::string("nearer zero than ") + smallest + ", the least"
+                  : std::string("beyond ") + largest + ", the most") +
+           " it can hold";
+}
+
 struct Corner {
     long point = 0;  // index into the file's points, from 0
     long uv = -1;    // index into the file's UVs, or -1
@@ -138,6 +149,7 @@ bool ObjParser::Number(std::string_view word, double &value) {
     const char *first = word.data(), *last = word.data() + word.size();
     if (first != last && *first == '+') ++first;
     auto [end, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc::result_out_of_range && end == last) return Fail(OutOfRange(word, "1.8e308", "4.9e-324"));
     if (ec != std::errc() || end != last) return Fail("malformed number \"", word, "\"");
     if (!std::isfinite(value)) return Fail("\"", word, "\" is not a finite number");
     return true;
@@ -199,6 +211,8 @@ bool ObjParser::TextureVertex(const std::vector<std::string_view> &words) {
         if (first != last && *first == '+') ++first;
         float value = 0;
         auto [end, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc::result_out_of_range && end == last)
+            return Fail(OutOfRange(words[i], "3.4e38", "1.4e-45"));  // UVs are 32-bit floats
         if (ec != std::errc() || end != last) return Fail("malformed number \"", words[i], "\"");
         if (!std::isfinite(value)) return Fail("\"", words[i], "\" is not a finite number");
         if (i <= 2) uv[i - 1] = value;

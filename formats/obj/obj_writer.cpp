@@ -33,6 +33,7 @@ namespace {
 constexpr uint32_t kPointsPerBlock = 8192;
 constexpr uint64_t kCornersPerBlock = 32768;
 constexpr uint32_t kPolygonsPerBlock = 16384;
+constexpr uint32_t kCornersPerRoom = 4096;  // the most one reservation of a face's text is for
 
 // "v x y z r g b a\n", and one corner of a face, " point/vt", at their longest.
 constexpr size_t kPointLine = 10 + 7 * kNumberRoom;
@@ -572,30 +573,43 @@ void ObjWriter::FormatFaces(Block &block) const {
         const uint64_t end = corner + count;
         const FreshUV *freshStop = fresh;
         while (freshStop != freshEnd && freshStop->corner < end) ++freshStop;
-        char *at = block.text.Room(size_t(freshStop - fresh) * kUVLine + 2 + size_t(count) * kCornerText);
-        for (; fresh != freshStop; ++fresh) {
-            at = PutText(at, "vt ");
-            at = PutNumber(at, fresh->uv[0]);
-            *at++ = ' ';
-            at = PutNumber(at, fresh->uv[1]);
-            *at++ = '\n';
+        // Room is taken a fixed run of lines or corners at a time: never in
+        // proportion to one polygon's corners, however many it has.
+        while (fresh != freshStop) {
+            const FreshUV *runEnd = fresh + std::min<ptrdiff_t>(freshStop - fresh, kCornersPerRoom);
+            char *at = block.text.Room(size_t(runEnd - fresh) * kUVLine);
+            for (; fresh != runEnd; ++fresh) {
+                at = PutText(at, "vt ");
+                at = PutNumber(at, fresh->uv[0]);
+                *at++ = ' ';
+                at = PutNumber(at, fresh->uv[1]);
+                *at++ = '\n';
+            }
+            block.text.EndAt(at);
         }
         if (count == 0) {
             ++block.losses.noCorners;
-            block.text.EndAt(at);
             continue;
         }
         if (const LWID type = source_.polygon(polygon).type; type != LWPOLTYPE_FACE) ++block.losses.otherTypes[type];
+        char *at = block.text.Room(1);
         *at++ = count == 1 ? 'p' : count == 2 ? 'l' : 'f';
-        for (uint32_t k = 0; k < count; ++k) {
-            *at++ = ' ';
-            at = PutNumber(at, uint32_t(source_.corner(polygon, k) + 1));
-            if (!withUVs) continue;
-            if (const uint32_t number = block.fileNumbers[block.uvs[size_t(corner + k)]]; number != 0) {
-                *at++ = '/';
-                at = PutNumber(at, number);
+        block.text.EndAt(at);
+        for (uint32_t first = 0; first < count; first += kCornersPerRoom) {
+            const uint32_t last = first + std::min(count - first, kCornersPerRoom);
+            at = block.text.Room(size_t(last - first) * kCornerText + 1);
+            for (uint32_t k = first; k < last; ++k) {
+                *at++ = ' ';
+                at = PutNumber(at, uint32_t(source_.corner(polygon, k) + 1));
+                if (!withUVs) continue;
+                if (const uint32_t number = block.fileNumbers[block.uvs[size_t(corner + k)]]; number != 0) {
+                    *at++ = '/';
+                    at = PutNumber(at, number);
+                }
             }
+            block.text.EndAt(at);
         }
+        at = block.text.Room(1);
         *at++ = '\n';
         block.text.EndAt(at);
         corner = end;

@@ -72,6 +72,46 @@ bool Document::AppendPolygon(uint32_t layer, const uint32_t *points, uint32_t co
     return true;
 }
 
+void Document::MovePoint(uint32_t layer, uint32_t point, const Vec3 &position) {
+    if (editing_) throw std::logic_error("a point moved inside an edit");
+    if (layer >= layers_.size() || point >= layers_[layer].pointCount()) throw std::out_of_range("no such point");
+    layers_[layer].MovePoint(point, position);
+}
+
+uint32_t Document::CopyLayer(uint32_t layer, LayerRole role) {
+    if (editing_) throw std::logic_error("a layer copied inside an edit");
+    if (layer >= layers_.size()) throw std::out_of_range("no such layer");
+    const uint32_t copy = AddLayer(role);
+    const Layer &source = layers_[layer];
+    for (uint32_t point = 0; point < source.pointCount(); ++point) layers_[copy].AddPoint(source.position(point));
+    for (uint32_t polygon = 0; polygon < source.polygonCount(); ++polygon) {
+        const PolygonRecord &record = source.polygon(polygon);
+        const std::vector<uint32_t> corners = source.CornerList(polygon);
+        uint32_t made = 0;
+        if (!AppendPolygon(copy, corners.data(), record.cornerCount, record.surface, record.type, made))
+            throw std::length_error("too many corners in one layer");
+        InheritTags(copy, made, record);
+        Polygon(copy, made).selected = record.selected;
+    }
+    std::vector<float> value;
+    for (uint32_t map = 0; map < vmaps_.size(); ++map) {
+        if (!source.values(map)) continue;
+        value.resize(size_t(std::max(vmaps_[map].dim, 1)));
+        for (uint32_t point = 0; point < source.pointCount(); ++point)
+            if (GetPointValue(map, layer, point, value.data())) WritePointValue(map, copy, point, value.data());
+        for (uint32_t polygon = 0; polygon < source.polygonCount(); ++polygon)
+            for (uint32_t k = 0; k < source.cornerCount(polygon); ++k) {
+                // A point at several corners holds one value for the polygon, at its first corner.
+                const float *held = CornerValue(map, layer, polygon, k);
+                const bool first = source.CornerOf(polygon, source.corner(polygon, k)) ==
+                                   int64_t(source.polygon(polygon).firstCorner + k);
+                if (held && first && !WriteCornerValue(map, copy, polygon, k, held))
+                    throw std::length_error("too many per-polygon values in one layer");
+            }
+    }
+    return copy;
+}
+
 void Document::CheckPolygon(uint32_t layer, uint32_t polygon) const {
     if (layer >= layers_.size() || polygon >= layers_[layer].polygonCount()) throw std::out_of_range("no such polygon");
 }

@@ -1,3 +1,9 @@
+// sim/document/: the first half of the simulated Modeler, the document the
+// command edits: layers (layer.h) of points, polygons and corners, vertex
+// maps (vmap_list.h) and their values, surfaces and tags, and an undo that
+// rolls an edit back exactly. It knows neither the command nor the host's
+// calls; readers fill it, writers and the picture read it.
+//
 // The simulated Modeler document: layers of points and polygons, the surface
 // names and polygon tags they use, and the vertex maps over them. An element
 // is named by its layer and its number within the layer; the host turns the
@@ -48,6 +54,16 @@ public:
     // The point must stand at a corner of the polygon.
     void SetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point,
                          const std::vector<float> &values);
+
+    // ---- Preparing a scene for the command (checked, outside edits) ----------
+    // Moves a point; its polygons and values stay as they are.
+    void MovePoint(uint32_t layer, uint32_t point, const Vec3 &position);
+    // A new layer with `role` holding a copy of `layer`: its points, its
+    // polygons with their surfaces, tags, flags and selection, and every
+    // vertex map's values for both. A tool changes the copy (MovePoint) to
+    // feed the command something else than a file holds, while the layer
+    // itself, and what is written of it, stays as it was.
+    uint32_t CopyLayer(uint32_t layer, LayerRole role);
 
     // ---- Reading ------------------------------------------------------------
     uint32_t layerCount() const { return uint32_t(layers_.size()); }

@@ -52,6 +52,7 @@ public:
         positions_.push_back(position);
         return uint32_t(positions_.size() - 1);
     }
+    void MovePoint(uint32_t point, const Vec3 &position) { positions_[point] = position; }
 
     // ---- Polygons ---------------------------------------------------------
     uint32_t polygonCount() const { return uint32_t(polygons_.size()); }

@@ -1,3 +1,9 @@
+// sim/host/: the second half of the simulated Modeler, the host the command
+// talks to through host/lwhost.h: its calls (host_calls.h), the promises it
+// checks on every call (promises.h), handles, faults, the journal and the
+// module loader. It never reaches into clone/: it runs any activation
+// function it is handed, or one loaded from a module file.
+//
 // The simulated Modeler: serves the globals, the command's local record and
 // mesh edits over a Document, records every call in a journal, injects the
 // faults it is told to, and checks every promise of the host contract

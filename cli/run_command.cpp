@@ -1,0 +1,109 @@
+// The command's run in the simulated Modeler, and what the tool checks of
+// its work afterwards.
+#include <chrono>
+
+#include "clone/activate.h"
+#include "cli/run_phase.h"
+#include "cli/terminal_text.h"
+#include "cli/plural.h"
+#include "cli/run_steps.h"
+#include "platform/signals.h"
+
+namespace tool {
+
+namespace {
+
+// The command opens four mesh edits: the foreground survey, the background
+// survey, the collection of the selected polygons, and the build that adds
+// the copies. Its work stands only if the fourth was opened and closed
+// without an error: a build ended with one has taken back all it added.
+bool BuildEditSucceeded(const sim::Host &host) {
+    constexpr size_t kEditsOfARun = 4;
+    constexpr size_t kBuildEdit = kEditsOfARun - 1;
+    const auto &edits = host.edits();
+    return edits.size() == kEditsOfARun && edits[kBuildEdit].closed && edits[kBuildEdit].result == EDERR_NONE;
+}
+
+// Every copy is the whole background mesh, so each adds the background's
+// points exactly: the copies made are the points added over that count.
+size_t CopiesMade(size_t pointsAdded, size_t backgroundPoints) {
+    return backgroundPoints ? pointsAdded / backgroundPoints : 0;
+}
+
+bool MonitorCancelled(const sim::Host &host) {
+    for (const sim::MonitorRecord &monitor : host.monitors())
+        if (monitor.cancelled) return true;
+    return false;
+}
+
+// The host's messages on `err` as Modeler would show them; its monitor on
+// the progress line; the front end's cancel button as the monitor's.
+void ConnectHost(RunRecord &run) {
+    sim::Host &host = run.host;
+    host.onMessage = [err = run.err, &progress = run.progress](const sim::Message &message) {
+        progress.End();
+        std::fprintf(err, "%s: %s\n", Visible(message.title).c_str(), Visible(message.text).c_str());
+    };
+    if (run.options.progress && !run.options.quiet)
+        host.onMonitor = [&progress = run.progress](const sim::MonitorRecord &m) { progress.ShowMonitor(m); };
+    host.cancelRequested = run.hooks.cancelRequested;
+    if (run.hooks.prepare) run.hooks.prepare(host);
+}
+
+}  // namespace
+
+bool RunCommand(RunRecord &run) {
+    ConnectHost(run);
+    SetRunPhase("running the command on " + run.names.foreground);
+    sim::Host &host = run.host;
+    const sim::Document &document = host.document;
+    const sim::Layer &fg = document.layer(run.layers.fg);
+    run.uncopied = FindUncopied(document, run.layers.fg);
+    run.pointsBefore = fg.pointCount();
+    run.polygonsBefore = fg.polygonCount();
+    const auto start = std::chrono::steady_clock::now();
+    int result = 0;
+    {
+        const MonitorCancels monitorCancels;  // Ctrl-C is the monitor's cancel button here
+        result = host.Activate(CloneActivate);
+    }
+    run.progress.End();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    if (MonitorCancelled(host) || run.CancelRequested()) return run.Cancel();
+    if (result != AFUNC_OK)
+        return run.Fail("the command could not run (activation result " + std::to_string(result) + ")");
+    if (!host.messages().empty()) {  // the command has said why; the tool says what to change
+        const std::string hint =
+            RefusalHint(host.messages().back().text, document, run.layers.fg, run.layers.bg, run.names);
+        if (!hint.empty()) std::fprintf(run.err, "%s\n", Visible(hint).c_str());
+        run.status = kExitFailed;
+        return false;
+    }
+    if (!BuildEditSucceeded(host)) return run.Fail("the command's edit failed; nothing written");
+    run.made.points = fg.pointCount() - run.pointsBefore;
+    run.made.polygons = fg.polygonCount() - run.polygonsBefore;
+    run.made.copies = CopiesMade(run.made.points, document.layer(run.layers.bg).pointCount());
+    return true;
+}
+
+bool CheckCopies(RunRecord &run) {
+    const Uncopied &uncopied = run.uncopied;
+    std::vector<std::string> lines = DescribeUncopied(uncopied);
+    // What the document does not explain: copies missing beyond the polygons without a normal.
+    const size_t expected = uncopied.selected - uncopied.count();
+    if (run.made.copies < expected)
+        lines.push_back(Counted(expected - run.made.copies, "more selected polygon") +
+                        " got no copy, for no reason the tool can see");
+    if (run.made.copies == 0) lines.push_back("no copy was made");
+    if (run.options.strict && !lines.empty()) {
+        for (const std::string &line : lines) std::fprintf(run.err, "quorvane: %s\n", Visible(line).c_str());
+        std::fputs("quorvane: refused under --strict; nothing written\n", run.err);
+        run.status = kExitFailed;
+        return false;
+    }
+    for (const std::string &line : lines) run.remarks.Warn(line);
+    return true;
+}
+
+}  // namespace tool

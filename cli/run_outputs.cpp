@@ -1,0 +1,175 @@
+// The steps after the command: the background's surfaces carried into an
+// LWO2 result, every output prepared, all put in place, the summary.
+#include <new>
+#include <string_view>
+
+#include "cli/material_clashes.h"
+#include "cli/output_losses.h"
+#include "cli/terminal_text.h"
+#include "cli/plural.h"
+#include "cli/run_steps.h"
+#include "formats/lwo/lwo_surfaces.h"
+#include "picture/png_file.h"
+#include "picture/render.h"
+
+namespace tool {
+
+namespace {
+
+constexpr size_t kPiece = size_t(1) << 20;  // how much is written between two looks at the cancel button
+
+// The LWO2 format's row (an output or an input of LWO2 proper, not LWOB).
+bool IsLwo2(const MeshFormat *format) { return format && format == FormatNamed("lwo"); }
+
+// The surface names of the copies (the polygons from `first` on), each once.
+std::vector<std::string> CopySurfaces(const sim::Document &document, uint32_t fg, uint32_t first) {
+    std::vector<char> seen(document.surfaceCount(), 0);
+    std::vector<std::string> names;
+    for (uint32_t p = first; p < document.layer(fg).polygonCount(); ++p) {
+        const uint32_t surface = document.layer(fg).polygon(p).surface;
+        if (!seen[surface]) seen[surface] = 1, names.push_back(document.SurfaceName(surface));
+    }
+    return names;
+}
+
+// One material name defined otherwise in the OBJ libraries of both inputs:
+// the copies carry the background's under a new name.
+void RenameClashingMaterials(RunRecord &run) {
+    sim::Document &document = run.host.document;
+    std::vector<std::string> taken;
+    for (uint32_t k = 0; k < document.surfaceCount(); ++k) taken.push_back(document.SurfaceName(k));
+    const MaterialClashes clashes = FindMaterialClashes(
+        {run.options.foreground, &run.foreground.mtllibs}, {run.options.background, &run.background.mtllibs},
+        CopySurfaces(document, run.layers.fg, run.polygonsBefore), taken);
+    for (const std::string &warning : clashes.warnings) run.remarks.Warn(warning);
+    RenameOnCopies(document, run.layers.fg, run.polygonsBefore, clashes.renamed);
+}
+
+// The foreground's object with the background's SURF and CLIP chunks that
+// the copies need; a surface renamed there is renamed on the copies too.
+// Null when nothing is to be added.
+std::unique_ptr<LwoObject> WithBackgroundSurfaces(RunRecord &run) {
+    sim::Document &document = run.host.document;
+    const uint32_t fg = run.layers.fg, firstCopy = run.polygonsBefore;
+    const LwoObject &fgObject = run.foreground.object;
+    std::vector<std::string> taken(fgObject.tags);
+    for (uint32_t s = 0; s < document.surfaceCount(); ++s) taken.push_back(document.SurfaceName(s));
+    CarriedSurfaces carried =
+        CarrySurfaces(fgObject, run.background.object, CopySurfaces(document, fg, firstCopy), taken);
+    if (carried.chunks.empty()) return nullptr;
+    for (const auto &[from, to] : carried.renamed)
+        run.remarks.Warn("the background's surface \"" + from +
+                         "\" has other settings than the foreground's of that name: "
+                         "the copies carry it as \"" +
+                         to + "\"");
+    RenameOnCopies(document, fg, firstCopy, carried.renamed);
+    auto object = std::make_unique<LwoObject>(fgObject);
+    std::vector<std::string> &tail = object->layers.empty() ? object->keptBefore : object->layers.back().keptAfter;
+    for (std::string &chunk : carried.chunks) tail.push_back(std::move(chunk));
+    return object;
+}
+
+// A sink that stops at the cancel button and shows how much has gone.
+ContentSink Watched(const ContentSink &sink, RunRecord &run) {
+    return [&sink, &run, written = uint64_t(0)](std::string_view piece) mutable {
+        if (run.CancelRequested() || !sink(piece)) return false;
+        run.progress.Update(written += piece.size());
+        return true;
+    };
+}
+
+bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
+    for (size_t at = 0; at < bytes.size(); at += kPiece)
+        if (!sink(bytes.substr(at, kPiece))) return false;
+    return true;
+}
+
+// Output 0: the mesh in its format, streamed to the output (every writer
+// checks what its format cannot hold before its first byte).
+bool PrepareMesh(RunRecord &run, std::string &error) {
+    OutputFiles &outputs = run.outputs;
+    const MeshToWrite mesh{run.host.document, run.layers.fg, run.ResultObject(), run.mtllibs};
+    bool prepared = false;
+    try {
+        run.progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
+        prepared = outputs.Prepare(
+            0,
+            [&](const ContentSink &sink) {
+                run.written = {};
+                return run.format->write(mesh, Watched(sink, run), run.written);
+            },
+            error);
+    } catch (const std::bad_alloc &) {
+        return error = "out of memory while writing " + outputs.Name(0), false;
+    }
+    run.progress.End();
+    if (!prepared && error.empty() && !run.written.refusal.empty())
+        error = outputs.Name(0) + ": " + run.written.refusal;
+    return prepared;
+}
+
+// Output 1: the picture, the foreground's own polygons in grey.
+bool PreparePicture(RunRecord &run, std::string &error) {
+    OutputFiles &outputs = run.outputs;
+    RenderOptions view;
+    view.firstColoured = run.polygonsBefore;
+    std::string png;
+    run.progress.Begin("drawing " + outputs.Name(1));
+    try {
+        if (!EncodePng(RenderLayer(run.host.document, run.layers.fg, view), png, error))
+            return error = outputs.Name(1) + ": " + error, false;
+    } catch (const std::bad_alloc &) {
+        return error = "out of memory while drawing " + outputs.Name(1), false;
+    }
+    run.progress.Begin("writing " + outputs.Name(1), png.size(), /*bytes=*/true);
+    const bool prepared = outputs.Prepare(
+        1, [&](const ContentSink &sink) { return WriteInPieces(png, Watched(sink, run)); }, error);
+    run.progress.End();
+    return prepared;
+}
+
+}  // namespace
+
+bool CarryBackgroundSurfaces(RunRecord &run) {
+    if (run.oneFile) return true;
+    // Whatever the foreground's format, an LWO2 result takes an LWO2 background's surface settings.
+    const bool settings = IsLwo2(run.format) && IsLwo2(run.background.format);
+    try {
+        RenameClashingMaterials(run);
+        if (settings) run.carried = WithBackgroundSurfaces(run);
+    } catch (const std::bad_alloc &) {
+        return run.Fail("out of memory while gathering the surfaces of " + run.names.background + " for " +
+                        run.outputs.Name(0) + "; nothing written");
+    }
+    return true;
+}
+
+bool WriteOutputs(RunRecord &run) {
+    std::string error;
+    if (PrepareMesh(run, error) && (!run.HasPicture() || PreparePicture(run, error))) return true;
+    return run.CancelRequested() ? run.Cancel() : run.Fail(error + "; nothing written");
+}
+
+bool CommitOutputs(RunRecord &run) {
+    if (run.CancelRequested()) return run.Cancel();
+    std::string error;
+    return run.outputs.Commit(error) || run.Fail(error);
+}
+
+bool ReportRun(RunRecord &run) {
+    const OutputFiles &outputs = run.outputs;
+    for (const std::string &warning : run.written.warnings) run.remarks.Warn(outputs.Name(0) + ": " + warning);
+    const std::vector<std::string> copySurfaces = CopySurfaces(run.host.document, run.layers.fg, run.polygonsBefore);
+    for (const std::string &warning : WhatTheResultLeavesOut(
+             {run.foreground, run.oneFile ? nullptr : &run.background, run.layers.fg, run.mtllibs, copySurfaces},
+             IsLwo2(run.format)))
+        run.remarks.Warn(outputs.Name(0) + ": " + warning);
+    if (!run.options.quiet)
+        std::fprintf(run.err, "quorvane: %s: %s and %s added in %.3f s; wrote %s%s%s\n",
+                     Counted(run.made.copies, "copy", "copies").c_str(), Counted(run.made.points, "point").c_str(),
+                     Counted(run.made.polygons, "polygon").c_str(), run.seconds, Visible(outputs.Name(0)).c_str(),
+                     run.HasPicture() ? " and " : "", run.HasPicture() ? Visible(outputs.Name(1)).c_str() : "");
+    return true;
+}
+
+}  // namespace tool

@@ -1,0 +1,90 @@
+// One run of the tool as a record that its steps (cli/run_steps.h) fill in
+// turn: what the user asked, the outputs planned, the files read into the
+// simulated Modeler, the layers and selection, what the command made, and
+// what the writers said. A step that stops the run says why on `err` and
+// leaves the exit status in `status`.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/apply.h"
+#include "cli/progress_line.h"
+#include "cli/run_notes.h"
+#include "formats/mesh_format.h"
+#include "platform/output_files.h"
+#include "sim/document/scene.h"
+#include "sim/host/host.h"
+
+namespace tool {
+
+// Warnings, unless --quiet, and notes, with --verbose: the run's remarks that
+// do not stop it.
+struct Remarks {
+    std::FILE *err;
+    const RunOptions &options;
+    void Warn(const std::string &text) const;
+    void Note(const std::string &text) const;
+};
+
+// What the command added to the foreground.
+struct CopyCount {
+    size_t copies = 0, points = 0, polygons = 0;
+};
+
+struct RunRecord {
+    RunRecord(const RunOptions &options, std::FILE *err, const RunHooks &hooks);
+
+    // What the user asked, and where the run speaks.
+    const RunOptions &options;
+    std::FILE *err;
+    const RunHooks &hooks;
+    Remarks remarks;
+    ProgressLine progress;
+
+    // Planned before anything is read: output 0 the mesh, output 1 the picture (if any).
+    OutputFiles outputs;
+    const MeshFormat *format = nullptr;  // the mesh output's
+
+    // The simulated Modeler and the files read into it. A lone object is
+    // both layers' file: `background` then stays empty.
+    sim::Host host{{sim::HandleScheme::Ascending, /*journal=*/false}};
+    MeshFile foreground, background;
+    bool oneFile = false;
+
+    // The scene the command runs on.
+    sim::TwoLayers layers{0, 0};
+    SceneNames names;
+    std::vector<std::string> mtllibs;  // the result's, for a format that lists them
+
+    // The command's run.
+    Uncopied uncopied;                              // the selected polygons it will pass over
+    uint32_t pointsBefore = 0, polygonsBefore = 0;  // the foreground's, before the copies
+    double seconds = 0;
+    CopyCount made;
+
+    // What is written: the foreground file's object, or that object with the
+    // background's surfaces carried into it.
+    std::unique_ptr<LwoObject> carried;
+    WriteReport written;
+
+    int status = kExitOk;
+
+    const LwoObject &ResultObject() const { return carried ? *carried : foreground.object; }
+    bool HasPicture() const { return outputs.size() > 1; }
+    // Stops the run: `what` as the tool's error, exit status 2. Always false.
+    bool Fail(const std::string &what);
+    // Stops the run as cancelled. Always false.
+    bool Cancel();
+    bool CancelRequested() const;
+};
+
+// A step of a run: true to go on, false when it stopped the run.
+using RunStep = bool (*)(RunRecord &run);
+
+// Runs the steps in order until one stops; the run's exit status.
+int RunSteps(RunRecord &run, std::initializer_list<RunStep> steps);
+
+}  // namespace tool

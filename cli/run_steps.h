@@ -1,0 +1,40 @@
+// The steps of a run, each over the run record (cli/run_record.h), in the
+// order `apply` takes them; `demo` takes the same from its own scene on.
+#pragma once
+
+#include "cli/run_record.h"
+
+namespace tool {
+
+// apply: the outputs planned, and what can be refused before reading (an
+// unknown extension, an output that names an input, standard input twice).
+bool PlanOutputs(RunRecord &run);
+// apply: both files read into the simulated document, the readers' warnings shown.
+bool ReadInputs(RunRecord &run);
+// apply: the foreground and background layers, with their roles.
+bool PickLayers(RunRecord &run);
+// apply: the readers' warnings (after the layers, which may refuse the run first).
+bool ReportReading(RunRecord &run);
+// apply: --select applied to the foreground; the result's mtllib lines.
+bool SelectPolygons(RunRecord &run);
+
+// demo: the mesh output (and the picture beside it) planned.
+bool PlanDemoOutputs(RunRecord &run);
+// demo: the bundled sample as the scene.
+bool BuildDemo(RunRecord &run);
+
+// The command run in the simulated Modeler, under its progress monitor; a
+// refusal shown with the tool's hint.
+bool RunCommand(RunRecord &run);
+// The copies counted; the polygons without one warned of (an error under --strict).
+bool CheckCopies(RunRecord &run);
+// For an LWO2 result of two LWO2 files, the background's surfaces carried.
+bool CarryBackgroundSurfaces(RunRecord &run);
+// Every output prepared in full, nothing yet in place.
+bool WriteOutputs(RunRecord &run);
+// Every output put in place together.
+bool CommitOutputs(RunRecord &run);
+// The writers' warnings and the summary line.
+bool ReportRun(RunRecord &run);
+
+}  // namespace tool

@@ -1,0 +1,67 @@
+// glTF 2.0 for the tool: a reader of .gltf (JSON, its buffers in data: URIs
+// or in files beside it) and .glb (the binary container) into one layer of
+// the simulated document, and a writer of layers as either. The JSON is
+// parsed by nlohmann::json; the container, the accessors and every index
+// and count in them are checked here against the bytes the file holds
+// before anything is read through them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/mesh_format.h"
+#include "sim/document/document.h"
+
+namespace tool {
+
+// glTF in the shape of every format (formats/mesh_format.h): one reader for
+// both containers, a writer for each (.gltf with its buffer embedded, .glb).
+// External buffers are read from the folder of the file's name.
+bool ReadGltfMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
+                  std::string &error);
+bool WriteGltfMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
+bool WriteGlbMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
+
+// Whether the bytes are glTF: the GLB magic, or JSON text (an object) at the start.
+bool IsGlb(std::string_view bytes);
+bool IsGltfJson(std::string_view bytes);
+
+// Fetches the bytes of an external buffer from its URI as written in the
+// file; false with `error` saying why.
+using GltfBufferLoader = std::function<bool(const std::string &uri, std::string &bytes, std::string &error)>;
+
+struct GltfInfo {
+    std::vector<std::string> warnings;  // each once, for the user
+};
+
+// Reads the meshes of the default scene (or of the first; with no scene,
+// of every root node) into `layer`, each node's transform applied: every
+// primitive's triangles (strips and fans too) as triangles, lines as
+// 2-point and points as 1-point polygons. Vertices at one position of one
+// mesh instance are one point; TEXCOORD_n becomes the UV map "UV" (n = 0)
+// or "UV n", V flipped (v' = 1 - v), a vertex whose UV differs from its
+// point's a per-polygon value; COLOR_0 an RGB or RGBA map "Color"; each
+// material a surface (its name, else "Material N"). False with `error`
+// naming the file and the element; the document may then hold part of it.
+bool ParseGltf(const std::string &bytes, const std::string &name, const GltfBufferLoader &loadBuffer,
+               sim::Document &document, uint32_t layer, GltfInfo &info, std::string &error);
+
+// The container written: .glb, or .gltf with its buffer in a data: URI.
+enum class GltfContainer { Glb, Embedded };
+
+// Writes each layer as a mesh of its own node: a primitive per surface and
+// kind (TRIANGLES, LINES for 2-point polygons, POINTS for 1-point ones),
+// polygons of more corners triangulated in their plane, a flat normal per
+// corner, TEXCOORD_0 from the first UV map and COLOR_0 from the first RGB
+// or RGBA map, a vertex per distinct (point, normal, UV, colour). False
+// when the sink is, or with `refusal` saying why when a position is not a
+// finite 32-bit float (found before anything goes to the sink). After a
+// write `warnings` (when given) gets a line per kind of thing glTF could
+// not hold, with its count.
+bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layers, GltfContainer container,
+               const std::function<bool(std::string_view piece)> &sink, std::string *refusal = nullptr,
+               std::vector<std::string> *warnings = nullptr);
+
+}  // namespace tool

@@ -1,0 +1,392 @@
+// The scene of a glTF file into one layer: the node tree walked from the
+// scene's roots, each mesh instance's vertices merged by position into
+// points, its primitives into polygons.
+#include <array>
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "formats/gltf/gltf_accessor.h"
+#include "formats/gltf/gltf_file.h"
+#include "formats/gltf/gltf_format.h"
+
+namespace tool {
+
+namespace {
+
+using nlohmann::json;
+using Matrix = std::array<double, 16>;  // column-major, as glTF writes it
+
+constexpr Matrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr int kPoints = 0, kLines = 1, kLineLoop = 2, kLineStrip = 3, kTriangles = 4, kStrip = 5, kFan = 6;
+
+// Extensions that change nothing the reader takes, or that it handles.
+bool KnownExtension(const std::string &name) {
+    return name == "KHR_mesh_quantization" || name.rfind("KHR_materials_", 0) == 0 || name == "KHR_lights_punctual" ||
+           name == "KHR_texture_basisu";
+}
+
+Matrix Multiply(const Matrix &a, const Matrix &b) {
+    Matrix m{};
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += a[size_t(k * 4 + row)] * b[size_t(column * 4 + k)];
+            m[size_t(column * 4 + row)] = sum;
+        }
+    return m;
+}
+
+bool Numbers(const json &node, const char *key, size_t count, double *out, const std::string &element,
+             std::string &error) {
+    const auto found = node.find(key);
+    if (found == node.end()) return true;
+    if (!found->is_array() || found->size() != count)
+        return error = element + ": its " + key + " is not " + std::to_string(count) + " numbers", false;
+    for (size_t i = 0; i < count; ++i) {
+        if (!(*found)[i].is_number()) return error = element + ": its " + key + " is not all numbers", false;
+        out[i] = (*found)[i].get<double>();
+        if (!std::isfinite(out[i])) return error = element + ": its " + key + " holds a non-finite number", false;
+    }
+    return true;
+}
+
+// The node's local transform: its matrix, or translation * rotation * scale.
+bool LocalTransform(const json &node, const std::string &element, Matrix &m, std::string &error) {
+    m = kIdentity;
+    if (node.contains("matrix")) return Numbers(node, "matrix", 16, m.data(), element, error);
+    double t[3] = {0, 0, 0}, q[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1};
+    if (!Numbers(node, "translation", 3, t, element, error) || !Numbers(node, "rotation", 4, q, element, error) ||
+        !Numbers(node, "scale", 3, s, element, error))
+        return false;
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    const double r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + z * w),     2 * (x * z - y * w),
+                         2 * (x * y - z * w),     1 - 2 * (x * x + z * z), 2 * (y * z + x * w),
+                         2 * (x * z + y * w),     2 * (y * z - x * w),     1 - 2 * (x * x + y * y)};
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row) m[size_t(column * 4 + row)] = r[column * 3 + row] * s[column];
+    m[12] = t[0], m[13] = t[1], m[14] = t[2];
+    return true;
+}
+
+double Determinant3(const Matrix &m) {
+    return m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+           m[8] * (m[1] * m[6] - m[5] * m[2]);
+}
+
+struct PositionKey {
+    sim::Vec3 p;
+    bool operator==(const PositionKey &o) const { return std::memcmp(p.data(), o.p.data(), sizeof p) == 0; }
+};
+struct PositionHash {
+    size_t operator()(const PositionKey &key) const {
+        uint64_t bits[3];
+        std::memcpy(bits, key.p.data(), sizeof bits);
+        return std::hash<uint64_t>()(bits[0] * 0x9E3779B97F4A7C15ull ^ bits[1] * 0xC2B2AE3D27D4EB4Full ^ bits[2]);
+    }
+};
+
+// A vertex map the primitive feeds, and the accessor it reads.
+struct MapFeed {
+    uint32_t map;
+    gltf::Accessor accessor;
+    bool flipV;
+};
+
+class SceneReader {
+public:
+    SceneReader(const gltf::File &file, sim::Document &document, uint32_t layer, GltfInfo &info)
+        : file_(file), document_(document), layer_(layer), info_(info) {}
+
+    bool Read(std::string &error);
+
+private:
+    bool CheckExtensions(std::string &error) const;
+    bool Roots(std::vector<uint64_t> &roots, std::string &error) const;
+    bool Instance(uint64_t meshIndex, const Matrix &world, std::string &error);
+    bool Primitive(const json &primitive, const std::string &element, std::string &error);
+    bool Feeds(const json &attributes, const std::string &element, uint64_t vertices, std::vector<MapFeed> &feeds,
+               std::string &error);
+    std::string SurfaceOf(const json &primitive, const std::string &element, std::string &error) const;
+    // The point of vertex v, made on first use; false when its position is not finite.
+    bool PointOf(uint32_t v, std::string &error);
+    void Emit(const std::vector<uint32_t> &vertices, const std::string &surface);
+
+    const gltf::File &file_;
+    sim::Document &document_;
+    const uint32_t layer_;
+    GltfInfo &info_;
+    // The mesh instance being read.
+    std::unordered_map<PositionKey, uint32_t, PositionHash> pointAt_;
+    Matrix world_;
+    bool mirrored_ = false;
+    // The primitive being read.
+    gltf::Accessor positions_;
+    std::vector<uint32_t> pointOf_;  // by vertex; UINT32_MAX until made
+    std::vector<MapFeed> feeds_;
+    std::vector<float> value_, held_;
+    std::vector<uint32_t> corners_, order_;
+    uint64_t dropped_ = 0, skipped_ = 0, polygons_ = 0;
+};
+
+bool SceneReader::CheckExtensions(std::string &error) const {
+    const auto required = file_.json.find("extensionsRequired");
+    if (required == file_.json.end()) return true;
+    if (!required->is_array()) return error = "\"extensionsRequired\" is not an array", false;
+    for (const json &name : *required) {
+        if (!name.is_string()) return error = "\"extensionsRequired\" holds a name that is not a string", false;
+        const std::string text = name;
+        if (!KnownExtension(text))
+            return error = "the file requires the extension " + text +
+                           (text == "KHR_draco_mesh_compression" || text == "EXT_meshopt_compression"
+                                ? " (compressed meshes), which this reader does not take"
+                                : ", which this reader does not take"),
+                   false;
+    }
+    return true;
+}
+
+bool SceneReader::Roots(std::vector<uint64_t> &roots, std::string &error) const {
+    const auto scenes = file_.json.find("scenes");
+    if (scenes != file_.json.end() && (!scenes->is_array() || !scenes->empty())) {
+        const auto chosen = file_.json.find("scene");
+        const json index = chosen != file_.json.end() ? *chosen : json(uint64_t(0));
+        const json *scene = nullptr;
+        if (!gltf::Element(file_, "scenes", index, "the default scene", scene, error)) return false;
+        const auto nodes = scene->find("nodes");
+        if (nodes == scene->end()) return true;
+        if (!nodes->is_array()) return error = "scene " + index.dump() + ": its nodes are not an array", false;
+        for (const json &node : *nodes) {
+            if (!node.is_number_unsigned())
+                return error = "scene " + index.dump() + " names a node that is not an index", false;
+            roots.push_back(node);
+        }
+        return true;
+    }
+    // No scene: every node no other names as its child.
+    const auto nodes = file_.json.find("nodes");
+    if (nodes == file_.json.end() || !nodes->is_array()) return true;
+    std::vector<char> child(nodes->size(), 0);
+    for (const json &node : *nodes) {
+        const auto children = node.is_object() ? node.find("children") : node.end();
+        if (children == node.end() || !children->is_array()) continue;
+        for (const json &c : *children)
+            if (c.is_number_unsigned() && uint64_t(c) < child.size()) child[size_t(uint64_t(c))] = 1;
+    }
+    for (size_t i = 0; i < child.size(); ++i)
+        if (!child[i]) roots.push_back(i);
+    return true;
+}
+
+bool SceneReader::Read(std::string &error) {
+    if (!CheckExtensions(error)) return false;
+    std::vector<uint64_t> roots;
+    if (!Roots(roots, error)) return false;
+    const auto nodes = file_.json.find("nodes");
+    const size_t nodeCount = nodes != file_.json.end() && nodes->is_array() ? nodes->size() : 0;
+    std::vector<char> visited(nodeCount, 0);
+    std::vector<std::pair<uint64_t, Matrix>> stack;  // depth-first, without recursion
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root) stack.push_back({*root, kIdentity});
+    size_t instances = 0;
+    while (!stack.empty()) {
+        const auto [index, parent] = stack.back();
+        stack.pop_back();
+        const std::string element = "node " + std::to_string(index);
+        const json *node = nullptr;
+        if (!gltf::Element(file_, "nodes", json(index), element, node, error)) return false;
+        if (visited[size_t(index)]) return error = element + " is reached twice: the nodes do not form a tree", false;
+        visited[size_t(index)] = 1;
+        Matrix local;
+        if (!LocalTransform(*node, element, local, error)) return false;
+        const Matrix world = Multiply(parent, local);
+        if (const auto mesh = node->find("mesh"); mesh != node->end()) {
+            if (!mesh->is_number_unsigned()) return error = element + ": its mesh is not an index", false;
+            if (!Instance(*mesh, world, error)) return false;
+            ++instances;
+        }
+        if (const auto children = node->find("children"); children != node->end()) {
+            if (!children->is_array()) return error = element + ": its children are not an array", false;
+            for (auto c = children->rbegin(); c != children->rend(); ++c) {
+                if (!c->is_number_unsigned()) return error = element + " names a child that is not an index", false;
+                stack.push_back({uint64_t(*c), world});
+            }
+        }
+    }
+    if (instances == 0) return error = "the scene places no mesh", false;
+    if (polygons_ == 0) return error = "the scene's meshes hold no primitive this reader takes", false;
+    if (dropped_ > 0)
+        info_.warnings.push_back("degenerate triangles of strips and fans, left out: " + std::to_string(dropped_));
+    if (skipped_ > 0) info_.warnings.push_back("primitives without POSITION, left out: " + std::to_string(skipped_));
+    return true;
+}
+
+bool SceneReader::Instance(uint64_t meshIndex, const Matrix &world, std::string &error) {
+    const std::string element = "mesh " + std::to_string(meshIndex);
+    const json *mesh = nullptr;
+    if (!gltf::Element(file_, "meshes", json(meshIndex), element, mesh, error)) return false;
+    const auto primitives = mesh->find("primitives");
+    if (primitives == mesh->end() || !primitives->is_array())
+        return error = element + " has no primitives array", false;
+    pointAt_.clear();
+    world_ = world;
+    mirrored_ = Determinant3(world) < 0;  // a mirroring transform turns the winding round
+    for (size_t p = 0; p < primitives->size(); ++p)
+        if (!Primitive((*primitives)[p], element + " primitive " + std::to_string(p), error)) return false;
+    return true;
+}
+
+std::string SceneReader::SurfaceOf(const json &primitive, const std::string &element, std::string &error) const {
+    const auto material = primitive.find("material");
+    if (material == primitive.end()) return "Default";
+    const json *object = nullptr;
+    if (!gltf::Element(file_, "materials", *material, "the material of " + element, object, error)) return {};
+    const auto name = object->find("name");
+    if (name != object->end() && name->is_string() && !name->get<std::string>().empty()) return *name;
+    return "Material " + std::to_string(uint64_t(*material));
+}
+
+bool SceneReader::Feeds(const json &attributes, const std::string &element, uint64_t vertices,
+                        std::vector<MapFeed> &feeds, std::string &error) {
+    feeds.clear();
+    for (const auto &[semantic, index] : attributes.items()) {
+        const bool uv = semantic.rfind("TEXCOORD_", 0) == 0;
+        if (!uv && semantic != "COLOR_0") continue;
+        MapFeed feed{0, {}, uv};
+        if (!feed.accessor.Open(file_, index, semantic + " of " + element, uv ? 2 : 3, uv ? 2 : 4, false, error))
+            return false;
+        if (feed.accessor.count() != vertices)
+            return error = feed.accessor.name() + " has " + std::to_string(feed.accessor.count()) +
+                           " elements; POSITION has " + std::to_string(vertices),
+                   false;
+        const std::string n = uv ? semantic.substr(9) : "";
+        if (uv) feed.map = document_.AddVMap(LWVMAP_TXUV, n == "0" ? "UV" : "UV " + n, 2);
+        else
+            feed.map = document_.AddVMap(feed.accessor.components() == 3 ? LWVMAP_RGB : LWVMAP_RGBA, "Color",
+                                         feed.accessor.components());
+        feeds.push_back(std::move(feed));
+    }
+    return true;
+}
+
+bool SceneReader::PointOf(uint32_t v, std::string &error) {
+    if (pointOf_[v] != UINT32_MAX) return true;
+    double p[3];
+    for (int c = 0; c < 3; ++c) p[c] = positions_.Get(v, c);
+    sim::Vec3 at;
+    for (int row = 0; row < 3; ++row) {
+        at[size_t(row)] = world_[size_t(12 + row)];
+        for (int c = 0; c < 3; ++c) at[size_t(row)] += world_[size_t(c * 4 + row)] * p[c];
+        if (!std::isfinite(at[size_t(row)]))
+            return error = positions_.name() + ": element " + std::to_string(v) + " is not a finite position", false;
+    }
+    const auto [found, made] = pointAt_.try_emplace(PositionKey{at}, 0);
+    if (made) found->second = document_.AddPoint(layer_, at);
+    pointOf_[v] = found->second;
+    return true;
+}
+
+void SceneReader::Emit(const std::vector<uint32_t> &vertices, const std::string &surface) {
+    order_.assign(vertices.begin(), vertices.end());
+    if (mirrored_ && vertices.size() > 2) std::reverse(order_.begin(), order_.end());
+    corners_.clear();
+    for (uint32_t v : order_) corners_.push_back(pointOf_[v]);
+    const uint32_t polygon = document_.AddPolygon(layer_, corners_, surface);
+    ++polygons_;
+    for (const MapFeed &feed : feeds_) {
+        const int dim = feed.accessor.components();
+        value_.resize(size_t(dim));
+        held_.resize(size_t(dim));
+        for (size_t k = 0; k < order_.size(); ++k) {
+            for (int c = 0; c < dim; ++c) value_[size_t(c)] = float(feed.accessor.Get(order_[k], c));
+            if (feed.flipV) value_[1] = 1.0f - value_[1];
+            if (!document_.GetPointValue(feed.map, layer_, corners_[k], held_.data()))
+                document_.SetPointValue(feed.map, layer_, corners_[k], value_);
+            else if (held_ != value_) document_.SetPolygonValue(feed.map, layer_, polygon, corners_[k], value_);
+        }
+    }
+}
+
+bool SceneReader::Primitive(const json &primitive, const std::string &element, std::string &error) {
+    if (!primitive.is_object()) return error = element + " is not an object", false;
+    const auto attributes = primitive.find("attributes");
+    if (attributes == primitive.end() || !attributes->is_object())
+        return error = element + " has no attributes object", false;
+    const auto position = attributes->find("POSITION");
+    if (position == attributes->end()) return ++skipped_, true;
+    if (!positions_.Open(file_, *position, "POSITION of " + element, 3, 3, false, error)) return false;
+    const uint64_t vertices = positions_.count();
+    uint64_t mode = kTriangles;
+    if (!gltf::Unsigned(primitive, "mode", kTriangles, element, mode, error)) return false;
+    if (mode > kFan) return error = element + ": mode " + std::to_string(mode) + " is not glTF's", false;
+    const std::string surface = SurfaceOf(primitive, element, error);
+    if (surface.empty()) return false;
+    if (!Feeds(*attributes, element, vertices, feeds_, error)) return false;
+
+    gltf::Accessor indices;
+    const auto indexAccessor = primitive.find("indices");
+    const bool indexed = indexAccessor != primitive.end();
+    if (indexed && !indices.Open(file_, *indexAccessor, "indices of " + element, 1, 1, true, error)) return false;
+    const uint64_t count = indexed ? indices.count() : vertices;
+    // Every index is checked, and every position made a point, before any polygon.
+    pointOf_.assign(size_t(vertices), UINT32_MAX);
+    pointAt_.reserve(pointAt_.size() + size_t(vertices));
+    std::vector<uint32_t> order(static_cast<size_t>(count));
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t v = indexed ? indices.Index(i) : i;
+        if (v >= vertices)
+            return error = indices.name() + ": index " + std::to_string(v) + " at element " + std::to_string(i) +
+                           " is out of range (POSITION has " + std::to_string(vertices) + " vertices)",
+                   false;
+        order[size_t(i)] = uint32_t(v);
+        if (!PointOf(uint32_t(v), error)) return false;
+    }
+    std::vector<uint32_t> polygon;
+    auto emit = [&](std::initializer_list<uint64_t> at, bool dropDegenerate) {
+        polygon.clear();
+        for (uint64_t i : at) polygon.push_back(order[size_t(i)]);
+        if (dropDegenerate && polygon.size() == 3 &&
+            (polygon[0] == polygon[1] || polygon[1] == polygon[2] || polygon[0] == polygon[2]))
+            return void(++dropped_);
+        Emit(polygon, surface);
+    };
+    switch (mode) {
+    case kPoints:
+        for (uint64_t i = 0; i < count; ++i) emit({i}, false);
+        break;
+    case kLines:
+        for (uint64_t i = 0; i + 1 < count; i += 2) emit({i, i + 1}, false);
+        break;
+    case kLineStrip:
+    case kLineLoop:
+        for (uint64_t i = 0; i + 1 < count; ++i) emit({i, i + 1}, false);
+        if (mode == kLineLoop && count > 2) emit({count - 1, 0}, false);
+        break;
+    case kTriangles:
+        for (uint64_t i = 0; i + 2 < count; i += 3) emit({i, i + 1, i + 2}, false);
+        break;
+    case kStrip:
+        for (uint64_t i = 0; i + 2 < count; ++i)
+            if (i % 2 == 0) emit({i, i + 1, i + 2}, true);
+            else emit({i + 1, i, i + 2}, true);
+        break;
+    case kFan:
+        for (uint64_t i = 1; i + 1 < count; ++i) emit({0, i, i + 1}, true);
+        break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseGltf(const std::string &bytes, const std::string &name, const GltfBufferLoader &loadBuffer,
+               sim::Document &document, uint32_t layer, GltfInfo &info, std::string &error) {
+    gltf::File file;
+    if (!gltf::Open(bytes, loadBuffer, file, error) || !SceneReader(file, document, layer, info).Read(error)) {
+        error = name + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tool
