@@ -6,6 +6,7 @@
 #include "platform/byte_size.h"
 #include "cli/help_text.h"
 #include "cli/info.h"
+#include "cli/options.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
 #include "formats/mesh_format.h"
@@ -31,15 +32,6 @@ int Help(std::FILE *out, std::FILE *err, const std::vector<std::string> &args) {
     return ShowOnStandardOutput(CommandHelp(args[1]), out, err);
 }
 
-// The option an argument is, whichever of its spellings it has ("-o" and
-// "--output" are one), or empty for an operand.
-std::string OptionName(const std::string &arg) {
-    if (arg == "-o") return "--output";
-    if (arg == "-q") return "--quiet";
-    if (arg == "-v") return "--verbose";
-    return arg.size() > 1 && arg[0] == '-' ? arg : std::string();
-}
-
 bool IsHelpFlag(const std::string &arg) { return arg == "--help" || arg == "-h"; }
 
 // What the options of apply, demo and info read into.
@@ -48,63 +40,71 @@ struct Parsed {
     InfoOptions info;
 };
 
-// Reads args[1...] of `command`; kExitOk to go on, else the status to return.
+int PrintVersion(std::FILE *out, std::FILE *err) {
+    return ShowOnStandardOutput("quorvane " QUORVANE_VERSION "\n", out, err);
+}
+
+// One option or operand of `command` into `parsed`; kExitOk to go on.
+int TakeWord(const std::string &command, const ParsedWord &word, std::FILE *err, Parsed &parsed) {
+    RunOptions &options = parsed.run;
+    const std::string name = word.option ? word.option->name : "";
+    const std::string &value = word.value;
+    if (!word.option) {
+        if (command == "info") parsed.info.files.push_back(value);
+        else if (command == "apply" && options.foreground.empty()) options.foreground = value;
+        else if (command == "apply")
+            return Usage(err, command,
+                         "\"" + value + "\" is a second input without an option; name the files with --fg and --bg");
+        else return Usage(err, command, command + " takes no file \"" + value + "\"; name the output with -o");
+    } else if (name == "--quiet") options.quiet = parsed.info.quiet = true;
+    else if (name == "--verbose") options.verbose = true;
+    else if (name == "--strict") options.strict = true;
+    else if (name == "--json") parsed.info.json = true;
+    else if (name == "--output") options.output = value;
+    else if (name == "--png") options.picture = value;
+    else if (name == "--fg") options.foreground = value;
+    else if (name == "--bg") options.background = value;
+    else if (name == "--select") options.select = value;
+    else if (name == "--format") {
+        const MeshFormat *format = FormatNamed(value);
+        if (!format || !format->write)
+            return Usage(err, command, "--format takes " + WrittenNames(", ", " or ") + ", not \"" + value + "\"");
+        options.format = value;
+    } else if (name == "--max-input-size") {
+        if (!ParseByteSize(value, options.maxInputBytes))
+            return Usage(err, command, "--max-input-size takes a size such as 512M or 8G, not \"" + value + "\"");
+        parsed.info.maxInputBytes = options.maxInputBytes;
+    } else if (name == "--fg-layer" || name == "--bg-layer") {
+        int layer = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), layer);
+        if (ec != std::errc() || end != value.data() + value.size())
+            return Usage(err, command, word.spelled + " takes a layer number, not \"" + value + "\"");
+        (name == "--fg-layer" ? options.fgLayer : options.bgLayer) = layer;
+    }
+    return kExitOk;
+}
+
+// Reads args[1...] of `command`; kExitOk to go on, -1 when help or the
+// version was shown, else the status to return.
 int ParseOptions(const std::vector<std::string> &args, std::FILE *out, std::FILE *err, Parsed &parsed) {
     const std::string &command = args[0];
-    const bool apply = command == "apply", info = command == "info";
-    RunOptions &options = parsed.run;
-    std::set<std::string> given;  // each option once: a second one would silently win or be lost
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        if (IsHelpFlag(arg)) return ShowOnStandardOutput(CommandHelp(command), out, err) == kExitOk ? -1 : kExitFailed;
-        if (const std::string option = OptionName(arg); !option.empty() && !given.insert(option).second)
-            return Usage(err, command, option + " is given more than once; give it once");
-        auto value = [&](std::string &into) {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return false;
-            into = args[++i];
-            return true;
-        };
-        const bool isOperand = !arg.empty() && (arg == "-" || arg[0] != '-');
-        bool ok = true;
-        if (arg == "--quiet" || arg == "-q") options.quiet = parsed.info.quiet = true;
-        else if (!info && (arg == "--verbose" || arg == "-v")) options.verbose = true;
-        else if (!info && arg == "--strict") options.strict = true;
-        else if (info && arg == "--json") parsed.info.json = true;
-        else if (info && isOperand) parsed.info.files.push_back(arg);
-        else if (!info && (arg == "-o" || arg == "--output")) ok = value(options.output);
-        else if (!info && arg == "--png") ok = value(options.picture);
-        else if (!info && arg == "--format") {
-            ok = value(options.format);
-            const MeshFormat *format = FormatNamed(options.format);
-            if (ok && (!format || !format->write))
-                return Usage(err, command,
-                             "--format takes " + WrittenNames(", ", " or ") + ", not \"" + options.format + "\"");
-        } else if (apply && arg == "--fg") ok = value(options.foreground);
-        else if (apply && arg == "--bg") ok = value(options.background);
-        else if (apply && arg == "--select") ok = value(options.select);
-        else if ((apply || info) && arg == "--max-input-size") {
-            std::string size;
-            ok = value(size);
-            if (ok && !ParseByteSize(size, options.maxInputBytes))
-                return Usage(err, command, "--max-input-size takes a size such as 512M or 8G, not \"" + size + "\"");
-            parsed.info.maxInputBytes = options.maxInputBytes;
-        } else if (apply && (arg == "--fg-layer" || arg == "--bg-layer")) {
-            std::string number;
-            ok = value(number);
-            int layer = 0;
-            auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), layer);
-            if (ok && (ec != std::errc() || end != number.data() + number.size() || number.empty()))
-                return Usage(err, command, arg + " takes a layer number, not \"" + number + "\"");
-            (arg == "--fg-layer" ? options.fgLayer : options.bgLayer) = layer;
-        } else if (apply && isOperand && options.foreground.empty()) options.foreground = arg;
-        else if (apply && isOperand)
-            return Usage(err, command,
-                         "\"" + arg + "\" is a second input without an option; name the files with --fg and --bg");
-        else if (isOperand)
-            return Usage(err, command, command + " takes no file \"" + arg + "\"; name the output with -o");
-        else return Usage(err, command, "unknown option \"" + arg + "\" for " + command);
-        if (!ok) return Usage(err, command, arg + " needs a value");
+    std::vector<ParsedWord> words;
+    std::string problem;
+    const bool understood = ParseWords(args, words, problem);
+    // --help and --version answer even beside a mistake further on.
+    for (const ParsedWord &word : words) {
+        if (!word.option) continue;
+        if (word.option->name == std::string("--help"))
+            return ShowOnStandardOutput(CommandHelp(command), out, err) == kExitOk ? -1 : kExitFailed;
+        if (word.option->name == std::string("--version")) return PrintVersion(out, err) == kExitOk ? -1 : kExitFailed;
     }
+    if (!understood) return Usage(err, command, problem);
+    std::set<std::string> given;  // each option once: a second one would silently win or be lost
+    for (const ParsedWord &word : words)
+        if (word.option && !given.insert(word.option->name).second)
+            return Usage(err, command, std::string(word.option->name) + " is given more than once; give it once");
+    for (const ParsedWord &word : words)
+        if (const int status = TakeWord(command, word, err, parsed); status != kExitOk) return status;
     return kExitOk;
 }
 
@@ -115,12 +115,12 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
     if (args.empty()) return Usage(err, "", "no command given");
     const std::string &command = args[0];
     if (IsHelpFlag(command)) return ShowOnStandardOutput(OverviewHelp(), out, err);
-    if (command == "--version") return ShowOnStandardOutput("quorvane " QUORVANE_VERSION "\n", out, err);
+    if (command == "--version") return PrintVersion(out, err);
     if (command == "help") return Help(out, err, args);
     if (!IsCommand(command)) return Usage(err, "", "unknown command \"" + command + "\"");
 
     Parsed parsed;
-    parsed.run.progress = terminal;
+    parsed.run.progress = parsed.info.progress = terminal;
     if (command == "demo") parsed.run.output = "quorvane-demo.obj";
     if (const int status = ParseOptions(args, out, err, parsed); status != kExitOk)
         return status < 0 ? kExitOk : status;

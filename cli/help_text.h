@@ -1,21 +1,41 @@
-// The tool's help: one text per subcommand and the overview, the single
-// source of `quorvane help`, every `--help`, the usage shown beside a usage
-// error, and the installed man page.
+// The tool's help: one text per command and the overview, the single source
+// of `quorvane help`, every `--help`, the usage shown beside a usage error,
+// and the man page (cli/man_page.cpp). Paragraphs are kept unwrapped here
+// and wrapped where they are shown; the options come from cli/options.h.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tool {
 
-// The subcommands, in the order the overview lists them.
-inline constexpr const char *kCommands[] = {"apply", "info", "demo", "help"};
+struct CommandText {
+    const char *name;
+    const char *usage;    // lines of "  quorvane NAME ...\n"
+    const char *summary;  // what the command does, one paragraph
+    const char *notes;    // after its options (may be empty)
+};
+// apply, info, demo, help: the order every list follows.
+const std::vector<CommandText> &CommandTexts();
+
+// A term and what it means: an exit status, a variable of the environment,
+// an example's command line.
+struct Entry {
+    const char *term, *meaning;
+};
+const std::vector<Entry> &ExitStatuses();
+const std::vector<Entry> &EnvironmentVariables();
+const std::vector<Entry> &Examples();
+// The paragraphs about inputs, outputs and streams, and the progress line.
+const std::vector<const char *> &FilesParagraphs();
 
 bool IsCommand(const std::string &name);
-// The overview: every command's usage, the files and streams, the exit statuses.
+// The overview: every command's usage and help, the files and streams, the
+// exit statuses, the environment.
 std::string OverviewHelp();
 // One command's usage lines ("usage:\n  quorvane apply ...").
 std::string CommandUsage(const std::string &command);
-// One command's usage followed by its options and what it does.
+// One command's usage followed by what it does and its options.
 std::string CommandHelp(const std::string &command);
 
 }  // namespace tool

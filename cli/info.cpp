@@ -1,14 +1,19 @@
 #include "cli/info.h"
 
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <optional>
 
 #include "cli/apply.h"
 #include "cli/json_text.h"
+#include "cli/material_libraries.h"
 #include "cli/mesh_input.h"
 #include "cli/plural.h"
+#include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
+#include "platform/byte_size.h"
 
 namespace tool {
 
@@ -33,12 +38,14 @@ struct LayerSummary {
     std::map<std::string, size_t> byType;  // "FACE", "PTCH", ...
     std::vector<SurfaceCount> surfaces;    // in order of first use
     std::vector<MapCount> maps;
+    std::optional<std::pair<sim::Vec3, sim::Vec3>> box;  // the points' least and greatest coordinates
 };
 
 struct FileSummary {
     std::string name;
     const MeshFormat *format = nullptr;
     uint64_t bytes = 0;
+    std::vector<NamedLibrary> mtllibs;
     std::vector<LayerSummary> layers;
 };
 
@@ -71,6 +78,14 @@ LayerSummary Summarise(const sim::Document &document, const LwoLayer &source, bo
     const sim::Layer &layer = document.layer(source.documentLayer);
     summary.points = layer.pointCount();
     summary.polygons = layer.polygonCount();
+    for (uint32_t point = 0; point < layer.pointCount(); ++point) {
+        const sim::Vec3 &at = layer.position(point);
+        if (!summary.box) summary.box.emplace(at, at);
+        for (int k = 0; k < 3; ++k) {
+            summary.box->first[k] = std::min(summary.box->first[k], at[k]);
+            summary.box->second[k] = std::max(summary.box->second[k], at[k]);
+        }
+    }
     std::vector<size_t> surfaceAt(document.surfaceCount(), SIZE_MAX);  // into summary.surfaces
     for (uint32_t polygon = 0; polygon < layer.polygonCount(); ++polygon) {
         const sim::PolygonRecord &record = layer.polygon(polygon);
@@ -100,15 +115,38 @@ std::string ByType(const LayerSummary &layer) {
     return text;
 }
 
+// The shortest text that reads back as the same value: as a float where it
+// is one (every LWO2 coordinate), so that 1.7f shows as 1.7.
+std::string Number(double value) {
+    char text[32];
+    const bool isFloat = std::isfinite(value) && std::abs(value) <= 3.4e38 && double(float(value)) == value;
+    const auto [end, ec] = isFloat ? std::to_chars(text, text + sizeof text, float(value))
+                                   : std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : "?";
+}
+
+std::string Point(const sim::Vec3 &at) {
+    return "(" + Number(at[0]) + ", " + Number(at[1]) + ", " + Number(at[2]) + ")";
+}
+
+std::string JsonPoint(const sim::Vec3 &at) {
+    std::string json = "[";
+    for (int k = 0; k < 3; ++k) json += (k ? "," : "") + (std::isfinite(at[k]) ? Number(at[k]) : std::string("null"));
+    return json + "]";
+}
+
 std::string Text(const FileSummary &file) {
-    std::string text = Visible(file.name) + ": " + file.format->title + ", " + Counted(file.bytes, "byte") + ", " +
+    std::string text = Visible(file.name) + ": " + file.format->title + ", " + ShortByteSize(file.bytes) + ", " +
                        Counted(file.layers.size(), "layer") + "\n";
+    for (const NamedLibrary &library : file.mtllibs)
+        text += "  mtllib " + Visible(library.name) + (library.found ? "\n" : " (missing)\n");
     for (const LayerSummary &layer : file.layers) {
         text += "  layer " + std::to_string(layer.number);
         if (!layer.name.empty()) text += " \"" + Visible(layer.name) + "\"";
         if (layer.parent) text += " (parent " + std::to_string(*layer.parent) + ")";
         text += ": " + Counted(layer.points, "point") + ", " + Counted(layer.polygons, "polygon");
         text += layer.byType.empty() ? "\n" : " (" + ByType(layer) + ")\n";
+        if (layer.box) text += "    bounding box " + Point(layer.box->first) + " to " + Point(layer.box->second) + "\n";
         for (const SurfaceCount &surface : layer.surfaces)
             text += "    surface \"" + Visible(surface.name) + "\": " + Counted(surface.polygons, "polygon") + "\n";
         for (const MapCount &map : layer.maps)
@@ -120,16 +158,32 @@ std::string Text(const FileSummary &file) {
     return text;
 }
 
+// "obj", "lwo2" or "lwob": the format's title, as the text shows it, in
+// lower case (the table's short name is --format's, where "lwo" is LWO2).
+std::string JsonFormat(const MeshFormat &format) {
+    std::string name = format.title;
+    for (char &c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 std::string Json(const FileSummary &file) {
-    std::string json = "{\"file\":" + JsonString(file.name) + ",\"format\":\"" + file.format->name +
-                       "\",\"bytes\":" + std::to_string(file.bytes) + ",\"layers\":[";
+    std::string json = "{\"file\":" + JsonString(file.name) + ",\"format\":\"" + JsonFormat(*file.format) +
+                       "\",\"bytes\":" + std::to_string(file.bytes) + ",\"mtllibs\":[";
+    for (size_t m = 0; m < file.mtllibs.size(); ++m)
+        json += (m ? "," : "") + std::string("{\"name\":") + JsonString(file.mtllibs[m].name) +
+                ",\"found\":" + (file.mtllibs[m].found ? "true" : "false") + "}";
+    json += "],\"layers\":[";
     for (size_t l = 0; l < file.layers.size(); ++l) {
         const LayerSummary &layer = file.layers[l];
-        json += (l ? "," : "") + std::string("{\"number\":") + std::to_string(layer.number) +
-                ",\"name\":" + JsonString(layer.name) +
-                ",\"parent\":" + (layer.parent ? std::to_string(*layer.parent) : "null") +
-                ",\"points\":" + std::to_string(layer.points) + ",\"polygons\":" + std::to_string(layer.polygons) +
-                ",\"polygonsByType\":{";
+        json +=
+            (l ? "," : "") + std::string("{\"number\":") + std::to_string(layer.number) +
+            ",\"name\":" + JsonString(layer.name) +
+            ",\"parent\":" + (layer.parent ? std::to_string(*layer.parent) : "null") +
+            ",\"points\":" + std::to_string(layer.points) + ",\"polygons\":" + std::to_string(layer.polygons) +
+            ",\"boundingBox\":" +
+            (layer.box ? "{\"min\":" + JsonPoint(layer.box->first) + ",\"max\":" + JsonPoint(layer.box->second) + "}"
+                       : std::string("null")) +
+            ",\"polygonsByType\":{";
         bool first = true;
         for (const auto &[type, count] : layer.byType)
             json += (first ? "" : ",") + JsonString(type) + ":" + std::to_string(count), first = false;
@@ -154,18 +208,19 @@ std::string Json(const FileSummary &file) {
 
 int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
     std::vector<FileSummary> files;
+    ProgressLine progress(err, options.progress && !options.quiet);
     for (const std::string &path : options.files) {
         sim::Document document;
         MeshFile input;
         std::string error;
-        if (!LoadMesh(path, options.maxInputBytes, document, input, error)) {
+        if (!LoadMesh(path, options.maxInputBytes, document, input, error, &progress)) {
             std::fprintf(err, "quorvane: %s\n", Visible(error).c_str());
             return kExitFailed;
         }
         if (!options.quiet)
             for (const std::string &warning : input.warnings)
                 if (!IsNormalsNote(warning)) std::fprintf(err, "quorvane: warning: %s\n", Visible(warning).c_str());
-        FileSummary file{InputName(path), input.format, input.bytes, {}};
+        FileSummary file{InputName(path), input.format, input.bytes, LibrariesOf(path, input.mtllibs), {}};
         for (const LwoLayer &layer : input.object.layers)
             file.layers.push_back(Summarise(document, layer, input.format->numberedLayers));
         files.push_back(std::move(file));

@@ -13,6 +13,7 @@ struct InfoOptions {
     std::vector<std::string> files;
     bool json = false;
     bool quiet = false;
+    bool progress = false;  // `err` is a terminal: show the reading and parsing there
     uint64_t maxInputBytes = kDefaultMaxInputBytes;
 };
 

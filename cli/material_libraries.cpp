@@ -48,6 +48,19 @@ bool Spellable(std::string_view name) { return name.find_first_of(" \t#") == std
 
 }  // namespace
 
+std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines) {
+    const fs::path folder = FolderOf(input);
+    std::vector<NamedLibrary> libraries;
+    for (const std::string &line : lines)
+        for (std::string_view name : Names(line)) {
+            const fs::path library = PathOf(name);
+            std::error_code ignored;
+            libraries.push_back(
+                {std::string(name), fs::is_regular_file(library.is_absolute() ? library : folder / library, ignored)});
+        }
+    return libraries;
+}
+
 std::vector<std::string> ResultMtllibs(const std::vector<MtllibSource> &inputs, const std::string &output,
                                        std::vector<std::string> *warnings) {
     const fs::path outputFolder = FolderOf(output);

@@ -13,6 +13,14 @@ struct MtllibSource {
     const std::vector<std::string> *lines;  // its mtllib lines, as read
 };
 
+// A library an input's mtllib lines name, and whether it is there: a
+// relative name from the input's folder.
+struct NamedLibrary {
+    std::string name;
+    bool found;
+};
+std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines);
+
 // `output` is the result's path ("-": standard output, here). A library
 // whose name from the result's folder OBJ cannot spell (a blank or '#' in a
 // folder's name; the absolute path tried too) is left out, with a line in

@@ -3,11 +3,35 @@
 #include <filesystem>
 #include <new>
 
+#include "cli/run_phase.h"
 #include "platform/input_file.h"
+#include "platform/progress_hook.h"
 
 namespace tool {
 
 namespace {
+
+// A phase of LoadMesh: the run's phase (for a last-resort message), and on
+// `progress` while it lives, what the reader or parser reports, in bytes.
+class LoadPhase {
+public:
+    LoadPhase(ProgressLine *progress, const std::string &label, uint64_t total)
+        : progress_(progress), listener_([progress](uint64_t done, uint64_t of) {
+              if (progress) progress->Update(done, of);
+          }),
+          listening_(listener_) {
+        SetRunPhase(label);
+        if (progress_) progress_->Begin(label, total, /*bytes=*/true);
+    }
+    ~LoadPhase() {
+        if (progress_) progress_->End();
+    }
+
+private:
+    ProgressLine *progress_;
+    ProgressListener listener_;
+    ListenToProgress listening_;
+};
 
 bool Parse(const std::string &path, const std::string &bytes, sim::Document &document, MeshFile &input,
            std::string &error) {
@@ -23,16 +47,19 @@ bool Parse(const std::string &path, const std::string &bytes, sim::Document &doc
 }  // namespace
 
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshFile &input, std::string &error,
-              const std::function<void(uint64_t bytes)> &reading) {
+              ProgressLine *progress) {
     std::error_code ignored;
     if (path != "-" && std::filesystem::is_directory(path, ignored))
         return error = path + ": is a folder, not a mesh file", false;
     std::string bytes;
-    if (!ReadInputFile(path, maxBytes, bytes, error)) return false;
+    {
+        const LoadPhase reading(progress, "reading " + InputName(path), 0);
+        if (!ReadInputFile(path, maxBytes, bytes, error)) return false;
+    }
     input.bytes = bytes.size();
-    if (reading) reading(input.bytes);
     input.format = &FormatOfContent(bytes);
     try {
+        const LoadPhase parsing(progress, "parsing " + InputName(path), bytes.size());
         return Parse(path, bytes, document, input, error);
     } catch (const std::bad_alloc &) {
         return error = OutOfMemoryParsing(path), false;

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "cli/progress_line.h"
 #include "formats/mesh_format.h"
 #include "sim/document/document.h"
 
@@ -14,10 +14,10 @@ namespace tool {
 // Reads `path` ("-": standard input) into new layers of `document`. Its
 // content, not its name, says what it is (FormatOfContent). False with
 // `error` naming the file; where the name promised another format than the
-// content shows, the error says so. `reading` (may be empty) hears the size
-// once the bytes are in, before they are parsed.
+// content shows, the error says so. `progress` (may be null) shows the
+// reading, in bytes of the file's size, and the parsing, in bytes parsed.
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshFile &input, std::string &error,
-              const std::function<void(uint64_t bytes)> &reading = {});
+              ProgressLine *progress = nullptr);
 
 // Whether an OBJ reader's warning is the one about dropped vertex normals,
 // which `info` leaves out (it writes nothing, so drops nothing): nearly

@@ -4,6 +4,7 @@
 
 #include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
+#include "platform/byte_size.h"
 #include "platform/signals.h"
 
 namespace tool {
@@ -13,12 +14,6 @@ namespace {
 constexpr auto kShowAfter = std::chrono::milliseconds(500);
 constexpr auto kRedrawAfter = std::chrono::milliseconds(100);
 constexpr int kLongestBar = 40;
-
-std::string Megabytes(uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
-    return text;
-}
 
 }  // namespace
 
@@ -50,7 +45,7 @@ void ProgressLine::Begin(const std::string &label, uint64_t total, bool bytes) {
         label_ = Visible(label);  // it names files and surfaces
         total_ = total;
         bytes_ = bytes;
-        done_ = 0;
+        done_ = count_ = 0;
         shownPermille_ = -1;
         begun_ = std::chrono::steady_clock::now();
     }
@@ -60,14 +55,32 @@ void ProgressLine::Begin(const std::string &label, uint64_t total, bool bytes) {
 void ProgressLine::Update(uint64_t done) {
     if (!enabled_) return;
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!active_) return;
     done_ = done;
-    if (std::chrono::steady_clock::now() - begun_ < kShowAfter) return;
+    UpdateLocked();
+}
+
+void ProgressLine::Update(uint64_t done, uint64_t total) {
+    if (!enabled_) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    done_ = done;
+    total_ = total;
+    UpdateLocked();
+}
+
+void ProgressLine::Count(uint64_t bytes) {
+    if (!enabled_) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    count_ = bytes;
+    UpdateLocked();
+}
+
+void ProgressLine::UpdateLocked() {
+    if (!active_) return;
     const auto now = std::chrono::steady_clock::now();
-    const int permille = total_ ? int(std::min(done, total_) * 1000 / total_) : -1;
-    // Redraw when the shown percentage moves, or a running byte count every tenth of a second.
-    if (drawn_ && total_ && permille / 10 == shownPermille_ / 10) return;
-    if (drawn_ && !total_ && now - drawnAt_ < kRedrawAfter) return;
+    if (now - begun_ < kShowAfter) return;
+    const int permille = total_ ? int(std::min(done_, total_) * 1000 / total_) : -1;
+    // Redraw when the shown percentage moves, else a tenth of a second after the last drawing.
+    if (drawn_ && permille / 10 == shownPermille_ / 10 && now - drawnAt_ < kRedrawAfter) return;
     shownPermille_ = permille;
     DrawLocked();
 }
@@ -75,8 +88,14 @@ void ProgressLine::Update(uint64_t done) {
 void ProgressLine::End() {
     if (!enabled_) return;
     const std::lock_guard<std::mutex> lock(mutex_);
+    ClearLocked();
+    active_ = false;
+}
+
+void ProgressLine::ClearLocked() {
     if (drawn_) std::fputs("\r\033[K", out_), std::fflush(out_);
-    active_ = drawn_ = false;
+    if (drawn_ && out_ == stderr) SetProgressLineShown(false);
+    drawn_ = false;
 }
 
 void ProgressLine::ShowMonitor(const sim::MonitorRecord &monitor) {
@@ -89,7 +108,7 @@ void ProgressLine::ShowMonitor(const sim::MonitorRecord &monitor) {
         begun = active_ && monitor_ == &monitor;
     }
     if (!begun) {
-        Begin(monitor.title + " " + monitor.caption, monitor.total);
+        Begin("placing copies", monitor.total);  // the monitor's title is Modeler's, not the user's words
         const std::lock_guard<std::mutex> lock(mutex_);
         monitor_ = &monitor;
     }
@@ -110,14 +129,18 @@ void ProgressLine::Watch() {
 }
 
 void ProgressLine::DrawLocked() {
+    // Once a cancel signal has come, the run is ending: no new line to clear.
+    if (CancelSignal() != 0) return;
     const std::string line = Line(TerminalWidth());
+    if (out_ == stderr) SetProgressLineShown(true);
     std::fprintf(out_, "\r%s\033[K", line.c_str());
     std::fflush(out_);
     drawn_ = true;
     drawnAt_ = std::chrono::steady_clock::now();
 }
 
-// "LABEL [#####-----]  42%" or "LABEL 12.3 MB", cut to one column less than
+// "LABEL [#####-----]  42% of 2.6 GB", "LABEL [#####-----]  42%, 520.7 MB"
+// or "LABEL 12.3 MB", cut to one column less than
 // the width so that the terminal never wraps it onto a new line.
 std::string ProgressLine::Line(int width) const {
     const int room = std::max(width - 1, 1);
@@ -127,7 +150,9 @@ std::string ProgressLine::Line(int width) const {
         const int percent = int(done * 100 / total_);
         char percentText[16];
         std::snprintf(percentText, sizeof percentText, " %3d%%", percent);
-        const std::string figure = percentText + (bytes_ ? " of " + Megabytes(total_) : std::string());
+        const std::string figure = percentText + (bytes_   ? " of " + ShortByteSize(total_)
+                                                  : count_ ? ", " + ShortByteSize(count_)
+                                                           : std::string());
         const int barWidth = std::min(kLongestBar, room - int(label_.size()) - 3 - int(figure.size()));
         if (barWidth >= 5) {
             std::string bar(size_t(barWidth), '-');
@@ -135,8 +160,8 @@ std::string ProgressLine::Line(int width) const {
             tail = " [" + bar + "]";
         }
         tail += figure;
-    } else if (bytes_) {
-        tail = " " + Megabytes(done_);
+    } else if (bytes_ || count_) {
+        tail = " " + ShortByteSize(bytes_ ? done_ : count_);
     }
     std::string line = label_ + tail;
     if (int(line.size()) > room) {

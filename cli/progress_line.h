@@ -1,7 +1,8 @@
 // The run's progress on one terminal line, redrawn in place: each phase
-// (reading, the command's monitor, writing, the picture) shows once it has
-// lasted half a second, as a label with a bar where its size is known, and
-// never wider than the terminal. The line is cleared when the phase ends.
+// (reading, parsing, placing copies, writing, the picture) shows once it has
+// lasted half a second, as a label with a bar where its size is known and
+// the bytes done, never wider than the terminal. The line is cleared when
+// the phase ends, and by the signal handler that ends the process.
 #pragma once
 
 #include <chrono>
@@ -26,15 +27,20 @@ public:
 
     // Starts a phase; `total` is its size (0: unknown), in bytes when `bytes`.
     void Begin(const std::string &label, uint64_t total = 0, bool bytes = false);
-    // How far the phase has come.
+    // How far the phase has come (of `total`, which the second form sets).
     void Update(uint64_t done);
+    void Update(uint64_t done, uint64_t total);
+    // The bytes a phase measured in other units has written so far.
+    void Count(uint64_t bytes);
     void End();
     // The command's monitor: a phase of its own from init to done.
     void ShowMonitor(const sim::MonitorRecord &monitor);
 
 private:
     void Watch();
+    void UpdateLocked();
     void DrawLocked();
+    void ClearLocked();
     std::string Line(int width) const;
 
     std::FILE *out_;
@@ -46,6 +52,7 @@ private:
     bool active_ = false, drawn_ = false, bytes_ = false;
     std::string label_;
     uint64_t total_ = 0, done_ = 0;
+    uint64_t count_ = 0;  // bytes, for a phase whose total is not in bytes
     int shownPermille_ = -1;
     const sim::MonitorRecord *monitor_ = nullptr;  // the monitor the phase shows, if any
     std::chrono::steady_clock::time_point begun_, drawnAt_;

@@ -18,16 +18,9 @@ namespace tool {
 
 namespace {
 
+// Reading and parsing, each a phase of the run and of its progress line.
 bool LoadShowingProgress(RunRecord &run, const std::string &path, MeshFile &file, std::string &error) {
-    run.progress.Begin("reading " + InputName(path));
-    SetRunPhase("reading " + InputName(path));
-    const bool loaded = LoadMesh(path, run.options.maxInputBytes, run.host.document, file, error, [&](uint64_t bytes) {
-        SetRunPhase("parsing " + InputName(path));
-        run.progress.Begin("parsing " + InputName(path), 0, /*bytes=*/true);
-        run.progress.Update(bytes);
-    });
-    run.progress.End();
-    return loaded;
+    return LoadMesh(path, run.options.maxInputBytes, run.host.document, file, error, &run.progress);
 }
 
 // Where the layer is looked for: the named LAYR number, or else the layer

@@ -4,6 +4,7 @@
 
 #include "clone/messages.h"
 #include "sim/document/geometry.h"
+#include "cli/overflow_hint.h"
 #include "cli/plural.h"
 #include "cli/selection.h"
 
@@ -49,6 +50,7 @@ std::string RefusalHint(const std::string &message, const sim::Document &documen
     }
     if (message == messages::kEmptyBackground)
         return "quorvane: the background " + background + " has no points; give it the mesh to copy";
+    if (message == messages::kAddPointFailed) return OverflowHint(document, fg, bg, names);
     if (message == messages::kJobBadSize && source.pointCount() > 0 && source.polygonCount() == 0)
         return "quorvane: the background " + background + " has " + Counted(source.pointCount(), "point") +
                " but no polygons; the command copies polygons, so give it faces";

@@ -11,6 +11,7 @@
 #include "formats/lwo/lwo_surfaces.h"
 #include "picture/png_file.h"
 #include "picture/render.h"
+#include "platform/progress_hook.h"
 
 namespace tool {
 
@@ -69,13 +70,25 @@ std::unique_ptr<LwoObject> WithBackgroundSurfaces(RunRecord &run) {
     return object;
 }
 
-// A sink that stops at the cancel button and shows how much has gone.
-ContentSink Watched(const ContentSink &sink, RunRecord &run) {
-    return [&sink, &run, written = uint64_t(0)](std::string_view piece) mutable {
+// A sink that stops at the cancel button and shows how much has gone: as
+// the phase's measure unless `inBytes` points to false, else beside a
+// measure of its own.
+ContentSink Watched(const ContentSink &sink, RunRecord &run, const bool *inBytes = nullptr) {
+    return [&sink, &run, inBytes, written = uint64_t(0)](std::string_view piece) mutable {
         if (run.CancelRequested() || !sink(piece)) return false;
-        run.progress.Update(written += piece.size());
+        written += piece.size();
+        if (!inBytes || *inBytes) run.progress.Update(written);
+        else run.progress.Count(written);
         return true;
     };
+}
+
+// An LWO2 file's whole size, from its FORM header: the size of what follows it.
+uint64_t FormSize(std::string_view first) {
+    if (first.size() < 8 || first.substr(0, 4) != "FORM") return 0;
+    uint64_t size = 0;
+    for (size_t k = 4; k < 8; ++k) size = size << 8 | uint8_t(first[k]);
+    return size + 8;
 }
 
 bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
@@ -91,12 +104,32 @@ bool PrepareMesh(RunRecord &run, std::string &error) {
     const MeshToWrite mesh{run.host.document, run.layers.fg, run.ResultObject(), run.mtllibs};
     bool prepared = false;
     try {
-        run.progress.Begin("writing " + outputs.Name(0), 0, /*bytes=*/true);
+        // An LWO2 FORM tells the file's size in its first bytes; another
+        // format's writer reports its share (OBJ: of the layer's elements),
+        // shown with the bytes written beside it.
+        const std::string label = "writing " + outputs.Name(0);
+        bool sized = false;
+        const ProgressListener share = [&](uint64_t done, uint64_t total) {
+            if (!sized) run.progress.Update(done, total);
+        };
+        const ListenToProgress listening(share);
         prepared = outputs.Prepare(
             0,
             [&](const ContentSink &sink) {
                 run.written = {};
-                return run.format->write(mesh, Watched(sink, run), run.written);
+                bool first = true;
+                sized = false;
+                run.progress.Begin(label);
+                const ContentSink watched = Watched(sink, run, &sized);
+                return run.format->write(
+                    mesh,
+                    [&](std::string_view piece) {
+                        if (first && FormSize(piece) > 0) run.progress.Begin(label, FormSize(piece), /*bytes=*/true);
+                        sized = sized || (first && FormSize(piece) > 0);
+                        first = false;
+                        return watched(piece);
+                    },
+                    run.written);
             },
             error);
     } catch (const std::bad_alloc &) {

@@ -7,13 +7,20 @@
 #include <cstring>
 #include <string>
 
+#include "platform/progress_hook.h"
+
 namespace tool {
 
 // Reads values from bytes [begin, end) of `bytes`.
 class ChunkCursor {
 public:
-    ChunkCursor(const std::string &bytes, size_t begin, size_t end) : bytes_(bytes), at_(begin), end_(end) {}
-    bool More() const { return at_ < end_; }
+    ChunkCursor(const std::string &bytes, size_t begin, size_t end)
+        : bytes_(bytes), at_(begin), end_(end), reports_(bytes.size()) {}
+    // Each element's loop asks: where the progress line hears how far the reader is.
+    bool More() const {
+        reports_.At(at_);
+        return at_ < end_;
+    }
     size_t at() const { return at_; }
     bool U2(uint32_t &value) {
         if (end_ - at_ < 2) return false;
@@ -57,6 +64,7 @@ private:
     uint8_t Byte(size_t k) const { return uint8_t(bytes_[at_ + k]); }
     const std::string &bytes_;
     size_t at_, end_;
+    mutable ProgressReports reports_;
 };
 
 // A value read, for a message: "nan", "inf", "-inf" or its shortest form.

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace tool {
@@ -45,6 +47,18 @@ std::string DescribeByteSize(uint64_t bytes) {
         if (bytes != 0 && bytes % (uint64_t(1) << unit.shift) == 0)
             return std::to_string(bytes >> unit.shift) + " " + unit.name;
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::string ShortByteSize(uint64_t bytes) {
+    if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char *const units[] = {"KB", "MB", "GB", "TB"};
+    double value = double(bytes) / 1000;
+    size_t unit = 0;
+    // 999.95 would show as 1000.0: the next unit up then.
+    while (value >= 999.95 && unit + 1 < std::size(units)) value /= 1000, ++unit;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
 }
 
 }  // namespace tool

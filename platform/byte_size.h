@@ -12,5 +12,8 @@ namespace tool {
 bool ParseByteSize(std::string_view text, uint64_t &bytes);
 // "4 GiB", "512 MiB", "1536 bytes": the largest unit that divides the size.
 std::string DescribeByteSize(uint64_t bytes);
+// "110 bytes", "12.3 KB", "520.7 MB", "2.6 GB": a size at a glance, in
+// decimal units, for progress and summaries (not for limits, which are exact).
+std::string ShortByteSize(uint64_t bytes);
 
 }  // namespace tool

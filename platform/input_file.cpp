@@ -11,12 +11,14 @@
 
 #include "platform/byte_size.h"
 #include "platform/open_input.h"
+#include "platform/progress_hook.h"
 
 namespace tool {
 
 namespace {
 
 constexpr size_t kFirstPiece = size_t(1) << 16;
+constexpr size_t kLargestRead = size_t(4) << 20;  // between two reports of progress
 
 class Descriptor {
 public:
@@ -41,22 +43,25 @@ std::string SystemError(const std::string &path, const char *what, int code) {
 }
 
 // Reads to the end into `bytes`, growing it as needed; one more byte than
-// the limit is room enough to see the limit passed.
-bool ReadToEnd(int fd, const std::string &path, size_t expected, uint64_t maxBytes, std::string &bytes,
+// the limit is room enough to see the limit passed. `sized`: `expected` is
+// the file's size, which the progress line shows.
+bool ReadToEnd(int fd, const std::string &path, size_t expected, bool sized, uint64_t maxBytes, std::string &bytes,
                std::string &error) {
     const size_t ceiling = maxBytes >= SIZE_MAX - 1 ? SIZE_MAX - 1 : size_t(maxBytes) + 1;
     bytes.resize(std::min(expected + 1, ceiling));  // + 1: the end shows without growing
     size_t length = 0;
+    ProgressReports reports(sized ? expected : 0, 1);  // after every read: a pipe may trickle
     for (;;) {
         if (length == bytes.size()) {
             if (length >= ceiling) return error = TooLarge(path, maxBytes), false;
             bytes.resize(std::min(std::max(2 * length, kFirstPiece), ceiling));
         }
-        const ssize_t got = read(fd, bytes.data() + length, bytes.size() - length);
+        const ssize_t got = read(fd, bytes.data() + length, std::min(bytes.size() - length, kLargestRead));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return error = SystemError(path, "cannot be read", errno), false;
         if (got == 0) break;
         length += size_t(got);
+        reports.At(length);
         if (length > maxBytes) return error = TooLarge(path, maxBytes), false;
     }
     bytes.resize(length);
@@ -81,7 +86,7 @@ bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &byte
     const bool sized = S_ISREG(status.st_mode) && status.st_size > 0;
     if (sized && uint64_t(status.st_size) > maxBytes) return error = TooLarge(path, maxBytes), false;
     try {
-        if (ReadToEnd(fd.get(), path, sized ? size_t(status.st_size) : kFirstPiece - 1, maxBytes, bytes, error))
+        if (ReadToEnd(fd.get(), path, sized ? size_t(status.st_size) : kFirstPiece - 1, sized, maxBytes, bytes, error))
             return true;
     } catch (const std::bad_alloc &) {
         error = OutOfMemoryReading(path);

@@ -52,6 +52,10 @@ int RegisterTemporary(int folder, const std::string &name);
 // The file is gone or put in place: the handler no longer removes it.
 void ForgetTemporary(int slot);
 
+// Whether the progress line is drawn on standard error: the handler that
+// ends the process clears it first, so that its note starts a clean line.
+void SetProgressLineShown(bool shown);
+
 // What the handler says when it ends the process ("quorvane: cancelled;
 // nothing written" unless set); kept until the next call.
 void SetCancelNote(const std::string &note);

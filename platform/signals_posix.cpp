@@ -41,6 +41,8 @@ TemporarySlot gTemporaries[16];
 // Two buffers: a note is written into the one the handler does not read.
 char gNotes[2][1024];
 std::atomic<int> gNote{-1};  // -1: kDefaultNote
+std::atomic<bool> gProgressLineShown{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads it");
 
 void WriteAll(int fd, const char *text, size_t length) {
     while (length > 0) {
@@ -62,6 +64,7 @@ void OnCancelSignal(int signal) {
     if (first) gFirstSignal = signal;
     if (first && gMonitorScopes.load() > 0) return;  // the command's monitor answers it
     RemoveTemporaries();
+    if (gProgressLineShown.load()) WriteAll(STDERR_FILENO, "\r\033[K", 4);
     const int note = gNote.load();
     const char *text = note < 0 ? kDefaultNote : gNotes[note];
     WriteAll(STDERR_FILENO, text, std::strlen(text));
@@ -124,6 +127,8 @@ int RegisterTemporary(int folder, const std::string &name) {
 void ForgetTemporary(int slot) {
     if (slot >= 0 && slot < int(std::size(gTemporaries))) gTemporaries[slot].state.store(TemporarySlot::kFree);
 }
+
+void SetProgressLineShown(bool shown) { gProgressLineShown.store(shown); }
 
 void SetCancelNote(const std::string &note) {
     const int next = gNote.load() == 0 ? 1 : 0;

@@ -23,6 +23,7 @@ constexpr char kDefaultNote[] = "quorvane: cancelled; nothing written\n";
 
 std::atomic<int> gFirstSignal{0};
 std::atomic<int> gMonitorScopes{0};
+std::atomic<bool> gProgressLineShown{false};
 
 // Held by HeldSignals and by everything the handler reads; recursive.
 struct HoldLock {
@@ -50,12 +51,14 @@ void RemoveTemporaries() {
         if (!path.empty()) DeleteFileW(path.c_str());
 }
 
+// The note, on a line of its own: a progress line drawn is cleared first.
 void WriteNote() {
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == INVALID_HANDLE_VALUE || err == nullptr) return;
     DWORD written = 0;
+    if (gProgressLineShown.load()) WriteFile(err, "\r\033[K", 4, &written, nullptr);
     const std::string &note = State().note;
-    if (err != INVALID_HANDLE_VALUE && err != nullptr)
-        WriteFile(err, note.data(), DWORD(note.size()), &written, nullptr);
+    WriteFile(err, note.data(), DWORD(note.size()), &written, nullptr);
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
@@ -104,6 +107,8 @@ void ForgetTemporary(int slot) {
     const HeldSignals held;
     if (slot >= 0 && slot < int(std::size(State().temporaries))) State().temporaries[slot].clear();
 }
+
+void SetProgressLineShown(bool shown) { gProgressLineShown.store(shown); }
 
 void SetCancelNote(const std::string &note) {
     const HeldSignals held;

@@ -147,6 +147,9 @@ TEST_F(CliTest, EachRefusalIsFollowedByWhatToChange) {
     Write("points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n");
     Write("empty.obj", "");
     Write("comments.obj", "# exported by nothing\n\n# at all\n");
+    Write("tilted.obj", "v 0 0 0\nv 1 0 0\nv 0 1 1\nf 1 2 3\n");
+    // Rotated onto the tilted normal, a coordinate of one of these passes the double range.
+    Write("huge.obj", "v 0 0 1\nv 1.7e308 1.7e308 1.7e308\nv 1.7e308 1.7e308 -1.7e308\nvt 0 0\nf 1/1 2/1 3/1\n");
     fs::create_directory(work / "folder");
     struct Case {
         std::string fg, bg, select, message, hint;
@@ -165,6 +168,10 @@ TEST_F(CliTest, EachRefusalIsFollowedByWhatToChange) {
          "on"},
         {"fg.obj", "tri.obj", "surface:Nope", "No polygons are selected on foreground layer.",
          "quorvane: fg.obj has no polygon of surface \"Nope\"; its surfaces: \"Ground\", \"Wall\""},
+        {"tilted.obj", "huge.obj", "all", "Unknown.(DebugCode->005)",
+         "quorvane: point 1 of huge.obj, at (1.7e+308, 1.7e+308, 1.7e+308), would land beyond the floating-point "
+         "range on polygon 0 of tilted.obj (centre (0.333, 0.333, 0.333)): coordinates too large for the placement; "
+         "bring the meshes nearer the origin or scale them down"},
         {"fg.obj", "tri.obj", "poly:2,99-120", "No polygons are selected on foreground layer.",
          "quorvane: --select poly:2,99-120: fg.obj has 2 polygons (0-1); out of range: 2, 99-120"},
     };
@@ -285,11 +292,13 @@ TEST_F(CliTest, InfoShowsLayersSurfacesAndVertexMaps) {
     EXPECT_EQ(run.out,
               "fg.obj: OBJ, 110 bytes, 1 layer\n"
               "  layer 1: 8 points, 2 polygons (2 FACE)\n"
+              "    bounding box (0, 0, 0) to (6, 1, 2)\n"
               "    surface \"Ground\": 1 polygon\n"
               "    surface \"Wall\": 1 polygon\n"
               "    no vertex map\n"
               "seam.obj: OBJ, 131 bytes, 1 layer\n"
               "  layer 1: 4 points, 3 polygons (3 FACE)\n"
+              "    bounding box (0, 0, 0) to (1, 1, 0)\n"
               "    surface \"Rock\": 1 polygon\n"
               "    surface \"Moss\": 2 polygons\n"
               "    vertex map TXUV \"UV\", dimension 2: 4 point values, 1 per-polygon value\n");
@@ -304,8 +313,11 @@ TEST_F(CliTest, InfoOfAnLwoObjectNamesEachLayerAndItsParent) {
     if (!fs::exists(object)) GTEST_SKIP() << "assimp-testmodels is not installed";
     const Finished run = Run({"info", object.string()});
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_TRUE(Contains(run.out, ": LWO2, 13390 bytes, 4 layers\n")) << run.out;
-    EXPECT_TRUE(Contains(run.out, "  layer 3 \"ChildOfRoot0\" (parent 4): 8 points, 6 polygons (6 FACE)\n")) << run.out;
+    EXPECT_TRUE(Contains(run.out, ": LWO2, 13.4 KB, 4 layers\n")) << run.out;
+    EXPECT_TRUE(Contains(run.out,
+                         "  layer 3 \"ChildOfRoot0\" (parent 4): 8 points, 6 polygons (6 FACE)\n"
+                         "    bounding box (-1.7, 0, -1.2) to (1.7, 2.5, 1.15)\n"))
+        << run.out;
     EXPECT_TRUE(Contains(run.out, "  layer 4 \"RootOfHierarchy\": 266 points, 288 polygons (288 FACE)\n")) << run.out;
     EXPECT_TRUE(
         Contains(run.out, "    vertex map WGHT \"Weight0\", dimension 1: 266 point values, 0 per-polygon values\n"))
@@ -313,9 +325,34 @@ TEST_F(CliTest, InfoOfAnLwoObjectNamesEachLayerAndItsParent) {
     const Finished json = Run({"info", "--json", object.string()});
     EXPECT_TRUE(Contains(json.out,
                          "{\"number\":2,\"name\":\"GrandChildOfRoot0\",\"parent\":3,\"points\":8,"
-                         "\"polygons\":6,\"polygonsByType\":{\"FACE\":6}"))
+                         "\"polygons\":6,\"boundingBox\":{\"min\":[-1.45,0,-1.6],\"max\":[1.8,2.55,0.8]},"
+                         "\"polygonsByType\":{\"FACE\":6}"))
         << json.out;
     EXPECT_TRUE(Contains(json.out, "{\"number\":4,\"name\":\"RootOfHierarchy\",\"parent\":null,")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"format\":\"lwo2\",\"bytes\":13390,")) << "LWO2 as the text names it";
+}
+
+TEST_F(CliTest, InfoNamesTheMaterialLibrariesAndShowsSizesAtAGlance) {
+    fs::create_directory(work / "models");
+    std::string mesh = "mtllib here.mtl lost.mtl\nmtllib ../up.mtl\n";
+    for (int k = 0; k < 200; ++k) mesh += "v " + std::to_string(k) + " 0 0\n";
+    mesh += "f 1 2 3\n";
+    ASSERT_EQ(mesh.size(), 1940u);
+    Write("models/m.obj", mesh);
+    Write("models/here.mtl", "newmtl Default\n");
+    Write("up.mtl", "newmtl Default\n");
+    const Finished run = Run({"info", "models/m.obj"});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    // Each library from the OBJ's own folder, whatever the current one.
+    EXPECT_EQ(
+        run.out.substr(0, run.out.find("  layer")),
+        "models/m.obj: OBJ, 1.9 KB, 1 layer\n  mtllib here.mtl\n  mtllib lost.mtl (missing)\n  mtllib ../up.mtl\n");
+    EXPECT_TRUE(Contains(run.out, "    bounding box (0, 0, 0) to (199, 0, 0)\n")) << run.out;
+    const Finished json = Run({"info", "--json", "models/m.obj"});
+    EXPECT_TRUE(Contains(json.out, "\"bytes\":" + std::to_string(mesh.size()) +
+                                       ",\"mtllibs\":[{\"name\":\"here.mtl\",\"found\":true},{\"name\":\"lost.mtl\","
+                                       "\"found\":false},{\"name\":\"../up.mtl\",\"found\":true}]"))
+        << json.out;
 }
 
 TEST_F(CliTest, InfoAsJsonEscapesNames) {
@@ -324,8 +361,9 @@ TEST_F(CliTest, InfoAsJsonEscapesNames) {
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
     EXPECT_EQ(
         run.out,
-        "{\"files\":[{\"file\":\"odd.obj\",\"format\":\"obj\",\"bytes\":67,\"layers\":[{\"number\":1,\"name\":\"\","
-        "\"parent\":null,\"points\":3,\"polygons\":1,\"polygonsByType\":{\"FACE\":1},"
+        "{\"files\":[{\"file\":\"odd.obj\",\"format\":\"obj\",\"bytes\":67,\"mtllibs\":[],\"layers\":[{\"number\":1,"
+        "\"name\":\"\",\"parent\":null,\"points\":3,\"polygons\":1,"
+        "\"boundingBox\":{\"min\":[0,0,0],\"max\":[1,1,0]},\"polygonsByType\":{\"FACE\":1},"
         "\"surfaces\":[{\"name\":\"caf\xc3\xa9 \\\"hi\\\"\\\\now\",\"polygons\":1}],"
         "\"vertexMaps\":[{\"type\":\"TXUV\",\"name\":\"UV\",\"dimension\":2,\"pointValues\":3,"
         "\"perPolygonValues\":0}]}]}]}\n");

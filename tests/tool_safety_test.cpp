@@ -523,6 +523,20 @@ TEST(ByteSize, ReadsTheUnitsUsersWriteAndDescribesThemBack) {
     }
 }
 
+TEST(ByteSize, ShowsSizesAtAGlanceInDecimalUnits) {
+    struct Case {
+        uint64_t bytes;
+        const char *shown;
+    } cases[] = {
+        {0, "0 bytes"},         {1, "1 byte"},
+        {999, "999 bytes"},     {1000, "1.0 KB"},
+        {110592, "110.6 KB"},   {999949, "999.9 KB"},
+        {999950, "1.0 MB"},     {520700000, "520.7 MB"},
+        {2560238512, "2.6 GB"}, {UINT64_MAX, "18446744.1 TB"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(tool::ShortByteSize(c.bytes), c.shown) << c.bytes;
+}
+
 TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "sim/document/text.h"
+#include "platform/progress_hook.h"
 #include "formats/obj/obj_format.h"
 #include "formats/obj/obj_text.h"
 
@@ -361,7 +362,9 @@ bool ObjParser::Parse(std::string_view text, std::string &error) {
     // LF at all, in CR alone.
     const char *at = text.data(), *const end = at + text.size();
     const char lineEnd = std::memchr(at, '\n', text.size()) || !std::memchr(at, '\r', text.size()) ? '\n' : '\r';
+    ProgressReports reports(text.size());
     while (at != end) {
+        reports.At(uint64_t(at - text.data()));
         ++line_;
         const char *newline = static_cast<const char *>(std::memchr(at, lineEnd, size_t(end - at)));
         std::string_view line(at, size_t((newline ? newline : end) - at));

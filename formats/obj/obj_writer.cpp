@@ -23,6 +23,7 @@
 #include "formats/obj/obj_format.h"
 #include "formats/obj/obj_names.h"
 #include "formats/ordered_blocks.h"
+#include "platform/progress_hook.h"
 
 namespace tool {
 
@@ -629,11 +630,15 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
     if (!header.empty() && !sink(header)) return false;
 
     Losses losses;
+    // Progress in elements: the points, then the polygons.
+    const uint64_t points = document.layer(layer).pointCount();
+    ProgressReports reports(points + document.layer(layer).polygonCount(), 1);
     const bool written = RunOrderedBlocks<Block>(
         threads, [&](Block &block) { return writer.Prepare(block); },
         [&](Block &block, BlockTurn &turn) { writer.Work(block, turn); },
         [&](Block &block) {
             losses.Add(block.losses);
+            reports.At(block.faces ? points + block.last : block.last);
             return block.text.text().empty() || sink(block.text.text());
         });
     if (written && warnings) Warn(losses, MapsLeftOut(document, layer), writer.tagsLeftOut(), *warnings);

@@ -1,0 +1,110 @@
+#include "cli/man_page.h"
+
+#include "cli/format_words.h"
+#include "cli/help_text.h"
+#include "cli/options.h"
+
+namespace tool {
+
+namespace {
+
+constexpr size_t kSourceWidth = 79;
+
+// Text as roff reads it: a backslash is \e, a minus \- (so that man
+// pages search and copy as typed), and no line starts a request.
+std::string Escaped(const std::string &text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    return out;
+}
+
+std::string Lines(const std::string &text) {
+    std::string out;
+    bool lineStart = true;
+    for (const char c : text) {
+        if (lineStart && (c == '.' || c == '\'')) out += "\\&";
+        out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+// A paragraph of filled text.
+std::string Text(const std::string &text) { return Lines(Wrapped(Escaped(WithFormats(text)), kSourceWidth, 0)); }
+
+std::string Bold(const std::string &text) { return "\\fB" + Escaped(text) + "\\fR"; }
+
+// A tagged paragraph: the tag, then its text indented beneath or beside it.
+std::string Tagged(const std::string &tag, const std::string &text) { return ".TP\n" + Lines(tag + "\n") + Text(text); }
+
+std::string OptionTag(const OptionSpec &option) {
+    std::string tag = option.shortName ? Bold(option.shortName) + ", " : "";
+    tag += Bold(option.name);
+    if (option.argument) tag += " \\fI" + Escaped(option.argument) + "\\fR";
+    return tag;
+}
+
+std::string Synopsis() {
+    std::string text = ".SH SYNOPSIS\n.nf\n";
+    for (const CommandText &command : CommandTexts()) {
+        std::string usage = command.usage;
+        for (size_t at = 0; at < usage.size();) {
+            const size_t end = usage.find('\n', at);
+            std::string line = usage.substr(at, end - at);
+            line = line.substr(line.find_first_not_of(' '));
+            // "quorvane apply" in bold, the rest as it stands.
+            const size_t second = line.find(' ', line.find(' ') + 1);
+            text += Lines(Bold(line.substr(0, second)) +
+                          Escaped(second == std::string::npos ? "" : line.substr(second)) + "\n");
+            at = end + 1;
+        }
+    }
+    return text + Bold("quorvane --help") + "\n" + Bold("quorvane --version") + "\n.fi\n";
+}
+
+}  // namespace
+
+std::string ManPage(const std::string &version) {
+    std::string page = ".TH QUORVANE 1 \"\" \"quorvane " + version + "\" \"User Commands\"\n";
+    page +=
+        ".SH NAME\nquorvane \\- copies of a background mesh on selected polygons, as the Modeler\n"
+        "command Quorvane LE makes them, on mesh files\n";
+    page += Synopsis();
+    page += ".SH DESCRIPTION\n" +
+            Text(
+                "quorvane runs the LightWave Modeler command \"Quorvane LE\" on mesh files, in a simulated Modeler: "
+                "it places one copy of the whole background mesh onto every selected foreground polygon, the "
+                "copy's +Y along the polygon's normal, its +X level, its origin on the polygon's point average, "
+                "every copy with its vertex-map values, per-polygon values, polygon types and surfaces.");
+    for (const char *paragraph : FilesParagraphs()) page += ".PP\n" + Text(paragraph);
+    page += ".PP\nThe mesh formats:\n";
+    for (const FormatLine &format : FormatLines()) page += Tagged(Bold(format.term), format.meaning);
+    page += ".SH COMMANDS\n";
+    for (const CommandText &command : CommandTexts()) {
+        page += Tagged(Bold(command.name), command.summary);
+        if (*command.notes) page += ".IP\n" + Text(command.notes);
+    }
+    page += ".SH OPTIONS\n" + Text(
+                                  "Each option names the commands that take it. A value may follow as the next "
+                                  "word or after an equals sign: --fg fg.obj or --fg=fg.obj.");
+    for (const OptionSpec &option : Options())
+        page += Tagged(OptionTag(option), std::string(option.help) + " (" + CommandsOf(option) + ")");
+    page += ".SH EXIT STATUS\n";
+    for (const Entry &status : ExitStatuses()) page += Tagged(Bold(status.term), status.meaning);
+    page += ".SH ENVIRONMENT\n";
+    for (const Entry &variable : EnvironmentVariables()) page += Tagged(Bold(variable.term), variable.meaning);
+    page += ".SH FILES\n" + Text(
+                                "Standard input and output stand for a file wherever \"-\" is named. Nothing is "
+                                "written but the outputs that -o and --png name (demo: quorvane-demo.obj and "
+                                "quorvane-demo.png in the current folder by default); each is prepared beside its "
+                                "place under a temporary name and moved there when complete.");
+    page += ".SH EXAMPLES\n" + Text("The files are those of the examples/ folder of the sources:");
+    for (const Entry &example : Examples()) page += Tagged(Bold(example.term), example.meaning);
+    return page;
+}
+
+}  // namespace tool

@@ -1,0 +1,140 @@
+#include "cli/options.h"
+
+#include <algorithm>
+
+#include "cli/format_words.h"
+
+namespace tool {
+
+namespace {
+
+// The order here is the order of every option list.
+const std::vector<OptionSpec> kOptions = {
+    {"--fg", nullptr, "FILE", kApply, "the foreground: the polygons that receive the copies"},
+    {"--bg", nullptr, "FILE", kApply, "the background: the mesh that is copied"},
+    {"--output", "-o", "FILE", kApply | kDemo,
+     "the result ({extensions}; \"-\" is standard output); demo's default is quorvane-demo.obj in the current "
+     "folder"},
+    {"--select", nullptr, "WHICH", kApply,
+     "the foreground polygons that get a copy: all (the default), surface:NAME (the polygons of one surface, usemtl "
+     "NAME in OBJ) or poly:0,4,7-9 (0-based indexes in file order)"},
+    {"--fg-layer", nullptr, "N", kApply,
+     "the foreground layer (LAYR number) of an LWO2 object; by default its first layer"},
+    {"--bg-layer", nullptr, "M", kApply,
+     "the background layer; by default the second layer of a lone object, or the first layer of the --bg file"},
+    {"--png", nullptr, "PICTURE.png", kApply | kDemo,
+     "also draw the result, 1280 x 800: the copies in a colour per surface, the foreground's own polygons in grey; "
+     "demo draws OUT.png beside its result unless this names another"},
+    {"--format", nullptr, "FORMAT", kApply | kDemo,
+     "the mesh format, {names}, where the name of -o does not say it (standard output, a device, a FIFO, a name "
+     "without {extensions})"},
+    {"--max-input-size", nullptr, "SIZE", kApply | kInfo,
+     "refuse an input larger than SIZE, such as 512M or 8G (default 4G)"},
+    {"--strict", nullptr, nullptr, kApply | kDemo,
+     "a selected polygon that gets no copy, or a run of no copies, is an error (exit 2, nothing written)"},
+    {"--json", nullptr, nullptr, kInfo, "one JSON document, {\"files\": [...]}, with sizes in exact bytes"},
+    {"--quiet", "-q", nullptr, kRuns, "no progress, no warnings, no summary; errors still show"},
+    {"--verbose", "-v", nullptr, kApply | kDemo, "notes too (such as the part and smoothing-group tags read)"},
+    {"--help", "-h", nullptr, kRuns, "this command's help"},
+    {"--version", nullptr, nullptr, kRuns, "the tool's version"},
+};
+
+constexpr size_t kLabelColumn = 24;  // where the sentences begin, after two spaces and the label
+
+const OptionSpec *Find(const std::string &word) {
+    for (const OptionSpec &option : kOptions)
+        if (word == option.name || (option.shortName && word == option.shortName)) return &option;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<OptionSpec> &Options() { return kOptions; }
+
+unsigned CommandBit(const std::string &command) {
+    return command == "apply" ? kApply : command == "info" ? kInfo : command == "demo" ? kDemo : 0u;
+}
+
+std::string OptionLabel(const OptionSpec &option) {
+    std::string label = option.shortName ? std::string(option.shortName) + ", " + option.name : option.name;
+    return option.argument ? label + " " + option.argument : label;
+}
+
+std::string CommandsOf(const OptionSpec &option) {
+    std::string names;
+    for (const char *command : {"apply", "info", "demo"})
+        if (option.commands & CommandBit(command)) names += (names.empty() ? "" : ", ") + std::string(command);
+    return names;
+}
+
+std::string OptionsMarkdown() {
+    std::string table = "| Option | Commands | What it does |\n|--------|----------|--------------|\n";
+    for (const OptionSpec &option : kOptions) {
+        std::string label = "`" + OptionLabel(option) + "`";
+        std::string help = WithFormats(option.help);
+        for (size_t at = 0; (at = help.find('|', at)) != std::string::npos; at += 2) help.replace(at, 1, "\\|");
+        for (size_t at = 0; (at = label.find('|', at)) != std::string::npos; at += 2) label.replace(at, 1, "\\|");
+        table += "| " + label + " | " + CommandsOf(option) + " | " + help + " |\n";
+    }
+    return table;
+}
+
+std::string Wrapped(const std::string &text, size_t width, size_t indent, const std::string &label) {
+    std::string out, line = label;
+    if (line.size() + 1 > indent && !line.empty()) out = line + "\n", line.clear();
+    line.resize(indent, ' ');
+    bool empty = true;  // no word on `line` yet
+    for (size_t at = 0; at < text.size();) {
+        const size_t space = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, space - at);
+        at = space + 1;
+        if (!empty && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+            empty = true;
+        }
+        if (!empty) line += ' ';
+        line += word;
+        empty = false;
+    }
+    return out + line + "\n";
+}
+
+std::string OptionsHelp(const std::string &command, size_t width) {
+    const unsigned bit = CommandBit(command);
+    std::string help;
+    for (const OptionSpec &option : kOptions) {
+        if (!(option.commands & bit)) continue;
+        help += Wrapped(WithFormats(option.help), width, kLabelColumn, "  " + OptionLabel(option));
+    }
+    return help;
+}
+
+bool ParseWords(const std::vector<std::string> &args, std::vector<ParsedWord> &words, std::string &problem) {
+    const std::string &command = args[0];
+    const unsigned bit = CommandBit(command);
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (arg.empty() || arg == "-" || arg[0] != '-') {
+            words.push_back({nullptr, arg, arg});
+            continue;
+        }
+        const size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+        const std::string spelled = arg.substr(0, equals);
+        const OptionSpec *option = Find(spelled);
+        if (!option || !(option->commands & bit))
+            return problem = "unknown option \"" + spelled + "\" for " + command, false;
+        ParsedWord word{option, spelled, {}};
+        if (!option->argument && equals != std::string::npos)
+            return problem = spelled + " takes no value, not \"" + arg.substr(equals + 1) + "\"", false;
+        if (option->argument) {
+            if (equals != std::string::npos) word.value = arg.substr(equals + 1);
+            else if (i + 1 < args.size()) word.value = args[++i];
+            if (word.value.empty()) return problem = spelled + " needs a value", false;
+        }
+        words.push_back(std::move(word));
+    }
+    return true;
+}
+
+}  // namespace tool

@@ -1,0 +1,211 @@
+// Progress that moves in every phase: the readers, the OBJ writer and the
+// input's reading report how far they are; on a terminal, each phase shows
+// what it does and how far, and a cancel at any phase clears the line
+// before its note.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "formats/lwo/lwo_format.h"
+#include "cli/progress_line.h"
+#include "formats/obj/obj_format.h"
+#include "platform/input_file.h"
+#include "platform/progress_hook.h"
+#include "sim/document/document.h"
+#include "testkit/mesh_files.h"
+#include "tests/tool_fixture.h"
+
+namespace fs = std::filesystem;
+using tooltest::Finished;
+using tooltest::ToolProcess;
+
+namespace {
+
+struct Report {
+    uint64_t done, total;
+};
+
+// What a reader or writer reports while `work` runs on this thread.
+std::vector<Report> ReportsOf(const std::function<bool()> &work) {
+    std::vector<Report> reports;
+    const tool::ProgressListener listener = [&](uint64_t done, uint64_t total) { reports.push_back({done, total}); };
+    const tool::ListenToProgress listening(listener);
+    EXPECT_TRUE(work());
+    return reports;
+}
+
+// Several reports, each further than the one before, all of one known total.
+void ExpectMoving(const std::vector<Report> &reports, uint64_t total) {
+    ASSERT_GE(reports.size(), 3u);
+    for (size_t k = 0; k < reports.size(); ++k) {
+        EXPECT_EQ(reports[k].total, total) << k;
+        EXPECT_LE(reports[k].done, total) << k;
+        if (k > 0) {
+            EXPECT_GT(reports[k].done, reports[k - 1].done) << k;
+        }
+    }
+    EXPECT_GT(reports.back().done, total / 2);
+}
+
+TEST(ProgressReports, ReadersWritersAndReadingSayHowFarTheyAre) {
+    const std::string obj = tooltest::QuadGrid(300, 1.0);  // some 4 MB
+    sim::Document document;
+    const uint32_t layer = document.AddLayer(sim::LayerRole::None);
+    tool::ObjInfo info;
+    std::string error;
+    {
+        SCOPED_TRACE("OBJ reader");
+        ExpectMoving(ReportsOf([&] { return tool::ParseObj(obj, "grid.obj", document, layer, info, error); }),
+                     obj.size());
+    }
+    {
+        SCOPED_TRACE("OBJ writer, in elements");
+        const uint64_t elements = document.layer(layer).pointCount() + document.layer(layer).polygonCount();
+        ExpectMoving(ReportsOf([&] {
+                         return tool::WriteObj(
+                             document, layer, {}, [](std::string_view) { return true; }, &error, 1);
+                     }),
+                     elements);
+    }
+    std::string lwo;
+    ASSERT_TRUE(tool::FormatLwo(document, tool::SingleLayerObject(layer), lwo, error)) << error;
+    {
+        SCOPED_TRACE("LWO2 reader");
+        sim::Document again;
+        tool::LwoObject object;
+        ExpectMoving(ReportsOf([&] { return tool::ParseLwo(lwo, "grid.lwo", again, object, error); }), lwo.size());
+    }
+    {
+        SCOPED_TRACE("reading a file of known size");
+        char folder[] = "/tmp/quorvane-progress-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string path = std::string(folder) + "/big.obj";
+        std::ofstream(path, std::ios::binary) << obj << obj << obj;
+        std::string bytes;
+        ExpectMoving(ReportsOf([&] { return tool::ReadInputFile(path, tool::kDefaultMaxInputBytes, bytes, error); }),
+                     3 * obj.size());
+        fs::remove_all(folder);
+    }
+    // Nobody listening: nothing is reported, and the work is the same.
+    sim::Document quiet;
+    EXPECT_TRUE(tool::ParseObj(obj, "grid.obj", quiet, quiet.AddLayer(sim::LayerRole::None), info, error));
+    EXPECT_EQ(quiet.layer(0).pointCount(), document.layer(layer).pointCount());
+}
+
+struct ProgressTest : tooltest::ToolFolders {
+    // The tool on a terminal, 120 columns wide.
+    std::unique_ptr<ToolProcess> Start(const std::vector<std::string> &args) {
+        ToolProcess::Setup setup;
+        setup.terminal = true;
+        setup.columns = 120;
+        return std::make_unique<ToolProcess>(work, streams, args, setup);
+    }
+};
+
+// Control characters made visible, for failure messages.
+std::string Visible(const std::string &text) {
+    std::string shown;
+    for (const char c : text)
+        shown += c == '\r' ? std::string("\\r") : c == '\033' ? std::string("\\e") : std::string(1, c);
+    return shown;
+}
+
+// The terminal's line at the moment `note` starts: empty when the progress
+// line was cleared first ("\r" then erase to the end of the line).
+bool ClearedBefore(const std::string &shown, const std::string &note) {
+    const size_t at = shown.find(note.substr(0, note.find('\n')));  // the terminal ends lines with \r\n
+    if (at == std::string::npos) return false;
+    const std::string before = shown.substr(0, at);
+    const size_t lastDraw = before.rfind('\r');
+    return lastDraw == std::string::npos || before.substr(lastDraw) == "\r\033[K";
+}
+
+TEST_F(ProgressTest, EachPhaseShowsWhatItDoesAndACancelClearsItsLine) {
+    Write("fg.obj", tooltest::QuadGrid(40, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(8, 0.1));
+    Write("big.bg.obj", tooltest::QuadGrid(60, 0.01));
+    ASSERT_EQ(mkfifo(Path("in.obj").c_str(), 0600), 0);
+    struct Case {
+        const char *phase;
+        std::vector<std::string> args;
+        const char *fifo;  // fed a little and held (an input), or opened and never read (an output)
+        bool input;
+        const char *shown;  // what the line shows in this phase
+        const char *note;
+    } cases[] = {
+        {"reading",
+         {"apply", "--fg", "in.obj", "--bg", "bg.obj", "-o", "x.obj"},
+         "in.obj",
+         true,
+         "reading in.obj 11 bytes",
+         "quorvane: cancelled; nothing written\n"},
+        {"info's reading",
+         {"info", "in.obj"},
+         "in.obj",
+         true,
+         "reading in.obj 11 bytes",
+         "quorvane: cancelled; nothing written\n"},
+        {"placing copies",
+         {"apply", "--fg", "fg.obj", "--bg", "big.bg.obj", "-o", "x.obj"},
+         nullptr,
+         false,
+         "placing copies [",
+         "quorvane: cancelled; nothing written\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.phase);
+        const auto tool = Start(c.args);
+        int fifo = -1;
+        if (c.fifo) {
+            ASSERT_TRUE(tooltest::WaitFor([&] {
+                fifo = open(Path(c.fifo).c_str(), (c.input ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
+                return fifo >= 0 || !tool->Running();
+            }));
+            if (c.input) {
+                ASSERT_EQ(write(fifo, "v 0 0 0\nv 1", 11), 11);
+            }
+        }
+        ASSERT_TRUE(tooltest::WaitFor([&] {
+            return !tool->Running() || tool->TerminalText().find(c.shown) != std::string::npos;
+        })) << Visible(tool->TerminalText());
+        ASSERT_TRUE(tool->Running()) << Visible(tool->TerminalText());
+        tool->Signal(SIGINT);
+        const Finished run = tool->Wait(std::chrono::seconds(20));
+        if (fifo >= 0) close(fifo);
+        EXPECT_TRUE(run.exited && run.status == 130) << run.Describe();
+        EXPECT_TRUE(ClearedBefore(run.err, c.note)) << Visible(run.err);
+    }
+}
+
+// The line as a phase measured in elements draws it, bytes beside the share.
+TEST(ProgressLine, AShareOfElementsShowsTheBytesWrittenBesideIt) {
+    std::FILE *terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    {
+        tool::ProgressLine line(terminal, true);
+        line.Begin("writing out.obj");
+        line.Update(300, 1000);
+        line.Count(65536);
+        // A phase shows once it has lasted half a second.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        line.Update(420, 1000);
+    }
+    std::rewind(terminal);
+    char text[4096] = {};
+    const size_t got = std::fread(text, 1, sizeof text - 1, terminal);
+    std::fclose(terminal);
+    const std::string shown(text, got);
+    EXPECT_NE(shown.find("\rwriting out.obj [################------------------------]  42%, 65.5 KB\033[K"),
+              std::string::npos)
+        << Visible(shown);
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "cleared at the end";
+}
+
+}  // namespace
