@@ -36,6 +36,7 @@ std::vector<std::string> CopySurfaces(const sim::Document &document, uint32_t fg
 // One material name defined otherwise in the OBJ libraries of both inputs:
 // the copies carry the background's under a new name.
 void RenameClashingMaterials(RunRecord &run) {
+    if (run.foreground.mtllibs.empty() || run.background.mtllibs.empty()) return;
     sim::Document &document = run.host.document;
     std::vector<std::string> taken;
     for (uint32_t k = 0; k < document.surfaceCount(); ++k) taken.push_back(document.SurfaceName(k));
@@ -192,7 +193,10 @@ bool CommitOutputs(RunRecord &run) {
 bool ReportRun(RunRecord &run) {
     const OutputFiles &outputs = run.outputs;
     for (const std::string &warning : run.written.warnings) run.remarks.Warn(outputs.Name(0) + ": " + warning);
-    const std::vector<std::string> copySurfaces = CopySurfaces(run.host.document, run.layers.fg, run.polygonsBefore);
+    // The copies' surfaces matter only for an LWO2 background's settings that an OBJ result leaves out.
+    const bool bgSettings = !run.oneFile && !IsLwo2(run.format) && IsLwo2(run.background.format);
+    const std::vector<std::string> copySurfaces =
+        bgSettings ? CopySurfaces(run.host.document, run.layers.fg, run.polygonsBefore) : std::vector<std::string>();
     for (const std::string &warning : WhatTheResultLeavesOut(
              {run.foreground, run.oneFile ? nullptr : &run.background, run.layers.fg, run.mtllibs, copySurfaces},
              IsLwo2(run.format)))

@@ -342,6 +342,7 @@ bool ObjWriter::SurfaceNamesFit(std::string *refusal) const {
 
 bool ObjWriter::SurveyTags(std::string *refusal) {
     tagLines_.emplace(0, TagLines{});
+    if (document_.tagSetCount() == 1) return true;  // no polygon of the document has a tag
     const TagLines *lines = &tagLines_[0];
     for (uint32_t polygon = 0, lastSet = 0; polygon < source_.polygonCount(); ++polygon) {
         const uint32_t set = source_.polygon(polygon).tags;
@@ -410,8 +411,9 @@ bool ObjWriter::ValuesFinite(unsigned threads, std::string *refusal) const {
 }
 
 void ObjWriter::TagLinesBefore(uint32_t polygon, Block &block, bool smoothing) const {
+    if (tagLines_.size() == 1) return;  // no tags
     const uint32_t set = source_.polygon(polygon).tags, before = polygon ? source_.polygon(polygon - 1).tags : 0;
-    if (set == before && polygon > 0) return;
+    if (set == before) return;  // the first polygon's tags differ from none, set 0, in the same way
     const TagLines &now = tagLines_.find(set)->second, &was = tagLines_.find(before)->second;
     const auto line = [&](const char *keyword, const std::string &name) {
         char *at = block.text.Room(name.size() + 8);
