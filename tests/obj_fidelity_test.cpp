@@ -132,7 +132,7 @@ TEST(ObjReading, LineEndsLfCrLfAndCrReadAlike) {
     }
 }
 
-TEST(ObjReading, TextThatIsNoObjIsRefusedSayingWhatItSeems) {
+TEST(ObjReading, TextThatIsNoObjAndColoursNoFloatHoldsAreRefused) {
     const std::string u16le(
         "v\0 \0"
         "0\0",
@@ -155,6 +155,8 @@ TEST(ObjReading, TextThatIsNoObjIsRefusedSayingWhatItSeems) {
         {"newmtl Rock\nKd 1 0 0\nKa 0 0 0\n",
          "t.obj: this seems to be a material library (MTL), not OBJ: give the .obj file that names it (3 of 3 "
          "lines; the first on line 1)"},
+        {"v 0 0 0 1e39 0 0\n",
+         "t.obj:1: the colour value \"1e39\" is beyond the range of 32-bit floats, which hold it"},
         {"Dear user,\nthis is a letter.\nv 0 0 0\n",
          "t.obj: this seems to be no OBJ: most of its lines begin with no OBJ keyword (2 of 3 lines; the first on "
          "line 1)"},

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -184,6 +185,9 @@ bool ObjParser::Vertex(const std::vector<std::string_view> &words) {
         return true;
     }
     if (words.size() < 7) return true;
+    for (size_t i = 3; i < words.size() - 1; ++i)
+        if (std::fabs(numbers[i]) > double(std::numeric_limits<float>::max()))
+            return Fail("the colour value \"", words[i + 1], "\" is beyond the range of 32-bit floats, which hold it");
     const bool alpha = words.size() == 8;
     int &map = colorMaps_[alpha];
     if (map < 0) map = int(document_.AddVMap(alpha ? LWVMAP_RGBA : LWVMAP_RGB, kColorMapName, alpha ? 4 : 3));
