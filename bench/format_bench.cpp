@@ -99,7 +99,8 @@ void WriteLwo(benchmark::State &state) {
     for (auto _ : state) {
         CountingSink counter;
         std::string error;
-        if (!tool::WriteLwo(result.document(), object, counter.sink(), error)) state.SkipWithError(error.c_str());
+        if (!tool::WriteLwo(result.document(), object, counter.sink(), error, unsigned(state.range(0))))
+            state.SkipWithError(error.c_str());
         bytes = counter.bytes;
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
@@ -158,7 +159,7 @@ int main(int argc, char **argv) {
     int count = int(args.size());
     Register("WriteObj/threads", WriteObj, {1, 2, 4, 8});
     Register("ParseObj", ParseObj);
-    Register("WriteLwo", WriteLwo);
+    Register("WriteLwo/threads", WriteLwo, {1, 2, 4, 8});
     Register("FormatLwo", FormatLwo);
     Register("WriteGlb", WriteGlb);
     Register("ParseGlb", ParseGlb);

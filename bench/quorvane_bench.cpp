@@ -33,9 +33,16 @@ void SetCounters(benchmark::State &state, uint64_t outputPoints) {
     state.counters["out_points"] = double(outputPoints);
 }
 
+// Every call the command made into the host, of every operation.
+uint64_t HostCallCount(const sim::Host &host) {
+    uint64_t calls = 0;
+    for (size_t op = 0; op < sim::kOpCount; ++op) calls += host.CallCount(sim::Op(op));
+    return calls;
+}
+
 void EndToEnd(benchmark::State &state, std::string background) {
     const uint32_t targets = uint32_t(state.range(0));
-    uint64_t output = 0;
+    uint64_t output = 0, calls = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -48,12 +55,14 @@ void EndToEnd(benchmark::State &state, std::string background) {
             host.Activate(CloneActivate);
             state.PauseTiming();
             output = host.document.layer(layers.fg).pointCount() - before;
+            calls = HostCallCount(host);
             if (output != uint64_t(targets) * host.document.layer(layers.bg).pointCount())
                 state.SkipWithError("the run did not copy the background onto every target");
         }  // the document goes outside the timing
         state.ResumeTiming();
     }
     SetCounters(state, output);
+    state.counters["host_calls"] = double(calls);
 }
 
 void Floor(benchmark::State &state, std::string background) {
@@ -136,10 +145,15 @@ public:
             auto points = run.counters.find("out_points");
             if (points == run.counters.end() || points->second.value == 0) continue;
             double seconds = run.real_accumulated_time / double(run.iterations);
-            nsPerPoint[run.run_name.function_name + "/" + run.run_name.args] = seconds * 1e9 / points->second.value;
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            nsPerPoint[name] = seconds * 1e9 / points->second.value;
+            auto calls = run.counters.find("host_calls");
+            if (calls != run.counters.end() && calls->second.value > 0)
+                nsPerCall[name] = {seconds * 1e9 / calls->second.value, calls->second.value};
         }
     }
     std::map<std::string, double> nsPerPoint;
+    std::map<std::string, std::pair<double, double>> nsPerCall;  // ns per host call, and the calls
 };
 
 void PrintRatios(const std::map<std::string, double> &ns) {
@@ -186,6 +200,12 @@ void PrintHostRatios(const std::map<std::string, double> &ns) {
     }
 }
 
+// The command phase through the simulated host, per call the command made.
+void PrintCallCosts(const std::map<std::string, std::pair<double, double>> &ns) {
+    std::printf("\n%-28s %14s %12s\n", "command phase", "host calls", "ns/call");
+    for (const auto &[name, cost] : ns) std::printf("%-28s %14.0f %12.2f\n", name.c_str(), cost.second, cost.first);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -230,6 +250,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter.nsPerPoint);
     PrintHostRatios(reporter.nsPerPoint);
+    PrintCallCosts(reporter.nsPerCall);
     benchmark::Shutdown();
     return 0;
 }

@@ -89,7 +89,7 @@ LayerSummary Summarise(const sim::Document &document, const LwoLayer &source, bo
     std::vector<size_t> surfaceAt(document.surfaceCount(), SIZE_MAX);  // into summary.surfaces
     for (uint32_t polygon = 0; polygon < layer.polygonCount(); ++polygon) {
         const sim::PolygonRecord &record = layer.polygon(polygon);
-        ++summary.byType[IdText(record.type)];
+        ++summary.byType[IdText(layer.type(polygon))];
         size_t &at = surfaceAt[record.surface];
         if (at == SIZE_MAX) {
             at = summary.surfaces.size();

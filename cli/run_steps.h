@@ -23,6 +23,10 @@ bool PlanDemoOutputs(RunRecord &run);
 // demo: the bundled sample as the scene.
 bool BuildDemo(RunRecord &run);
 
+// What is sure to be refused after the command, refused before it: an
+// output beyond its format's limits, a --strict refusal of polygons that
+// can get no copy (cli/foreseen_refusal.h).
+bool RefuseForeseen(RunRecord &run);
 // The command run in the simulated Modeler, under its progress monitor; a
 // refusal shown with the tool's hint.
 bool RunCommand(RunRecord &run);

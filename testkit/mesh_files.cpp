@@ -44,9 +44,10 @@ std::string FormatObj(const sim::Document &document, uint32_t layer, const std::
     return text;
 }
 
-bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error) {
+bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error,
+               unsigned threads) {
     bytes.clear();
-    return WriteLwo(document, object, AppendTo(bytes), error);
+    return WriteLwo(document, object, AppendTo(bytes), error, threads);
 }
 
 }  // namespace tool

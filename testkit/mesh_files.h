@@ -24,8 +24,9 @@ bool ReadLwo(const std::string &path, sim::Document &document, LwoObject &object
 // The layer as OBJ text (WriteObj), empty on a refusal.
 std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
                       std::string *refusal = nullptr, std::vector<std::string> *warnings = nullptr);
-// The object as LWO2 bytes (WriteLwo). False with `error`.
-bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error);
+// The object as LWO2 bytes (WriteLwo, on `threads` threads). False with `error`.
+bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error,
+               unsigned threads = 0);
 
 // A sink that appends every piece to `bytes`.
 ContentSink AppendTo(std::string &bytes);

@@ -113,9 +113,9 @@ TEST_F(CommandTest, CopiesCarryMapsSurfacesTypesAndPointOrder) {
     EXPECT_TRUE(Errors().empty());
     ASSERT_EQ(fg.polygonCount(), firstNewPolygon + 2);
     const uint32_t newQuad = firstNewPolygon, newTwice = firstNewPolygon + 1;
-    EXPECT_EQ(fg.polygon(newQuad).type, LWPOLTYPE_SUBD);
+    EXPECT_EQ(fg.type(newQuad), LWPOLTYPE_SUBD);
     EXPECT_EQ(doc.SurfaceOf(layers.fg, newQuad), "Moss");
-    EXPECT_EQ(fg.polygon(newTwice).type, LWPOLTYPE_CURV);
+    EXPECT_EQ(fg.type(newTwice), LWPOLTYPE_CURV);
     EXPECT_EQ(doc.SurfaceOf(layers.fg, newTwice), "Rock");
     auto newPoint = [&](uint32_t k) { return firstNew + k; };  // in background scan order
     EXPECT_EQ(fg.CornerList(newQuad), (std::vector<uint32_t>{newPoint(0), newPoint(1), newPoint(2), newPoint(3)}));

@@ -187,6 +187,43 @@ TEST(Lwo, WriteLwoStreamsTheBytesOfFormatLwo) {
     }
 }
 
+// The long chunks are made in blocks on the writer threads: the same bytes
+// on any number of them, and the same first refusal.
+TEST(Lwo, TheSameBytesAndRefusalsOnAnyNumberOfThreads) {
+    test::SeamedMesh mesh;
+    test::BuildSeamedMesh(mesh, 300);  // 90,000 points: VX indexes of both widths, blocks of both walks
+    const uint32_t weight = mesh.document.AddVMap(LWVMAP_WGHT, "Weight", 1);
+    for (uint32_t p = 0; p < mesh.document.layer(mesh.layer).pointCount(); p += 7)
+        mesh.document.SetPointValue(weight, mesh.layer, p, {float(p) * 0.25f});
+    const tool::LwoObject object = tool::SingleLayerObject(mesh.layer);
+    std::string once, error;
+    ASSERT_TRUE(tool::FormatLwo(mesh.document, object, once, error, 1)) << error;
+    for (unsigned threads : {2u, 3u, 8u}) {
+        std::string formatted;
+        ASSERT_TRUE(tool::FormatLwo(mesh.document, object, formatted, error, threads)) << error;
+        EXPECT_TRUE(formatted == once) << threads << " threads";
+    }
+    sim::Document back;
+    tool::LwoObject backObject;
+    ASSERT_TRUE(tool::ParseLwo(once, "written", back, backObject, error)) << error;
+    EXPECT_EQ(back.layer(0).pointCount(), 90000u);
+    EXPECT_EQ(back.layer(0).polygonCount(), mesh.document.layer(mesh.layer).polygonCount());
+
+    // Two points beyond the float range, in different blocks: the first is named.
+    sim::Document far;
+    const uint32_t layer = far.AddLayer(sim::LayerRole::None, 1);
+    for (uint32_t i = 0; i < 70000; ++i)
+        far.AddPoint(layer, {double(i), i == 50000 ? 1e39 : 0.0, i == 20000 ? -1e300 : 0.0});
+    for (unsigned threads : {1u, 2u, 8u}) {
+        std::string formatted;
+        EXPECT_FALSE(tool::FormatLwo(far, tool::SingleLayerObject(layer), formatted, error, threads));
+        EXPECT_EQ(error,
+                  "layer 1: point 20000 has the coordinate -1e+300, beyond the range of LWO2's 32-bit floats "
+                  "(about 3.4e38)")
+            << threads << " threads";
+    }
+}
+
 // A polygon LWO2 cannot hold, in the second layer, after a first layer of
 // plenty of bytes: refused before the sink sees any. A sink that fails
 // fails the write.

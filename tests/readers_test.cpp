@@ -74,7 +74,7 @@ TEST(ObjElements, PointsAndLinesBecomeTheirPolygons) {
         ASSERT_TRUE(parsed->ok) << c.elements << parsed->error;
         EXPECT_EQ(Polygons(parsed->document, parsed->layer), c.polygons) << c.elements;
         for (uint32_t p = 0; p < parsed->document.layer(parsed->layer).polygonCount(); ++p)
-            EXPECT_EQ(parsed->document.layer(parsed->layer).polygon(p).type, LWPOLTYPE_FACE) << c.elements;
+            EXPECT_EQ(parsed->document.layer(parsed->layer).type(p), LWPOLTYPE_FACE) << c.elements;
     }
 }
 
@@ -255,7 +255,7 @@ TEST(Lwob, PolygonsDetailsAndCurvesRead) {
     std::vector<LWID> types;
     for (uint32_t p = 0; p < 5; ++p) {
         surfaces.push_back(document.SurfaceOf(layer, p));
-        types.push_back(document.layer(layer).polygon(p).type);
+        types.push_back(document.layer(layer).type(p));
     }
     EXPECT_EQ(surfaces, (std::vector<std::string>{"Red", "Blue", "Red", "Blue", "Blue"}));
     EXPECT_EQ(types,

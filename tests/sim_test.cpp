@@ -1,12 +1,14 @@
 // The simulated host's own promises, the ones the command relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "sim/document/corner_values.h"
 #include "sim/document/geometry.h"
 #include "sim/host/host.h"
 #include "sim/document/scene.h"
@@ -113,6 +115,92 @@ TEST_F(SimTest, ScansVisitInOrderStopEarlyAndNestWithoutSeeingNewElements) {
     EXPECT_EQ(calls, 2u);
     edit->done(edit->state, EDERR_NONE, 0);
     EXPECT_EQ(host.BreachReport(), "");
+}
+
+// The handles of a polygon's corners, as the document holds them.
+std::vector<LWPntID> CornerHandles(const Host &host, uint32_t layer, uint32_t polygon) {
+    std::vector<LWPntID> handles;
+    for (uint32_t point : host.document.layer(layer).CornerList(polygon))
+        handles.push_back(host.PointHandle({layer, point}));
+    return handles;
+}
+
+TEST_F(SimTest, ScannedCornerListsStayRightWhileTheLayerGrowsUnderThem) {
+    AddGrid(host.document, layers.fg, 2, 1);
+    MeshEditOp *edit = Begin();
+    size_t outer = 0;
+    EDError result = ScanPolygons(edit, OPLYR_FG, [&](const EDPolygonInfo &polygon) {
+        const uint32_t index = uint32_t(outer++);
+        const std::vector<LWPntID> before(polygon.points, polygon.points + polygon.numPnts);
+        EXPECT_EQ(before, CornerHandles(host, layers.fg, index));
+        // A triangle on the polygon's last three corners, then a nested pass over the grown layer.
+        LWPolID added = edit->addPoly(edit->state, LWPOLTYPE_FACE, nullptr, nullptr, 3, polygon.points + 1);
+        EXPECT_NE(added, nullptr);
+        size_t inner = 0;
+        EXPECT_EQ(ScanPolygons(edit, OPLYR_FG,
+                               [&](const EDPolygonInfo &seen) {
+                                   const std::vector<LWPntID> corners(seen.points, seen.points + seen.numPnts);
+                                   EXPECT_EQ(corners, CornerHandles(host, layers.fg, uint32_t(inner++)));
+                                   return EDERR_NONE;
+                               }),
+                  EDERR_NONE);
+        EXPECT_EQ(inner, 3 + index);
+        // The outer polygon's list is as it was.
+        EXPECT_EQ(std::vector<LWPntID>(polygon.points, polygon.points + polygon.numPnts), before);
+        return EDERR_NONE;
+    });
+    EXPECT_EQ(result, EDERR_NONE);
+    EXPECT_EQ(outer, 2u);
+    // A later pass sees every polygon, the added ones with their own corners.
+    size_t later = 0;
+    EXPECT_EQ(ScanPolygons(edit, OPLYR_FG,
+                           [&](const EDPolygonInfo &seen) {
+                               const std::vector<LWPntID> corners(seen.points, seen.points + seen.numPnts);
+                               EXPECT_EQ(corners, CornerHandles(host, layers.fg, uint32_t(later++)));
+                               return EDERR_NONE;
+                           }),
+              EDERR_NONE);
+    EXPECT_EQ(later, 4u);
+    edit->done(edit->state, EDERR_NONE, 0);
+    EXPECT_EQ(host.BreachReport(), "");
+}
+
+TEST_F(SimTest, PolygonsKeepTheirCornerCountsAndTypesThroughRollbacks) {
+    Document &document = host.document;
+    for (int i = 0; i < 5; ++i) document.AddPoint(layers.fg, {double(i), 0, 0});
+    const std::vector<std::vector<uint32_t>> corners = {{0, 1, 2}, {0}, {1, 2, 3, 4}, {3, 4}};
+    const LWID types[] = {LWPOLTYPE_FACE, LWPOLTYPE_CURV, LWPOLTYPE_FACE, LWPOLTYPE_SUBD};
+    for (size_t i = 0; i < corners.size(); ++i) document.AddPolygon(layers.fg, corners[i], "Default", types[i]);
+    auto expectAsBuilt = [&](size_t polygons) {
+        const Layer &layer = document.layer(layers.fg);
+        ASSERT_EQ(layer.polygonCount(), polygons);
+        for (uint32_t i = 0; i < corners.size(); ++i) {
+            EXPECT_EQ(layer.CornerList(i), corners[i]) << "polygon " << i;
+            EXPECT_EQ(layer.type(i), types[i]) << "polygon " << i;
+        }
+    };
+
+    MeshEditOp *edit = Begin();
+    LWPntID points[3] = {host.PointHandle({layers.fg, 2}), host.PointHandle({layers.fg, 0}),
+                         host.PointHandle({layers.fg, 4})};
+    EXPECT_NE(edit->addPoly(edit->state, LWPOLTYPE_PTCH, nullptr, nullptr, 3, points), nullptr);
+    edit->done(edit->state, EDERR_USERABORT, 0);
+    expectAsBuilt(corners.size());
+
+    // A polygon added after the rollback ends where the corners end.
+    const uint32_t added = document.AddPolygon(layers.fg, {4, 3, 2, 1, 0}, "Default", LWPOLTYPE_BONE);
+    expectAsBuilt(corners.size() + 1);
+    EXPECT_EQ(document.layer(layers.fg).CornerList(added), (std::vector<uint32_t>{4, 3, 2, 1, 0}));
+    EXPECT_EQ(document.layer(layers.fg).type(added), LWPOLTYPE_BONE);
+
+    // A layer holds 65,536 polygon types; the next is refused, not wrapped onto another.
+    uint32_t polygon = 0;
+    const uint32_t corner = 0;
+    for (LWID type = 1; document.layer(layers.bg).polygonCount() < 65536; ++type)
+        if (type != LWPOLTYPE_FACE) ASSERT_TRUE(document.AppendPolygon(layers.bg, &corner, 0, 0, type, polygon));
+    EXPECT_FALSE(document.AppendPolygon(layers.bg, &corner, 0, 0, 0x7FFFFFFF, polygon));
+    EXPECT_TRUE(document.AppendPolygon(layers.bg, &corner, 0, 0, 7, polygon));
+    EXPECT_EQ(document.layer(layers.bg).type(polygon), LWID(7));
 }
 
 TEST_F(SimTest, SelectionFlagsFollowTheEditsSelectionMode) {
@@ -272,6 +360,49 @@ TEST_F(SimTest, CornersAndPerPolygonValuesStayWithinTheirLayerAndPolygon) {
     EXPECT_EQ(host.breachCount(), 3u);  // and the two values for points that are no corners of the face
 }
 
+// Runs made out of polygon order, across blocks, dropped one by one and from
+// a polygon on: each polygon finds its own run, and only its own.
+TEST(CornerValuesTest, RunsAreFoundByPolygonWhateverOrderTheyCameIn) {
+    CornerValues values(1);
+    const std::vector<uint32_t> order = {9000, 5, 4095, 4096, 63, 64, 0, 8191, 1, 70000};
+    std::vector<std::pair<uint32_t, float>> expected;  // polygon, the value at its corner 0
+    for (size_t i = 0; i < order.size(); ++i) {
+        ASSERT_TRUE(values.MakeRun(order[i], 2));
+        const float value = float(i + 1);
+        values.pool().Set(values.Slot(order[i], 0), &value);
+        expected.push_back({order[i], value});
+    }
+    auto check = [&] {
+        for (uint32_t polygon : {0u, 1u, 2u, 5u, 63u, 64u, 65u, 4095u, 4096u, 8191u, 8192u, 9000u, 70000u, 70001u}) {
+            const auto found =
+                std::find_if(expected.begin(), expected.end(), [&](auto &e) { return e.first == polygon; });
+            EXPECT_EQ(values.HasRun(polygon), found != expected.end()) << polygon;
+            const float *held = values.Find(polygon, 0);
+            if (found == expected.end()) {
+                EXPECT_EQ(held, nullptr) << polygon;
+            } else {
+                ASSERT_NE(held, nullptr) << polygon;
+                EXPECT_EQ(*held, found->second) << polygon;
+            }
+            EXPECT_EQ(values.Find(polygon, 1), nullptr) << polygon;  // corner 1 was never written
+        }
+    };
+    check();
+    values.DropRun(63);
+    values.DropRun(4096);
+    std::erase_if(expected, [](auto &e) { return e.first == 63 || e.first == 4096; });
+    check();
+    values.DropRunsFrom(4000);
+    std::erase_if(expected, [](auto &e) { return e.first >= 4000; });
+    check();
+    // A run made again after the drop stands where it belongs.
+    ASSERT_TRUE(values.MakeRun(4095, 1));
+    const float value = 42;
+    values.pool().Set(values.Slot(4095, 0), &value);
+    expected.push_back({4095, value});
+    check();
+}
+
 TEST(Handles, EverySchemeRoundTripsAndOrdersAsNamed) {
     // Rising by layer, then by index: the order Ascending promises.
     const uint32_t kLastLayer = (1u << 24) - 1;
@@ -337,7 +468,7 @@ TEST(Document, ACopiedLayerHoldsEverythingAndMovesAlone) {
         EXPECT_EQ(b.CornerList(q), a.CornerList(q));
         EXPECT_EQ(document.SurfaceOf(copy, q), document.SurfaceOf(layer, q));
         EXPECT_EQ(document.Tags(copy, q), document.Tags(layer, q));
-        EXPECT_EQ(b.polygon(q).type, a.polygon(q).type);
+        EXPECT_EQ(b.type(q), a.type(q));
         EXPECT_EQ(b.polygon(q).flags, a.polygon(q).flags);
         EXPECT_EQ(b.polygon(q).selected, a.polygon(q).selected);
     }

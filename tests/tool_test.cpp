@@ -260,6 +260,53 @@ TEST_F(ToolTest, CopiesMissingForNoReasonInTheDocumentAreWarnedOfToo) {
     EXPECT_FALSE(fs::exists(Path("out.obj")));
 }
 
+// A grid of n x n quads in y = 0 with one UV, as OBJ text: (n + 1)^2 points.
+std::string UVGrid(int n, double step) {
+    std::string text = "vt 0 0\n";
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) text += "v " + std::to_string(i * step) + " 0 " + std::to_string(j * step) + "\n";
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int a = i * (n + 1) + j + 1;
+            text += "f " + std::to_string(a) + "/1 " + std::to_string(a + 1) + "/1 " + std::to_string(a + n + 2) +
+                    "/1 " + std::to_string(a + n + 1) + "/1\n";
+        }
+    return text;
+}
+
+// Refusals the counts show in advance come before the command: were it to
+// run, its first progress step would cancel the run (and the 17 million
+// points of the LWO2 job would take seconds and a gigabyte).
+TEST_F(ToolTest, AResultTheOutputCannotHoldIsRefusedBeforeTheCommand) {
+    Write("fg.obj", UVGrid(65, 1.0));   // 4,225 quads, 4,356 points
+    Write("bg.obj", UVGrid(63, 0.01));  // 4,096 points
+    tool::RunHooks cancelAtOnce;
+    cancelAtOnce.prepare = [](sim::Host &host) { host.faults.cancelAtStep = 1; };
+    auto apply = [&](const std::string &out, std::vector<std::string> more) {
+        std::vector<std::string> args = {"apply", "--fg", Path("fg.obj"), "--bg", Path("bg.obj"), "-o", Path(out)};
+        args.insert(args.end(), more.begin(), more.end());
+        return Tool(args, cancelAtOnce);
+    };
+    EXPECT_EQ(apply("out.lwo", {}), 2);
+    EXPECT_EQ(err, "quorvane: " + Path("out.lwo") +
+                       ": layer 1: 17309956 points: LWO2 numbers at most 16777216 in a layer; nothing written\n");
+    EXPECT_FALSE(fs::exists(Path("out.lwo")));
+    // Bounded by the selection: 4,094 copies fit (4,356 + 4,094 x 4,096 = 16,773,380), so the command runs.
+    EXPECT_EQ(apply("out.lwo", {"--select", "poly:0-4093"}), 130) << err;
+    EXPECT_EQ(apply("out.lwo", {"--select", "poly:0-4094"}), 2);
+    EXPECT_NE(err.find("16777476 points: LWO2 numbers at most 16777216"), std::string::npos) << err;
+    // OBJ has no such limit.
+    EXPECT_EQ(apply("out.obj", {}), 130) << err;
+
+    // Under --strict, a selected polygon that can get no copy is known in advance too.
+    Write("fg.obj", UVGrid(1, 1.0) + "f 1/1 2/1 1/1\n");
+    EXPECT_EQ(apply("out.obj", {"--strict"}), 2);
+    EXPECT_EQ(err,
+              "quorvane: 1 of 2 selected polygons gets no copy: no area, so no normal (polygon 1)\n"
+              "quorvane: refused under --strict; nothing written\n");
+    EXPECT_EQ(apply("out.obj", {"--strict", "--select", "poly:0"}), 130) << err;
+}
+
 TEST_F(ToolTest, DemoWritesItsSampleAndSummary) {
     ASSERT_EQ(Tool({"demo", "-o", Path("demo.obj")}), 0) << err;
     EXPECT_NE(err.find("20 copies: 100 points and 100 polygons added"), std::string::npos) << err;

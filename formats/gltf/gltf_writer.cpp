@@ -190,13 +190,12 @@ std::array<float, 3> FlatNormal(const sim::Layer &layer, uint32_t polygon) {
 std::vector<Primitive> MeshBuilder::Build() {
     std::vector<Primitive> primitives;
     for (uint32_t polygon = 0; polygon < source_.polygonCount(); ++polygon) {
-        const sim::PolygonRecord &record = source_.polygon(polygon);
-        const uint32_t count = record.cornerCount;
+        const uint32_t count = source_.cornerCount(polygon);
         if (count == 0) {
             ++losses_.noCorners;
             continue;
         }
-        if (record.type != LWPOLTYPE_FACE) ++losses_.otherTypes;
+        if (source_.type(polygon) != LWPOLTYPE_FACE) ++losses_.otherTypes;
         Gather(polygon);
         const int mode = count == 1 ? kPoints : count == 2 ? kLines : kTriangles;
         const uint32_t index = PrimitiveFor(polygon, mode, primitives);

@@ -32,10 +32,12 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
 // index), a finite position is beyond the 32-bit float range, or a chunk or
 // the file would pass 4 GiB (32-bit sizes): all found before anything goes
 // to the sink, the error naming the layer (its LAYR number) or element and
-// the limit. False (error untouched) when the sink is. After a write,
-// `warnings` (when given) hears what LWO2 could not hold: OBJ object names.
+// the limit. False (error untouched) when the sink is. The long chunks are
+// made on `threads` threads (0: WriterThreads' choice), the same bytes on any.
+// After a write, `warnings` (when given) hears what LWO2 could not hold: OBJ
+// object names.
 bool WriteLwo(const sim::Document &document, const LwoObject &object, const ContentSink &sink, std::string &error,
-              std::vector<std::string> *warnings = nullptr);
+              unsigned threads = 0, std::vector<std::string> *warnings = nullptr);
 // LWO2 in the shape of every format (formats/mesh_format.h). Any FORM is
 // taken for an object here: the reader says what a FORM of another type is not.
 bool IsIffForm(std::string_view bytes);
@@ -47,5 +49,8 @@ bool WriteLwoMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport 
 // Why a chunk of `size` bytes of body (for kForm: the FORM's size field,
 // its type included) cannot be written; empty when it can.
 std::string LwoSizeFault(LWID chunk, uint64_t size);
+// Why a layer (LAYR number `layer`) of `points` points cannot be written
+// (a VX numbers at most 16,777,216 points); empty when it can.
+std::string LwoLayerPointsFault(int layer, uint64_t points);
 
 }  // namespace tool

@@ -205,6 +205,7 @@ bool LwoParser::Polygons(ChunkCursor &in, size_t offset) {
     if (!in.U4(type)) return FailIn(kPols, offset, "truncated header");
     polygons_.clear();
     std::vector<uint32_t> corners;
+    const uint32_t defaultSurface = document_.InternSurface("Default");
     while (in.More()) {
         uint32_t word = 0;
         if (!in.U2(word)) return FailIn(kPols, offset, "truncated polygon");
@@ -218,7 +219,9 @@ bool LwoParser::Polygons(ChunkCursor &in, size_t offset) {
                                   std::to_string(points_.size()) + " points)");
             corner = points_[index];
         }
-        uint32_t polygon = document_.AddPolygon(layer, corners, "Default", type);
+        uint32_t polygon = 0;
+        if (!document_.AppendPolygon(layer, corners.data(), uint32_t(corners.size()), defaultSurface, type, polygon))
+            return FailIn(kPols, offset, "more corners, or polygon types, than one layer can hold");
         document_.SetFlags(layer, polygon, uint8_t(word >> 10));
         polygons_.push_back(polygon);
     }

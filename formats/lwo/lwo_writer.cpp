@@ -2,6 +2,9 @@
 // first only counts, learning every chunk's size (and so the FORM's), the
 // tag strings and whether anything must be refused; the second streams the
 // bytes to the sink, chunk by chunk, with no copy of the file in memory.
+// The long chunk bodies (points, point values, polygons, surface tags,
+// corner values) go in blocks of elements on the writer threads, counted or
+// formatted side by side and taken in order: the same bytes on any number.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -13,6 +16,7 @@
 #include "formats/first_corners.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/number_format.h"
+#include "formats/ordered_blocks.h"
 
 namespace tool {
 
@@ -23,6 +27,7 @@ using namespace lwo;
 constexpr uint32_t kMaxCorners = 1023;    // the 10-bit count of POLS
 constexpr uint32_t kMaxIndex = 0xFFFFFF;  // a VX holds 24 bits at most
 constexpr size_t kMaxTags = 65536;        // PTAG names a tag in 2 bytes
+constexpr uint32_t kElementsPerBlock = 16384;
 
 // The shortest text that reads back as the value.
 std::string NumberText(double value) {
@@ -128,7 +133,7 @@ public:
         if (v < 0xFF00) U2(v);
         else U4(v | 0xFF000000u);
     }
-    void Bytes(const std::string &bytes) { Put(bytes.data(), bytes.size()), body_ += bytes.size(); }
+    void Bytes(std::string_view bytes) { Put(bytes.data(), bytes.size()), body_ += bytes.size(); }
     void S0(const std::string &s) {
         Bytes(s);
         Raw1(0), ++body_;
@@ -158,6 +163,11 @@ private:
         if (size_t(buffer_.get() + kBuffer - at_) < bytes) Flush();
     }
     void Put(const char *data, size_t size) {
+        if (size >= kBuffer / 2) {  // a block's bytes: to the sink as they are, after what waits
+            Flush();
+            if (!failed_) failed_ = !sink_(std::string_view(data, size));
+            return;
+        }
         while (size > 0) {
             Room(1);
             const size_t part = std::min(size, size_t(buffer_.get() + kBuffer - at_));
@@ -178,6 +188,59 @@ private:
     size_t next_ = 0;
     uint64_t body_ = 0, expected_ = 0;
     bool failed_ = false, mismatch_ = false;
+};
+
+// One block of a chunk body's elements, [first, last): counted, or formatted
+// into its own bytes, as the walk does. `error` is the first element's that
+// cannot be written; low and high bound the points' rounded positions.
+template <bool kCountingWalk>
+struct BlockOut {
+    static constexpr bool kCounting = kCountingWalk;
+    uint32_t first = 0, last = 0;
+    uint64_t body = 0;  // the bytes counted or made
+    std::string error;
+    float low[3], high[3];
+    FirstCorners firstCorners;
+
+    void Reset(uint32_t from, uint32_t to) {
+        first = from, last = to, body = 0;
+        error.clear();
+        for (int k = 0; k < 3; ++k) low[k] = std::numeric_limits<float>::max(), high[k] = -low[k];
+    }
+    std::string_view bytes() const { return {buffer_.get(), size_t(body)}; }
+    void U2(uint32_t v) {
+        if constexpr (!kCounting) PutBigEndian(Room(2), uint16_t(v));
+        body += 2;
+    }
+    void U4(uint32_t v) {
+        if constexpr (!kCounting) PutBigEndian(Room(4), v);
+        body += 4;
+    }
+    void F4(float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        U4(bits);
+    }
+    void VX(uint32_t v) {
+        if (v < 0xFF00) U2(v);
+        else U4(v | 0xFF000000u);
+    }
+    void Count(uint64_t bytesCounted) { body += bytesCounted; }
+
+private:
+    // Where the next `size` bytes go; the buffer grows by doubling and is kept for the next block.
+    char *Room(size_t size) {
+        if (body + size > capacity_) {
+            const size_t capacity = std::max<size_t>(2 * capacity_, size_t(1) << 16);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (body > 0) std::memcpy(grown.get(), buffer_.get(), size_t(body));
+            buffer_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        return buffer_.get() + body;
+    }
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0;
 };
 
 // The TAGS strings: the object's own, then each new name as it is first used.
@@ -201,6 +264,12 @@ public:
         return lastTag_ = found->second;
     }
     const std::vector<std::string> &tags() const { return tags_; }
+    // The tag of every document surface met so far, by surface (UINT32_MAX for the others).
+    std::vector<uint32_t> SurfaceTags(const sim::Document &document) const {
+        std::vector<uint32_t> tags(document.surfaceCount(), UINT32_MAX);
+        for (const auto &[surface, tag] : surfaces_) tags[surface] = tag;
+        return tags;
+    }
 
 private:
     std::vector<std::string> tags_;
@@ -217,25 +286,48 @@ void MapHeader(Out &out, const sim::VMapInfo &map) {
     out.S0(map.name);
 }
 
+// The context both walks give a layer's writer: the tag table (the counting
+// walk adds to it), the surface tags it settled (for the streaming walk,
+// whose blocks read them side by side), and the writer threads.
+struct WalkContext {
+    TagTable &tags;
+    const std::vector<uint32_t> *surfaceTags;  // null in the counting walk
+    unsigned threads;
+    uint64_t *objectNames = nullptr;  // the counting walk counts the OBJ object names left out here
+};
+
+// Whether LWO2 holds the tag: all but an OBJ object name (`o`). A tag of
+// that type whose value is a number came from an LWO2 PTAG and goes back.
+bool Writable(const std::pair<LWID, std::string> &tag) {
+    if (tag.first != kObjectTag) return true;
+    const std::string &value = tag.second;
+    if (value.empty() || value.size() > 5 || (value[0] == '0' && value.size() > 1)) return false;
+    for (char c : value)
+        if (c < '0' || c > '9') return false;
+    return std::stoul(value) <= 0xFFFF;
+}
+
 template <typename Out>
 class LayerWriter {
 public:
-    LayerWriter(const sim::Document &document, const LwoLayer &layer, TagTable &tags, Out &out,
-                uint64_t *objectNames = nullptr)
-        : document_(document), layer_(layer), index_(layer.documentLayer), source_(document.layer(index_)), tags_(tags),
-          out_(out), objectNames_(objectNames) {}
+    LayerWriter(const sim::Document &document, const LwoLayer &layer, const WalkContext &walk, Out &out)
+        : document_(document), layer_(layer), index_(layer.documentLayer), source_(document.layer(index_)), walk_(walk),
+          out_(out) {}
 
     bool Write(std::string &error);
 
 private:
+    using Block = BlockOut<Out::kCounting>;
+
     bool Points(std::string &error);
-    // Whether map m gets a VMAP in this layer.
-    bool HasVmap(uint32_t m) const;
     void PointMaps();
     bool PolygonRun(uint32_t first, uint32_t last, std::string &error);
-    void Tags(uint32_t first, uint32_t last);
+    // Whether map m gets a VMAP in this layer.
+    bool HasVmap(uint32_t m) const;
+    void SurfaceTags(uint32_t first, uint32_t last);
+    // The PTAGs of the types before SURF (`beforeSurface`) or after it.
+    void OtherTags(uint32_t first, uint32_t last, bool beforeSurface);
     void CornerMaps(uint32_t first, uint32_t last, bool firstRun);
-    bool PositionsFit(std::string &error) const;
     std::string LayerName() const { return "layer " + std::to_string(layer_.number); }
     bool AnyPointValue(const sim::ValueColumn *column) const {
         if (!column || column->count() == 0) return false;
@@ -243,70 +335,108 @@ private:
             if (column->Has(i)) return true;
         return false;
     }
+    // Puts elements [first, last) of the open chunk by `element`(block, i),
+    // false (setting block.error) for an element that cannot be written, in
+    // blocks on the writer threads; `merge`(block) sees each finished block
+    // in order. False with the first element's error.
+    template <typename Element, typename Merge>
+    bool InBlocks(uint32_t first, uint32_t last, Element element, Merge merge, std::string &error);
+    template <typename Element>
+    void InBlocks(uint32_t first, uint32_t last, Element element) {
+        std::string unused;
+        InBlocks(
+            first, last, element, [](const Block &) {}, unused);
+    }
 
     const sim::Document &document_;
     const LwoLayer &layer_;
     const uint32_t index_;  // the document layer
     const sim::Layer &source_;
-    TagTable &tags_;
+    const WalkContext &walk_;
     Out &out_;
-    uint64_t *objectNames_;  // counts the polygons whose OBJ object name is left out
-    FirstCorners firstCorners_;
 };
+
+template <typename Out>
+template <typename Element, typename Merge>
+bool LayerWriter<Out>::InBlocks(uint32_t first, uint32_t last, Element element, Merge merge, std::string &error) {
+    const uint64_t blocks = (uint64_t(last - first) + kElementsPerBlock - 1) / kElementsPerBlock;
+    const unsigned threads = unsigned(std::min<uint64_t>(walk_.threads, blocks));
+    uint32_t next = first;
+    bool failed = false;
+    RunOrderedBlocks<Block>(
+        threads,
+        [&](Block &block) {
+            if (next >= last || failed || out_.stopped()) return false;
+            const uint32_t end = uint32_t(std::min<uint64_t>(uint64_t(next) + kElementsPerBlock, last));
+            block.Reset(next, end);
+            next = end;
+            return true;
+        },
+        [&](Block &block, BlockTurn &) {
+            for (uint32_t i = block.first; i < block.last; ++i)
+                if (!element(block, i)) return;
+        },
+        [&](Block &block) {
+            if (!block.error.empty()) return error = block.error, failed = true, false;
+            if constexpr (Out::kCounting) out_.Count(block.body);
+            else out_.Bytes(block.bytes());
+            merge(block);
+            return !out_.stopped();
+        });
+    return !failed;
+}
 
 // Points are written in layer order, so a point's number in the layer is its PNTS index.
 template <typename Out>
 bool LayerWriter<Out>::Points(std::string &error) {
     const uint32_t count = source_.pointCount();
-    if constexpr (Out::kCounting) {
-        if (count > kMaxIndex + 1)
-            return error = LayerName() + ": " + std::to_string(count) + " points: LWO2 numbers at most " +
-                           std::to_string(kMaxIndex + 1) + " in a layer",
-                   false;
-        if (!PositionsFit(error)) return false;
-    }
+    if constexpr (Out::kCounting)
+        if (std::string fault = LwoLayerPointsFault(layer_.number, count); !fault.empty())
+            return error = std::move(fault), false;
     out_.Begin(kPnts);
     float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                     std::numeric_limits<float>::max()};
     float high[3] = {-low[0], -low[1], -low[2]};
-    if constexpr (Out::kCounting) {
-        out_.Count(uint64_t(count) * 12);
-    } else {
-        for (uint32_t i = 0; i < count; ++i) {
+    const bool fit = InBlocks(
+        0, count,
+        [&](Block &block, uint32_t i) {
             const sim::Vec3 &p = source_.position(i);
-            for (int k = 0; k < 3; ++k) {
-                const float rounded = float(p[size_t(k)]);  // the one rounding of a position
-                out_.F4(rounded);
-                low[k] = std::min(low[k], rounded);
-                high[k] = std::max(high[k], rounded);
+            if constexpr (Out::kCounting) {
+                // A finite position beyond the range of the 32-bit float it becomes would become infinite;
+                // one not finite no reader takes.
+                for (double v : p)
+                    if (!std::isfinite(v))
+                        return block.error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " +
+                                             NumberText(v) + ", not a finite number",
+                               false;
+                    else if (std::fabs(v) > double(std::numeric_limits<float>::max()))
+                        return block.error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " +
+                                             NumberText(v) +
+                                             ", beyond the range of LWO2's 32-bit floats (about 3.4e38)",
+                               false;
+                block.Count(12);
+            } else {
+                for (int k = 0; k < 3; ++k) {
+                    const float rounded = float(p[size_t(k)]);  // the one rounding of a position
+                    block.F4(rounded);
+                    block.low[k] = std::min(block.low[k], rounded);
+                    block.high[k] = std::max(block.high[k], rounded);
+                }
             }
-        }
-    }
+            return true;
+        },
+        [&](const Block &block) {
+            for (int k = 0; k < 3; ++k)
+                low[k] = std::min(low[k], block.low[k]), high[k] = std::max(high[k], block.high[k]);
+        },
+        error);
+    if (!fit) return false;
     out_.End();
     if (count == 0) return true;
     out_.Begin(kBbox);
     for (float v : low) out_.F4(v);
     for (float v : high) out_.F4(v);
     out_.End();
-    return true;
-}
-
-// False, naming the first, when a finite position is beyond the range of
-// the 32-bit float it becomes (it would become infinite).
-template <typename Out>
-bool LayerWriter<Out>::PositionsFit(std::string &error) const {
-    for (uint32_t i = 0; i < source_.pointCount(); ++i) {
-        const sim::Vec3 &p = source_.position(i);
-        for (double v : p)
-            if (!std::isfinite(v))
-                return error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " + NumberText(v) +
-                               ", not a finite number",
-                       false;
-            else if (std::fabs(v) > double(std::numeric_limits<float>::max()))
-                return error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " + NumberText(v) +
-                               ", beyond the range of LWO2's 32-bit floats (about 3.4e38)",
-                       false;
-    }
     return true;
 }
 
@@ -346,16 +476,17 @@ void LayerWriter<Out>::PointMaps() {
         MapHeader(out_, map);
         const int dim = std::max(map.dim, 0);
         if (points && points->count() > 0)
-            for (uint32_t i = 0; i < source_.pointCount(); ++i) {
-                if (!points->Has(i)) continue;
-                out_.VX(i);
+            InBlocks(0, source_.pointCount(), [&](Block &block, uint32_t i) {
+                if (!points->Has(i)) return true;
+                block.VX(i);
                 if constexpr (Out::kCounting) {
-                    out_.Count(uint64_t(dim) * 4);
+                    block.Count(uint64_t(dim) * 4);
                 } else {
                     const float *value = points->Find(i);
-                    for (int d = 0; d < dim; ++d) out_.F4(value[d]);
+                    for (int d = 0; d < dim; ++d) block.F4(value[d]);
                 }
-            }
+                return true;
+            });
         out_.End();
     }
 }
@@ -365,70 +496,85 @@ void LayerWriter<Out>::PointMaps() {
 template <typename Out>
 bool LayerWriter<Out>::PolygonRun(uint32_t first, uint32_t last, std::string &error) {
     out_.Begin(kPols);
-    out_.U4(source_.polygon(first).type);
-    for (uint32_t k = first; k < last; ++k) {
-        const sim::PolygonRecord &polygon = source_.polygon(k);
-        if (polygon.cornerCount > kMaxCorners) {
-            error = "a polygon of " + std::to_string(polygon.cornerCount) + " corners: LWO2 allows " +
-                    std::to_string(kMaxCorners);
-            return false;
-        }
-        out_.U2(polygon.cornerCount | (uint32_t(polygon.flags) << 10));
-        for (uint32_t c = 0; c < polygon.cornerCount; ++c) out_.VX(source_.corner(k, c));
-    }
+    out_.U4(source_.type(first));
+    const bool fit = InBlocks(
+        first, last,
+        [&](Block &block, uint32_t k) {
+            const uint32_t corners = source_.cornerCount(k);
+            if (corners > kMaxCorners)
+                return block.error = "a polygon of " + std::to_string(corners) + " corners: LWO2 allows " +
+                                     std::to_string(kMaxCorners),
+                       false;
+            block.U2(corners | (uint32_t(source_.polygon(k).flags) << 10));
+            for (uint32_t c = 0; c < corners; ++c) block.VX(source_.corner(k, c));
+            return true;
+        },
+        [](const Block &) {}, error);
+    if (!fit) return false;
     out_.End();
-
-    Tags(first, last);
+    // PTAGs in order of tag type, the surfaces' among them, as Modeler writes them.
+    OtherTags(first, last, /*beforeSurface=*/true);
+    SurfaceTags(first, last);
+    OtherTags(first, last, /*beforeSurface=*/false);
     CornerMaps(first, last, first == 0);
     return true;
 }
 
-// Whether LWO2 holds the tag: all but an OBJ object name (`o`). A tag of
-// that type whose value is a number came from an LWO2 PTAG and goes back.
-bool Writable(const std::pair<LWID, std::string> &tag) {
-    if (tag.first != kObjectTag) return true;
-    const std::string &value = tag.second;
-    if (value.empty() || value.size() > 5 || (value[0] == '0' && value.size() > 1)) return false;
-    for (char c : value)
-        if (c < '0' || c > '9') return false;
-    return std::stoul(value) <= 0xFFFF;
+// The PTAG of surfaces. The counting walk numbers the surfaces' tags in
+// order of first use, one polygon after another; the streaming walk's
+// blocks read the numbers it settled.
+template <typename Out>
+void LayerWriter<Out>::SurfaceTags(uint32_t first, uint32_t last) {
+    out_.Begin(kPtag);
+    out_.U4(kSurf);
+    if constexpr (Out::kCounting) {
+        uint32_t surface = UINT32_MAX;
+        for (uint32_t k = first; k < last; ++k)
+            if (source_.polygon(k).surface != surface)
+                walk_.tags.SurfaceTag(document_, surface = source_.polygon(k).surface);
+        // Each polygon: its number in the run (a VX: 4 bytes from 0xFF00 on) and a 2-byte tag.
+        const uint64_t count = last - first;
+        out_.Count(count * 4 + (count > 0xFF00 ? (count - 0xFF00) * 2 : 0));
+    } else {
+        const std::vector<uint32_t> &tags = *walk_.surfaceTags;
+        InBlocks(first, last, [&](Block &block, uint32_t k) {
+            block.VX(k - first);
+            block.U2(tags[source_.polygon(k).surface]);
+            return true;
+        });
+    }
+    out_.End();
 }
 
-// A PTAG per tag type, the surface's among them, in order of type (as Modeler writes them).
+// A PTAG per tag type other than the surface, in order of type: those
+// before SURF, or those after it.
 template <typename Out>
-void LayerWriter<Out>::Tags(uint32_t first, uint32_t last) {
-    std::vector<LWID> order{kSurf};
+void LayerWriter<Out>::OtherTags(uint32_t first, uint32_t last, bool beforeSurface) {
+    std::vector<LWID> order;
     for (uint32_t k = first, lastSet = 0; k < last; ++k) {
         const uint32_t set = source_.polygon(k).tags;
         if (set == lastSet) continue;  // set 0 is the empty set
         lastSet = set;
         for (const auto &tag : document_.Tags(index_, k))
-            if (Writable(tag) && std::find(order.begin(), order.end(), tag.first) == order.end())
+            if (Writable(tag) && (tag.first < kSurf) == beforeSurface &&
+                std::find(order.begin(), order.end(), tag.first) == order.end())
                 order.push_back(tag.first);
     }
     // An OBJ `o` name has no place in LWO2 (its groups are PART tags): counted, left out.
-    if (objectNames_)
+    if (walk_.objectNames && beforeSurface)
         for (uint32_t k = first; k < last; ++k)
             if (source_.polygon(k).tags != 0)
-                for (const auto &tag : document_.Tags(index_, k)) *objectNames_ += !Writable(tag);
+                for (const auto &tag : document_.Tags(index_, k)) *walk_.objectNames += !Writable(tag);
     std::sort(order.begin(), order.end());
     for (LWID type : order) {
         out_.Begin(kPtag);
         out_.U4(type);
-        if (type == kSurf) {
-            for (uint32_t k = first; k < last; ++k) {
-                out_.VX(k - first);
-                out_.U2(tags_.SurfaceTag(document_, source_.polygon(k).surface));
-            }
-            out_.End();
-            continue;
-        }
         for (uint32_t k = first; k < last; ++k) {
             if (source_.polygon(k).tags == 0) continue;
             for (const auto &tag : document_.Tags(index_, k)) {
                 if (tag.first != type || !Writable(tag)) continue;
                 out_.VX(k - first);
-                out_.U2(IsNameTag(type) ? tags_.IndexOf(tag.second) : uint32_t(std::stoul(tag.second)));
+                out_.U2(IsNameTag(type) ? walk_.tags.IndexOf(tag.second) : uint32_t(std::stoul(tag.second)));
             }
         }
         out_.End();
@@ -457,19 +603,20 @@ void LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last, bool firstRun) 
         if (!out_.Begin(kVmad)) continue;
         MapHeader(out_, maps[m]);
         const uint64_t header = out_.body();
-        for (uint32_t k = first; k < last; ++k) {
-            if (!corners.HasRun(k)) continue;  // no value for this polygon in particular
+        InBlocks(first, last, [&](Block &block, uint32_t k) {
+            if (!corners.HasRun(k)) return true;  // no value for this polygon in particular
             const uint32_t count = source_.cornerCount(k);
-            firstCorners_.Find(count, [&](uint32_t j) { return source_.corner(k, j); });
+            block.firstCorners.Find(count, [&](uint32_t j) { return source_.corner(k, j); });
             for (uint32_t c = 0; c < count; ++c) {
-                if (firstCorners_[c] != c) continue;
+                if (block.firstCorners[c] != c) continue;
                 const float *value = corners.Find(k, c);
                 if (!value) continue;
-                out_.VX(source_.corner(k, c));
-                out_.VX(k - first);
-                for (size_t d = 0; d < dim; ++d) out_.F4(value[d]);
+                block.VX(source_.corner(k, c));
+                block.VX(k - first);
+                for (size_t d = 0; d < dim; ++d) block.F4(value[d]);
             }
-        }
+            return true;
+        });
         out_.End(kept || out_.body() > header);
     }
 }
@@ -487,7 +634,8 @@ bool LayerWriter<Out>::Write(std::string &error) {
         uint32_t last = first + 1;
         // PTAG and VMAD number polygons from the start of their POLS: a run
         // longer than a VX can count goes on in another POLS.
-        while (last < count && last - first <= kMaxIndex && source_.polygon(last).type == source_.polygon(first).type)
+        while (last < count && last - first <= kMaxIndex &&
+               source_.polygon(last).typeIndex == source_.polygon(first).typeIndex)
             ++last;
         if (!PolygonRun(first, last, error)) return false;
         first = last;
@@ -499,14 +647,15 @@ bool LayerWriter<Out>::Write(std::string &error) {
 // Both walks over the object: Plan counts (and refuses), Stream writes.
 class LwoWriter {
 public:
-    LwoWriter(const sim::Document &document, const LwoObject &object)
-        : document_(document), object_(object), tags_(object.tags) {}
+    LwoWriter(const sim::Document &document, const LwoObject &object, unsigned threads)
+        : document_(document), object_(object), tags_(object.tags), threads_(WriterThreads(threads)) {}
 
     // False with `error` when the object cannot be written as LWO2.
     bool Plan(std::string &error) {
         CountingOut out(sizes_);
+        const WalkContext walk{tags_, nullptr, threads_, &objectNames_};
         for (const LwoLayer &layer : object_.layers) {
-            if (!LayerWriter<CountingOut>(document_, layer, tags_, out, &objectNames_).Write(error)) return false;
+            if (!LayerWriter<CountingOut>(document_, layer, walk, out).Write(error)) return false;
             if (!out.fault().empty())
                 return error = "layer " + std::to_string(layer.number) + ": " + out.fault(), false;
         }
@@ -533,8 +682,10 @@ public:
             out.End();
         }
         for (const std::string &chunk : object_.keptBefore) out.Kept(chunk);
+        const std::vector<uint32_t> surfaceTags = tags_.SurfaceTags(document_);
+        const WalkContext walk{tags_, &surfaceTags, threads_};
         for (size_t i = 0; i < object_.layers.size() && !out.stopped(); ++i)
-            LayerWriter<StreamingOut>(document_, object_.layers[i], tags_, out).Write(error);
+            LayerWriter<StreamingOut>(document_, object_.layers[i], walk, out).Write(error);
         const bool written = out.Finish();
         if (out.mismatch()) error = "internal error: a chunk came out of another size than counted";
         return written && !out.mismatch();
@@ -554,6 +705,7 @@ private:
     const sim::Document &document_;
     const LwoObject &object_;
     TagTable tags_;
+    const unsigned threads_;
     ChunkSizes sizes_;
     uint64_t tagsSize_ = 0;
     uint64_t objectNames_ = 0;
@@ -568,9 +720,15 @@ std::string LwoSizeFault(LWID chunk, uint64_t size) {
            std::to_string(size) + " bytes: LWO2 sizes are 32-bit, at most 4294967295 (4 GiB)";
 }
 
+std::string LwoLayerPointsFault(int layer, uint64_t points) {
+    if (points <= kMaxIndex + 1) return {};
+    return "layer " + std::to_string(layer) + ": " + std::to_string(points) + " points: LWO2 numbers at most " +
+           std::to_string(kMaxIndex + 1) + " in a layer";
+}
+
 bool WriteLwo(const sim::Document &document, const LwoObject &object, const ContentSink &sink, std::string &error,
-              std::vector<std::string> *warnings) {
-    LwoWriter writer(document, object);
+              unsigned threads, std::vector<std::string> *warnings) {
+    LwoWriter writer(document, object, threads);
     if (!writer.Plan(error) || !writer.Stream(sink, error)) return false;
     if (warnings && writer.objectNames() > 0)
         warnings->push_back("OBJ object names (o) left out, LWO2 has no place for them: " +
@@ -583,7 +741,7 @@ bool WriteLwo(const sim::Document &document, const LwoObject &object, const Cont
 namespace tool {
 
 bool WriteLwoMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report) {
-    return WriteLwo(mesh.document, mesh.object, sink, report.refusal, &report.warnings);
+    return WriteLwo(mesh.document, mesh.object, sink, report.refusal, mesh.threads, &report.warnings);
 }
 
 }  // namespace tool

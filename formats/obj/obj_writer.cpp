@@ -594,7 +594,7 @@ void ObjWriter::FormatFaces(Block &block) const {
             ++block.losses.noCorners;
             continue;
         }
-        if (const LWID type = source_.polygon(polygon).type; type != LWPOLTYPE_FACE) ++block.losses.otherTypes[type];
+        if (const LWID type = source_.type(polygon); type != LWPOLTYPE_FACE) ++block.losses.otherTypes[type];
         char *at = block.text.Room(1);
         *at++ = count == 1 ? 'p' : count == 2 ? 'l' : 'f';
         block.text.EndAt(at);

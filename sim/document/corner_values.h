@@ -1,8 +1,13 @@
 // The values one vertex map holds for polygons in particular, in one layer.
 // A polygon that holds any gets a run of slots, one per corner, so that its
-// value for corner k sits at run + k; polygons without any cost four bytes.
-// Slots come from an append-only pool, so that an edit can be undone by
-// cutting the pool back.
+// value for corner k sits at run + k. Slots come from an append-only pool,
+// so that an edit can be undone by cutting the pool back.
+//
+// The runs are kept sparse: per block of 4096 polygons, one bit per polygon
+// says whether it has a run, and the block's runs follow in polygon order,
+// found by counting the bits before the polygon's (a count per 64 bits is
+// kept). A polygon without a run costs an eighth of a byte where any polygon
+// near it has one, and nothing elsewhere; finding a run is O(1).
 #pragma once
 
 #include <cstdint>
@@ -22,19 +27,22 @@ public:
 
     // The value of the polygon's k-th corner, in place, or null.
     const float *Find(uint32_t polygon, uint32_t k) const {
-        const uint32_t run = Run(polygon);
-        return run == 0 ? nullptr : pool_.Find(size_t(run - 1) + k);
+        const RunBlock *block = BlockOf(polygon);
+        return block && block->Has(polygon & kMask) ? pool_.Find(size_t(block->Run(polygon & kMask)) + k) : nullptr;
     }
     bool Get(uint32_t polygon, uint32_t k, float *out) const {
-        const uint32_t run = Run(polygon);
-        return run != 0 && pool_.Get(size_t(run - 1) + k, out);
+        const RunBlock *block = BlockOf(polygon);
+        return block && block->Has(polygon & kMask) && pool_.Get(size_t(block->Run(polygon & kMask)) + k, out);
     }
 
     // The polygon's run, made with `cornerCount` empty slots when it has none; false when the pool is full.
-    bool HasRun(uint32_t polygon) const { return Run(polygon) != 0; }
+    bool HasRun(uint32_t polygon) const {
+        const RunBlock *block = BlockOf(polygon);
+        return block && block->Has(polygon & kMask);
+    }
     bool MakeRun(uint32_t polygon, uint32_t cornerCount);
     // The pool slot of the polygon's k-th corner (the polygon has a run).
-    size_t Slot(uint32_t polygon, uint32_t k) const { return size_t(Run(polygon) - 1) + k; }
+    size_t Slot(uint32_t polygon, uint32_t k) const { return size_t(BlockOf(polygon)->Run(polygon & kMask)) + k; }
     ValueColumn &pool() { return pool_; }
     size_t poolSize() const { return nextSlot_; }
 
@@ -49,14 +57,32 @@ public:
 
 private:
     static constexpr unsigned kShift = 12;
-    static constexpr size_t kChunk = size_t(1) << kShift;
-    // First slot + 1 of the polygon's run, 0 for none.
-    uint32_t Run(uint32_t polygon) const {
-        const size_t chunk = polygon >> kShift;
-        return chunk < runs_.size() && runs_[chunk] ? runs_[chunk][polygon & (kChunk - 1)] : 0;
+    static constexpr uint32_t kMask = (1u << kShift) - 1;
+    static constexpr size_t kWords = (size_t(1) << kShift) / 64;
+
+    // The runs of one block of polygons; `at` is a polygon's place in the block.
+    struct RunBlock {
+        uint64_t bits[kWords] = {};    // which polygons have a run
+        uint16_t before[kWords] = {};  // how many runs the words before each hold
+        std::vector<uint32_t> runs;    // each run's first slot, in polygon order
+
+        bool Has(uint32_t at) const { return (bits[at >> 6] >> (at & 63)) & 1; }
+        // Where the run of the polygon at `at` stands (or would stand) in `runs`.
+        size_t Rank(uint32_t at) const {
+            const uint64_t below = bits[at >> 6] & ((uint64_t(1) << (at & 63)) - 1);
+            return size_t(before[at >> 6]) + size_t(__builtin_popcountll(below));
+        }
+        uint32_t Run(uint32_t at) const { return runs[Rank(at)]; }
+        void Insert(uint32_t at, uint32_t run);
+        void Erase(uint32_t at);
+        void EraseFrom(uint32_t at);
+    };
+    const RunBlock *BlockOf(uint32_t polygon) const {
+        const size_t block = polygon >> kShift;
+        return block < blocks_.size() ? blocks_[block].get() : nullptr;
     }
 
-    std::vector<std::unique_ptr<uint32_t[]>> runs_;  // by polygon, in chunks made on first use
+    std::vector<std::unique_ptr<RunBlock>> blocks_;  // by polygon, made on first use
     ValueColumn pool_;
     size_t nextSlot_ = 0;
 };

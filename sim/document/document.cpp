@@ -59,7 +59,7 @@ uint32_t Document::AddPolygon(uint32_t layer, const std::vector<uint32_t> &point
         if (point >= target.pointCount()) throw std::out_of_range("polygon corner names no point of its layer");
     uint32_t polygon = 0;
     if (!AppendPolygon(layer, points.data(), uint32_t(points.size()), InternSurface(surface), type, polygon))
-        throw std::length_error("too many corners in one layer");
+        throw std::length_error("too many corners, or polygon types, in one layer");
     Polygon(layer, polygon).selected = selected;
     return polygon;
 }
@@ -68,8 +68,7 @@ bool Document::AppendPolygon(uint32_t layer, const uint32_t *points, uint32_t co
                              uint32_t &polygon) {
     Layer &target = layers_[layer];
     if (target.totalCorners() + count > UINT32_MAX || target.polygonCount() == UINT32_MAX) return false;
-    polygon = target.AddPolygon(points, count, surface, type);
-    return true;
+    return target.AddPolygon(points, count, surface, type, polygon);
 }
 
 void Document::MovePoint(uint32_t layer, uint32_t point, const Vec3 &position) {
@@ -88,7 +87,7 @@ uint32_t Document::CopyLayer(uint32_t layer, LayerRole role) {
         const PolygonRecord &record = source.polygon(polygon);
         const std::vector<uint32_t> corners = source.CornerList(polygon);
         uint32_t made = 0;
-        if (!AppendPolygon(copy, corners.data(), record.cornerCount, record.surface, record.type, made))
+        if (!AppendPolygon(copy, corners.data(), uint32_t(corners.size()), record.surface, source.type(polygon), made))
             throw std::length_error("too many corners in one layer");
         InheritTags(copy, made, record);
         Polygon(copy, made).selected = record.selected;
@@ -291,11 +290,11 @@ void DescribeLayer(const Document &document, uint32_t index, std::string &out) {
     }
     for (uint32_t i = 0; i < layer.polygonCount(); ++i) {
         const PolygonRecord &poly = layer.polygon(i);
-        Append(out, "f", std::to_string(index), ".", std::to_string(i), " ", IdText(poly.type), " \"",
+        Append(out, "f", std::to_string(index), ".", std::to_string(i), " ", IdText(layer.type(i)), " \"",
                document.SurfaceOf(index, i), "\"", poly.selected ? " sel" : "");
         if (poly.flags) Append(out, " flags ", std::to_string(poly.flags));
         out += " :";
-        for (uint32_t k = 0; k < poly.cornerCount; ++k) Append(out, " ", std::to_string(layer.corner(i, k)));
+        for (uint32_t k = 0; k < layer.cornerCount(i); ++k) Append(out, " ", std::to_string(layer.corner(i, k)));
         for (const auto &tag : document.Tags(index, i)) Append(out, " [", IdText(tag.first), " ", tag.second, "]");
         out += "\n";
     }

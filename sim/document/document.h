@@ -98,7 +98,8 @@ public:
     }
     bool GetPolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, float *out) const {
         const LayerValues *values = layers_[layer].values(map);
-        return values && values->corners.count() > 0 && FindPolygonValue(*values, layer, polygon, point, out);
+        // Most polygons hold no value of their own: they are told apart without looking at their corners.
+        return values && values->corners.HasRun(polygon) && FindPolygonValue(*values, layer, polygon, point, out);
     }
     // The value a polygon's k-th corner holds for that polygon, in place, or null.
     const float *CornerValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t k) const;

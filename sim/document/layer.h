@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "host/lwhost.h"
@@ -21,15 +22,18 @@ using Vec3 = std::array<double, 3>;
 
 enum class LayerRole { None, Foreground, Background };
 
+// A polygon's corners run from its first corner to the next polygon's (the
+// layer's corners are appended polygon by polygon), and its type is one of
+// the few the layer holds: 16 bytes a polygon.
 struct PolygonRecord {
     uint32_t firstCorner;  // index into the layer's corners
-    uint32_t cornerCount;
-    LWID type;
-    uint32_t surface;  // index into the document's surface names
-    uint32_t tags;     // index into the document's tag sets; 0 is the empty set
-    uint8_t flags;     // the file's polygon flag bits, kept as they came
+    uint32_t surface;      // index into the document's surface names
+    uint32_t tags;         // index into the document's tag sets; 0 is the empty set
+    uint16_t typeIndex;    // into the layer's polygon types
+    uint8_t flags;         // the file's polygon flag bits, kept as they came
     bool selected;
 };
+static_assert(sizeof(PolygonRecord) == 16);
 
 // The values of one map in one layer: per point, and per polygon corner.
 struct LayerValues {
@@ -58,15 +62,20 @@ public:
     uint32_t polygonCount() const { return uint32_t(polygons_.size()); }
     const PolygonRecord &polygon(uint32_t polygon) const { return polygons_[polygon]; }
     PolygonRecord &polygon(uint32_t polygon) { return polygons_[polygon]; }
-    uint32_t cornerCount(uint32_t polygon) const { return polygons_[polygon].cornerCount; }
+    uint32_t cornerCount(uint32_t polygon) const {
+        const uint64_t end = polygon + 1 < polygons_.size() ? polygons_[polygon + 1].firstCorner : corners_.size();
+        return uint32_t(end - polygons_[polygon].firstCorner);
+    }
+    LWID type(uint32_t polygon) const { return types_[polygons_[polygon].typeIndex]; }
     // The point at corner k of the polygon.
     uint32_t corner(uint32_t polygon, uint32_t k) const { return corners_[size_t(polygons_[polygon].firstCorner) + k]; }
     std::vector<uint32_t> CornerList(uint32_t polygon) const;
     // The first corner of the polygon at that point (an index into the
     // layer's corners), or -1.
     int64_t CornerOf(uint32_t polygon, uint32_t point) const;
-    // Appends a polygon whose corners the caller has checked.
-    uint32_t AddPolygon(const uint32_t *points, uint32_t count, uint32_t surface, LWID type);
+    // Appends a polygon whose corners the caller has checked; false when the
+    // layer holds as many polygon types as it can and this is another.
+    bool AddPolygon(const uint32_t *points, uint32_t count, uint32_t surface, LWID type, uint32_t &polygon);
     uint64_t totalCorners() const { return corners_.size(); }
 
     // ---- Vertex-map values --------------------------------------------------
@@ -91,6 +100,8 @@ private:
     ChunkedArray<Vec3> positions_;
     ChunkedArray<PolygonRecord> polygons_;
     ChunkedArray<uint32_t, 16> corners_;
+    std::vector<LWID> types_;  // by PolygonRecord::typeIndex
+    std::unordered_map<LWID, uint16_t> typeIndexes_;
     std::vector<std::unique_ptr<LayerValues>> values_;  // by map index
 };
 

@@ -43,6 +43,7 @@ void HostCalls::Close(Host::Edit &edit, EDError result) {
     if (result != EDERR_NONE) host->document.Rollback(edit.mark);
     host->document.EndEdit();
     edit.open = false;
+    if (edit.depth == 0) edit.cornerHandles = {};  // a scan under way (a misuse) still reads them
     --host->openEdits_;
     EditRecord &record = host->editRecords_[size_t(edit.number - 1)];
     record.closed = true;
@@ -138,6 +139,33 @@ EDError HostCalls::PointScan(EDStateRef state, EDPointScanFunc *fn, void *userDa
     return result;
 }
 
+namespace {
+
+// A layer with more corners than this is not given a list of handles: its
+// scans build each polygon's as they go (one pass per scan, as large layers
+// are rarely scanned more than a few times in an edit).
+constexpr uint64_t kMostCachedCorners = uint64_t(1) << 20;
+
+// Brings the layer's list of corner handles up to its corners, when no scan
+// of the layer is under way and the layer is small enough.
+template <HandleScheme S>
+void UpdateCornerHandles(Host::Edit &edit, const Document &document, uint32_t layer) {
+    if (edit.cornerHandles.size() <= layer) edit.cornerHandles.resize(size_t(layer) + 1);
+    Host::Edit::CornerHandles &cached = edit.cornerHandles[layer];
+    const Layer &source = document.layer(layer);
+    const uint64_t corners = source.totalCorners();
+    if (cached.scans > 0 || cached.handles.size() == corners || corners > kMostCachedCorners) return;
+    cached.handles.resize(size_t(corners));
+    for (uint32_t polygon = 0; polygon < source.polygonCount(); ++polygon) {
+        const PolygonRecord &record = source.polygon(polygon);
+        for (uint32_t c = 0, count = source.cornerCount(polygon); c < count; ++c)
+            cached.handles[size_t(record.firstCorner) + c] =
+                HostCalls::PointHandle<S>({layer, source.corner(polygon, c)});
+    }
+}
+
+}  // namespace
+
 template <HandleScheme S>
 EDError HostCalls::PolyScan(EDStateRef state, EDPolyScanFunc *fn, void *userData, EltOpLayer layers) {
     Host::Edit *edit = EnterEdit(state, Op::PolyScan, layers);
@@ -145,6 +173,8 @@ EDError HostCalls::PolyScan(EDStateRef state, EDPolyScanFunc *fn, void *userData
     Host &host = *edit->host;
     std::vector<LayerSpan> spans;
     if (!ScanLayers(host, layers, false, spans) || !fn) return EDERR_BADARGS;
+    for (const LayerSpan &span : spans) UpdateCornerHandles<S>(*edit, host.document, span.layer);
+    for (const LayerSpan &span : spans) ++edit->cornerHandles[span.layer].scans;
     const size_t depth = size_t(edit->depth++);
     if (edit->cornerBuffers.size() <= depth) edit->cornerBuffers.resize(depth + 1);
     EDPolygonInfo info{};
@@ -154,24 +184,30 @@ EDError HostCalls::PolyScan(EDStateRef state, EDPolyScanFunc *fn, void *userData
             const Layer &source = host.document.layer(layer);
             const uint32_t index = uint32_t(k);
             const PolygonRecord &polygon = source.polygon(index);
-            // Indexed afresh each call: a nested scan may have grown the list.
-            std::vector<LWPntID> &corners = edit->cornerBuffers[depth];
-            corners.resize(polygon.cornerCount);
-            for (uint32_t c = 0; c < polygon.cornerCount; ++c)
-                corners[c] = PointHandle<S>({layer, source.corner(index, c)});
+            const uint32_t count = source.cornerCount(index);
+            const std::vector<LWPntID> &cached = edit->cornerHandles[layer].handles;
+            if (uint64_t(polygon.firstCorner) + count <= cached.size()) {
+                info.points = cached.data() + polygon.firstCorner;
+            } else {
+                // Indexed afresh each call: a nested scan may have grown the list.
+                std::vector<LWPntID> &corners = edit->cornerBuffers[depth];
+                corners.resize(count);
+                for (uint32_t c = 0; c < count; ++c) corners[c] = PointHandle<S>({layer, source.corner(index, c)});
+                info.points = corners.data();
+            }
             info.pol = PolygonHandle<S>({layer, index});
             info.layer = source.number;
             info.flags = ElementFlags(*edit, polygon.selected);
-            info.numPnts = int(polygon.cornerCount);
-            info.points = corners.data();
+            info.numPnts = int(count);
             info.surface = host.document.SurfaceName(polygon.surface).c_str();
-            info.type = polygon.type;
+            info.type = source.type(index);
             recorded = k;
             recordedLayer = layer;
         }
         return fn(userData, &info);
     });
     --edit->depth;
+    for (const LayerSpan &span : spans) --edit->cornerHandles[span.layer].scans;
     return result;
 }
 

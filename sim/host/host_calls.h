@@ -23,6 +23,16 @@ struct Host::Edit {
     EDPointInfo pointRecord{};
     int selectedMap = -1;
     std::vector<std::vector<LWPntID>> cornerBuffers;  // one per scan depth
+    // The handles of a layer's corners, in corner order, made when a scan of
+    // the edit first visits the layer: a layer scanned again and again (the
+    // background, once per copy) hands out the same list each time. Remade
+    // only while no scan of the layer is under way, so a list a callback
+    // holds stays put.
+    struct CornerHandles {
+        std::vector<LWPntID> handles;
+        int scans = 0;  // scans of the layer under way
+    };
+    std::vector<CornerHandles> cornerHandles;  // by layer
     std::vector<uint32_t> cornerIndexes;
     const char *lastSurfaceName = nullptr;  // pointer the last addPoly named, and its index
     uint32_t lastSurface = 0;

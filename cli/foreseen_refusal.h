@@ -1,0 +1,33 @@
+// Refusals that can be known before the command runs, from counts the
+// document already holds: a run whose output could not be written is
+// refused before it spends the time and memory of the whole command.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cli/run_notes.h"
+#include "formats/mesh_format.h"
+#include "sim/document/document.h"
+
+namespace tool {
+
+// Whether the command will get as far as its copies: something is
+// selected, and the background has points, polygons and a vertex map to
+// carry (otherwise the command refuses in its own words). Then every
+// selected polygon with a normal gets one copy.
+bool CommandWillCopy(const sim::Document &document, const Uncopied &uncopied);
+inline uint64_t ForeseenCopies(const Uncopied &uncopied) { return uncopied.selected - uncopied.count(); }
+
+// The points a layer of the result will hold: the command adds one copy of
+// every background point per copy, to the foreground layer `fg`.
+uint64_t ResultPointCount(const sim::Document &document, uint32_t layer, uint32_t fg, uint64_t copies);
+
+// The writer's own refusal of the mesh output that `copies` copies would
+// make of `object` (the layers written, in order), in the words it would
+// use after the command; empty when nothing can be foreseen. LWO2 numbers
+// at most 16,777,216 points in a layer.
+std::string ForeseenMeshRefusal(const sim::Document &document, const LwoObject &object, uint32_t fg, uint64_t copies,
+                                const MeshFormat &format);
+
+}  // namespace tool
