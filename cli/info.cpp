@@ -73,7 +73,7 @@ void ReadLayr(const std::string &body, LayerSummary &layer) {
 
 LayerSummary Summarise(const sim::Document &document, const LwoLayer &source, bool lwo) {
     LayerSummary summary;
-    summary.number = lwo ? source.number : 1;
+    summary.number = source.number;
     if (lwo) ReadLayr(source.layr, summary);
     const sim::Layer &layer = document.layer(source.documentLayer);
     summary.points = layer.pointCount();

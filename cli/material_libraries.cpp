@@ -42,6 +42,10 @@ std::vector<std::string_view> Names(std::string_view line) {
     return names;
 }
 
+// Whether OBJ can spell `name` as one mtllib name: a blank would split it
+// in two, a '#' would end the line.
+bool Spellable(std::string_view name) { return name.find_first_of(" \t#") == std::string_view::npos; }
+
 }  // namespace
 
 std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines) {
@@ -57,7 +61,8 @@ std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vecto
     return libraries;
 }
 
-std::vector<std::string> ResultMtllibs(const std::vector<MtllibSource> &inputs, const std::string &output) {
+std::vector<std::string> ResultMtllibs(const std::vector<MtllibSource> &inputs, const std::string &output,
+                                       std::vector<std::string> *warnings) {
     const fs::path outputFolder = FolderOf(output);
     std::set<fs::path> seen;  // each library by its absolute, normal path
     std::vector<std::string> result;
@@ -79,6 +84,17 @@ std::vector<std::string> ResultMtllibs(const std::vector<MtllibSource> &inputs, 
                 if (!library.is_absolute() && inputFolder != outputFolder) {
                     const fs::path relative = target.lexically_relative(outputFolder);
                     shown = TextOf(relative.empty() ? target : relative);  // no relative way: another drive
+                    if (!Spellable(shown)) shown = TextOf(target);
+                    if (!Spellable(shown)) {
+                        // Written, it would name other files: left out, and said.
+                        if (warnings)
+                            warnings->push_back("the material library \"" + std::string(name) + "\" of " + input.path +
+                                                " left out: from the result's folder its path (\"" + shown +
+                                                "\") holds a blank or '#', which OBJ would read as other names; put "
+                                                "the library beside the result");
+                        changed = true;
+                        continue;
+                    }
                     changed = changed || shown != name;
                 }
                 rewritten.append(" ").append(shown);

@@ -21,7 +21,11 @@ struct NamedLibrary {
 };
 std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines);
 
-// `output` is the result's path ("-": standard output, here).
-std::vector<std::string> ResultMtllibs(const std::vector<MtllibSource> &inputs, const std::string &output);
+// `output` is the result's path ("-": standard output, here). A library
+// whose name from the result's folder OBJ cannot spell (a blank or '#' in a
+// folder's name; the absolute path tried too) is left out, with a line in
+// `warnings`.
+std::vector<std::string> ResultMtllibs(const std::vector<MtllibSource> &inputs, const std::string &output,
+                                       std::vector<std::string> *warnings = nullptr);
 
 }  // namespace tool

@@ -34,7 +34,7 @@ const std::vector<OptionSpec> kOptions = {
      "a selected polygon that gets no copy, or a run of no copies, is an error (exit 2, nothing written)"},
     {"--json", nullptr, nullptr, kInfo, "one JSON document, {\"files\": [...]}, with sizes in exact bytes"},
     {"--quiet", "-q", nullptr, kRuns, "no progress, no warnings, no summary; errors still show"},
-    {"--verbose", "-v", nullptr, kApply | kDemo, "notes too (such as vertex normals dropped from an OBJ)"},
+    {"--verbose", "-v", nullptr, kApply | kDemo, "notes too (such as the part and smoothing-group tags read)"},
     {"--help", "-h", nullptr, kRuns, "this command's help"},
     {"--version", nullptr, nullptr, kRuns, "the tool's version"},
 };

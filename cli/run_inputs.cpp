@@ -1,6 +1,7 @@
 // The steps before the command: outputs planned, files read, layers picked,
 // polygons selected (or, for the demo, its own scene).
 #include <optional>
+#include <set>
 
 #include "cli/demo_scene.h"
 #include "cli/material_libraries.h"
@@ -32,7 +33,7 @@ struct LayerWanted {
     const char *option;  // "--fg-layer"
 };
 
-// The document layer wanted, and its LAYR number (1 for a file without layers).
+// The document layer wanted, and its number (LAYR; 1 for the one layer of a file without layers).
 bool PickLayer(const LayerWanted &wanted, uint32_t &layer, int &layerNumber, std::string &error) {
     const std::string name = InputName(wanted.path);
     const LwoObject &object = wanted.file.object;
@@ -54,7 +55,7 @@ bool PickLayer(const LayerWanted &wanted, uint32_t &layer, int &layerNumber, std
                        "); name the background with --bg-layer or give --bg",
                false;
     layer = object.layers[wanted.position].documentLayer;
-    layerNumber = numbered ? object.layers[wanted.position].number : 1;
+    layerNumber = object.layers[wanted.position].number;  // a file without layers has one, layer 1
     return true;
 }
 
@@ -117,20 +118,30 @@ bool PickLayers(RunRecord &run) {
     return true;
 }
 
+// The readers' warnings, each naming its file; and, as a note, the part
+// and smoothing-group tags each input brought, which are kept.
 bool ReportReading(RunRecord &run) {
     std::vector<const MeshFile *> files{&run.foreground};
     std::vector<std::string> names{run.names.foreground};
     if (!run.oneFile) files.push_back(&run.background), names.push_back(run.names.background);
-    // The one about dropped normals once for the run, as a note.
-    std::string withNormals;
-    for (size_t i = 0; i < files.size(); ++i)
-        for (const std::string &warning : files[i]->warnings) {
-            if (!IsNormalsNote(warning)) run.remarks.Warn(warning);
-            else if (withNormals != names[i]) withNormals += (withNormals.empty() ? "" : " and ") + names[i];
-        }
-    if (!withNormals.empty())
-        run.remarks.Note("the vertex normals of " + withNormals +
-                         " are dropped: copies would carry them unrotated, and a renderer computes them anew");
+    const sim::Document &document = run.host.document;
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (const std::string &warning : files[i]->warnings) run.remarks.Warn(warning);
+        std::set<std::string> parts, smoothing;
+        for (const LwoLayer &layer : files[i]->object.layers)
+            for (uint32_t p = 0, last = 0; p < document.layer(layer.documentLayer).polygonCount(); ++p) {
+                const uint32_t set = document.layer(layer.documentLayer).polygon(p).tags;
+                if (set == last) continue;
+                last = set;
+                for (const auto &[type, name] : document.Tags(layer.documentLayer, p)) {
+                    if (type == kPartTag) parts.insert(name);
+                    else if (type == kSmoothingTag) smoothing.insert(name);
+                }
+            }
+        if (!parts.empty() || !smoothing.empty())
+            run.remarks.Note(names[i] + ": " + Counted(parts.size(), "part") + " (OBJ groups, PART tags) and " +
+                             Counted(smoothing.size(), "smoothing group") + " (SMGP tags), kept");
+    }
     return true;
 }
 
@@ -151,7 +162,9 @@ bool SelectPolygons(RunRecord &run) {
     }
     std::vector<MtllibSource> libraries{{options.foreground, &run.foreground.mtllibs}};
     if (!run.oneFile) libraries.push_back({options.background, &run.background.mtllibs});
-    run.mtllibs = ResultMtllibs(libraries, options.output);
+    std::vector<std::string> warnings;
+    run.mtllibs = ResultMtllibs(libraries, options.output, &warnings);
+    for (const std::string &warning : warnings) run.remarks.Warn(warning);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <new>
 #include <string_view>
 
+#include "cli/material_clashes.h"
+#include "cli/output_losses.h"
 #include "cli/terminal_text.h"
 #include "cli/plural.h"
 #include "cli/run_steps.h"
@@ -31,6 +33,20 @@ std::vector<std::string> CopySurfaces(const sim::Document &document, uint32_t fg
     return names;
 }
 
+// One material name defined otherwise in the OBJ libraries of both inputs:
+// the copies carry the background's under a new name.
+void RenameClashingMaterials(RunRecord &run) {
+    if (run.foreground.mtllibs.empty() || run.background.mtllibs.empty()) return;
+    sim::Document &document = run.host.document;
+    std::vector<std::string> taken;
+    for (uint32_t k = 0; k < document.surfaceCount(); ++k) taken.push_back(document.SurfaceName(k));
+    const MaterialClashes clashes = FindMaterialClashes(
+        {run.options.foreground, &run.foreground.mtllibs}, {run.options.background, &run.background.mtllibs},
+        CopySurfaces(document, run.layers.fg, run.polygonsBefore), taken);
+    for (const std::string &warning : clashes.warnings) run.remarks.Warn(warning);
+    RenameOnCopies(document, run.layers.fg, run.polygonsBefore, clashes.renamed);
+}
+
 // The foreground's object with the background's SURF and CLIP chunks that
 // the copies need; a surface renamed there is renamed on the copies too.
 // Null when nothing is to be added.
@@ -43,20 +59,12 @@ std::unique_ptr<LwoObject> WithBackgroundSurfaces(RunRecord &run) {
     CarriedSurfaces carried =
         CarrySurfaces(fgObject, run.background.object, CopySurfaces(document, fg, firstCopy), taken);
     if (carried.chunks.empty()) return nullptr;
-    std::vector<int64_t> renamedTo(document.surfaceCount(), -1);  // by surface index: into carried.renamed
-    for (size_t r = 0; r < carried.renamed.size(); ++r) {
-        const auto &[from, to] = carried.renamed[r];
-        renamedTo[document.InternSurface(from)] = int64_t(r);
+    for (const auto &[from, to] : carried.renamed)
         run.remarks.Warn("the background's surface \"" + from +
                          "\" has other settings than the foreground's of that name: "
                          "the copies carry it as \"" +
                          to + "\"");
-    }
-    for (uint32_t p = firstCopy; p < document.layer(fg).polygonCount(); ++p) {
-        const uint32_t surface = document.layer(fg).polygon(p).surface;
-        if (surface < renamedTo.size() && renamedTo[surface] >= 0)
-            document.SetSurface(fg, p, carried.renamed[size_t(renamedTo[surface])].second);
-    }
+    RenameOnCopies(document, fg, firstCopy, carried.renamed);
     auto object = std::make_unique<LwoObject>(fgObject);
     std::vector<std::string> &tail = object->layers.empty() ? object->keptBefore : object->layers.back().keptAfter;
     for (std::string &chunk : carried.chunks) tail.push_back(std::move(chunk));
@@ -157,10 +165,12 @@ bool PreparePicture(RunRecord &run, std::string &error) {
 }  // namespace
 
 bool CarryBackgroundSurfaces(RunRecord &run) {
-    if (!IsLwo2(run.format) || run.oneFile || !IsLwo2(run.background.format) || !IsLwo2(run.foreground.format))
-        return true;
+    if (run.oneFile) return true;
+    // Whatever the foreground's format, an LWO2 result takes an LWO2 background's surface settings.
+    const bool settings = IsLwo2(run.format) && IsLwo2(run.background.format);
     try {
-        run.carried = WithBackgroundSurfaces(run);
+        RenameClashingMaterials(run);
+        if (settings) run.carried = WithBackgroundSurfaces(run);
     } catch (const std::bad_alloc &) {
         return run.Fail("out of memory while gathering the surfaces of " + run.names.background + " for " +
                         run.outputs.Name(0) + "; nothing written");
@@ -183,6 +193,14 @@ bool CommitOutputs(RunRecord &run) {
 bool ReportRun(RunRecord &run) {
     const OutputFiles &outputs = run.outputs;
     for (const std::string &warning : run.written.warnings) run.remarks.Warn(outputs.Name(0) + ": " + warning);
+    // The copies' surfaces matter only for an LWO2 background's settings that an OBJ result leaves out.
+    const bool bgSettings = !run.oneFile && !IsLwo2(run.format) && IsLwo2(run.background.format);
+    const std::vector<std::string> copySurfaces =
+        bgSettings ? CopySurfaces(run.host.document, run.layers.fg, run.polygonsBefore) : std::vector<std::string>();
+    for (const std::string &warning : WhatTheResultLeavesOut(
+             {run.foreground, run.oneFile ? nullptr : &run.background, run.layers.fg, run.mtllibs, copySurfaces},
+             IsLwo2(run.format)))
+        run.remarks.Warn(outputs.Name(0) + ": " + warning);
     if (!run.options.quiet)
         std::fprintf(run.err, "quorvane: %s: %s and %s added in %.3f s; wrote %s%s%s\n",
                      Counted(run.made.copies, "copy", "copies").c_str(), Counted(run.made.points, "point").c_str(),

@@ -2,6 +2,7 @@
 // the readers: each read fails, reading nothing, past the chunk's end.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -65,5 +66,11 @@ private:
     size_t at_, end_;
     mutable ProgressReports reports_;
 };
+
+// A value read, for a message: "nan", "inf", "-inf" or its shortest form.
+inline std::string FloatText(float value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
 
 }  // namespace tool

@@ -4,25 +4,34 @@
 // the same document.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "sim/document/document.h"
 #include "formats/obj/obj_format.h"
 #include "testkit/mesh_files.h"
 
-// The document's description without maps that hold no value: OBJ has no way
-// to write a map without values (`vt` lines no face uses make one).
+// The document's description without maps that hold no value (OBJ has no
+// way to write a map without values: `vt` lines no face uses make one), the
+// maps in order of their description: OBJ keeps no order of maps (its `v`
+// lines, and with them the colours, come before the `vt` lines).
 inline std::string DescribeWithoutEmptyMaps(const sim::Document &document) {
     const std::string text = sim::DescribeDocument(document);
     std::string kept;
+    std::vector<std::string> maps;
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         end = end == std::string::npos ? text.size() : end + 1;
-        const bool emptyMap = text.compare(at, 5, "vmap ") == 0 && text.compare(end, 2, "  ") != 0;
-        if (!emptyMap) kept.append(text, at, end - at);
+        if (text.compare(at, 5, "vmap ") == 0) maps.emplace_back();
+        if (maps.empty()) kept.append(text, at, end - at);
+        else maps.back().append(text, at, end - at);
         at = end;
     }
+    std::sort(maps.begin(), maps.end());
+    for (const std::string &map : maps)
+        if (map.find("\n  ") != std::string::npos) kept += map;  // a map with values
     return kept;
 }
 

@@ -540,7 +540,8 @@ TEST_F(CliTest, TheObjWritersWarningsNameTheOutput) {
     Finished run = Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "out.obj"});
     ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
     EXPECT_TRUE(Contains(run.err,
-                         "quorvane: warning: out.obj: vertex maps other than UVs, left out (OBJ holds none): 2 "
+                         "quorvane: warning: out.obj: vertex maps other than UVs and one colour per point, left out "
+                         "(OBJ holds none): 2 "
                          "(WGHT \"Weight=\", WGHT \"Weight0\")\n"))
         << run.err;
     run = Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "out.obj", "--quiet"});

@@ -69,15 +69,18 @@ TEST(LwoLimits, EachLimitIsRefusedBeforeAByteIsWritten) {
              o.AddTriangle(o.AddLayer(1), {largest, -largest, 0});
          },
          ""},
-        {"an infinite position (not a rounding: kept)",
+        // Refused, as every reader refuses it.
+        {"an infinite position",
          [&](Object &o) {
              o.AddTriangle(o.AddLayer(1), {std::numeric_limits<double>::infinity(), 0, 0});
          },
-         ""},
+         "layer 1: point 2 has the coordinate inf, not a finite number"},
         {"65,537 tag names", [&](Object &o) { AddSurfaces(o, o.AddLayer(1), 65537); },
          "the object uses 65537 tag names (surfaces, parts, smoothing groups; the first beyond the limit is "
          "\"S65536\"): "
          "LWO2 numbers at most 65536"},
+        // PART tags go before SURF ones (order of type): the part's name is
+        // numbered first, the last surface's is the one beyond the limit.
         {"65,536 surfaces and a part name",
          [&](Object &o) {
              const uint32_t layer = o.AddLayer(1);
@@ -85,7 +88,7 @@ TEST(LwoLimits, EachLimitIsRefusedBeforeAByteIsWritten) {
              o.document.SetTags(layer, 7, {{LWID_('P', 'A', 'R', 'T'), "Wheel"}});
          },
          "the object uses 65537 tag names (surfaces, parts, smoothing groups; the first beyond the limit is "
-         "\"Wheel\"): "
+         "\"S65535\"): "
          "LWO2 numbers at most 65536"},
         {"65,536 tag names", [&](Object &o) { AddSurfaces(o, o.AddLayer(1), 65536); }, ""},
         {"a polygon of 1,024 corners",
@@ -173,7 +176,9 @@ struct Triangles {
     // The text after the points' lines.
     std::string Elements(std::vector<std::string> *warnings = nullptr) const {
         const std::string text = Write(warnings);
-        return text.substr(text.find("\nusemtl") + 1);
+        size_t at = 0;
+        while (text.compare(at, 2, "v ") == 0) at = text.find('\n', at) + 1;
+        return text.substr(at);
     }
 };
 
@@ -192,7 +197,6 @@ TEST(ObjUVMaps, EachPolygonTakesTheFirstMapHoldingItsUVs) {
     mesh.PointUVs(uv, 3, 4);
     std::vector<std::string> warnings;  // polygon 4 has none
     EXPECT_EQ(mesh.Elements(&warnings),
-              "usemtl Default\n"
               "vt 0.5 0\nvt 0.5 1\nvt 0.5 2\nf 1/1 2/2 3/3\n"
               "vt 0.25 0\nvt 0.25 1\nvt 0.25 2\nf 4/4 5/5 6/6\n"
               "vt 0.75 0\nvt 0.75 1\nvt 0.75 2\nf 7/7 8/8 9/9\n"
@@ -211,9 +215,10 @@ TEST(ObjUVMaps, AMapOfAnotherDimensionIsPassedOver) {
     mesh.document.SetPointValue(flat, mesh.layer, 0, {1, 2, 3});
     mesh.PointUVs(texture, 0, 1);
     std::vector<std::string> warnings;
-    EXPECT_EQ(mesh.Elements(&warnings), "usemtl Default\nvt 1 0\nvt 1 1\nvt 1 2\nf 1/1 2/2 3/3\n");
+    EXPECT_EQ(mesh.Elements(&warnings), "vt 1 0\nvt 1 1\nvt 1 2\nf 1/1 2/2 3/3\n");
     EXPECT_EQ(warnings,
-              std::vector<std::string>{"vertex maps other than UVs, left out (OBJ holds none): 1 (TXUV \"UV\")"});
+              std::vector<std::string>{
+                  "vertex maps other than UVs and one colour per point, left out (OBJ holds none): 1 (TXUV \"UV\")"});
 }
 
 // One line per kind of loss, with its count; none for what OBJ holds.
@@ -237,7 +242,17 @@ TEST(ObjWarnings, EachKindOnceWithItsCount) {
              m.document.AddVMap(LWVMAP_MORF, "Unused", 3);  // no values: nothing lost
              m.document.SetPolygonValue(m.document.AddVMap(LWVMAP_RGBA, "Paint", 4), m.layer, 0, 2, {1, 0, 0, 1});
          },
-         {"vertex maps other than UVs, left out (OBJ holds none): 2 (WGHT \"Weight\", RGBA \"Paint\")"}},
+         {"vertex maps other than UVs and one colour per point, left out (OBJ holds none): 2 (WGHT \"Weight\", the "
+          "per-polygon values of RGBA \"Paint\")"}},
+        {"a colour in two maps",
+         [](Triangles &m) {
+             m.Add(0);
+             m.document.SetPointValue(m.document.AddVMap(LWVMAP_RGB, "Color", 3), m.layer, 1, {1, 0, 0});
+             m.document.SetPointValue(m.document.AddVMap(LWVMAP_RGBA, "Color", 4), m.layer, 1, {0, 1, 0, 1});
+             m.document.SetPointValue(m.document.AddVMap(LWVMAP_RGBA, "Color", 4), m.layer, 2, {0, 1, 0, 1});
+         },
+         {"points with colours in more than one colour map: 1; OBJ keeps one colour per point, each point's from the "
+          "first of its maps"}},
         {"other polygon types",
          [](Triangles &m) { m.Add(0, LWPOLTYPE_SUBD), m.Add(1), m.Add(2, LWPOLTYPE_PTCH), m.Add(3, LWPOLTYPE_SUBD); },
          {"polygons of types OBJ cannot hold, written as plain faces, lines or points: 3 (PTCH 1, SUBD 2)"}},
@@ -292,7 +307,6 @@ TEST(ObjElements, PointsLinesAndFaces) {
     document.AddPolygon(layer, {0, 1, 2, 3}, "Other");
     EXPECT_EQ(tool::FormatObj(document, layer, {}),
               "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 3 0 0\n"
-              "usemtl Default\n"
               "p 1\n"
               "vt 0.5 0.5\nl 1 2/1\n"
               "usemtl Other\n"

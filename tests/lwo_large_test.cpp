@@ -11,8 +11,9 @@ namespace {
 
 constexpr uint32_t kIndexes = 1u << 24;  // a VX numbers 0 .. 2^24 - 1
 
-// A layer of `points` points on a line and `polygons` one-point polygons,
-// the last on the last point, which holds a weight.
+// A layer (LAYR 1, as an object of one layer numbers it) of `points` points
+// on a line and `polygons` one-point polygons, the last on the last point,
+// which holds a weight.
 struct Large {
     sim::Document document;
     uint32_t layer = document.AddLayer(sim::LayerRole::None, 1);
@@ -53,7 +54,7 @@ TEST(LwoLarge, A16777217thPointIsRefusedBeforeAByteIsWritten) {
     EXPECT_FALSE(tool::WriteLwo(
         large.document, large.object, [&](std::string_view) { return ++calls, true; }, error));
     EXPECT_EQ(calls, 0u);
-    EXPECT_EQ(error, "layer 0: 16777217 points: LWO2 numbers at most 16777216 in a layer");
+    EXPECT_EQ(error, "layer 1: 16777217 points: LWO2 numbers at most 16777216 in a layer");
 }
 
 // PTAG numbers polygons from the start of their POLS in a VX: a longer run

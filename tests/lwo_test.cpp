@@ -218,7 +218,7 @@ TEST(Lwo, TheSameBytesAndRefusalsOnAnyNumberOfThreads) {
         std::string formatted;
         EXPECT_FALSE(tool::FormatLwo(far, tool::SingleLayerObject(layer), formatted, error, threads));
         EXPECT_EQ(error,
-                  "layer 0: point 20000 has the coordinate -1e+300, beyond the range of LWO2's 32-bit floats "
+                  "layer 1: point 20000 has the coordinate -1e+300, beyond the range of LWO2's 32-bit floats "
                   "(about 3.4e38)")
             << threads << " threads";
     }

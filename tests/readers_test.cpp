@@ -247,7 +247,7 @@ TEST(Lwob, PolygonsDetailsAndCurvesRead) {
     ASSERT_TRUE(tool::ParseLwob(SampleLwob(), "s.lwo", document, object, warnings, error)) << error;
     ASSERT_EQ(object.layers.size(), 1u);
     const uint32_t layer = object.layers[0].documentLayer;
-    EXPECT_EQ(document.layer(layer).number, 0);
+    EXPECT_EQ(document.layer(layer).number, 1);
     EXPECT_EQ(document.layer(layer).pointCount(), 5u);
     EXPECT_EQ(Polygons(document, layer),
               (std::vector<std::vector<uint32_t>>{{0, 1, 2, 3}, {0, 1, 4}, {1, 2}, {2, 3, 4}, {0, 1, 2, 3}}));
@@ -264,7 +264,8 @@ TEST(Lwob, PolygonsDetailsAndCurvesRead) {
     EXPECT_EQ(object.tags, (std::vector<std::string>{"Red", "Blue"}));
     EXPECT_EQ(warnings,
               (std::vector<std::string>{
-                  "s.lwo: the settings of 1 surface (LightWave 5 SURF chunks) are not carried; their names are"}));
+                  "s.lwo: the settings of 1 surface (LightWave 5 SURF chunks) are not carried: LWO2 lays them "
+                  "out otherwise; the polygons keep their surface names"}));
 }
 
 TEST(Lwob, WritesAsLwo2ThatReadsToTheSameDocument) {

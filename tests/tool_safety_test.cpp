@@ -416,7 +416,8 @@ TEST_F(ToolSafetyTest, NoNameInAFileCanAddLinesToAnObjOutput) {
         Write("scene.lwo", ObjectWithSurface(c.surface));
         const Finished run = Run({"apply", "scene.lwo", "-o", "out.obj", "--quiet"});
         EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
-        EXPECT_NE(run.err.find("quorvane: out.obj: the surface name " + c.message + "; nothing written\n"),
+        EXPECT_NE(run.err.find("quorvane: out.obj: polygon 1: the surface name " + c.message +
+                               "; rename the surface; nothing written\n"),
                   std::string::npos)
             << run.err;
         EXPECT_FALSE(fs::exists(work / "out.obj"));

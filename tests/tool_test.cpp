@@ -207,21 +207,17 @@ TEST_F(ToolTest, SelectionsPickPolygonsByIndexAndSurface) {
     EXPECT_NE(err.find("rising range"), std::string::npos);
 }
 
-TEST_F(ToolTest, DroppedNormalsAreOneNoteUnderVerbose) {
-    // Nearly every OBJ has normals: dropping them is a note, once for the run, never a warning.
+TEST_F(ToolTest, DroppedNormalsAreWarnedOfWithTheirCountPerFile) {
     const char withNormals[] = "v 0 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\nvn 0 1 0\nf 1//1 2//2 3//1\n";
     Write("fg.obj", withNormals);
     Write("bg.obj", std::string(kBackground) + "vn 0 0 1\nf 1//1 2//1 3//1\n");
     std::vector<std::string> run = {"apply", "--fg", Path("fg.obj"), "--bg", Path("bg.obj"), "-o", Path("out.obj")};
     ASSERT_EQ(Tool(run), 0) << err;
-    EXPECT_EQ(err.find("normals"), std::string::npos) << err;
-    run.push_back("--verbose");
+    EXPECT_NE(err.find("warning: " + Path("fg.obj") + ": 2 vertex normals (vn) dropped: "), std::string::npos) << err;
+    EXPECT_NE(err.find("warning: " + Path("bg.obj") + ": 1 vertex normal (vn) dropped: "), std::string::npos) << err;
+    run.push_back("--quiet");
     ASSERT_EQ(Tool(run), 0) << err;
-    EXPECT_NE(err.find("note: the vertex normals of " + Path("fg.obj") + " and " + Path("bg.obj") + " are dropped"),
-              std::string::npos)
-        << err;
-    EXPECT_EQ(err.find("normals", err.find("normals") + 1), std::string::npos) << "once: " << err;
-    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(ToolTest, APointAtTwoCornersOfOneFaceKeepsItsFirstUV) {
@@ -293,7 +289,7 @@ TEST_F(ToolTest, AResultTheOutputCannotHoldIsRefusedBeforeTheCommand) {
     };
     EXPECT_EQ(apply("out.lwo", {}), 2);
     EXPECT_EQ(err, "quorvane: " + Path("out.lwo") +
-                       ": layer 0: 17309956 points: LWO2 numbers at most 16777216 in a layer; nothing written\n");
+                       ": layer 1: 17309956 points: LWO2 numbers at most 16777216 in a layer; nothing written\n");
     EXPECT_FALSE(fs::exists(Path("out.lwo")));
     // Bounded by the selection: 4,094 copies fit (4,356 + 4,094 x 4,096 = 16,773,380), so the command runs.
     EXPECT_EQ(apply("out.lwo", {"--select", "poly:0-4093"}), 130) << err;

@@ -22,7 +22,10 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
 // Writes the object as LWO2 to `sink`, in pieces of a few hundred kilobytes:
 // TAGS first, then per layer LAYR, PNTS, BBOX (recomputed), the VMAPs (each
 // after its VMPA), and for each run of polygons of one type POLS, its PTAGs
-// and VMADs; kept chunks in their places. Positions become 32-bit floats
+// (in order of tag type) and VMADs (the first after its VMPA); kept chunks
+// in their places. A map the layer had only as a VMAD gets no VMAP, unless
+// a later map has one there: it then gets an empty one, so that the maps
+// read back in the same order. Positions become 32-bit floats
 // here, rounded once. False with `error` when a polygon has more corners
 // than LWO2 allows (1023), a layer more than 16,777,216 points (a VX index
 // holds 24 bits), the object more than 65,536 tag names (PTAG's 2-byte
@@ -31,8 +34,10 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
 // to the sink, the error naming the layer (its LAYR number) or element and
 // the limit. False (error untouched) when the sink is. The long chunks are
 // made on `threads` threads (0: WriterThreads' choice), the same bytes on any.
+// After a write, `warnings` (when given) hears what LWO2 could not hold: OBJ
+// object names.
 bool WriteLwo(const sim::Document &document, const LwoObject &object, const ContentSink &sink, std::string &error,
-              unsigned threads = 0);
+              unsigned threads = 0, std::vector<std::string> *warnings = nullptr);
 // LWO2 in the shape of every format (formats/mesh_format.h). Any FORM is
 // taken for an object here: the reader says what a FORM of another type is not.
 bool IsIffForm(std::string_view bytes);

@@ -28,16 +28,24 @@ inline bool IsNameTag(LWID type) {
 }
 }  // namespace lwo
 
+// The polygon tags of the document besides the surface: Modeler's part
+// (an OBJ group) and smoothing group, and an OBJ object name (`o`), which
+// only an OBJ writer gives back.
+inline constexpr LWID kPartTag = LWID_('P', 'A', 'R', 'T'), kSmoothingTag = LWID_('S', 'M', 'G', 'P');
+inline constexpr LWID kObjectTag = LWID_('O', 'B', 'J', 'O');
+
 struct LwoLayer {
     int number = 0;    // the LAYR number
     std::string layr;  // the LAYR chunk's body, as read
     uint32_t documentLayer = 0;
-    // The VMPA body that stood before the VMAP of (type, name) in this layer.
-    std::map<std::pair<LWID, std::string>, std::string> vmpa;
+    // The VMPA body that stood before the VMAP, and before the first VMAD, of
+    // (type, name) in this layer.
+    std::map<std::pair<LWID, std::string>, std::string> vmpa, vmadVmpa;
     // The (type, name) of every VMAP and VMAD the layer had, so that a map
     // without values is written again: it exists in Modeler all the same.
     std::set<std::pair<LWID, std::string>> maps;
-    std::vector<std::string> keptAfter;  // whole chunks that followed this layer's LAYR
+    std::set<std::pair<LWID, std::string>> vmapChunks, vmadChunks;  // the same, by chunk
+    std::vector<std::string> keptAfter;                             // whole chunks that followed this layer's LAYR
 };
 
 struct LwoObject {
@@ -49,7 +57,9 @@ struct LwoObject {
     std::string LayerNumbers() const;  // "1, 2, 5", for messages
 };
 
-// An object of one layer for a document layer that came from elsewhere.
+// An object of one layer for a document layer that came from elsewhere (an
+// OBJ mesh, a LightWave 5 object): its layer is number 1, as `info` and the
+// messages call it.
 LwoObject SingleLayerObject(uint32_t documentLayer);
 
 }  // namespace tool

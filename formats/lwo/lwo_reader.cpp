@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -14,8 +15,12 @@ namespace {
 using namespace lwo;
 using sim::IdText;
 
-// A LAYR body for layer 0: no flags, pivot at the origin, no name.
-std::string EmptyLayerBody() { return std::string(18, '\0'); }
+// A LAYR body: the number, no flags, pivot at the origin, no name.
+std::string EmptyLayerBody(int number = 0) {
+    std::string body(18, '\0');
+    body[0] = char(number >> 8), body[1] = char(number);
+    return body;
+}
 
 class LwoParser {
 public:
@@ -136,6 +141,10 @@ bool LwoParser::Points(ChunkCursor &in, LWID id, size_t offset) {
     while (in.More()) {
         float x, y, z;
         if (!in.F4(x) || !in.F4(y) || !in.F4(z)) return FailIn(id, offset, "its size is not a whole number of points");
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+            return FailIn(id, offset,
+                          "point " + std::to_string(points_.size()) + " is at (" + FloatText(x) + ", " + FloatText(y) +
+                              ", " + FloatText(z) + "): not a finite position");
         points_.push_back(document_.AddPoint(layer, {double(x), double(y), double(z)}));
     }
     return true;
@@ -151,8 +160,12 @@ bool LwoParser::VertexMap(ChunkCursor &in, bool perPolygon, LWID id, size_t offs
         return FailIn(id, offset,
                       "map \"" + name + "\" has dimension " + std::to_string(dim) + " here and " +
                           std::to_string(document_.vmaps()[uint32_t(map)].dim) + " before");
-    object_.layers.back().maps.insert({type, name});
-    if (!perPolygon && !pendingVmpa_.empty()) object_.layers.back().vmpa[{type, name}] = pendingVmpa_;
+    LwoLayer &current = object_.layers.back();
+    current.maps.insert({type, name});
+    (perPolygon ? current.vmadChunks : current.vmapChunks).insert({type, name});
+    // A VMPA belongs to the map that follows it, VMAP or VMAD.
+    if (!pendingVmpa_.empty())
+        (perPolygon ? current.vmadVmpa : current.vmpa).emplace(std::pair{type, name}, pendingVmpa_);
     pendingVmpa_.clear();
     std::vector<float> values(dim);
     while (in.More()) {
@@ -160,8 +173,15 @@ bool LwoParser::VertexMap(ChunkCursor &in, bool perPolygon, LWID id, size_t offs
         uint32_t point = 0, polygon = 0;
         if (!in.VX(point) || (perPolygon && !in.VX(polygon)))
             return FailIn(id, offset, "truncated entry at byte " + std::to_string(entry));
-        for (float &value : values)
+        for (float &value : values) {
             if (!in.F4(value)) return FailIn(id, offset, "truncated entry at byte " + std::to_string(entry));
+            if (!std::isfinite(value))
+                return FailIn(id, offset,
+                              "map \"" + name + "\": the value of point " + std::to_string(point) +
+                                  (perPolygon ? " for polygon " + std::to_string(polygon) : std::string()) + " holds " +
+                                  FloatText(value) + ", not a finite number (entry at byte " + std::to_string(entry) +
+                                  ")");
+        }
         if (point >= points_.size())
             return FailIn(id, offset,
                           "point index " + std::to_string(point) + " out of range (" + std::to_string(points_.size()) +
@@ -266,8 +286,8 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
 LwoObject SingleLayerObject(uint32_t documentLayer) {
     LwoObject object;
     LwoLayer layer;
-    layer.number = 0;
-    layer.layr = EmptyLayerBody();
+    layer.number = 1;
+    layer.layr = EmptyLayerBody(layer.number);
     layer.documentLayer = documentLayer;
     object.layers.push_back(layer);
     return object;

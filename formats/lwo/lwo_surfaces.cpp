@@ -1,10 +1,14 @@
 // SURF and CLIP chunks are kept by the reader as whole chunks (header and
 // pad included). A SURF body is its name, its source name, then sub-chunks
 // (ID, U2 size); an image is named in a BLOK sub-chunk by an IMAG sub-chunk
-// holding the CLIP's index (VX).
+// holding the CLIP's index (VX); an envelope (ENVL) by its index (VX) after
+// the values of many sub-chunks (EnvelopeAt). A carried surface takes the
+// CLIPs and ENVLs it names along, renumbered where the foreground's index
+// holds another.
 #include "formats/lwo/lwo_surfaces.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +21,7 @@ namespace {
 
 using namespace lwo;
 constexpr LWID kClip = LWID_('C', 'L', 'I', 'P'), kBlok = LWID_('B', 'L', 'O', 'K'), kImag = LWID_('I', 'M', 'A', 'G');
+constexpr LWID kEnvl = LWID_('E', 'N', 'V', 'L');
 
 LWID IdOf(const std::string &chunk) {
     uint32_t id = 0;
@@ -89,29 +94,91 @@ bool SubChunkAt(const std::string &bytes, size_t at, size_t end, SubChunk &sub) 
     return true;
 }
 
-// A BLOK's sub-chunks with each IMAG index replaced by `image(index)`.
-template <typename Image>
-std::string RewriteBlock(const std::string &chunk, size_t begin, size_t end, Image &image) {
-    std::string block;
-    SubChunk sub{};
-    size_t at = begin;
-    for (; at < end && SubChunkAt(chunk, at, end, sub); at = sub.next) {
-        uint32_t index = 0;
-        ChunkCursor value(chunk, sub.data, sub.data + sub.size);
-        if (sub.id != kImag || !value.VX(index)) {
-            block.append(chunk, at, sub.next - at);
-            continue;
-        }
-        std::string imag;
-        PutVX(imag, image(index));
-        PutU4(block, kImag), PutU2(block, uint32_t(imag.size())), block += imag;
+// Where a sub-chunk holds an envelope's index (VX, 0: none): after its
+// values, at this offset into its data; -1 where it holds none. `level` is
+// where the sub-chunk stands: in the SURF, in a BLOK, in a BLOK's header
+// (IMAP, PROC, GRAD, SHDR) or in a texture map (TMAP).
+enum class Level { Surface, Block, BlockHeader, TextureMap };
+
+int EnvelopeAt(Level level, LWID id) {
+    const auto is = [&](const char *name) { return id == LWID_(name[0], name[1], name[2], name[3]); };
+    switch (level) {
+    case Level::Surface:
+        if (is("COLR") || is("LCOL")) return 12;
+        for (const char *name : {"DIFF", "LUMI", "SPEC", "REFL", "TRAN", "TRNL", "GLOS", "SHRP", "BUMP", "RSAN", "RBLR",
+                                 "TBLR", "RIND", "CLRH", "CLRF", "ADTR", "GVAL", "LSIZ"})
+            if (is(name)) return 4;
+        return -1;
+    case Level::Block: return is("WRPW") || is("WRPH") || is("TAMP") ? 4 : -1;
+    case Level::BlockHeader: return is("OPAC") ? 6 : -1;
+    case Level::TextureMap: return is("CNTR") || is("SIZE") || is("ROTA") ? 12 : is("FALL") ? 14 : -1;
     }
-    return block.append(chunk, at, end - at);  // what is no sub-chunk, as it was
+    return -1;
 }
 
-// The SURF chunk named `name`, each image it names by image(index).
-template <typename Image>
-std::string RewriteSurface(const std::string &chunk, const std::string &name, Image &&image) {
+bool IsBlockHeader(LWID id) {
+    return id == LWID_('I', 'M', 'A', 'P') || id == LWID_('P', 'R', 'O', 'C') || id == LWID_('G', 'R', 'A', 'D') ||
+           id == LWID_('S', 'H', 'D', 'R');
+}
+
+// What a carried surface names by index: images (CLIP) and envelopes (ENVL).
+struct References {
+    std::function<uint32_t(uint32_t)> image, envelope;
+};
+
+void PutSubChunk(std::string &out, LWID id, const std::string &data) {
+    PutU4(out, id), PutU2(out, uint32_t(data.size())), out += data;
+    if (data.size() % 2) out += '\0';
+}
+
+// The data of sub-chunk `sub` with the VX at `offset` replaced by map(VX).
+std::string WithIndex(const std::string &chunk, const SubChunk &sub, size_t offset,
+                      const std::function<uint32_t(uint32_t)> &map) {
+    uint32_t index = 0;
+    ChunkCursor value(chunk, sub.data + offset, sub.data + sub.size);
+    if (offset > sub.size || !value.VX(index)) return chunk.substr(sub.data, sub.size);  // not as expected: kept
+    std::string data = chunk.substr(sub.data, offset);
+    PutVX(data, map(index));
+    return data.append(chunk, value.at(), sub.data + sub.size - value.at());
+}
+
+// The sub-chunks in [begin, end) at `level`, each index they hold to an image or an envelope rewritten.
+std::string RewriteSubChunks(const std::string &chunk, size_t begin, size_t end, Level level, const References &refs) {
+    std::string out;
+    SubChunk sub{};
+    size_t at = begin;
+    bool first = true;
+    for (; at < end && SubChunkAt(chunk, at, end, sub); at = sub.next, first = false) {
+        std::string data;
+        if (level == Level::Surface && sub.id == kBlok) {
+            data = RewriteSubChunks(chunk, sub.data, sub.data + sub.size, Level::Block, refs);
+        } else if (level == Level::Block && first && IsBlockHeader(sub.id)) {
+            // Its ordinal string, then sub-chunks of its own.
+            ChunkCursor in(chunk, sub.data, sub.data + sub.size);
+            std::string ordinal;
+            if (!in.S0(ordinal)) {
+                out.append(chunk, at, sub.next - at);
+                continue;
+            }
+            data = chunk.substr(sub.data, in.at() - sub.data) +
+                   RewriteSubChunks(chunk, in.at(), sub.data + sub.size, Level::BlockHeader, refs);
+        } else if (level == Level::Block && sub.id == LWID_('T', 'M', 'A', 'P')) {
+            data = RewriteSubChunks(chunk, sub.data, sub.data + sub.size, Level::TextureMap, refs);
+        } else if (level == Level::Block && sub.id == kImag) {
+            data = WithIndex(chunk, sub, 0, refs.image);
+        } else if (const int offset = EnvelopeAt(level, sub.id); offset >= 0) {
+            data = WithIndex(chunk, sub, size_t(offset), refs.envelope);
+        } else {
+            out.append(chunk, at, sub.next - at);
+            continue;
+        }
+        PutSubChunk(out, sub.id, data);
+    }
+    return out.append(chunk, at, end - at);  // what is no sub-chunk, as it was
+}
+
+// The SURF chunk named `name`, each image and envelope it names rewritten.
+std::string RewriteSurface(const std::string &chunk, const std::string &name, const References &refs) {
     const size_t end = 8 + BodySize(chunk);
     ChunkCursor in(chunk, 8, end);
     std::string oldName, source, body;
@@ -119,18 +186,7 @@ std::string RewriteSurface(const std::string &chunk, const std::string &name, Im
     in.S0(source);
     PutS0(body, name);
     PutS0(body, source);
-    SubChunk sub{};
-    size_t at = in.at();
-    for (; at < end && SubChunkAt(chunk, at, end, sub); at = sub.next) {
-        if (sub.id != kBlok) {
-            body.append(chunk, at, sub.next - at);
-            continue;
-        }
-        const std::string block = RewriteBlock(chunk, sub.data, sub.data + sub.size, image);
-        PutU4(body, kBlok), PutU2(body, uint32_t(block.size())), body += block;
-        if (block.size() % 2) body += '\0';
-    }
-    body.append(chunk, at, end - at);
+    body += RewriteSubChunks(chunk, in.at(), end, Level::Surface, refs);
     return WholeChunk(kSurf, body);
 }
 
@@ -138,6 +194,27 @@ std::string RenumberedClip(const std::string &chunk, uint32_t index) {
     std::string copy = chunk;
     for (int k = 0; k < 4; ++k) copy[8 + size_t(k)] = char(index >> (24 - 8 * k));
     return copy;
+}
+
+// An ENVL body begins with its index (VX).
+std::map<uint32_t, const std::string *> EnvelopesByIndex(const LwoObject &object) {
+    std::map<uint32_t, const std::string *> envelopes;
+    EachKept(object, [&](const std::string &chunk) {
+        uint32_t index = 0;
+        ChunkCursor in(chunk, 8, 8 + BodySize(chunk));
+        if (IdOf(chunk) == kEnvl && in.VX(index)) envelopes.emplace(index, &chunk);
+    });
+    return envelopes;
+}
+
+std::string RenumberedEnvelope(const std::string &chunk, uint32_t index) {
+    ChunkCursor in(chunk, 8, 8 + BodySize(chunk));
+    uint32_t old = 0;
+    in.VX(old);
+    std::string body;
+    PutVX(body, index);
+    body.append(chunk, in.at(), 8 + BodySize(chunk) - in.at());
+    return WholeChunk(kEnvl, body);
 }
 
 }  // namespace
@@ -153,6 +230,25 @@ CarriedSurfaces CarrySurfaces(const LwoObject &foreground, const LwoObject &back
     if (!bgClips.empty()) nextClip = std::max(nextClip, bgClips.rbegin()->first + 1);
     std::map<uint32_t, uint32_t> clipIndex;  // background CLIP → its index in the result
     CarriedSurfaces carried;
+    const auto fgEnvelopes = EnvelopesByIndex(foreground), bgEnvelopes = EnvelopesByIndex(background);
+    uint32_t nextEnvelope = 1;
+    if (!fgEnvelopes.empty()) nextEnvelope = std::max(nextEnvelope, fgEnvelopes.rbegin()->first + 1);
+    if (!bgEnvelopes.empty()) nextEnvelope = std::max(nextEnvelope, bgEnvelopes.rbegin()->first + 1);
+    std::map<uint32_t, uint32_t> envelopeIndex;  // background ENVL → its index in the result
+
+    // The index in the result of the background's ENVL `index` (0: none), carrying it on first use.
+    const auto envelope = [&](uint32_t index) -> uint32_t {
+        if (auto known = envelopeIndex.find(index); known != envelopeIndex.end()) return known->second;
+        const auto chunk = bgEnvelopes.find(index);
+        if (index == 0 || chunk == bgEnvelopes.end()) return index;
+        const auto same = fgEnvelopes.find(index);
+        uint32_t result = index;
+        if (same == fgEnvelopes.end()) carried.chunks.push_back(*chunk->second);
+        else if (*same->second != *chunk->second)
+            carried.chunks.push_back(RenumberedEnvelope(*chunk->second, result = nextEnvelope++));
+        envelopeIndex.emplace(index, result);
+        return result;
+    };
 
     // The index in the result of the background's CLIP `index`, carrying it on first use.
     const auto image = [&](uint32_t index) -> uint32_t {
@@ -181,7 +277,7 @@ CarriedSurfaces CarrySurfaces(const LwoObject &foreground, const LwoObject &back
             carried.renamed.emplace_back(name, resultName);
         }
         // The images it names go in first: CLIP chunks before the SURF, as LightWave writes them.
-        std::string surface = RewriteSurface(*bg->second, resultName, image);
+        std::string surface = RewriteSurface(*bg->second, resultName, References{image, envelope});
         carried.chunks.push_back(std::move(surface));
     }
     return carried;

@@ -1,6 +1,6 @@
 // The background's surfaces in an LWO2 result made from two objects: the
 // SURF chunks of the surfaces its copies use, with the CLIP chunks (images)
-// those name. A background surface whose name the foreground gives to
+// and ENVL chunks (envelopes) those name. A background surface whose name the foreground gives to
 // other settings is carried under a new name, which the copies then take.
 #pragma once
 
@@ -13,7 +13,7 @@
 namespace tool {
 
 struct CarriedSurfaces {
-    std::vector<std::string> chunks;                           // whole SURF and CLIP chunks, to add
+    std::vector<std::string> chunks;                           // whole SURF, CLIP and ENVL chunks, to add
     std::vector<std::pair<std::string, std::string>> renamed;  // (background name, name in the result)
 };
 

@@ -293,7 +293,19 @@ struct WalkContext {
     TagTable &tags;
     const std::vector<uint32_t> *surfaceTags;  // null in the counting walk
     unsigned threads;
+    uint64_t *objectNames = nullptr;  // the counting walk counts the OBJ object names left out here
 };
+
+// Whether LWO2 holds the tag: all but an OBJ object name (`o`). A tag of
+// that type whose value is a number came from an LWO2 PTAG and goes back.
+bool Writable(const std::pair<LWID, std::string> &tag) {
+    if (tag.first != kObjectTag) return true;
+    const std::string &value = tag.second;
+    if (value.empty() || value.size() > 5 || (value[0] == '0' && value.size() > 1)) return false;
+    for (char c : value)
+        if (c < '0' || c > '9') return false;
+    return std::stoul(value) <= 0xFFFF;
+}
 
 template <typename Out>
 class LayerWriter {
@@ -310,9 +322,12 @@ private:
     bool Points(std::string &error);
     void PointMaps();
     bool PolygonRun(uint32_t first, uint32_t last, std::string &error);
+    // Whether map m gets a VMAP in this layer.
+    bool HasVmap(uint32_t m) const;
     void SurfaceTags(uint32_t first, uint32_t last);
-    void OtherTags(uint32_t first, uint32_t last);
-    void CornerMaps(uint32_t first, uint32_t last);
+    // The PTAGs of the types before SURF (`beforeSurface`) or after it.
+    void OtherTags(uint32_t first, uint32_t last, bool beforeSurface);
+    void CornerMaps(uint32_t first, uint32_t last, bool firstRun);
     std::string LayerName() const { return "layer " + std::to_string(layer_.number); }
     bool AnyPointValue(const sim::ValueColumn *column) const {
         if (!column || column->count() == 0) return false;
@@ -387,9 +402,14 @@ bool LayerWriter<Out>::Points(std::string &error) {
         [&](Block &block, uint32_t i) {
             const sim::Vec3 &p = source_.position(i);
             if constexpr (Out::kCounting) {
-                // A finite position beyond the range of the 32-bit float it becomes would become infinite.
+                // A finite position beyond the range of the 32-bit float it becomes would become infinite;
+                // one not finite no reader takes.
                 for (double v : p)
-                    if (std::isfinite(v) && std::fabs(v) > double(std::numeric_limits<float>::max()))
+                    if (!std::isfinite(v))
+                        return block.error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " +
+                                             NumberText(v) + ", not a finite number",
+                               false;
+                    else if (std::fabs(v) > double(std::numeric_limits<float>::max()))
                         return block.error = LayerName() + ": point " + std::to_string(i) + " has the coordinate " +
                                              NumberText(v) +
                                              ", beyond the range of LWO2's 32-bit floats (about 3.4e38)",
@@ -420,19 +440,33 @@ bool LayerWriter<Out>::Points(std::string &error) {
     return true;
 }
 
+// A map with point values here, or whose VMAP the layer had, gets one.
+template <typename Out>
+bool LayerWriter<Out>::HasVmap(uint32_t m) const {
+    const sim::VMapInfo &map = document_.vmaps()[m];
+    const sim::LayerValues *values = source_.values(m);
+    return AnyPointValue(values ? &values->points : nullptr) || layer_.vmapChunks.count({map.type, map.name});
+}
+
 template <typename Out>
 void LayerWriter<Out>::PointMaps() {
     const sim::VMapList &maps = document_.vmaps();
+    // A map with only per-polygon values here still gets an (empty) VMAP
+    // when a later map gets one: the maps then read back in the same order.
+    bool laterVmap = false;
+    std::vector<char> written(maps.size(), 0);
+    for (uint32_t m = maps.size(); m-- > 0;) {
+        const bool vmad =
+            document_.CornerValueCount(m, index_) > 0 || layer_.vmadChunks.count({maps[m].type, maps[m].name});
+        // Without polygons a VMAD has no POLS to follow: its map is kept by a VMAP.
+        written[m] = HasVmap(m) || (vmad && (laterVmap || source_.polygonCount() == 0));
+        laterVmap = laterVmap || written[m];
+    }
     for (uint32_t m = 0; m < maps.size(); ++m) {
         const sim::VMapInfo &map = maps[m];
         const sim::LayerValues *values = source_.values(m);
         const sim::ValueColumn *points = values ? &values->points : nullptr;
-        // A map without point values here is still written (empty) when the
-        // layer had its VMAP or holds per-polygon values of it: maps then
-        // come back in the same order.
-        if (!AnyPointValue(points) && !layer_.maps.count({map.type, map.name}) &&
-            document_.CornerValueCount(m, index_) == 0)
-            continue;
+        if (!written[m]) continue;
         auto vmpa = layer_.vmpa.find({map.type, map.name});
         if (vmpa != layer_.vmpa.end() && out_.Begin(kVmpa)) {
             out_.Bytes(vmpa->second);
@@ -478,9 +512,11 @@ bool LayerWriter<Out>::PolygonRun(uint32_t first, uint32_t last, std::string &er
         [](const Block &) {}, error);
     if (!fit) return false;
     out_.End();
+    // PTAGs in order of tag type, the surfaces' among them, as Modeler writes them.
+    OtherTags(first, last, /*beforeSurface=*/true);
     SurfaceTags(first, last);
-    OtherTags(first, last);
-    CornerMaps(first, last);
+    OtherTags(first, last, /*beforeSurface=*/false);
+    CornerMaps(first, last, first == 0);
     return true;
 }
 
@@ -510,17 +546,25 @@ void LayerWriter<Out>::SurfaceTags(uint32_t first, uint32_t last) {
     out_.End();
 }
 
-// A PTAG per tag type other than the surface, in order of type.
+// A PTAG per tag type other than the surface, in order of type: those
+// before SURF, or those after it.
 template <typename Out>
-void LayerWriter<Out>::OtherTags(uint32_t first, uint32_t last) {
+void LayerWriter<Out>::OtherTags(uint32_t first, uint32_t last, bool beforeSurface) {
     std::vector<LWID> order;
     for (uint32_t k = first, lastSet = 0; k < last; ++k) {
         const uint32_t set = source_.polygon(k).tags;
         if (set == lastSet) continue;  // set 0 is the empty set
         lastSet = set;
         for (const auto &tag : document_.Tags(index_, k))
-            if (std::find(order.begin(), order.end(), tag.first) == order.end()) order.push_back(tag.first);
+            if (Writable(tag) && (tag.first < kSurf) == beforeSurface &&
+                std::find(order.begin(), order.end(), tag.first) == order.end())
+                order.push_back(tag.first);
     }
+    // An OBJ `o` name has no place in LWO2 (its groups are PART tags): counted, left out.
+    if (walk_.objectNames && beforeSurface)
+        for (uint32_t k = first; k < last; ++k)
+            if (source_.polygon(k).tags != 0)
+                for (const auto &tag : document_.Tags(index_, k)) *walk_.objectNames += !Writable(tag);
     std::sort(order.begin(), order.end());
     for (LWID type : order) {
         out_.Begin(kPtag);
@@ -528,7 +572,7 @@ void LayerWriter<Out>::OtherTags(uint32_t first, uint32_t last) {
         for (uint32_t k = first; k < last; ++k) {
             if (source_.polygon(k).tags == 0) continue;
             for (const auto &tag : document_.Tags(index_, k)) {
-                if (tag.first != type) continue;
+                if (tag.first != type || !Writable(tag)) continue;
                 out_.VX(k - first);
                 out_.U2(IsNameTag(type) ? walk_.tags.IndexOf(tag.second) : uint32_t(std::stoul(tag.second)));
             }
@@ -538,13 +582,23 @@ void LayerWriter<Out>::OtherTags(uint32_t first, uint32_t last) {
 }
 
 // A VMAD per map with values at corners of the run: a point that stands
-// twice in a polygon holds one value for it, at its first corner.
+// twice in a polygon holds one value for it, at its first corner. In the
+// first run, a map whose VMAD the layer had gets one even when empty, after
+// the VMPA that stood before it.
 template <typename Out>
-void LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last) {
+void LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last, bool firstRun) {
     const sim::VMapList &maps = document_.vmaps();
     for (uint32_t m = 0; m < maps.size(); ++m) {
-        if (document_.CornerValueCount(m, index_) == 0) continue;
-        const sim::CornerValues &corners = source_.values(m)->corners;
+        const std::pair<LWID, std::string> key{maps[m].type, maps[m].name};
+        const bool kept = firstRun && layer_.vmadChunks.count(key);
+        if (document_.CornerValueCount(m, index_) == 0 && !kept) continue;
+        if (auto vmpa = layer_.vmadVmpa.find(key); kept && vmpa != layer_.vmadVmpa.end() && out_.Begin(kVmpa)) {
+            out_.Bytes(vmpa->second);
+            out_.End();
+        }
+        static const sim::CornerValues kNone(0);
+        const sim::LayerValues *values = source_.values(m);
+        const sim::CornerValues &corners = values ? values->corners : kNone;
         const size_t dim = size_t(std::max(maps[m].dim, 0));
         if (!out_.Begin(kVmad)) continue;
         MapHeader(out_, maps[m]);
@@ -563,7 +617,7 @@ void LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last) {
             }
             return true;
         });
-        out_.End(out_.body() > header);
+        out_.End(kept || out_.body() > header);
     }
 }
 
@@ -599,7 +653,7 @@ public:
     // False with `error` when the object cannot be written as LWO2.
     bool Plan(std::string &error) {
         CountingOut out(sizes_);
-        const WalkContext walk{tags_, nullptr, threads_};
+        const WalkContext walk{tags_, nullptr, threads_, &objectNames_};
         for (const LwoLayer &layer : object_.layers) {
             if (!LayerWriter<CountingOut>(document_, layer, walk, out).Write(error)) return false;
             if (!out.fault().empty())
@@ -613,6 +667,8 @@ public:
         if (std::string fault = LwoSizeFault(kForm, 4 + sizes_.total); !fault.empty()) return error = fault, false;
         return true;
     }
+    // Polygons whose OBJ object name was left out; after Plan.
+    uint64_t objectNames() const { return objectNames_; }
     // The FORM's whole size, header included; after Plan.
 
     bool Stream(const ContentSink &sink, std::string &error) {
@@ -652,6 +708,7 @@ private:
     const unsigned threads_;
     ChunkSizes sizes_;
     uint64_t tagsSize_ = 0;
+    uint64_t objectNames_ = 0;
 };
 
 }  // namespace
@@ -670,9 +727,13 @@ std::string LwoLayerPointsFault(int layer, uint64_t points) {
 }
 
 bool WriteLwo(const sim::Document &document, const LwoObject &object, const ContentSink &sink, std::string &error,
-              unsigned threads) {
+              unsigned threads, std::vector<std::string> *warnings) {
     LwoWriter writer(document, object, threads);
-    return writer.Plan(error) && writer.Stream(sink, error);
+    if (!writer.Plan(error) || !writer.Stream(sink, error)) return false;
+    if (warnings && writer.objectNames() > 0)
+        warnings->push_back("OBJ object names (o) left out, LWO2 has no place for them: " +
+                            std::to_string(writer.objectNames()) + " polygons (their groups are kept as PART tags)");
+    return true;
 }
 
 }  // namespace tool
@@ -680,7 +741,7 @@ bool WriteLwo(const sim::Document &document, const LwoObject &object, const Cont
 namespace tool {
 
 bool WriteLwoMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report) {
-    return WriteLwo(mesh.document, mesh.object, sink, report.refusal, mesh.threads);
+    return WriteLwo(mesh.document, mesh.object, sink, report.refusal, mesh.threads, &report.warnings);
 }
 
 }  // namespace tool

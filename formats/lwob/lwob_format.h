@@ -28,7 +28,7 @@ bool IsLwobForm(std::string_view bytes);
 bool ReadLwobMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
                   std::string &error);
 
-// Reads the object into a new layer (number 0) of `document`. False with
+// Reads the object into a new layer (number 1) of `document`. False with
 // `error` naming the file, the chunk and its byte offset. `warnings` hears
 // what the object holds that is not kept, each once, naming the file.
 bool ParseLwob(const std::string &bytes, const std::string &name, sim::Document &document, LwoObject &object,

@@ -2,6 +2,7 @@
 // Surface numbers count from 1 into SRFS; in POLS a negative one says that
 // a count of detail polygons follows the polygon, which is then read like
 // any other (detail polygons may have details of their own).
+#include <cmath>
 #include <stdexcept>
 
 #include "sim/document/text.h"
@@ -58,7 +59,7 @@ bool LwobParser::Parse(std::vector<std::string> &warnings, std::string &error) {
         return error = name_ + ": the FORM's size " + std::to_string(size) + " runs past the end of the file (" +
                        std::to_string(bytes_.size()) + " bytes)",
                false;
-    layer_ = document_.AddLayer(sim::LayerRole::None, 0);
+    layer_ = document_.AddLayer(sim::LayerRole::None, 1);
     object_ = SingleLayerObject(layer_);
     const size_t end = size_t(size) + 8;
     for (size_t at = 12; at < end;) {
@@ -79,7 +80,8 @@ bool LwobParser::Parse(std::vector<std::string> &warnings, std::string &error) {
     if (surfaceSettings_ > 0)
         warnings.push_back(name_ + ": the settings of " + std::to_string(surfaceSettings_) +
                            (surfaceSettings_ == 1 ? " surface" : " surfaces") +
-                           " (LightWave 5 SURF chunks) are not carried; their names are");
+                           " (LightWave 5 SURF chunks) are not carried: LWO2 lays them out otherwise; the "
+                           "polygons keep their surface names");
     return true;
 }
 
@@ -99,6 +101,10 @@ bool LwobParser::Points(ChunkCursor &in, size_t offset) {
         float x, y, z;
         if (!in.F4(x) || !in.F4(y) || !in.F4(z))
             return FailIn(kPnts, offset, "its size is not a whole number of points");
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+            return FailIn(kPnts, offset,
+                          "point " + std::to_string(points_.size()) + " is at (" + FloatText(x) + ", " + FloatText(y) +
+                              ", " + FloatText(z) + "): not a finite position");
         points_.push_back(document_.AddPoint(layer_, {double(x), double(y), double(z)}));
     }
     return true;

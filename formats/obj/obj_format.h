@@ -1,7 +1,12 @@
 // Wavefront OBJ for the tool: a strict, small reader into a layer of the
 // simulated document, and a writer of one layer. The UVs read become the TXUV map
 // "UV" (dimension 2): a point's first UV is its own value, and a corner whose
-// UV differs from it becomes a value for that polygon in particular.
+// UV differs from it becomes a value for that polygon in particular. Vertex
+// colours (`v x y z r g b [a]`) become the map "Color" (RGB of dimension 3,
+// RGBA of 4), as points' own values. Groups (`g`) become PART tags and
+// smoothing groups (`s`) SMGP tags, as Modeler keeps them; an `o` name is a
+// tag of its own (kObjectTag, formats/lwo/lwo_object.h), which only OBJ can
+// give back.
 #pragma once
 
 #include <functional>
@@ -15,6 +20,7 @@
 namespace tool {
 
 inline constexpr const char *kUVMapName = "UV";
+inline constexpr const char *kColorMapName = "Color";
 
 struct ObjInfo {
     std::vector<std::string> mtllibs;   // `mtllib` lines, as written
@@ -28,19 +34,24 @@ bool ParseObj(const std::string &text, const std::string &name, sim::Document &d
               std::string &error);
 
 // Writes the layer as OBJ to `sink`, in pieces of a few hundred kilobytes:
-// the mtllib lines, its points in document order,
-// then its polygons with v/vt corners and `usemtl` runs (`p` for one
-// corner, `l` for two, `f` for more; one without corners is left out), each
-// distinct UV as a `vt` line just before the first element that uses it.
-// A polygon's UVs come from the first UV map (TXUV of dimension 2, in map
-// order) that holds values for its corners. False when the sink is, or with
-// `refusal` saying why when OBJ cannot hold a surface name or an mtllib line
-// (formats/obj/obj_names.h): that is found before anything goes to the sink. The
-// text is formatted on `threads` threads (0: WriterThreads' choice) and is
-// the same for any count. After a write, `warnings` (when given) gets one
-// line per kind of thing OBJ could not hold, with its count: polygons with
-// values in more than one UV map, other vertex maps, polygons not faces,
-// polygons without corners.
+// the mtllib lines, its points in document order
+// (with their colour, from the first RGB or RGBA map holding point values),
+// then its polygons with v/vt corners (`p` for one corner, `l` for two, `f`
+// for more; one without corners is left out), each distinct UV as a `vt`
+// line just before the first element that uses it, and `o`, `g`, `usemtl`
+// and `s` lines where a polygon's object name, group, surface or smoothing
+// group differs from the polygon before's (none before the first polygon:
+// no `usemtl Default` for the surface "Default"). A polygon's UVs come from
+// the first UV map (TXUV of dimension 2, in map order) that holds values
+// for its corners. False when the sink is, or with `refusal` saying why
+// when OBJ cannot hold a name (a surface or tag that would read back as
+// another, or an mtllib line: formats/obj/obj_names.h): that is found before
+// anything goes to the sink. The text is formatted on `threads` threads (0:
+// WriterThreads' choice) and is the same for any count. After a write,
+// `warnings` (when given) gets one line per kind of thing OBJ could not
+// hold, with its count: polygons with values in more than one UV map, other
+// vertex maps, polygon tags other than one group, smoothing group and object
+// name, polygons not faces, polygons without corners.
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
               const ContentSink &sink, std::string *refusal = nullptr, unsigned threads = 0,
               std::vector<std::string> *warnings = nullptr);

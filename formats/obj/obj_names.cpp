@@ -26,6 +26,15 @@ std::string ObjNameFault(std::string_view name) {
     return {};
 }
 
+std::string ObjNameReadBackFault(std::string_view name) {
+    if (std::string fault = ObjNameFault(name); !fault.empty()) return "it holds " + fault;
+    if (name.empty()) return "it is empty, and an OBJ line cannot name nothing";
+    if (name.find('#') != std::string_view::npos) return "it holds a '#', which begins a comment in OBJ";
+    if (name.front() == ' ' || name.back() == ' ') return "it begins or ends with a space, which OBJ readers drop";
+    if (name.find("  ") != std::string_view::npos) return "it holds two spaces in a row, which OBJ reads as one";
+    return {};
+}
+
 std::string QuotedName(std::string_view text) {
     constexpr size_t kShown = 60;
     std::string quoted = "\"";

@@ -3,10 +3,15 @@
 // to line, so reading allocates only as the document grows. Faces (`f`)
 // become polygons as they are; a point element (`p`) becomes a one-point
 // polygon per vertex and a line (`l`) a two-point polygon per segment, the
-// polygons Modeler makes of them.
+// polygons Modeler makes of them. `g`, `o` and `s` lines give the polygons
+// that follow their tags; what has no place in the document is counted and
+// warned of once, at the end.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -14,6 +19,7 @@
 #include "sim/document/text.h"
 #include "platform/progress_hook.h"
 #include "formats/obj/obj_format.h"
+#include "formats/obj/obj_text.h"
 
 namespace tool {
 
@@ -41,6 +47,8 @@ public:
         : name_(name), document_(document), layer_(layer), info_(info) {}
 
     bool Parse(std::string_view text, std::string &error);
+    // The warnings about what the file held that the document does not keep.
+    void WarnOfDrops();
 
 private:
     // The error, naming the file and line; `what` in parts (text, names, numbers as text).
@@ -60,6 +68,14 @@ private:
         for (size_t i = 2; i < words.size(); ++i) surface_.append(" ").append(words[i]);
         surfaceIndex_ = -1;
     }
+    // The words after the keyword joined by single spaces: the name a `g`
+    // or `o` line gives (empty if none).
+    static std::string NameOf(const std::vector<std::string_view> &words);
+    // The tag of `type` the polygons that follow take; empty: none.
+    void SetTag(std::string &current, std::string name) {
+        if (name != current) current = std::move(name), tagSet_ = -1;
+    }
+    void Smoothing(const std::vector<std::string_view> &words);
     bool Number(std::string_view word, double &value);
     bool Index(std::string_view word, size_t count, const char *kind, long &index);
     bool Vertex(const std::vector<std::string_view> &words);
@@ -73,6 +89,13 @@ private:
     void AddPolygon(size_t first, uint32_t count);
     void AddUVs(uint32_t polygon, size_t first, uint32_t count);
     void Warn(const std::string &warning);
+    // An OBJ statement the tool has no place for, counted by keyword.
+    void Unsupported(std::string_view keyword) { ++unsupported_[std::string(keyword)]; }
+    // A line that begins with no OBJ keyword.
+    void NotObj(std::string_view keyword) {
+        if (notObj_++ == 0) firstNotObj_ = line_;
+        hasNewmtl_ = hasNewmtl_ || keyword == "newmtl";
+    }
 
     std::string name_;
     sim::Document &document_;
@@ -85,7 +108,15 @@ private:
     std::vector<uint32_t> points_;  // file point → document point
     std::vector<std::array<float, 2>> uvs_;
     int uvMap_ = -1;
-    size_t normals_ = 0;
+    int colorMaps_[2] = {-1, -1};  // RGB, RGBA
+    // The tags of the polygons that follow, and their set in the document (-1: not looked up).
+    std::string object_, part_, smoothing_;
+    int64_t tagSet_ = 0;
+    // What is dropped, for the warnings; and the lines that were no OBJ.
+    size_t normals_ = 0, weights_ = 0, uvDepths_ = 0;
+    std::map<std::string, size_t> unsupported_;
+    size_t statements_ = 0, notObj_ = 0, firstNotObj_ = 0;
+    bool hasNewmtl_ = false;
     bool repeatWarned_ = false;
     // Kept from line to line:
     std::vector<std::string_view> words_;
@@ -140,16 +171,41 @@ bool ObjParser::Index(std::string_view word, size_t count, const char *kind, lon
     return true;
 }
 
+// x y z, then a weight w (dropped) or a colour r g b, or r g b a.
 bool ObjParser::Vertex(const std::vector<std::string_view> &words) {
-    if (words.size() < 4 || words.size() > 8) return Fail("a vertex takes 3 coordinates (with optional w or colour)");
-    sim::Vec3 position{};
-    for (size_t i = 1; i < words.size(); ++i) {
-        double value = 0;
-        if (!Number(words[i], value)) return false;
-        if (i <= 3) position[i - 1] = value;
+    if (words.size() < 4 || words.size() > 8 || words.size() == 6)
+        return Fail("a vertex takes 3 coordinates, then a weight or an RGB or RGBA colour");
+    double numbers[7] = {};
+    for (size_t i = 1; i < words.size(); ++i)
+        if (!Number(words[i], numbers[i - 1])) return false;
+    const uint32_t point = document_.AddPoint(layer_, {numbers[0], numbers[1], numbers[2]});
+    points_.push_back(point);
+    if (words.size() == 5) {
+        weights_ += numbers[3] != 1.0;
+        return true;
     }
-    points_.push_back(document_.AddPoint(layer_, position));
+    if (words.size() < 7) return true;
+    for (size_t i = 3; i < words.size() - 1; ++i)
+        if (std::fabs(numbers[i]) > double(std::numeric_limits<float>::max()))
+            return Fail("the colour value \"", words[i + 1], "\" is beyond the range of 32-bit floats, which hold it");
+    const bool alpha = words.size() == 8;
+    int &map = colorMaps_[alpha];
+    if (map < 0) map = int(document_.AddVMap(alpha ? LWVMAP_RGBA : LWVMAP_RGB, kColorMapName, alpha ? 4 : 3));
+    const float color[4] = {float(numbers[3]), float(numbers[4]), float(numbers[5]), float(numbers[6])};
+    document_.WritePointValue(uint32_t(map), layer_, point, color);
     return true;
+}
+
+std::string ObjParser::NameOf(const std::vector<std::string_view> &words) {
+    std::string name;
+    for (size_t i = 1; i < words.size(); ++i) name.append(i > 1 ? " " : "").append(words[i]);
+    return name;
+}
+
+// `s off` and `s 0` end smoothing; any other word names a group.
+void ObjParser::Smoothing(const std::vector<std::string_view> &words) {
+    const std::string group = NameOf(words);
+    SetTag(smoothing_, group == "off" || group == "0" ? std::string() : group);
 }
 
 bool ObjParser::TextureVertex(const std::vector<std::string_view> &words) {
@@ -165,6 +221,7 @@ bool ObjParser::TextureVertex(const std::vector<std::string_view> &words) {
         if (ec != std::errc() || end != last) return Fail("malformed number \"", words[i], "\"");
         if (!std::isfinite(value)) return Fail("\"", words[i], "\" is not a finite number");
         if (i <= 2) uv[i - 1] = value;
+        else uvDepths_ += value != 0;
     }
     uvs_.push_back(uv);
     if (uvMap_ < 0) uvMap_ = int(document_.AddVMap(LWVMAP_TXUV, kUVMapName, 2));
@@ -227,6 +284,15 @@ void ObjParser::AddPolygon(size_t first, uint32_t count) {
     uint32_t polygon = 0;
     if (!document_.AppendPolygon(layer_, facePoints_.data(), count, uint32_t(surfaceIndex_), LWPOLTYPE_FACE, polygon))
         throw std::length_error("too many corners in one layer");
+    if (tagSet_ < 0) {
+        sim::PolygonTags tags;  // in order of type, as the LWO2 reader keeps them
+        if (!object_.empty()) tags.emplace_back(kObjectTag, object_);
+        if (!part_.empty()) tags.emplace_back(kPartTag, part_);
+        if (!smoothing_.empty()) tags.emplace_back(kSmoothingTag, smoothing_);
+        std::sort(tags.begin(), tags.end());
+        tagSet_ = document_.InternTags(tags);
+    }
+    if (tagSet_ != 0) document_.SetTagSet(layer_, polygon, uint32_t(tagSet_));
     if (uvs) AddUVs(polygon, first, count);
 }
 
@@ -272,13 +338,39 @@ void ObjParser::AddUVs(uint32_t polygon, size_t first, uint32_t count) {
 
 void ObjParser::Warn(const std::string &warning) { info_.warnings.push_back(name_ + ": " + warning); }
 
+void ObjParser::WarnOfDrops() {
+    const auto counted = [](size_t count, const char *what) { return std::to_string(count) + " " + what; };
+    if (normals_ > 0)
+        Warn(counted(normals_, normals_ == 1 ? "vertex normal (vn) dropped" : "vertex normals (vn) dropped") +
+             ": copies would carry them unrotated, and a renderer computes them anew");
+    if (weights_ > 0) Warn(counted(weights_, "vertex weights (w) other than 1 dropped: the document holds positions"));
+    if (uvDepths_ > 0) Warn(counted(uvDepths_, "texture vertices' third coordinates (w) other than 0 dropped"));
+    if (!unsupported_.empty()) {
+        size_t total = 0;
+        std::string kinds;
+        for (const auto &[keyword, count] : unsupported_)
+            total += count, kinds += (kinds.empty() ? "" : ", ") + keyword + " " + std::to_string(count);
+        Warn(counted(total, "statements the tool has no place for, dropped") + " (" + kinds + ")");
+    }
+    if (notObj_ > 0)
+        Warn(counted(notObj_, "lines beginning with no OBJ keyword, ignored") + " (the first on line " +
+             std::to_string(firstNotObj_) + ")");
+}
+
 bool ObjParser::Parse(std::string_view text, std::string &error) {
+    if (const std::string_view fault = ObjEncodingFault(text); !fault.empty()) {
+        error = name_ + ": " + std::string(fault);
+        return false;
+    }
+    // Lines end in LF or CRLF (the CR is a separator), or, in a file with no
+    // LF at all, in CR alone.
     const char *at = text.data(), *const end = at + text.size();
+    const char lineEnd = std::memchr(at, '\n', text.size()) || !std::memchr(at, '\r', text.size()) ? '\n' : '\r';
     ProgressReports reports(text.size());
     while (at != end) {
         reports.At(uint64_t(at - text.data()));
         ++line_;
-        const char *newline = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        const char *newline = static_cast<const char *>(std::memchr(at, lineEnd, size_t(end - at)));
         std::string_view line(at, size_t((newline ? newline : end) - at));
         at = newline ? newline + 1 : end;
         if (const void *hash = std::memchr(line.data(), '#', line.size()))
@@ -294,6 +386,7 @@ bool ObjParser::Parse(std::string_view text, std::string &error) {
         if (words.empty()) continue;
         std::string_view keyword = words[0];
         bool ok = true;
+        ++statements_;
         if (keyword == "v") ok = Vertex(words);
         else if (keyword == "vt") ok = TextureVertex(words);
         else if (keyword == "f") ok = Face(words);
@@ -301,16 +394,25 @@ bool ObjParser::Parse(std::string_view text, std::string &error) {
         else if (keyword == "p") ok = PointElement(words);
         else if (keyword == "usemtl") UseSurface(words);
         else if (keyword == "mtllib") info_.mtllibs.emplace_back(line);
-        else if (keyword == "vn") {
-            if (normals_++ == 0) Warn("vertex normals are dropped (copies would carry them unrotated)");
-        } else if (keyword == "curv" || keyword == "curv2" || keyword == "surf")
+        else if (keyword == "g") SetTag(part_, NameOf(words));
+        else if (keyword == "o") SetTag(object_, NameOf(words));
+        else if (keyword == "s") Smoothing(words);
+        else if (keyword == "vn") ++normals_;
+        else if (keyword == "curv" || keyword == "curv2" || keyword == "surf")
             ok = Fail("\"", keyword, "\" elements are not supported; only faces, lines and points are");
-        // o, g, s, vp, cstype and the like do not change the mesh.
+        else if (IsObjKeyword(keyword)) Unsupported(keyword);
+        else NotObj(keyword);
         if (!ok) {
             error = error_;
             return false;
         }
     }
+    if (notObj_ * 2 > statements_) {
+        error = name_ + ": this seems to be " + WhatTextSeems(hasNewmtl_) + " (" + std::to_string(notObj_) + " of " +
+                std::to_string(statements_) + " lines; the first on line " + std::to_string(firstNotObj_) + ")";
+        return false;
+    }
+    WarnOfDrops();
     return true;
 }
 

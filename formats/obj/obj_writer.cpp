@@ -4,11 +4,16 @@
 // in file order: each face block first lists its own distinct UVs (side by
 // side with the other blocks), then, in block order, gives the new ones the
 // file's next numbers, and is formatted with them. The text is the same
-// whatever the thread count.
+// whatever the thread count. A polygon's `o`, `g`, `usemtl` and `s` lines
+// stand before it where its tags or surface differ from the polygon
+// before's (the file begins with none of them and the surface "Default").
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "sim/document/text.h"
@@ -31,8 +36,8 @@ constexpr uint64_t kCornersPerBlock = 32768;
 constexpr uint32_t kPolygonsPerBlock = 16384;
 constexpr uint32_t kCornersPerRoom = 4096;  // the most one reservation of a face's text is for
 
-// "v x y z\n", and one corner of a face, " point/vt", at their longest.
-constexpr size_t kPointLine = 6 + 3 * kNumberRoom;
+// "v x y z r g b a\n", and one corner of a face, " point/vt", at their longest.
+constexpr size_t kPointLine = 10 + 7 * kNumberRoom;
 constexpr size_t kCornerText = 2 + 2 * kNumberRoom;
 constexpr size_t kUVLine = 5 + 2 * kNumberRoom;
 
@@ -77,10 +82,11 @@ struct FreshUV {
 // What the block wrote in a way that loses something, for the warnings.
 struct Losses {
     uint64_t manyUVMaps = 0;              // polygons with values in more than one UV map
+    uint64_t manyColors = 0;              // points with values in more than one colour map
     uint64_t noCorners = 0;               // polygons left out
     std::map<LWID, uint64_t> otherTypes;  // polygons not faces, by type
     void Add(const Losses &more) {
-        manyUVMaps += more.manyUVMaps, noCorners += more.noCorners;
+        manyUVMaps += more.manyUVMaps, manyColors += more.manyColors, noCorners += more.noCorners;
         for (const auto &[type, count] : more.otherTypes) otherTypes[type] += count;
     }
 };
@@ -106,6 +112,12 @@ bool Refuse(const std::string &element, const std::string &fault, std::string *r
     return false;
 }
 
+// The same with the whole reason ("it is empty, ...").
+bool RefuseBecause(const std::string &element, const std::string &reason, std::string *refusal) {
+    if (refusal) *refusal = element + ": " + reason;
+    return false;
+}
+
 // The mtllib lines as read, less the line end a CRLF file left on them;
 // false when OBJ cannot hold one.
 bool MtllibLines(const std::vector<std::string> &mtllibs, std::string &out, std::string *refusal) {
@@ -115,6 +127,40 @@ bool MtllibLines(const std::vector<std::string> &mtllibs, std::string &out, std:
         if (const std::string fault = ObjNameFault(line); !fault.empty())
             return Refuse("the mtllib line " + QuotedName(line) + " cannot be written to OBJ", fault, refusal);
         sim::Append(out, line, "\n");
+    }
+    return true;
+}
+
+// The OBJ lines a polygon's tags give: its object name, group and
+// smoothing group (empty: none), and the tags OBJ has no line for.
+struct TagLines {
+    std::string object, part, smoothing;
+    std::vector<LWID> others;  // one per tag left out
+};
+
+const char *TagLineKeyword(LWID type) {
+    return type == kObjectTag ? "o" : type == kPartTag ? "g" : type == kSmoothingTag ? "s" : nullptr;
+}
+
+// False, saying why, when a tag's name would not read back as it is.
+bool TagLinesOf(const sim::PolygonTags &tags, uint32_t polygon, TagLines &lines, std::string *refusal) {
+    for (const auto &[type, name] : tags) {
+        std::string *field = type == kObjectTag      ? &lines.object
+                             : type == kPartTag      ? &lines.part
+                             : type == kSmoothingTag ? &lines.smoothing
+                                                     : nullptr;
+        if (!field || !field->empty()) {  // a second tag of a type OBJ holds one of is left out too
+            lines.others.push_back(type);
+            continue;
+        }
+        std::string fault = ObjNameReadBackFault(name);
+        if (fault.empty() && type == kSmoothingTag && (name == "off" || name == "0"))
+            fault = "\"s " + name + "\" ends smoothing in OBJ";
+        if (!fault.empty())
+            return RefuseBecause("polygon " + std::to_string(polygon) + ": the " + sim::IdText(type) + " tag " +
+                                     QuotedName(name) + " cannot be an OBJ \"" + TagLineKeyword(type) + "\" name",
+                                 fault, refusal);
+        *field = name;
     }
     return true;
 }
@@ -140,25 +186,55 @@ std::vector<UVValues> UVMaps(const sim::Document &document, const sim::Layer &la
 
 std::string TypeName(LWID type) { return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)}; }
 
-// The maps with values in the layer that OBJ has no place for: all but the UV maps.
+bool IsColorMap(const sim::VMapInfo &map) {
+    return (map.type == LWVMAP_RGB && map.dim == 3) || (map.type == LWVMAP_RGBA && map.dim == 4);
+}
+
+// One colour map's point values in the layer, which `v` lines carry.
+struct ColorValues {
+    const sim::ValueColumn *points;
+    int dim;
+};
+
+// The colour maps (RGB of dimension 3, RGBA of 4) with point values in the
+// layer, in map order: a point takes its colour from the first holding one.
+std::vector<ColorValues> ColorMaps(const sim::Document &document, uint32_t layer) {
+    const sim::VMapList &maps = document.vmaps();
+    std::vector<ColorValues> colors;
+    for (uint32_t map = 0; map < maps.size(); ++map)
+        if (IsColorMap(maps[map]) && document.PointValueCount(map, layer) > 0)
+            colors.push_back({&document.layer(layer).values(map)->points, maps[map].dim});
+    return colors;
+}
+
+// The maps with values in the layer that OBJ has no place for: all but the
+// UV maps and the colours' point values.
 std::string MapsLeftOut(const sim::Document &document, uint32_t layer) {
     const sim::VMapList &maps = document.vmaps();
     std::string names;
     size_t count = 0;
     for (uint32_t map = 0; map < maps.size(); ++map) {
         if (maps[map].type == LWVMAP_TXUV && maps[map].dim == 2) continue;
-        if (document.PointValueCount(map, layer) == 0 && document.CornerValueCount(map, layer) == 0) continue;
-        sim::Append(names, count++ ? ", " : "", TypeName(maps[map].type), " ", QuotedName(maps[map].name));
+        const bool color = IsColorMap(maps[map]);
+        if ((color || document.PointValueCount(map, layer) == 0) && document.CornerValueCount(map, layer) == 0)
+            continue;
+        sim::Append(names, count++ ? ", " : "", color ? "the per-polygon values of " : "", TypeName(maps[map].type),
+                    " ", QuotedName(maps[map].name));
     }
     if (count == 0) return {};
-    return "vertex maps other than UVs, left out (OBJ holds none): " + std::to_string(count) + " (" + names + ")";
+    return "vertex maps other than UVs and one colour per point, left out (OBJ holds none): " + std::to_string(count) +
+           " (" + names + ")";
 }
 
 // The warnings, each once with its count.
-void Warn(const Losses &losses, const std::string &mapsLeftOut, std::vector<std::string> &warnings) {
+void Warn(const Losses &losses, const std::string &mapsLeftOut, const std::map<LWID, uint64_t> &tagsLeftOut,
+          std::vector<std::string> &warnings) {
     if (losses.manyUVMaps > 0)
         warnings.push_back("polygons with values in more than one UV map: " + std::to_string(losses.manyUVMaps) +
                            "; OBJ keeps one UV per corner, each polygon's from the first of its maps");
+    if (losses.manyColors > 0)
+        warnings.push_back("points with colours in more than one colour map: " + std::to_string(losses.manyColors) +
+                           "; OBJ keeps one colour per point, each point's from the first of its maps");
     if (!mapsLeftOut.empty()) warnings.push_back(mapsLeftOut);
     if (!losses.otherTypes.empty()) {
         uint64_t total = 0;
@@ -168,6 +244,14 @@ void Warn(const Losses &losses, const std::string &mapsLeftOut, std::vector<std:
         warnings.push_back("polygons of types OBJ cannot hold, written as plain faces, lines or points: " +
                            std::to_string(total) + " (" + types + ")");
     }
+    if (!tagsLeftOut.empty()) {
+        uint64_t total = 0;
+        std::string types;
+        for (const auto &[type, count] : tagsLeftOut)
+            total += count, sim::Append(types, types.empty() ? "" : ", ", TypeName(type), " ", std::to_string(count));
+        warnings.push_back("polygon tags OBJ has no line for, left out: " + std::to_string(total) + " (" + types +
+                           "; OBJ holds one group, smoothing group and object name per polygon)");
+    }
     if (losses.noCorners > 0)
         warnings.push_back("polygons without corners, left out (OBJ has no element for them): " +
                            std::to_string(losses.noCorners));
@@ -176,11 +260,19 @@ void Warn(const Losses &losses, const std::string &mapsLeftOut, std::vector<std:
 class ObjWriter {
 public:
     ObjWriter(const sim::Document &document, uint32_t layer)
-        : document_(document), source_(document.layer(layer)), uvMaps_(UVMaps(document, source_)) {}
+        : document_(document), layerIndex_(layer), source_(document.layer(layer)), uvMaps_(UVMaps(document, source_)),
+          colors_(ColorMaps(document, layer)) {}
 
-    // False, saying why, when a `usemtl` line would hold a surface name OBJ
-    // cannot: the first such line of the file.
+    // False, saying why, when a `usemtl` line would hold a surface name that
+    // does not read back as it is: the first such line of the file.
     bool SurfaceNamesFit(std::string *refusal) const;
+    // Learns the lines of every tag set the layer's polygons use, counting
+    // the tags left out; false, saying why, when a name would not read back.
+    bool SurveyTags(std::string *refusal);
+    // False, naming the first, when a position, UV or colour the file would
+    // hold is not finite: the reader refuses "nan" and "inf".
+    bool ValuesFinite(unsigned threads, std::string *refusal) const;
+    const std::map<LWID, uint64_t> &tagsLeftOut() const { return tagsLeftOut_; }
     // How many blocks the layer makes, about.
     uint64_t BlockEstimate() const {
         return (source_.pointCount() + kPointsPerBlock - 1) / kPointsPerBlock +
@@ -191,6 +283,7 @@ public:
     // Writes a prepared block's text; any thread, with the UVs numbered in turn.
     void Work(Block &block, BlockTurn &turn) {
         block.text.Clear();
+        block.losses = Losses{};
         if (!block.faces) {
             FormatPoints(block);
             return;
@@ -212,14 +305,22 @@ private:
     void FormatFaces(Block &block) const;
     // True when the polygon opens a run of its surface (its `usemtl` line).
     bool OpensSurfaceRun(uint32_t polygon) const {
-        if (polygon == 0) return true;
-        const uint32_t surface = source_.polygon(polygon).surface, before = source_.polygon(polygon - 1).surface;
+        const uint32_t surface = source_.polygon(polygon).surface;
+        if (polygon == 0) return document_.SurfaceName(surface) != "Default";
+        const uint32_t before = source_.polygon(polygon - 1).surface;
         return surface != before && document_.SurfaceName(surface) != document_.SurfaceName(before);
     }
+    // The `o` and `g` lines (before `usemtl`) or the `s` line (after it) of a
+    // polygon whose tags differ from the polygon before's.
+    void TagLinesBefore(uint32_t polygon, Block &block, bool smoothing) const;
 
     const sim::Document &document_;
+    const uint32_t layerIndex_;
     const sim::Layer &source_;
-    const std::vector<UVValues> uvMaps_;  // empty: no UVs in the file
+    const std::vector<UVValues> uvMaps_;               // empty: no UVs in the file
+    const std::vector<ColorValues> colors_;            // the maps `v` lines take colours from
+    std::unordered_map<uint32_t, TagLines> tagLines_;  // by tag set; only read once the blocks are made
+    std::map<LWID, uint64_t> tagsLeftOut_;
     uint32_t nextPoint_ = 0, nextPolygon_ = 0;
     FirstUseNumbers fileNumbers_;  // only in turn
 };
@@ -230,11 +331,106 @@ bool ObjWriter::SurfaceNamesFit(std::string *refusal) const {
         const uint32_t surface = source_.polygon(polygon).surface;
         if (!OpensSurfaceRun(polygon) || fit.count(surface)) continue;
         const std::string &name = document_.SurfaceName(surface);
-        if (const std::string fault = ObjNameFault(name); !fault.empty())
-            return Refuse("the surface name " + QuotedName(name) + " cannot be an OBJ usemtl name", fault, refusal);
+        if (const std::string fault = ObjNameReadBackFault(name); !fault.empty())
+            return RefuseBecause("polygon " + std::to_string(polygon) + ": the surface name " + QuotedName(name) +
+                                     " cannot be an OBJ usemtl name",
+                                 fault + "; rename the surface", refusal);
         fit.insert(surface);
     }
     return true;
+}
+
+bool ObjWriter::SurveyTags(std::string *refusal) {
+    tagLines_.emplace(0, TagLines{});
+    if (document_.tagSetCount() == 1) return true;  // no polygon of the document has a tag
+    const TagLines *lines = &tagLines_[0];
+    for (uint32_t polygon = 0, lastSet = 0; polygon < source_.polygonCount(); ++polygon) {
+        const uint32_t set = source_.polygon(polygon).tags;
+        if (set != lastSet) {
+            auto [found, fresh] = tagLines_.try_emplace(set);
+            if (fresh && !TagLinesOf(document_.Tags(layerIndex_, polygon), polygon, found->second, refusal))
+                return false;
+            lines = &found->second;
+            lastSet = set;
+        }
+        for (LWID type : lines->others) ++tagsLeftOut_[type];
+    }
+    return true;
+}
+
+bool Finite(const float *value, int dim) {
+    for (int d = 0; d < dim; ++d)
+        if (!std::isfinite(value[d])) return false;
+    return true;
+}
+
+// The first element of [0, count) for which bad(element) holds, or -1;
+// searched on up to `threads` threads, each through its own range.
+template <typename Bad>
+int64_t FirstWhere(uint32_t count, unsigned threads, const Bad &bad) {
+    constexpr uint32_t kPerThread = 1 << 16;  // fewer elements are not worth a thread
+    threads = unsigned(std::min<uint64_t>(threads, std::max<uint64_t>(1, count / kPerThread)));
+    const uint32_t step = uint32_t((uint64_t(count) + threads - 1) / threads);
+    std::vector<int64_t> found(threads, -1);
+    const auto search = [&](unsigned part) {
+        const uint32_t end = uint32_t(std::min<uint64_t>(count, uint64_t(part + 1) * step));
+        for (uint32_t i = part * step; i < end; ++i)
+            if (bad(i)) return void(found[part] = i);
+    };
+    std::vector<std::thread> workers;
+    for (unsigned part = 1; part < threads; ++part) workers.emplace_back(search, part);
+    search(0);
+    for (std::thread &worker : workers) worker.join();
+    for (int64_t first : found)
+        if (first >= 0) return first;
+    return -1;
+}
+
+bool ObjWriter::ValuesFinite(unsigned threads, std::string *refusal) const {
+    const int64_t point = FirstWhere(source_.pointCount(), threads, [&](uint32_t i) {
+        for (double v : source_.position(i))
+            if (!std::isfinite(v)) return true;
+        for (const UVValues &map : uvMaps_)
+            if (const float *uv = map.points->Find(i); uv && !Finite(uv, 2)) return true;
+        for (const ColorValues &map : colors_)
+            if (const float *color = map.points->Find(i); color && !Finite(color, map.dim)) return true;
+        return false;
+    });
+    if (point >= 0)
+        return RefuseBecause("point " + std::to_string(point), "its position, a UV or a colour is not finite", refusal);
+    const int64_t polygon = FirstWhere(source_.polygonCount(), threads, [&](uint32_t p) {
+        for (const UVValues &map : uvMaps_) {
+            if (!map.corners || !map.corners->HasRun(p)) continue;
+            for (uint32_t k = 0; k < source_.cornerCount(p); ++k)
+                if (const float *uv = map.corners->Find(p, k); uv && !Finite(uv, 2)) return true;
+        }
+        return false;
+    });
+    if (polygon >= 0) return RefuseBecause("polygon " + std::to_string(polygon), "a UV of it is not finite", refusal);
+    return true;
+}
+
+void ObjWriter::TagLinesBefore(uint32_t polygon, Block &block, bool smoothing) const {
+    if (tagLines_.size() == 1) return;  // no tags
+    const uint32_t set = source_.polygon(polygon).tags, before = polygon ? source_.polygon(polygon - 1).tags : 0;
+    if (set == before) return;  // the first polygon's tags differ from none, set 0, in the same way
+    const TagLines &now = tagLines_.find(set)->second, &was = tagLines_.find(before)->second;
+    const auto line = [&](const char *keyword, const std::string &name) {
+        char *at = block.text.Room(name.size() + 8);
+        at = std::copy(keyword, keyword + std::strlen(keyword), at);
+        if (!name.empty()) *at++ = ' ';
+        at = std::copy(name.begin(), name.end(), at);
+        *at++ = '\n';
+        block.text.EndAt(at);
+    };
+    const bool first = polygon == 0;
+    if (smoothing) {
+        if (now.smoothing != was.smoothing || (first && !now.smoothing.empty()))
+            line("s", now.smoothing.empty() ? std::string("off") : now.smoothing);
+        return;
+    }
+    if (now.object != was.object || (first && !now.object.empty())) line("o", now.object);
+    if (now.part != was.part || (first && !now.part.empty())) line("g", now.part);
 }
 
 bool ObjWriter::Prepare(Block &block) {
@@ -328,6 +524,7 @@ void ObjWriter::NumberUVs(Block &block) {
 
 void ObjWriter::FormatPoints(Block &block) const {
     char *at = block.text.Room(size_t(block.last - block.first) * kPointLine);
+    block.losses.manyColors = 0;
     for (uint32_t i = block.first; i < block.last; ++i) {
         const sim::Vec3 &p = source_.position(i);
         at = PutText(at, "v ");
@@ -336,6 +533,20 @@ void ObjWriter::FormatPoints(Block &block) const {
         at = PutNumber(at, p[1]);
         *at++ = ' ';
         at = PutNumber(at, p[2]);
+        bool colored = false;
+        for (const ColorValues &map : colors_) {
+            const float *color = map.points->Find(i);
+            if (!color) continue;
+            if (colored) {  // a colour of a later map: OBJ holds one
+                ++block.losses.manyColors;
+                break;
+            }
+            colored = true;
+            for (int c = 0; c < map.dim; ++c) {
+                *at++ = ' ';
+                at = PutNumber(at, color[c]);
+            }
+        }
         *at++ = '\n';
     }
     block.text.EndAt(at);
@@ -352,6 +563,7 @@ void ObjWriter::FormatFaces(Block &block) const {
     const FreshUV *fresh = block.fresh.data(), *const freshEnd = fresh + block.fresh.size();
     for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
         const uint32_t count = source_.cornerCount(polygon);
+        TagLinesBefore(polygon, block, /*smoothing=*/false);
         if (OpensSurfaceRun(polygon)) {
             const std::string &name = document_.SurfaceName(source_.polygon(polygon).surface);
             char *at = block.text.Room(name.size() + 8);
@@ -360,6 +572,7 @@ void ObjWriter::FormatFaces(Block &block) const {
             *at++ = '\n';
             block.text.EndAt(at);
         }
+        TagLinesBefore(polygon, block, /*smoothing=*/true);
         const uint64_t end = corner + count;
         const FreshUV *freshStop = fresh;
         while (freshStop != freshEnd && freshStop->corner < end) ++freshStop;
@@ -412,10 +625,12 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
               const ContentSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings) {
     std::string header;
     ObjWriter writer(document, layer);
-    if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal)) return false;
+    threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
+    if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal) || !writer.SurveyTags(refusal) ||
+        !writer.ValuesFinite(threads, refusal))
+        return false;
     if (!header.empty() && !sink(header)) return false;
 
-    threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
     Losses losses;
     // Progress in elements: the points, then the polygons.
     const uint64_t points = document.layer(layer).pointCount();
@@ -424,11 +639,11 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
         threads, [&](Block &block) { return writer.Prepare(block); },
         [&](Block &block, BlockTurn &turn) { writer.Work(block, turn); },
         [&](Block &block) {
-            if (block.faces) losses.Add(block.losses);
+            losses.Add(block.losses);
             reports.At(block.faces ? points + block.last : block.last);
             return block.text.text().empty() || sink(block.text.text());
         });
-    if (written && warnings) Warn(losses, MapsLeftOut(document, layer), *warnings);
+    if (written && warnings) Warn(losses, MapsLeftOut(document, layer), writer.tagsLeftOut(), *warnings);
     return written;
 }
 

@@ -117,9 +117,13 @@ void Document::CheckPolygon(uint32_t layer, uint32_t polygon) const {
 
 void Document::SetTags(uint32_t layer, uint32_t polygon, const PolygonTags &tags) {
     CheckPolygon(layer, polygon);
+    Polygon(layer, polygon).tags = InternTags(tags);
+}
+
+uint32_t Document::InternTags(const PolygonTags &tags) {
     auto [found, added] = tagSetIndex_.emplace(TagSetKey(tags), uint32_t(tagSets_.size()));
     if (added) tagSets_.push_back(tags);
-    Polygon(layer, polygon).tags = found->second;
+    return found->second;
 }
 
 uint32_t Document::InternSurface(std::string_view name) {

@@ -40,6 +40,12 @@ public:
     void SetSelected(uint32_t layer, uint32_t polygon, bool selected) { Polygon(layer, polygon).selected = selected; }
     void SetRole(uint32_t layer, LayerRole role);
     void SetTags(uint32_t layer, uint32_t polygon, const PolygonTags &tags);
+    // The number of a set of tags, for SetTagSet: a reader that gives many
+    // polygons the same tags looks the set up once.
+    uint32_t InternTags(const PolygonTags &tags);
+    // How many sets of tags there are, the empty set among them: 1 when no polygon has a tag.
+    uint32_t tagSetCount() const { return uint32_t(tagSets_.size()); }
+    void SetTagSet(uint32_t layer, uint32_t polygon, uint32_t tagSet) { Polygon(layer, polygon).tags = tagSet; }
     void SetFlags(uint32_t layer, uint32_t polygon, uint8_t flags) { Polygon(layer, polygon).flags = flags; }
     void SetSurface(uint32_t layer, uint32_t polygon, const std::string &surface) {
         Polygon(layer, polygon).surface = InternSurface(surface);
