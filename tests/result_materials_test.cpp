@@ -6,46 +6,27 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "cli/cli.h"
 #include "cli/material_libraries.h"
 #include "formats/lwo/lwo_format.h"
 #include "sim/document/document.h"
 #include "testkit/mesh_files.h"
+#include "tests/in_process_tool.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ResultMaterials : ::testing::Test {
-    fs::path dir;
+struct ResultMaterials : ::testing::Test, tooltest::TempFolder {
+    ResultMaterials() : TempFolder("materials") {}
     std::string err;
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-materials-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Path(const std::string &name) const { return (dir / name).string(); }
-    std::string Write(const std::string &name, const std::string &bytes) const {
-        fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-        return Path(name);
-    }
-    std::string Read(const std::string &name) const {
-        std::ifstream file(dir / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
+    void SetUp() override { ASSERT_FALSE(path.empty()) << "mkdtemp failed"; }
     int Tool(const std::vector<std::string> &args) {
-        std::FILE *out = std::tmpfile(), *errors = std::tmpfile();
-        const int status = tool::RunTool(args, out, errors, false, {});
-        std::rewind(errors);
-        err.clear();
-        for (int c; (c = std::fgetc(errors)) != EOF;) err += char(c);
-        std::fclose(out);
-        std::fclose(errors);
-        return status;
+        const tooltest::ToolRun run = tooltest::RunInProcess(args);
+        err = run.err;
+        return run.status;
     }
     bool Warned(const std::string &text) const { return err.find("quorvane: warning: " + text) != std::string::npos; }
 };
