@@ -16,10 +16,16 @@
 #include "formats/lwob/lwob_format.h"
 #include "formats/obj/obj_format.h"
 #include "sim/document/document.h"
+#include "tests/in_process_tool.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using tooltest::RunInProcess;
+using tooltest::TempFolder;
+using tooltest::ToolRun;
 
 std::string U2(uint32_t value) { return {char(value >> 8), char(value)}; }
 std::string U4(uint32_t value) { return U2(value >> 16) + U2(value & 0xFFFF); }
@@ -138,47 +144,20 @@ TEST(NonFiniteValues, TheObjWriterNeverWritesWhatTheReaderRefuses) {
     EXPECT_EQ(refusal, "point 3: its position, a UV or a colour is not finite");
 }
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-lwo-fidelity-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempFolder() {
-        if (!path.empty()) fs::remove_all(path);
-    }
-};
-
 // ---- Layer numbers ---------------------------------------------------------------
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun RunCapturing(const std::vector<std::string> &args) {
-    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
-    ToolRun run{tool::RunTool(args, out, err, false, {}), "", ""};
-    for (auto [file, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
-        std::rewind(file);
-        for (int c; (c = std::fgetc(file)) != EOF;) *text += char(c);
-        std::fclose(file);
-    }
-    return run;
-}
-
 TEST(LayerNumbers, AnObjsOrAnLwobsOneLayerIsLayerOneEverywhere) {
-    TempFolder temp;
+    TempFolder temp("lwo-fidelity");
     ASSERT_FALSE(temp.path.empty());
     const fs::path &folder = temp.path;
     const std::string obj = (folder / "one.obj").string(), lwo = (folder / "one.lwo").string();
     std::ofstream(obj) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n";
-    ToolRun run = RunCapturing({"apply", obj, "-o", (folder / "x.obj").string()});
+    ToolRun run = RunInProcess({"apply", obj, "-o", (folder / "x.obj").string()});
     EXPECT_NE(run.err.find("one.obj has 1 layer (1); "), std::string::npos) << run.err;
-    run = RunCapturing({"apply", "--fg", obj, "--bg", obj, "-o", lwo, "--quiet"});
+    run = RunInProcess({"apply", "--fg", obj, "--bg", obj, "-o", lwo, "--quiet"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const std::string &file : {obj, lwo}) {
-        run = RunCapturing({"info", file});
+        run = RunInProcess({"info", file});
         EXPECT_NE(run.out.find("\n  layer 1: "), std::string::npos) << run.out;
     }
     sim::Document document;
@@ -222,7 +201,7 @@ Split SplitAtFirstLayer(const std::string &form) {
 TEST(AssimpModels, Lwo2ModelsKeepEveryChunkButTheForegroundsGeometry) {
     const fs::path models = "/usr/share/assimp/models/LWO/LWO2";
     ASSERT_TRUE(fs::exists(models)) << "install assimp-testmodels (script/bootstrap does)";
-    TempFolder folder;
+    TempFolder folder("lwo-fidelity");
     ASSERT_FALSE(folder.path.empty());
     const fs::path bg = folder.path / "leaf.obj", out = folder.path / "out.lwo";
     std::ofstream(bg) << "v 0 0 0\nv 0.01 0 0\nv 0 0.01 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n";
@@ -230,13 +209,9 @@ TEST(AssimpModels, Lwo2ModelsKeepEveryChunkButTheForegroundsGeometry) {
     for (const auto &entry : fs::recursive_directory_iterator(models)) {
         if (entry.path().extension() != ".lwo") continue;
         SCOPED_TRACE(entry.path().string());
-        std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
-        const int status =
-            tool::RunTool({"apply", "--fg", entry.path().string(), "--bg", bg.string(), "-o", out.string(), "--quiet"},
-                          stdoutFile, errFile, false, {});
-        std::fclose(stdoutFile);
-        std::fclose(errFile);
-        ASSERT_EQ(status, 0);
+        const ToolRun run =
+            RunInProcess({"apply", "--fg", entry.path().string(), "--bg", bg.string(), "-o", out.string(), "--quiet"});
+        ASSERT_EQ(run.status, 0) << run.err;
         const Split original = SplitAtFirstLayer(ReadFile(entry.path())), result = SplitAtFirstLayer(ReadFile(out));
         EXPECT_EQ(result.tags.substr(0, original.tags.size()), original.tags) << "the TAGS strings, then new ones";
         EXPECT_TRUE(result.before == original.before);
