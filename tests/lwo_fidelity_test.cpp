@@ -16,6 +16,7 @@
 #include "formats/lwob/lwob_format.h"
 #include "formats/obj/obj_format.h"
 #include "sim/document/document.h"
+#include "tests/iff_bytes.h"
 #include "tests/in_process_tool.h"
 #include "tests/temp_folder.h"
 
@@ -23,22 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace tooltest::iff;
 using tooltest::RunInProcess;
 using tooltest::TempFolder;
 using tooltest::ToolRun;
-
-std::string U2(uint32_t value) { return {char(value >> 8), char(value)}; }
-std::string U4(uint32_t value) { return U2(value >> 16) + U2(value & 0xFFFF); }
-std::string F4(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, 4);
-    return U4(bits);
-}
-std::string S0(const std::string &text) { return text + std::string(text.size() % 2 ? 1 : 2, '\0'); }
-std::string Chunk(const char *id, const std::string &body) {
-    return std::string(id, 4) + U4(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
-}
-std::string Form(const std::string &chunks) { return "FORM" + U4(uint32_t(chunks.size() + 4)) + "LWO2" + chunks; }
 
 struct IffChunk {
     std::string id, bytes;  // bytes: the whole chunk, header and pad included
@@ -75,9 +64,10 @@ TEST(LwoMapOptions, AVmpaBeforeAVmadStaysWithItAndNoEmptyVmapIsAdded) {
     const std::string points = Chunk("PNTS", F4(0) + F4(0) + F4(0) + F4(1) + F4(0) + F4(0) + F4(0) + F4(1) + F4(0));
     const std::string vmpa = Chunk("VMPA", U4(1) + U4(0x00FF00FF));
     const std::string vmad = Chunk("VMAD", U4(LWVMAP_TXUV) + U2(2) + S0("Seam") + U2(1) + U2(0) + F4(0.5f) + F4(1));
-    const std::string bytes = Form(Chunk("TAGS", S0("Default")) + Chunk("LAYR", std::string(18, '\0')) + points +
-                                   Chunk("POLS", U4(LWPOLTYPE_FACE) + U2(3) + U2(0) + U2(1) + U2(2)) +
-                                   Chunk("PTAG", U4(LWID_('S', 'U', 'R', 'F')) + U2(0) + U2(0)) + vmpa + vmad);
+    const std::string bytes =
+        Form("LWO2", Chunk("TAGS", S0("Default")) + Chunk("LAYR", std::string(18, '\0')) + points +
+                         Chunk("POLS", U4(LWPOLTYPE_FACE) + U2(3) + U2(0) + U2(1) + U2(2)) +
+                         Chunk("PTAG", U4(LWID_('S', 'U', 'R', 'F')) + U2(0) + U2(0)) + vmpa + vmad);
     const std::string written = RoundTrip(bytes);
     std::vector<std::string> ids;
     for (const IffChunk &chunk : Chunks(written)) ids.push_back(chunk.id);
@@ -90,8 +80,9 @@ TEST(LwoMapOptions, PolygonTagsComeInOrderOfTypeAsModelerWritesThem) {
     const std::string colr = Chunk("PTAG", U4(LWID_('C', 'O', 'L', 'R')) + U2(0) + U2(7));
     const std::string part = Chunk("PTAG", U4(LWID_('P', 'A', 'R', 'T')) + U2(0) + U2(1));
     const std::string surf = Chunk("PTAG", U4(LWID_('S', 'U', 'R', 'F')) + U2(0) + U2(0));
-    const std::string bytes = Form(Chunk("TAGS", S0("Default") + S0("Arm")) + Chunk("LAYR", std::string(18, '\0')) +
-                                   Chunk("PNTS", std::string(36, '\0')) + pols + colr + part + surf);
+    const std::string bytes =
+        Form("LWO2", Chunk("TAGS", S0("Default") + S0("Arm")) + Chunk("LAYR", std::string(18, '\0')) +
+                         Chunk("PNTS", std::string(36, '\0')) + pols + colr + part + surf);
     EXPECT_NE(RoundTrip(bytes).find(pols + colr + part + surf), std::string::npos);
 }
 
@@ -105,13 +96,17 @@ TEST(NonFiniteValues, EveryReaderRefusesThemNamingTheChunkAndElement) {
     struct Case {
         std::string bytes, error;
     } cases[] = {
-        {Form(layr + points(nan)), "in.lwo: chunk PNTS at byte 38: point 1 is at (1, nan, 0): not a finite position"},
-        {Form(layr + points(-inf)), "in.lwo: chunk PNTS at byte 38: point 1 is at (1, -inf, 0): not a finite position"},
-        {Form(layr + points(0) + Chunk("VMAP", U4(LWVMAP_TXUV) + U2(2) + S0("UV") + U2(1) + F4(0.5f) + F4(nan))),
+        {Form("LWO2", layr + points(nan)),
+         "in.lwo: chunk PNTS at byte 38: point 1 is at (1, nan, 0): not a finite position"},
+        {Form("LWO2", layr + points(-inf)),
+         "in.lwo: chunk PNTS at byte 38: point 1 is at (1, -inf, 0): not a finite position"},
+        {Form("LWO2",
+              layr + points(0) + Chunk("VMAP", U4(LWVMAP_TXUV) + U2(2) + S0("UV") + U2(1) + F4(0.5f) + F4(nan))),
          "in.lwo: chunk VMAP at byte 70: map \"UV\": the value of point 1 holds nan, not a finite number (entry at "
          "byte 88)"},
-        {Form(layr + points(0) + pols +
-              Chunk("VMAD", U4(LWVMAP_RGB) + U2(3) + S0("Color") + U2(0) + U2(0) + F4(1) + F4(inf) + F4(0))),
+        {Form("LWO2",
+              layr + points(0) + pols +
+                  Chunk("VMAD", U4(LWVMAP_RGB) + U2(3) + S0("Color") + U2(0) + U2(0) + F4(1) + F4(inf) + F4(0))),
          "in.lwo: chunk VMAD at byte 88: map \"Color\": the value of point 0 for polygon 0 holds inf, not a finite "
          "number (entry at byte 108)"},
         {"FORM" + U4(4 + 32) + "LWOB" + points(nan),

@@ -22,6 +22,7 @@
 #include "formats/lwob/lwob_format.h"
 #include "formats/obj/obj_format.h"
 #include "testkit/mesh_files.h"
+#include "tests/iff_bytes.h"
 #include "tests/in_process_tool.h"
 #include "tests/obj_parse.h"
 #include "tests/temp_folder.h"
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace tooltest::iff;
 using tooltest::Parse;
 using tooltest::RunInProcess;
 using tooltest::TempFolder;
@@ -189,23 +191,7 @@ TEST(AssimpModels, ObjPointsAndLinesRead) {
 
 // ---- LightWave 5 objects (LWOB) ------------------------------------------------
 
-// Big-endian pieces of an IFF file.
-std::string U2(uint32_t value) { return {char(value >> 8), char(value)}; }
-std::string U4(uint32_t value) { return U2(value >> 16) + U2(value & 0xFFFF); }
-std::string F4(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, 4);
-    return U4(bits);
-}
-std::string S0(const std::string &text) {
-    return text + (text.size() % 2 ? std::string(1, '\0') : std::string(2, '\0'));
-}
-std::string Chunk(const char *id, const std::string &body) {
-    return std::string(id, 4) + U4(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
-}
-std::string Form(const char *type, const std::string &chunks) {
-    return "FORM" + U4(uint32_t(chunks.size() + 4)) + type + chunks;
-}
+// A PNTS chunk of `points`.
 std::string Pnts(const std::vector<std::array<float, 3>> &points) {
     std::string body;
     for (const auto &p : points) body += F4(p[0]) + F4(p[1]) + F4(p[2]);

@@ -12,12 +12,15 @@
 #include "formats/lwo/lwo_format.h"
 #include "sim/document/document.h"
 #include "testkit/mesh_files.h"
+#include "tests/iff_bytes.h"
 #include "tests/in_process_tool.h"
 #include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace tooltest::iff;
 
 struct ResultMaterials : ::testing::Test, tooltest::TempFolder {
     ResultMaterials() : TempFolder("materials") {}
@@ -34,7 +37,6 @@ struct ResultMaterials : ::testing::Test, tooltest::TempFolder {
 const char kQuad[] = "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n";
 const char kLeaf[] = "v 0 0 0\nv 0.1 0 0\nv 0 0.1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl Stone\nf 1/1 2/2 3/3\n";
 
-std::string U4(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string SurfChunk(const std::string &name) {
     std::string body = name + std::string(name.size() % 2 ? 1 : 2, '\0') + std::string(2, '\0') + "COLR" +
                        std::string(1, '\0') + "\x0e" + std::string(14, '\x11');
@@ -64,10 +66,6 @@ TEST_F(ResultMaterials, AnLwo2BackgroundsSurfacesReachAnLwo2ResultOfAnObjForegro
     EXPECT_NE(Read("out.lwo").find(SurfChunk("Stone")), std::string::npos);
 }
 
-std::string U2(uint32_t v) { return {char(v >> 8), char(v)}; }
-std::string Iff(const char *id, const std::string &body) {
-    return std::string(id, 4) + U4(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
-}
 std::string Sub(const char *id, const std::string &data) {
     return std::string(id, 4) + U2(uint32_t(data.size())) + data + (data.size() % 2 ? std::string(1, '\0') : "");
 }
@@ -76,11 +74,11 @@ std::string Envelope(uint32_t index, float value) {
     float v = value;
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
-    return Iff("ENVL", U2(index) + Sub("KEY ", U4(0) + U4(bits)));
+    return Chunk("ENVL", U2(index) + Sub("KEY ", U4(0) + U4(bits)));
 }
 std::string DiffuseSurface(const std::string &name, uint32_t envelope) {
-    return Iff("SURF", name + std::string(name.size() % 2 ? 1 : 2, '\0') + std::string(2, '\0') +
-                           Sub("DIFF", U4(0x3F000000) + U2(envelope)));
+    return Chunk("SURF", name + std::string(name.size() % 2 ? 1 : 2, '\0') + std::string(2, '\0') +
+                             Sub("DIFF", U4(0x3F000000) + U2(envelope)));
 }
 
 std::string ObjectWith(const std::string &surface, std::vector<std::string> kept) {
