@@ -8,22 +8,11 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/path_parts_posix.h"
+
 namespace tool {
 
 namespace {
-
-constexpr int kMaxLinkHops = 40;  // as the kernel allows
-
-std::string FolderOf(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string EntryOf(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool ReadNumber(std::string_view text, long &number) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);

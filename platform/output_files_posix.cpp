@@ -18,6 +18,7 @@
 #include "platform/descriptor_path.h"
 #include "platform/file_attributes_posix.h"
 #include "platform/leftovers_posix.h"
+#include "platform/path_parts_posix.h"
 #include "platform/signals.h"
 
 namespace tool {
@@ -56,21 +57,8 @@ namespace {
 using Output = PlannedOutput;
 using Kind = OutputKind;
 
-constexpr int kMaxLinkHops = 40;  // as the kernel allows
-
 std::string CannotWrite(const std::string &name, int code) {
     return name + ": cannot be written: " + std::strerror(code);
-}
-
-std::string FolderOf(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string EntryOf(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool Same(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

@@ -16,23 +16,18 @@
 #include "formats/lwob/lwob_format.h"
 #include "formats/obj/obj_format.h"
 #include "sim/document/document.h"
+#include "tests/iff_bytes.h"
+#include "tests/in_process_tool.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string U2(uint32_t value) { return {char(value >> 8), char(value)}; }
-std::string U4(uint32_t value) { return U2(value >> 16) + U2(value & 0xFFFF); }
-std::string F4(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, 4);
-    return U4(bits);
-}
-std::string S0(const std::string &text) { return text + std::string(text.size() % 2 ? 1 : 2, '\0'); }
-std::string Chunk(const char *id, const std::string &body) {
-    return std::string(id, 4) + U4(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
-}
-std::string Form(const std::string &chunks) { return "FORM" + U4(uint32_t(chunks.size() + 4)) + "LWO2" + chunks; }
+using namespace tooltest::iff;
+using tooltest::RunInProcess;
+using tooltest::TempFolder;
+using tooltest::ToolRun;
 
 struct IffChunk {
     std::string id, bytes;  // bytes: the whole chunk, header and pad included
@@ -69,9 +64,10 @@ TEST(LwoMapOptions, AVmpaBeforeAVmadStaysWithItAndNoEmptyVmapIsAdded) {
     const std::string points = Chunk("PNTS", F4(0) + F4(0) + F4(0) + F4(1) + F4(0) + F4(0) + F4(0) + F4(1) + F4(0));
     const std::string vmpa = Chunk("VMPA", U4(1) + U4(0x00FF00FF));
     const std::string vmad = Chunk("VMAD", U4(LWVMAP_TXUV) + U2(2) + S0("Seam") + U2(1) + U2(0) + F4(0.5f) + F4(1));
-    const std::string bytes = Form(Chunk("TAGS", S0("Default")) + Chunk("LAYR", std::string(18, '\0')) + points +
-                                   Chunk("POLS", U4(LWPOLTYPE_FACE) + U2(3) + U2(0) + U2(1) + U2(2)) +
-                                   Chunk("PTAG", U4(LWID_('S', 'U', 'R', 'F')) + U2(0) + U2(0)) + vmpa + vmad);
+    const std::string bytes =
+        Form("LWO2", Chunk("TAGS", S0("Default")) + Chunk("LAYR", std::string(18, '\0')) + points +
+                         Chunk("POLS", U4(LWPOLTYPE_FACE) + U2(3) + U2(0) + U2(1) + U2(2)) +
+                         Chunk("PTAG", U4(LWID_('S', 'U', 'R', 'F')) + U2(0) + U2(0)) + vmpa + vmad);
     const std::string written = RoundTrip(bytes);
     std::vector<std::string> ids;
     for (const IffChunk &chunk : Chunks(written)) ids.push_back(chunk.id);
@@ -84,8 +80,9 @@ TEST(LwoMapOptions, PolygonTagsComeInOrderOfTypeAsModelerWritesThem) {
     const std::string colr = Chunk("PTAG", U4(LWID_('C', 'O', 'L', 'R')) + U2(0) + U2(7));
     const std::string part = Chunk("PTAG", U4(LWID_('P', 'A', 'R', 'T')) + U2(0) + U2(1));
     const std::string surf = Chunk("PTAG", U4(LWID_('S', 'U', 'R', 'F')) + U2(0) + U2(0));
-    const std::string bytes = Form(Chunk("TAGS", S0("Default") + S0("Arm")) + Chunk("LAYR", std::string(18, '\0')) +
-                                   Chunk("PNTS", std::string(36, '\0')) + pols + colr + part + surf);
+    const std::string bytes =
+        Form("LWO2", Chunk("TAGS", S0("Default") + S0("Arm")) + Chunk("LAYR", std::string(18, '\0')) +
+                         Chunk("PNTS", std::string(36, '\0')) + pols + colr + part + surf);
     EXPECT_NE(RoundTrip(bytes).find(pols + colr + part + surf), std::string::npos);
 }
 
@@ -99,13 +96,17 @@ TEST(NonFiniteValues, EveryReaderRefusesThemNamingTheChunkAndElement) {
     struct Case {
         std::string bytes, error;
     } cases[] = {
-        {Form(layr + points(nan)), "in.lwo: chunk PNTS at byte 38: point 1 is at (1, nan, 0): not a finite position"},
-        {Form(layr + points(-inf)), "in.lwo: chunk PNTS at byte 38: point 1 is at (1, -inf, 0): not a finite position"},
-        {Form(layr + points(0) + Chunk("VMAP", U4(LWVMAP_TXUV) + U2(2) + S0("UV") + U2(1) + F4(0.5f) + F4(nan))),
+        {Form("LWO2", layr + points(nan)),
+         "in.lwo: chunk PNTS at byte 38: point 1 is at (1, nan, 0): not a finite position"},
+        {Form("LWO2", layr + points(-inf)),
+         "in.lwo: chunk PNTS at byte 38: point 1 is at (1, -inf, 0): not a finite position"},
+        {Form("LWO2",
+              layr + points(0) + Chunk("VMAP", U4(LWVMAP_TXUV) + U2(2) + S0("UV") + U2(1) + F4(0.5f) + F4(nan))),
          "in.lwo: chunk VMAP at byte 70: map \"UV\": the value of point 1 holds nan, not a finite number (entry at "
          "byte 88)"},
-        {Form(layr + points(0) + pols +
-              Chunk("VMAD", U4(LWVMAP_RGB) + U2(3) + S0("Color") + U2(0) + U2(0) + F4(1) + F4(inf) + F4(0))),
+        {Form("LWO2",
+              layr + points(0) + pols +
+                  Chunk("VMAD", U4(LWVMAP_RGB) + U2(3) + S0("Color") + U2(0) + U2(0) + F4(1) + F4(inf) + F4(0))),
          "in.lwo: chunk VMAD at byte 88: map \"Color\": the value of point 0 for polygon 0 holds inf, not a finite "
          "number (entry at byte 108)"},
         {"FORM" + U4(4 + 32) + "LWOB" + points(nan),
@@ -138,47 +139,20 @@ TEST(NonFiniteValues, TheObjWriterNeverWritesWhatTheReaderRefuses) {
     EXPECT_EQ(refusal, "point 3: its position, a UV or a colour is not finite");
 }
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-lwo-fidelity-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempFolder() {
-        if (!path.empty()) fs::remove_all(path);
-    }
-};
-
 // ---- Layer numbers ---------------------------------------------------------------
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun RunCapturing(const std::vector<std::string> &args) {
-    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
-    ToolRun run{tool::RunTool(args, out, err, false, {}), "", ""};
-    for (auto [file, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
-        std::rewind(file);
-        for (int c; (c = std::fgetc(file)) != EOF;) *text += char(c);
-        std::fclose(file);
-    }
-    return run;
-}
-
 TEST(LayerNumbers, AnObjsOrAnLwobsOneLayerIsLayerOneEverywhere) {
-    TempFolder temp;
+    TempFolder temp("lwo-fidelity");
     ASSERT_FALSE(temp.path.empty());
     const fs::path &folder = temp.path;
     const std::string obj = (folder / "one.obj").string(), lwo = (folder / "one.lwo").string();
     std::ofstream(obj) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n";
-    ToolRun run = RunCapturing({"apply", obj, "-o", (folder / "x.obj").string()});
+    ToolRun run = RunInProcess({"apply", obj, "-o", (folder / "x.obj").string()});
     EXPECT_NE(run.err.find("one.obj has 1 layer (1); "), std::string::npos) << run.err;
-    run = RunCapturing({"apply", "--fg", obj, "--bg", obj, "-o", lwo, "--quiet"});
+    run = RunInProcess({"apply", "--fg", obj, "--bg", obj, "-o", lwo, "--quiet"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const std::string &file : {obj, lwo}) {
-        run = RunCapturing({"info", file});
+        run = RunInProcess({"info", file});
         EXPECT_NE(run.out.find("\n  layer 1: "), std::string::npos) << run.out;
     }
     sim::Document document;
@@ -222,7 +196,7 @@ Split SplitAtFirstLayer(const std::string &form) {
 TEST(AssimpModels, Lwo2ModelsKeepEveryChunkButTheForegroundsGeometry) {
     const fs::path models = "/usr/share/assimp/models/LWO/LWO2";
     ASSERT_TRUE(fs::exists(models)) << "install assimp-testmodels (script/bootstrap does)";
-    TempFolder folder;
+    TempFolder folder("lwo-fidelity");
     ASSERT_FALSE(folder.path.empty());
     const fs::path bg = folder.path / "leaf.obj", out = folder.path / "out.lwo";
     std::ofstream(bg) << "v 0 0 0\nv 0.01 0 0\nv 0 0.01 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n";
@@ -230,13 +204,9 @@ TEST(AssimpModels, Lwo2ModelsKeepEveryChunkButTheForegroundsGeometry) {
     for (const auto &entry : fs::recursive_directory_iterator(models)) {
         if (entry.path().extension() != ".lwo") continue;
         SCOPED_TRACE(entry.path().string());
-        std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
-        const int status =
-            tool::RunTool({"apply", "--fg", entry.path().string(), "--bg", bg.string(), "-o", out.string(), "--quiet"},
-                          stdoutFile, errFile, false, {});
-        std::fclose(stdoutFile);
-        std::fclose(errFile);
-        ASSERT_EQ(status, 0);
+        const ToolRun run =
+            RunInProcess({"apply", "--fg", entry.path().string(), "--bg", bg.string(), "-o", out.string(), "--quiet"});
+        ASSERT_EQ(run.status, 0) << run.err;
         const Split original = SplitAtFirstLayer(ReadFile(entry.path())), result = SplitAtFirstLayer(ReadFile(out));
         EXPECT_EQ(result.tags.substr(0, original.tags.size()), original.tags) << "the TAGS strings, then new ones";
         EXPECT_TRUE(result.before == original.before);

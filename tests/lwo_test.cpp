@@ -8,13 +8,14 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <stdlib.h>  // mkdtemp
 
 #include "sim/document/scene.h"
 #include "tests/seamed_mesh.h"
 #include "cli/cli.h"
 #include "formats/lwo/lwo_format.h"
 #include "testkit/mesh_files.h"
+#include "tests/in_process_tool.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -257,9 +258,9 @@ TEST(Lwo, ARefusalWritesNothingAndAFailingSinkFailsTheWrite) {
 // The command on an object: a ground quad in layer 1, a seamed two-surface
 // triangle pair in layer 2.
 TEST(Lwo, TheCommandOnAnObjectWithASeamAndTwoSurfaces) {
-    std::string pattern = (fs::temp_directory_path() / "quorvane-lwo-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const tooltest::TempFolder folder("lwo-test");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path &dir = folder.path;
     sim::Document document;
     uint32_t ground = document.AddLayer(sim::LayerRole::None, 1), shape = document.AddLayer(sim::LayerRole::None, 2);
     sim::AddFace(document, ground, {{2, 1, 2}, {2, 1, 4}, {4, 1, 4}, {4, 1, 2}}, "Ground");
@@ -278,11 +279,9 @@ TEST(Lwo, TheCommandOnAnObjectWithASeamAndTwoSurfaces) {
     ASSERT_TRUE(tool::FormatLwo(document, object, bytes, error)) << error;
     std::ofstream((dir / "in.lwo").string(), std::ios::binary) << bytes;
 
-    std::FILE *sink = std::tmpfile();
-    ASSERT_EQ(tool::RunTool({"apply", (dir / "in.lwo").string(), "-o", (dir / "out.lwo").string(), "--quiet"}, sink,
-                            sink, false),
-              0);
-    std::fclose(sink);
+    const tooltest::ToolRun run =
+        tooltest::RunInProcess({"apply", (dir / "in.lwo").string(), "-o", (dir / "out.lwo").string(), "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
     sim::Document out;
     tool::LwoObject result;
     ASSERT_TRUE(tool::ReadLwo((dir / "out.lwo").string(), out, result, error)) << error;
@@ -302,7 +301,6 @@ TEST(Lwo, TheCommandOnAnObjectWithASeamAndTwoSurfaces) {
     ASSERT_TRUE(out.GetPolygonValue(uint32_t(texture), into, 2, 4, value));  // the seam came along
     EXPECT_EQ(value[0], 1.0f);
     EXPECT_EQ(out.layer(result.layers[1].documentLayer).pointCount(), 4u);  // layer 2 as it was
-    fs::remove_all(dir);
 }
 
 }  // namespace

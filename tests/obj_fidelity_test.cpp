@@ -13,25 +13,18 @@
 #include "testkit/mesh_files.h"
 #include "formats/obj/obj_format.h"
 #include "sim/document/document.h"
+#include "tests/in_process_tool.h"
+#include "tests/obj_parse.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ParsedObj {
-    sim::Document document;
-    uint32_t layer = 0;
-    tool::ObjInfo info;
-    std::string error;
-    bool ok = false;
-};
-
-std::unique_ptr<ParsedObj> Parse(const std::string &text) {
-    auto parsed = std::make_unique<ParsedObj>();
-    parsed->layer = parsed->document.AddLayer(sim::LayerRole::None);
-    parsed->ok = tool::ParseObj(text, "t.obj", parsed->document, parsed->layer, parsed->info, parsed->error);
-    return parsed;
-}
+using tooltest::Parse;
+using tooltest::ParsedObj;
+using tooltest::RunInProcess;
+using tooltest::TempFolder;
 
 // The polygon's tag of `type`, or "-" when it has none.
 std::string Tag(const ParsedObj &parsed, uint32_t polygon, LWID type) {
@@ -214,38 +207,16 @@ TEST(ObjWriting, TagsObjHasNoLineForAreWarnedOfWithTheirCount) {
 
 // ---- The copies ------------------------------------------------------------
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-fidelity-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempFolder() {
-        if (!path.empty()) fs::remove_all(path);
-    }
-    std::string Write(const std::string &name, const std::string &text) const {
-        std::ofstream(path / name, std::ios::binary) << text;
-        return (path / name).string();
-    }
-    std::string Read(const std::string &name) const {
-        std::ifstream file(path / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-};
-
 TEST(ObjCopies, CarryTheBackgroundsGroupsSmoothingAndColours) {
-    TempFolder folder;
+    TempFolder folder("fidelity");
     ASSERT_FALSE(folder.path.empty());
     const std::string fg = folder.Write("fg.obj", "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n");
     const std::string bg = folder.Write("bg.obj",
                                         "v 0 0 0 1 0 0\nv 0.1 0 0 0 1 0\nv 0 0.1 0 0 0 1\nvt 0 0\nvt 1 0\nvt 0 1\n"
                                         "g Leaf\ns 3\nf 1/1 2/2 3/3\n");
-    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
-    const int status = tool::RunTool(
-        {"apply", "--fg", fg, "--bg", bg, "-o", (folder.path / "out.obj").string(), "--quiet"}, out, err, false, {});
-    std::fclose(out);
-    std::fclose(err);
-    ASSERT_EQ(status, 0);
+    const tooltest::ToolRun run =
+        RunInProcess({"apply", "--fg", fg, "--bg", bg, "-o", (folder.path / "out.obj").string(), "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
     auto parsed = Parse(folder.Read("out.obj"));
     ASSERT_TRUE(parsed->ok) << parsed->error;
     ASSERT_EQ(parsed->document.layer(parsed->layer).polygonCount(), 2u);

@@ -84,14 +84,12 @@ TEST(ProgressReports, ReadersWritersAndReadingSayHowFarTheyAre) {
     }
     {
         SCOPED_TRACE("reading a file of known size");
-        char folder[] = "/tmp/quorvane-progress-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        const std::string path = std::string(folder) + "/big.obj";
-        std::ofstream(path, std::ios::binary) << obj << obj << obj;
+        const tooltest::TempFolder folder("progress");
+        ASSERT_FALSE(folder.path.empty());
+        const std::string path = folder.Write("big.obj", obj + obj + obj);
         std::string bytes;
         ExpectMoving(ReportsOf([&] { return tool::ReadInputFile(path, tool::kDefaultMaxInputBytes, bytes, error); }),
                      3 * obj.size());
-        fs::remove_all(folder);
     }
     // Nobody listening: nothing is reported, and the work is the same.
     sim::Document quiet;

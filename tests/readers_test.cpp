@@ -22,10 +22,19 @@
 #include "formats/lwob/lwob_format.h"
 #include "formats/obj/obj_format.h"
 #include "testkit/mesh_files.h"
+#include "tests/iff_bytes.h"
+#include "tests/in_process_tool.h"
+#include "tests/obj_parse.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace tooltest::iff;
+using tooltest::Parse;
+using tooltest::RunInProcess;
+using tooltest::TempFolder;
 
 const fs::path kAssimpModels = "/usr/share/assimp/models";
 
@@ -35,21 +44,6 @@ std::vector<std::vector<uint32_t>> Polygons(const sim::Document &document, uint3
     for (uint32_t p = 0; p < document.layer(layer).polygonCount(); ++p)
         polygons.push_back(document.layer(layer).CornerList(p));
     return polygons;
-}
-
-struct ParsedObj {
-    sim::Document document;
-    uint32_t layer = 0;
-    tool::ObjInfo info;
-    std::string error;
-    bool ok = false;
-};
-
-std::unique_ptr<ParsedObj> Parse(const std::string &text) {
-    auto parsed = std::make_unique<ParsedObj>();
-    parsed->layer = parsed->document.AddLayer(sim::LayerRole::None);
-    parsed->ok = tool::ParseObj(text, "t.obj", parsed->document, parsed->layer, parsed->info, parsed->error);
-    return parsed;
 }
 
 const char *const kFourPoints = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
@@ -197,23 +191,7 @@ TEST(AssimpModels, ObjPointsAndLinesRead) {
 
 // ---- LightWave 5 objects (LWOB) ------------------------------------------------
 
-// Big-endian pieces of an IFF file.
-std::string U2(uint32_t value) { return {char(value >> 8), char(value)}; }
-std::string U4(uint32_t value) { return U2(value >> 16) + U2(value & 0xFFFF); }
-std::string F4(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, 4);
-    return U4(bits);
-}
-std::string S0(const std::string &text) {
-    return text + (text.size() % 2 ? std::string(1, '\0') : std::string(2, '\0'));
-}
-std::string Chunk(const char *id, const std::string &body) {
-    return std::string(id, 4) + U4(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
-}
-std::string Form(const char *type, const std::string &chunks) {
-    return "FORM" + U4(uint32_t(chunks.size() + 4)) + type + chunks;
-}
+// A PNTS chunk of `points`.
 std::string Pnts(const std::vector<std::array<float, 3>> &points) {
     std::string body;
     for (const auto &p : points) body += F4(p[0]) + F4(p[1]) + F4(p[2]);
@@ -343,33 +321,6 @@ TEST(AssimpModels, LwobObjectsRead) {
 
 // ---- The input's format, from its content -------------------------------------
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-readers-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempFolder() {
-        if (!path.empty()) fs::remove_all(path);
-    }
-    std::string Write(const std::string &name, const std::string &bytes) const {
-        std::ofstream(path / name, std::ios::binary) << bytes;
-        return (path / name).string();
-    }
-};
-
-// Runs `quorvane ARGS` in this process; what it said on standard error goes to `err`.
-int RunToolCapturingErrors(const std::vector<std::string> &args, std::string &err) {
-    std::FILE *stdoutFile = std::tmpfile(), *errFile = std::tmpfile();
-    const int status = tool::RunTool(args, stdoutFile, errFile, false, {});
-    std::rewind(errFile);
-    err.clear();
-    for (int c; (c = std::fgetc(errFile)) != EOF;) err += char(c);
-    std::fclose(stdoutFile);
-    std::fclose(errFile);
-    return status;
-}
-
 std::string SmallLwo2() {
     sim::Document document;
     const uint32_t layer = document.AddLayer(sim::LayerRole::None, 1);
@@ -381,7 +332,7 @@ std::string SmallLwo2() {
 }
 
 TEST(InputFormat, TheContentDecidesNotTheName) {
-    TempFolder folder;
+    TempFolder folder("readers");
     ASSERT_FALSE(folder.path.empty());
     const std::string obj = std::string(kFourPoints) + "f 1 2 3\n";
     struct Case {
@@ -414,7 +365,7 @@ TEST(InputFormat, TheContentDecidesNotTheName) {
 }
 
 TEST(InputFormat, WhatIsNoObjectIsRefusedSayingWhy) {
-    TempFolder folder;
+    TempFolder folder("readers");
     ASSERT_FALSE(folder.path.empty());
     struct Case {
         const char *name;
@@ -438,16 +389,15 @@ TEST(InputFormat, WhatIsNoObjectIsRefusedSayingWhy) {
 }
 
 TEST(InputFormat, AnLwobForegroundWritesAsLwo2WithItsSurfaces) {
-    TempFolder folder;
+    TempFolder folder("readers");
     ASSERT_FALSE(folder.path.empty());
     const std::string fg =
         folder.Write("fg.dat", Form("LWOB", kSurfaceNames + Pnts(kFivePoints) + Chunk("POLS", Entry({0, 1, 2, 3}, 2))));
     const std::string bg =
         folder.Write("bg.obj", "v 0 0 0\nv 0.1 0 0\nv 0 0.1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
     const std::string out = (folder.path / "out.lwo").string();
-    std::string err;
-    const int status = RunToolCapturingErrors({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, err);
-    ASSERT_EQ(status, 0) << err;
+    const tooltest::ToolRun run = RunInProcess({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
     std::ifstream file(out, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(tool::IsForm(written, LWID_('L', 'W', 'O', '2')));
@@ -523,7 +473,7 @@ TEST(ResultMtllibs, BothInputsLibrariesOnceEachNamedFromTheResultsFolder) {
 }
 
 TEST(ResultMtllibs, AnObjResultListsTheLibrariesOfBothInputs) {
-    TempFolder folder;
+    TempFolder folder("readers");
     ASSERT_FALSE(folder.path.empty());
     fs::create_directories(folder.path / "fg");
     fs::create_directories(folder.path / "bg");
@@ -533,9 +483,8 @@ TEST(ResultMtllibs, AnObjResultListsTheLibrariesOfBothInputs) {
                                         "mtllib stones.mtl ../fg/walls.mtl\nv 0 0 0\nv 0.1 0 0\nv 0 0.1 0\n"
                                         "vt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
     const std::string out = (folder.path / "out" / "result.obj").string();
-    std::string err;
-    const int status = RunToolCapturingErrors({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"}, err);
-    ASSERT_EQ(status, 0) << err;
+    const tooltest::ToolRun run = RunInProcess({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
     std::ifstream file(out);
     std::string first, second, third;
     std::getline(file, first);
@@ -588,7 +537,7 @@ Materials MaterialsOf(const tool::LwoObject &object) {
 }
 
 TEST(BackgroundSurfaces, TheCopiesSurfacesAndImagesAreCarried) {
-    TempFolder folder;
+    TempFolder folder("readers");
     ASSERT_FALSE(folder.path.empty());
     std::string bytes, error;
     {
@@ -619,13 +568,12 @@ TEST(BackgroundSurfaces, TheCopiesSurfacesAndImagesAreCarried) {
     }
     const std::string bg = folder.Write("bg.lwo", bytes);
     const std::string out = (folder.path / "out.lwo").string();
-    std::string err;
-    const int status = RunToolCapturingErrors({"apply", "--fg", fg, "--bg", bg, "-o", out}, err);
-    ASSERT_EQ(status, 0) << err;
-    EXPECT_NE(err.find("quorvane: warning: the background's surface \"Stone\" has other settings than the "
-                       "foreground's of that name: the copies carry it as \"Stone (background)\"\n"),
+    const tooltest::ToolRun run = RunInProcess({"apply", "--fg", fg, "--bg", bg, "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("quorvane: warning: the background's surface \"Stone\" has other settings than the "
+                           "foreground's of that name: the copies carry it as \"Stone (background)\"\n"),
               std::string::npos)
-        << err;
+        << run.err;
 
     std::ifstream file(out, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

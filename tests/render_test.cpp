@@ -4,12 +4,13 @@
 
 #include <cmath>
 #include <filesystem>
-#include <stdlib.h>  // mkdtemp
 
 #include "sim/document/scene.h"
 #include "cli/cli.h"
 #include "testkit/png_read.h"
 #include "picture/render.h"
+#include "tests/in_process_tool.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -83,12 +84,11 @@ TEST(Render, WithoutCopiesTheForegroundIsDrawnInGrey) {
 
 TEST(Render, TheDemoWritesAPictureThatDecodes) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "quorvane-render-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
-    std::FILE *sink = std::tmpfile();
-    ASSERT_EQ(tool::RunTool({"demo", "-o", (dir / "demo.obj").string(), "--quiet"}, sink, sink, false), 0);
-    std::fclose(sink);
+    const tooltest::TempFolder folder("render-test");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path &dir = folder.path;
+    const tooltest::ToolRun run = tooltest::RunInProcess({"demo", "-o", (dir / "demo.obj").string(), "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
     tool::Image image;
     std::string error;
     ASSERT_TRUE(tool::ReadPng((dir / "demo.png").string(), image, error)) << error;
@@ -98,7 +98,6 @@ TEST(Render, TheDemoWritesAPictureThatDecodes) {
     for (size_t i = 0; i < image.rgb.size(); i += 3)
         coloured += image.rgb[i] != image.rgb[i + 1] && !SameColour(&image.rgb[i], {32, 36, 44});
     EXPECT_GT(coloured, 1000u) << "the copies show";
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,46 +6,30 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "cli/cli.h"
 #include "cli/material_libraries.h"
 #include "formats/lwo/lwo_format.h"
 #include "sim/document/document.h"
 #include "testkit/mesh_files.h"
+#include "tests/iff_bytes.h"
+#include "tests/in_process_tool.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ResultMaterials : ::testing::Test {
-    fs::path dir;
+using namespace tooltest::iff;
+
+struct ResultMaterials : ::testing::Test, tooltest::TempFolder {
+    ResultMaterials() : TempFolder("materials") {}
     std::string err;
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-materials-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Path(const std::string &name) const { return (dir / name).string(); }
-    std::string Write(const std::string &name, const std::string &bytes) const {
-        fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-        return Path(name);
-    }
-    std::string Read(const std::string &name) const {
-        std::ifstream file(dir / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
+    void SetUp() override { ASSERT_FALSE(path.empty()) << "mkdtemp failed"; }
     int Tool(const std::vector<std::string> &args) {
-        std::FILE *out = std::tmpfile(), *errors = std::tmpfile();
-        const int status = tool::RunTool(args, out, errors, false, {});
-        std::rewind(errors);
-        err.clear();
-        for (int c; (c = std::fgetc(errors)) != EOF;) err += char(c);
-        std::fclose(out);
-        std::fclose(errors);
-        return status;
+        const tooltest::ToolRun run = tooltest::RunInProcess(args);
+        err = run.err;
+        return run.status;
     }
     bool Warned(const std::string &text) const { return err.find("quorvane: warning: " + text) != std::string::npos; }
 };
@@ -53,7 +37,6 @@ struct ResultMaterials : ::testing::Test {
 const char kQuad[] = "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\nf 1 2 3 4\n";
 const char kLeaf[] = "v 0 0 0\nv 0.1 0 0\nv 0 0.1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl Stone\nf 1/1 2/2 3/3\n";
 
-std::string U4(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string SurfChunk(const std::string &name) {
     std::string body = name + std::string(name.size() % 2 ? 1 : 2, '\0') + std::string(2, '\0') + "COLR" +
                        std::string(1, '\0') + "\x0e" + std::string(14, '\x11');
@@ -83,10 +66,6 @@ TEST_F(ResultMaterials, AnLwo2BackgroundsSurfacesReachAnLwo2ResultOfAnObjForegro
     EXPECT_NE(Read("out.lwo").find(SurfChunk("Stone")), std::string::npos);
 }
 
-std::string U2(uint32_t v) { return {char(v >> 8), char(v)}; }
-std::string Iff(const char *id, const std::string &body) {
-    return std::string(id, 4) + U4(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
-}
 std::string Sub(const char *id, const std::string &data) {
     return std::string(id, 4) + U2(uint32_t(data.size())) + data + (data.size() % 2 ? std::string(1, '\0') : "");
 }
@@ -95,11 +74,11 @@ std::string Envelope(uint32_t index, float value) {
     float v = value;
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
-    return Iff("ENVL", U2(index) + Sub("KEY ", U4(0) + U4(bits)));
+    return Chunk("ENVL", U2(index) + Sub("KEY ", U4(0) + U4(bits)));
 }
 std::string DiffuseSurface(const std::string &name, uint32_t envelope) {
-    return Iff("SURF", name + std::string(name.size() % 2 ? 1 : 2, '\0') + std::string(2, '\0') +
-                           Sub("DIFF", U4(0x3F000000) + U2(envelope)));
+    return Chunk("SURF", name + std::string(name.size() % 2 ? 1 : 2, '\0') + std::string(2, '\0') +
+                             Sub("DIFF", U4(0x3F000000) + U2(envelope)));
 }
 
 std::string ObjectWith(const std::string &surface, std::vector<std::string> kept) {

@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/temp_folder.h"
 #include "tests/tool_process.h"
 
 namespace tooltest {
@@ -37,26 +35,17 @@ inline std::string QuadGrid(int n, double step) {
 }
 
 // A test that runs the tool in a folder of its own.
-struct ToolFolders : ::testing::Test {
-    std::filesystem::path work, streams;
+struct ToolFolders : ::testing::Test, TempFolder {
+    ToolFolders() : TempFolder("work") {}
+    TempFolder streamFolder{"streams"};
+    const std::filesystem::path &work = path, &streams = streamFolder.path;
 
     static std::filesystem::path MakeFolder(const std::string &kind) {
-        std::string pattern = (std::filesystem::temp_directory_path() / ("quorvane-" + kind + "-XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
+        std::filesystem::path folder = TempFolder::Make(kind);
+        if (folder.empty()) throw std::runtime_error("mkdtemp failed");
+        return folder;
     }
-    void SetUp() override {
-        work = MakeFolder("work");
-        streams = MakeFolder("streams");
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(work);
-        std::filesystem::remove_all(streams);
-    }
-    std::string Path(const std::string &name) const { return (work / name).string(); }
-    void Write(const std::string &name, const std::string &text) const {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
+    void SetUp() override { ASSERT_FALSE(work.empty() || streams.empty()) << "mkdtemp failed"; }
     Finished Run(const std::vector<std::string> &args, const ToolProcess::Setup &setup = {}) {
         return ToolProcess(work, streams, args, setup).Wait();
     }

@@ -19,9 +19,7 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "tests/tool_fixture.h"
 
@@ -39,12 +37,6 @@ constexpr char kPrecious[] = "precious\n";
 constexpr uid_t kOtherUser = 4321, kOwner = 5678;
 
 struct ToolOutputsTest : tooltest::ToolFolders {
-    std::string Read(const std::string &name) const {
-        std::ifstream file(Path(name), std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
     std::set<std::string> Entries(const fs::path &folder) const {
         std::set<std::string> names;
         for (const auto &entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());

@@ -19,11 +19,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "tests/tool_fixture.h"
 #include "platform/byte_size.h"
@@ -57,12 +55,6 @@ size_t CountLines(const std::string &text, const std::string &start) {
 }
 
 struct ToolSafetyTest : tooltest::ToolFolders {
-    std::string Read(const std::string &name) const {
-        std::ifstream file(Path(name), std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
     // The names in the work folder: what a run left behind.
     std::set<std::string> Entries() const {
         std::set<std::string> names;

@@ -1,52 +1,31 @@
 // The command-line tool on small files: results, files, refusals, cancel.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "sim/document/scene.h"
 #include "cli/cli.h"
 #include "formats/obj/obj_format.h"
 #include "testkit/mesh_files.h"
+#include "tests/in_process_tool.h"
+#include "tests/temp_folder.h"
+#include "tests/tool_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolTest : ::testing::Test {
-    fs::path dir;
+// A folder of its own for each test: runs side by side never share one.
+struct ToolTest : ::testing::Test, tooltest::TempFolder {
+    ToolTest() : TempFolder("tool") {}
     std::string err;
 
-    void SetUp() override {
-        // A folder of its own for each test: runs side by side never share one.
-        std::string pattern = (fs::temp_directory_path() / "quorvane-tool-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string Path(const std::string &name) const { return (dir / name).string(); }
-    void Write(const std::string &name, const std::string &text) const { std::ofstream(Path(name)) << text; }
-    std::string Read(const std::string &name) const {
-        std::ifstream file(Path(name));
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
+    void SetUp() override { ASSERT_FALSE(path.empty()) << "mkdtemp failed"; }
     int Tool(std::vector<std::string> args, tool::RunHooks hooks = {}) {
-        std::FILE *out = std::tmpfile(), *errors = std::tmpfile();
-        int status = tool::RunTool(args, out, errors, false, hooks);
-        std::rewind(errors);
-        err.clear();
-        for (int c; (c = std::fgetc(errors)) != EOF;) err += char(c);
-        std::fclose(out);
-        std::fclose(errors);
-        return status;
+        const tooltest::ToolRun run = tooltest::RunInProcess(args, hooks);
+        err = run.err;
+        return run.status;
     }
     int Apply(const std::string &fg, const std::string &bg, std::vector<std::string> more = {},
               tool::RunHooks hooks = {}) {
@@ -181,7 +160,7 @@ TEST_F(ToolTest, AFailedOrCancelledRunLeavesAnExistingOutputUntouched) {
     fs::remove(Path("out.obj"));
     EXPECT_EQ(Apply("fg.obj", "bg.obj", {}, cancel), 130);
     EXPECT_FALSE(fs::exists(Path("out.obj")));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary file left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(path), fs::directory_iterator()), 2) << "no temporary file left";
 }
 
 TEST_F(ToolTest, OutputNamingAnInputIsRefusedBeforeAnythingRuns) {
@@ -260,26 +239,12 @@ TEST_F(ToolTest, CopiesMissingForNoReasonInTheDocumentAreWarnedOfToo) {
     EXPECT_FALSE(fs::exists(Path("out.obj")));
 }
 
-// A grid of n x n quads in y = 0 with one UV, as OBJ text: (n + 1)^2 points.
-std::string UVGrid(int n, double step) {
-    std::string text = "vt 0 0\n";
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j) text += "v " + std::to_string(i * step) + " 0 " + std::to_string(j * step) + "\n";
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const int a = i * (n + 1) + j + 1;
-            text += "f " + std::to_string(a) + "/1 " + std::to_string(a + 1) + "/1 " + std::to_string(a + n + 2) +
-                    "/1 " + std::to_string(a + n + 1) + "/1\n";
-        }
-    return text;
-}
-
 // Refusals the counts show in advance come before the command: were it to
 // run, its first progress step would cancel the run (and the 17 million
 // points of the LWO2 job would take seconds and a gigabyte).
 TEST_F(ToolTest, AResultTheOutputCannotHoldIsRefusedBeforeTheCommand) {
-    Write("fg.obj", UVGrid(65, 1.0));   // 4,225 quads, 4,356 points
-    Write("bg.obj", UVGrid(63, 0.01));  // 4,096 points
+    Write("fg.obj", tooltest::QuadGrid(65, 1.0));   // 4,225 quads, 4,356 points
+    Write("bg.obj", tooltest::QuadGrid(63, 0.01));  // 4,096 points
     tool::RunHooks cancelAtOnce;
     cancelAtOnce.prepare = [](sim::Host &host) { host.faults.cancelAtStep = 1; };
     auto apply = [&](const std::string &out, std::vector<std::string> more) {
@@ -299,7 +264,7 @@ TEST_F(ToolTest, AResultTheOutputCannotHoldIsRefusedBeforeTheCommand) {
     EXPECT_EQ(apply("out.obj", {}), 130) << err;
 
     // Under --strict, a selected polygon that can get no copy is known in advance too.
-    Write("fg.obj", UVGrid(1, 1.0) + "f 1/1 2/1 1/1\n");
+    Write("fg.obj", tooltest::QuadGrid(1, 1.0) + "f 1/1 2/1 1/1\n");
     EXPECT_EQ(apply("out.obj", {"--strict"}), 2);
     EXPECT_EQ(err,
               "quorvane: 1 of 2 selected polygons gets no copy: no area, so no normal (polygon 1)\n"
