@@ -8,7 +8,7 @@
 
 namespace sim {
 
-bool HostCalls::NullAnswer(Host &host, const Host::Edit *edit, Op op) {
+bool HostCalls::PlannedNullAnswer(Host &host, const Host::Edit *edit, Op op) {
     for (const Place &where : host.faults.nullAnswers)
         if (Strikes(where, host, edit, op)) {
             host.RecordFault(DescribeNullAnswer(where));
@@ -17,7 +17,7 @@ bool HostCalls::NullAnswer(Host &host, const Host::Edit *edit, Op op) {
     return false;
 }
 
-const Faults::ErrorAnswer *HostCalls::ErrorAnswer(Host &host, const Host::Edit *edit, Op op) {
+const Faults::ErrorAnswer *HostCalls::PlannedErrorAnswer(Host &host, const Host::Edit *edit, Op op) {
     for (const Faults::ErrorAnswer &fault : host.faults.errorAnswers)
         if (Strikes(fault.where, host, edit, op)) {
             host.RecordFault(DescribeErrorAnswer(fault));

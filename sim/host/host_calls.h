@@ -78,8 +78,16 @@ struct HostCalls {
         return edit && place.edit == edit->number && place.call == edit->calls[size_t(op)];
     }
     // Whether one of the planned null answers strikes this call; records it.
-    static bool NullAnswer(Host &host, const Host::Edit *edit, Op op);
-    static const Faults::ErrorAnswer *ErrorAnswer(Host &host, const Host::Edit *edit, Op op);
+    // Inline, so that a run with no faults planned (every run of the tool)
+    // pays one test and no call on each AddPoint, AddPoly, PointVSet and write.
+    static bool NullAnswer(Host &host, const Host::Edit *edit, Op op) {
+        return !host.faults.nullAnswers.empty() && PlannedNullAnswer(host, edit, op);
+    }
+    static const Faults::ErrorAnswer *ErrorAnswer(Host &host, const Host::Edit *edit, Op op) {
+        return host.faults.errorAnswers.empty() ? nullptr : PlannedErrorAnswer(host, edit, op);
+    }
+    static bool PlannedNullAnswer(Host &host, const Host::Edit *edit, Op op);
+    static const Faults::ErrorAnswer *PlannedErrorAnswer(Host &host, const Host::Edit *edit, Op op);
 
     // ---- Handles --------------------------------------------------------------
     template <HandleScheme S>
