@@ -186,8 +186,16 @@ bool WriteOutputs(RunRecord &run) {
 
 bool CommitOutputs(RunRecord &run) {
     if (run.CancelRequested()) return run.Cancel();
+    // Putting files in place is quick; what takes time here is copying a
+    // prepared result onto a stream, FIFO or file rewritten in place, which
+    // reports its bytes.
+    run.progress.Begin("writing " + run.outputs.Name(0), 0, /*bytes=*/true);
+    const ProgressListener copying = [&run](uint64_t done, uint64_t total) { run.progress.Update(done, total); };
+    const ListenToProgress listening(copying);
     std::string error;
-    return run.outputs.Commit(error) || run.Fail(error);
+    const bool committed = run.outputs.Commit(error);
+    run.progress.End();
+    return committed || run.Fail(error);
 }
 
 bool ReportRun(RunRecord &run) {

@@ -19,6 +19,7 @@
 #include "platform/file_attributes_posix.h"
 #include "platform/leftovers_posix.h"
 #include "platform/path_parts_posix.h"
+#include "platform/progress_hook.h"
 #include "platform/signals.h"
 
 namespace tool {
@@ -93,14 +94,17 @@ bool WriteAll(int fd, std::string_view bytes) {
 // False with errno set; `readFailed` tells which side failed.
 bool CopyContents(int from, int to, bool &readFailed) {
     readFailed = true;
-    if (lseek(from, 0, SEEK_SET) != 0) return false;
+    struct stat contents;
+    if (lseek(from, 0, SEEK_SET) != 0 || fstat(from, &contents) != 0) return false;
+    ProgressReports reports(uint64_t(contents.st_size));
     std::string buffer(size_t(1) << 20, '\0');
-    for (;;) {
+    for (uint64_t copied = 0;;) {
         const ssize_t got = read(from, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return readFailed = true, false;
         if (got == 0) return true;
         if (!WriteAll(to, std::string_view(buffer.data(), size_t(got)))) return readFailed = false, false;
+        reports.At(copied += uint64_t(got));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/output_files.h"
+#include "platform/progress_hook.h"
 #include "platform/utf8_path.h"
 #include "platform/signals.h"
 
@@ -225,13 +226,17 @@ bool OpenContents(Output &output, std::string &error) {
 
 bool CopyContents(HANDLE from, HANDLE to, bool &readFailed, DWORD &code) {
     readFailed = true;
-    if (SetFilePointer(from, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return code = GetLastError(), false;
+    LARGE_INTEGER size;
+    if (SetFilePointer(from, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !GetFileSizeEx(from, &size))
+        return code = GetLastError(), false;
+    ProgressReports reports(uint64_t(size.QuadPart));
     std::string buffer(size_t(1) << 20, '\0');
-    for (;;) {
+    for (uint64_t copied = 0;;) {
         DWORD got = 0;
         if (!ReadFile(from, buffer.data(), DWORD(buffer.size()), &got, nullptr)) return code = GetLastError(), false;
         if (got == 0) return true;
         if (!WriteAll(to, std::string_view(buffer.data(), got), code)) return readFailed = false, false;
+        reports.At(copied += got);
     }
 }
 

@@ -130,6 +130,7 @@ TEST_F(ProgressTest, EachPhaseShowsWhatItDoesAndACancelClearsItsLine) {
     Write("bg.obj", tooltest::QuadGrid(8, 0.1));
     Write("big.bg.obj", tooltest::QuadGrid(60, 0.01));
     ASSERT_EQ(mkfifo(Path("in.obj").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Path("out.fifo").c_str(), 0600), 0);
     struct Case {
         const char *phase;
         std::vector<std::string> args;
@@ -156,6 +157,12 @@ TEST_F(ProgressTest, EachPhaseShowsWhatItDoesAndACancelClearsItsLine) {
          false,
          "placing copies [",
          "quorvane: cancelled; nothing written\n"},
+        {"writing onto a FIFO nobody reads",
+         {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.fifo", "--format", "obj"},
+         "out.fifo",
+         false,
+         "writing out.fifo",
+         "quorvane: cancelled; "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.phase);
