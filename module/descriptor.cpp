@@ -1,4 +1,4 @@
-// The module descriptor Modeler reads when it loads the module: one server,
+// The module's entry: the descriptor Modeler reads when it loads the module: one server,
 // the command "Quorvane LE" of class "CommandSequence". All of it is constant
 // data; loading runs nothing of the module's own.
 #include <cstddef>
