@@ -8,9 +8,9 @@
 #include "cli/cli.h"
 #include "formats/obj/obj_format.h"
 #include "testkit/mesh_files.h"
-#include "tests/in_process_tool.h"
-#include "tests/temp_folder.h"
-#include "tests/tool_fixture.h"
+#include "tests/cli/in_process_tool.h"
+#include "tests/support/temp_folder.h"
+#include "tests/cli/tool_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 
 #include "sim/host/host.h"
 #include "sim/document/scene.h"
-#include "tests/scan_helpers.h"
+#include "tests/sim/scan_helpers.h"
 
 using namespace sim;
 using testing_helpers::ScanPoints;

@@ -12,9 +12,9 @@
 #include "formats/lwo/lwo_format.h"
 #include "sim/document/document.h"
 #include "testkit/mesh_files.h"
-#include "tests/iff_bytes.h"
-#include "tests/in_process_tool.h"
-#include "tests/temp_folder.h"
+#include "tests/formats/iff_bytes.h"
+#include "tests/cli/in_process_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -16,9 +16,9 @@
 #include "formats/lwob/lwob_format.h"
 #include "formats/obj/obj_format.h"
 #include "sim/document/document.h"
-#include "tests/iff_bytes.h"
-#include "tests/in_process_tool.h"
-#include "tests/temp_folder.h"
+#include "tests/formats/iff_bytes.h"
+#include "tests/cli/in_process_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "formats/mesh_format.h"
-#include "tests/seamed_mesh.h"
+#include "tests/formats/seamed_mesh.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/seamed_mesh.h"
+#include "tests/formats/seamed_mesh.h"
 #include "formats/obj/obj_format.h"
 #include "testkit/mesh_files.h"
 

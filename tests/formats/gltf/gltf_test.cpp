@@ -25,7 +25,7 @@
 #include "testkit/mesh_files.h"
 #include "sim/document/document.h"
 #include "sim/document/triangulation.h"
-#include "tests/tool_fixture.h"
+#include "tests/cli/tool_fixture.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -504,7 +504,7 @@ void ExpectValid(const std::vector<std::string> &files) {
             FAIL() << "no glTF-Validator at " << validator << " (script/test installs it with npm)";
         GTEST_SKIP() << "no glTF-Validator at " << validator;
     }
-    std::string command = "node '" QUORVANE_SOURCE_DIR "/tests/gltf_validate.js' '" + validator + "'";
+    std::string command = "node '" QUORVANE_SOURCE_DIR "/tests/formats/gltf/gltf_validate.js' '" + validator + "'";
     for (const std::string &file : files) command += " '" + file + "'";
     int status = 0;
     const std::string report = Output(command, status);

@@ -23,7 +23,7 @@
 #include <regex>
 #include <set>
 
-#include "tests/tool_fixture.h"
+#include "tests/cli/tool_fixture.h"
 #include "platform/byte_size.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/mesh_format.h"

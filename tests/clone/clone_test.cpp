@@ -8,7 +8,7 @@
 #include "clone/point_map.h"
 #include "clone/polygon_copy.h"
 #include "sim/document/geometry.h"
-#include "tests/command_fixture.h"
+#include "tests/clone/command_fixture.h"
 
 using sim::Op;
 using sim::Vec3;

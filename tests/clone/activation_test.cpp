@@ -6,7 +6,7 @@
 #include "clone/host_tables.h"
 #include "clone/vmap_list.h"
 #include "clone/survey.h"
-#include "tests/command_fixture.h"
+#include "tests/clone/command_fixture.h"
 
 using sim::Op;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/temp_folder.h"
-#include "tests/tool_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/cli/tool_process.h"
 
 namespace tooltest {
 

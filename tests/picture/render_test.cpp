@@ -9,8 +9,8 @@
 #include "cli/cli.h"
 #include "testkit/png_read.h"
 #include "picture/render.h"
-#include "tests/in_process_tool.h"
-#include "tests/temp_folder.h"
+#include "tests/cli/in_process_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "cli/options.h"
-#include "tests/tool_fixture.h"
+#include "tests/cli/tool_fixture.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;

@@ -20,7 +20,7 @@
 #include "platform/progress_hook.h"
 #include "sim/document/document.h"
 #include "testkit/mesh_files.h"
-#include "tests/tool_fixture.h"
+#include "tests/cli/tool_fixture.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;

@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <set>
 
-#include "tests/tool_fixture.h"
+#include "tests/cli/tool_fixture.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;

@@ -12,7 +12,7 @@
 #include "sim/document/geometry.h"
 #include "sim/host/host.h"
 #include "sim/document/scene.h"
-#include "tests/scan_helpers.h"
+#include "tests/sim/scan_helpers.h"
 
 using namespace sim;
 using testing_helpers::ScanPoints;

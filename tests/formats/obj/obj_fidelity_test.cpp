@@ -13,9 +13,9 @@
 #include "testkit/mesh_files.h"
 #include "formats/obj/obj_format.h"
 #include "sim/document/document.h"
-#include "tests/in_process_tool.h"
-#include "tests/obj_parse.h"
-#include "tests/temp_folder.h"
+#include "tests/cli/in_process_tool.h"
+#include "tests/formats/obj/obj_parse.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -22,10 +22,10 @@
 #include "formats/lwob/lwob_format.h"
 #include "formats/obj/obj_format.h"
 #include "testkit/mesh_files.h"
-#include "tests/iff_bytes.h"
-#include "tests/in_process_tool.h"
-#include "tests/obj_parse.h"
-#include "tests/temp_folder.h"
+#include "tests/formats/iff_bytes.h"
+#include "tests/cli/in_process_tool.h"
+#include "tests/formats/obj/obj_parse.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "sim/document/scene.h"
-#include "tests/seamed_mesh.h"
+#include "tests/formats/seamed_mesh.h"
 #include "cli/cli.h"
 #include "formats/lwo/lwo_format.h"
 #include "testkit/mesh_files.h"
-#include "tests/in_process_tool.h"
-#include "tests/temp_folder.h"
+#include "tests/cli/in_process_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

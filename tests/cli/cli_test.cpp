@@ -15,7 +15,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/tool_fixture.h"
+#include "tests/cli/tool_fixture.h"
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_text.h"
