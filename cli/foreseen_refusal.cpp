@@ -1,7 +1,6 @@
 #include "cli/foreseen_refusal.h"
 
 #include "cli/run_steps.h"
-#include "formats/lwo/lwo_format.h"
 
 namespace tool {
 
@@ -22,14 +21,17 @@ uint64_t ResultPointCount(const sim::Document &document, uint32_t layer, uint32_
     return points;
 }
 
-std::string ForeseenMeshRefusal(const sim::Document &document, const LwoObject &object, uint32_t fg, uint64_t copies,
-                                const MeshFormat &format) {
-    if (format.write != WriteLwoMesh) return {};
-    // The layers in the order the writer checks them: the first it would refuse.
-    for (const LwoLayer &layer : object.layers) {
-        const uint64_t points = ResultPointCount(document, layer.documentLayer, fg, copies);
-        if (std::string fault = LwoLayerPointsFault(layer.number, points); !fault.empty()) return fault;
-    }
+std::string ForeseenMeshRefusal(const sim::Document &document, const std::vector<FileLayer> &layers, uint32_t fg,
+                                uint64_t copies, const MeshFormat &format) {
+    // The layers in the order the writer writes them.
+    const bool everyLayer = format.Holds(InputContent::OtherLayers);
+    std::vector<LayerCount> counts;
+    for (const FileLayer &layer : layers)
+        if (everyLayer || layer.documentLayer == fg)
+            counts.push_back({layer.number, ResultPointCount(document, layer.documentLayer, fg, copies)});
+    for (const CannotHold &limit : format.cannotHold)
+        if (limit.foresee)
+            if (std::string refusal = limit.foresee(counts); !refusal.empty()) return refusal;
     return {};
 }
 
@@ -45,7 +47,7 @@ bool RefuseForeseen(RunRecord &run) {
         if (!passes) return false;
     }
     const std::string refusal =
-        ForeseenMeshRefusal(document, run.foreground.object, run.layers.fg, copies, *run.format);
+        ForeseenMeshRefusal(document, run.foreground.layers, run.layers.fg, copies, *run.format);
     return refusal.empty() || run.Fail(run.outputs.Name(0) + ": " + refusal + "; nothing written");
 }
 

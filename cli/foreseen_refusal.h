@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/run_notes.h"
 #include "formats/mesh_format.h"
@@ -24,10 +25,11 @@ inline uint64_t ForeseenCopies(const Uncopied &uncopied) { return uncopied.selec
 uint64_t ResultPointCount(const sim::Document &document, uint32_t layer, uint32_t fg, uint64_t copies);
 
 // The writer's own refusal of the mesh output that `copies` copies would
-// make of `object` (the layers written, in order), in the words it would
-// use after the command; empty when nothing can be foreseen. LWO2 numbers
-// at most 16,777,216 points in a layer.
-std::string ForeseenMeshRefusal(const sim::Document &document, const LwoObject &object, uint32_t fg, uint64_t copies,
-                                const MeshFormat &format);
+// make of the foreground file's `layers` (those `format` writes: all, or
+// the foreground alone where it holds one), in the words it would use after
+// the command, as the row's foresight says it (CannotHold::foresee); empty
+// when nothing can be foreseen.
+std::string ForeseenMeshRefusal(const sim::Document &document, const std::vector<FileLayer> &layers, uint32_t fg,
+                                uint64_t copies, const MeshFormat &format);
 
 }  // namespace tool

@@ -19,6 +19,23 @@ std::string WithFormats(std::string text) {
     return text;
 }
 
+namespace {
+
+// "A, B (refused); C, D (left out, counted in a warning)", from the row's list.
+std::string NotHeld(const MeshFormat &format) {
+    std::string refused, leftOut;
+    for (const CannotHold &unheld : format.cannotHold) {
+        std::string &list = unheld.refused ? refused : leftOut;
+        list += (list.empty() ? "" : ", ") + std::string(unheld.what);
+    }
+    std::string text;
+    if (!refused.empty()) text += refused + " (refused)";
+    if (!leftOut.empty()) text += (text.empty() ? "" : "; ") + leftOut + " (left out, counted in a warning)";
+    return text;
+}
+
+}  // namespace
+
 std::vector<FormatLine> FormatLines() {
     std::vector<FormatLine> lines;
     for (const MeshFormat *format : MeshFormats()) {
@@ -27,7 +44,8 @@ std::vector<FormatLine> FormatLines() {
             if (!extension.empty()) term += ", " + std::string(extension);
         term += ")";
         std::string what = format->read && format->write ? "read and written" : format->read ? "read" : "written";
-        if (format->write && format->cannotHold) what += "; not held: " + std::string(format->cannotHold);
+        if (format->write && !format->cannotHold.empty()) what += "; not held: " + NotHeld(*format);
+        if (format->write && format->writtenAs) what += "; " + std::string(format->writtenAs);
         lines.push_back({term, what});
     }
     return lines;

@@ -55,26 +55,11 @@ std::string IdText(LWID id) {
     return text;
 }
 
-uint16_t BigEndian16(const std::string &bytes, size_t at) {
-    return uint16_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]));
-}
-
-// The name and parent of an LWO2 LAYR body: number U2, flags U2, pivot
-// VEC12, name S0 (padded to even), then an optional parent U2.
-void ReadLayr(const std::string &body, LayerSummary &layer) {
-    constexpr size_t kNameAt = 16;
-    if (body.size() <= kNameAt) return;
-    const size_t end = body.find('\0', kNameAt);
-    layer.name = body.substr(kNameAt, end == std::string::npos ? std::string::npos : end - kNameAt);
-    if (end == std::string::npos) return;
-    const size_t parentAt = end + 1 + ((end + 1 - kNameAt) & 1);
-    if (parentAt + 2 <= body.size()) layer.parent = BigEndian16(body, parentAt);
-}
-
-LayerSummary Summarise(const sim::Document &document, const LwoLayer &source, bool lwo) {
+LayerSummary Summarise(const sim::Document &document, const FileLayer &source) {
     LayerSummary summary;
     summary.number = source.number;
-    if (lwo) ReadLayr(source.layr, summary);
+    summary.name = source.name;
+    summary.parent = source.parent;
     const sim::Layer &layer = document.layer(source.documentLayer);
     summary.points = layer.pointCount();
     summary.polygons = layer.polygonCount();
@@ -220,9 +205,8 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
         if (!options.quiet)
             for (const std::string &warning : input.warnings)
                 if (!IsNormalsNote(warning)) std::fprintf(err, "quorvane: warning: %s\n", Visible(warning).c_str());
-        FileSummary file{InputName(path), input.format, input.bytes, LibrariesOf(path, input.mtllibs), {}};
-        for (const LwoLayer &layer : input.object.layers)
-            file.layers.push_back(Summarise(document, layer, input.format->numberedLayers));
+        FileSummary file{InputName(path), input.format, input.bytes, LibrariesOf(path, MtllibLinesOf(input)), {}};
+        for (const FileLayer &layer : input.layers) file.layers.push_back(Summarise(document, layer));
         files.push_back(std::move(file));
     }
     std::string shown;

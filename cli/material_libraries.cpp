@@ -4,6 +4,8 @@
 #include <set>
 #include <string_view>
 
+#include "formats/obj/obj_format.h"
+
 namespace tool {
 
 namespace {
@@ -47,6 +49,16 @@ std::vector<std::string_view> Names(std::string_view line) {
 bool Spellable(std::string_view name) { return name.find_first_of(" \t#") == std::string_view::npos; }
 
 }  // namespace
+
+const std::vector<std::string> &MtllibLinesOf(const MeshFile &file) {
+    static const std::vector<std::string> kNone;
+    const ObjKept *kept = FirstKept<ObjKept>({file.kept.get()});
+    return kept ? kept->mtllibs : kNone;
+}
+
+std::shared_ptr<const KeptByFormat> KeptMtllibs(std::vector<std::string> lines) {
+    return std::make_shared<ObjKept>(std::move(lines));
+}
 
 std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines) {
     const fs::path folder = FolderOf(input);

@@ -1,12 +1,21 @@
 // The mtllib lines of an OBJ result: those of each input, foreground first,
 // each material library once, a relative name rewritten so that it names
-// the same file from the result's folder (an absolute one is kept).
+// the same file from the result's folder (an absolute one is kept). The one
+// part of the tool that reads and makes what OBJ keeps of a file (ObjKept).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "formats/mesh_format.h"
+
 namespace tool {
+
+// The mtllib lines an input keeps, as read (none for a format without them).
+const std::vector<std::string> &MtllibLinesOf(const MeshFile &file);
+// The result's lines as an OBJ writer takes them (the first of the result's KeptList).
+std::shared_ptr<const KeptByFormat> KeptMtllibs(std::vector<std::string> lines);
 
 struct MtllibSource {
     std::string path;                       // the input file ("-": standard input, read from here)

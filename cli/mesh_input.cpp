@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <new>
 
+#include "cli/files_beside.h"
 #include "cli/run_phase.h"
 #include "platform/input_file.h"
 #include "platform/progress_hook.h"
@@ -33,10 +34,11 @@ private:
     ListenToProgress listening_;
 };
 
-bool Parse(const std::string &path, const std::string &bytes, sim::Document &document, MeshFile &input,
-           std::string &error) {
+bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes, sim::Document &document,
+           MeshFile &input, std::string &error) {
     const MeshFormat &format = *input.format;
-    if (format.read(bytes, InputName(path), document, input, error)) return true;
+    const FilesBeside files(path, maxBytes);
+    if (format.read(bytes, InputName(path), ReadOptions{.files = &files}, document, input, error)) return true;
     // A name that promises a format told by its content: say why it was read as another.
     const MeshFormat *promised = FormatOfExtension(Extension(path));
     if (!format.recognises && promised && promised->recognises)
@@ -60,7 +62,7 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
     input.format = &FormatOfContent(bytes);
     try {
         const LoadPhase parsing(progress, "parsing " + InputName(path), bytes.size());
-        return Parse(path, bytes, document, input, error);
+        return Parse(path, bytes, maxBytes, document, input, error);
     } catch (const std::bad_alloc &) {
         return error = OutOfMemoryParsing(path), false;
     }

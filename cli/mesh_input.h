@@ -14,8 +14,10 @@ namespace tool {
 // Reads `path` ("-": standard input) into new layers of `document`. Its
 // content, not its name, says what it is (FormatOfContent). False with
 // `error` naming the file; where the name promised another format than the
-// content shows, the error says so. `progress` (may be null) shows the
-// reading, in bytes of the file's size, and the parsing, in bytes parsed.
+// content shows, the error says so. The files it names beside it (glTF's
+// external buffers) are read from its folder, each within `maxBytes` too
+// (cli/files_beside.h). `progress` (may be null) shows the reading, in bytes
+// of the file's size, and the parsing, in bytes parsed.
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshFile &input, std::string &error,
               ProgressLine *progress = nullptr);
 

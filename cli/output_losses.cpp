@@ -6,21 +6,8 @@ namespace tool {
 
 namespace {
 
-// Every kept chunk of the object, in file order.
-template <typename Visit>
-void EachKept(const LwoObject &object, Visit &&visit) {
-    for (const std::string &chunk : object.keptBefore) visit(chunk);
-    for (const LwoLayer &layer : object.layers)
-        for (const std::string &chunk : layer.keptAfter) visit(chunk);
-}
-
-// The names of the object's SURF chunks (a SURF body begins with its name).
-std::vector<std::string> SurfaceSettings(const LwoObject &object) {
-    std::vector<std::string> names;
-    EachKept(object, [&](const std::string &chunk) {
-        if (chunk.compare(0, 4, "SURF") == 0 && chunk.size() > 8) names.emplace_back(chunk.c_str() + 8);
-    });
-    return names;
+std::vector<std::string> SurfaceSettingsOf(const MeshFile &file) {
+    return file.kept ? file.kept->SurfaceSettings() : std::vector<std::string>();
 }
 
 std::string Listed(const std::vector<std::string> &names) {
@@ -29,35 +16,49 @@ std::string Listed(const std::vector<std::string> &names) {
     return names.size() > 5 ? text + " and " + std::to_string(names.size() - 5) + " more" : text;
 }
 
-}  // namespace
-
-std::vector<std::string> WhatTheResultLeavesOut(const ResultInputs &inputs, bool wholeObject) {
-    std::vector<std::string> warnings;
-    if (wholeObject) {
-        if (!inputs.mtllibs.empty())
-            warnings.push_back(
-                "material libraries (mtllib) left out, LWO2 names none: " + std::to_string(inputs.mtllibs.size()) +
-                " (" + Listed(inputs.mtllibs) + "); the surfaces keep their names");
-        return warnings;
-    }
+std::string OtherLayers(const ResultInputs &inputs, const MeshFormat &format) {
     std::vector<std::string> layers;
-    for (const LwoLayer &layer : inputs.foreground.object.layers)
+    for (const FileLayer &layer : inputs.foreground.layers)
         if (layer.documentLayer != inputs.written) layers.push_back(std::to_string(layer.number));
-    if (!layers.empty())
-        warnings.push_back(
-            "the foreground object's other layers left out, OBJ holds one: " + std::to_string(layers.size()) + " (" +
-            (layers.size() == 1 ? "layer " : "layers ") + Listed(layers) + ")");
-    // The settings of the surfaces the result names: OBJ keeps their names only.
-    std::vector<std::string> settings = SurfaceSettings(inputs.foreground.object);
+    if (layers.empty()) return {};
+    return "the foreground object's other layers left out, " + std::string(format.title) +
+           " holds one: " + std::to_string(layers.size()) + " (" + (layers.size() == 1 ? "layer " : "layers ") +
+           Listed(layers) + ")";
+}
+
+// The settings of the surfaces the result names: the foreground's, and the
+// background's that the copies use.
+std::string SurfaceSettings(const ResultInputs &inputs, const MeshFormat &format) {
+    std::vector<std::string> settings = SurfaceSettingsOf(inputs.foreground);
     std::unordered_set<std::string> named(settings.begin(), settings.end());
     if (inputs.background) {
         const std::unordered_set<std::string> used(inputs.copySurfaces.begin(), inputs.copySurfaces.end());
-        for (const std::string &name : SurfaceSettings(inputs.background->object))
+        for (const std::string &name : SurfaceSettingsOf(*inputs.background))
             if (used.count(name) && named.insert(name).second) settings.push_back(name);
     }
-    if (!settings.empty())
-        warnings.push_back("surface settings (LWO2 SURF chunks) left out, OBJ keeps their names only: " +
-                           std::to_string(settings.size()) + " (" + Listed(settings) + ")");
+    if (settings.empty()) return {};
+    return "surface settings (LWO2 SURF chunks) left out, " + std::string(format.title) +
+           " keeps their names only: " + std::to_string(settings.size()) + " (" + Listed(settings) + ")";
+}
+
+std::string MaterialLibraries(const ResultInputs &inputs, const MeshFormat &format) {
+    if (inputs.mtllibs.empty()) return {};
+    return "material libraries (mtllib) left out, " + std::string(format.title) +
+           " names none: " + std::to_string(inputs.mtllibs.size()) + " (" + Listed(inputs.mtllibs) +
+           "); the surfaces keep their names";
+}
+
+}  // namespace
+
+std::vector<std::string> WhatTheResultLeavesOut(const ResultInputs &inputs, const MeshFormat &format) {
+    std::vector<std::string> warnings;
+    for (const auto &[content, warning] : {
+             std::pair{InputContent::OtherLayers, &OtherLayers},
+             std::pair{InputContent::SurfaceSettings, &SurfaceSettings},
+             std::pair{InputContent::MaterialLibraries, &MaterialLibraries},
+         })
+        if (!format.Holds(content))
+            if (std::string text = warning(inputs, format); !text.empty()) warnings.push_back(std::move(text));
     return warnings;
 }
 

@@ -1,7 +1,8 @@
 // What a result leaves out of what its inputs brought, beyond what its
-// writer reports: the layers an OBJ result has no room for, the surface
-// settings (SURF chunks) OBJ has no place for, the material libraries
-// (mtllib) an LWO2 result cannot name. Each kind is one warning with its count.
+// writer reports, as the output format's row says it cannot hold
+// (InputContent, formats/mesh_format.h): the foreground file's other layers
+// where the format holds one, the surface settings the inputs keep, the
+// material libraries they name. Each kind is one warning with its count.
 #pragma once
 
 #include <string>
@@ -14,13 +15,12 @@ namespace tool {
 struct ResultInputs {
     const MeshFile &foreground;
     const MeshFile *background;                    // null: one file holds both layers
-    uint32_t written;                              // the document layer an OBJ result holds
-    const std::vector<std::string> &mtllibs;       // the lines an OBJ result would hold
+    uint32_t written;                              // the document layer that holds the result
+    const std::vector<std::string> &mtllibs;       // the result's material library lines
     const std::vector<std::string> &copySurfaces;  // the surface names of the copies, each once
 };
 
-// `wholeObject`: the result is an LWO2 object (the foreground's, whole);
-// otherwise it is an OBJ mesh of the foreground layer alone.
-std::vector<std::string> WhatTheResultLeavesOut(const ResultInputs &inputs, bool wholeObject);
+// The warnings for a result written in `format`.
+std::vector<std::string> WhatTheResultLeavesOut(const ResultInputs &inputs, const MeshFormat &format);
 
 }  // namespace tool

@@ -12,6 +12,7 @@
 #include "cli/run_steps.h"
 #include "cli/selection.h"
 #include "cli/terminal_text.h"
+#include "formats/polygon_tags.h"
 #include "platform/input_file.h"
 
 namespace tool {
@@ -36,26 +37,26 @@ struct LayerWanted {
 // The document layer wanted, and its number (LAYR; 1 for the one layer of a file without layers).
 bool PickLayer(const LayerWanted &wanted, uint32_t &layer, int &layerNumber, std::string &error) {
     const std::string name = InputName(wanted.path);
-    const LwoObject &object = wanted.file.object;
+    const std::vector<FileLayer> &layers = wanted.file.layers;
     const bool numbered = wanted.file.format->numberedLayers;
     if (wanted.number && !numbered)
         return error = name + " has no layers; " + wanted.option + " applies to LWO2 objects", false;
     if (wanted.number) {
-        const LwoLayer *found = object.Layer(*wanted.number);
+        const FileLayer *found = LayerNumbered(layers, *wanted.number);
         if (!found)
             return error = name + " has no layer " + std::to_string(*wanted.number) +
-                           " (its layers: " + object.LayerNumbers() + ")",
+                           " (its layers: " + LayerNumbers(layers) + ")",
                    false;
         layer = found->documentLayer;
         layerNumber = found->number;
         return true;
     }
-    if (wanted.position >= object.layers.size())
-        return error = name + " has " + Counted(object.layers.size(), "layer") + " (" + object.LayerNumbers() +
+    if (wanted.position >= layers.size())
+        return error = name + " has " + Counted(layers.size(), "layer") + " (" + LayerNumbers(layers) +
                        "); name the background with --bg-layer or give --bg",
                false;
-    layer = object.layers[wanted.position].documentLayer;
-    layerNumber = object.layers[wanted.position].number;  // a file without layers has one, layer 1
+    layer = layers[wanted.position].documentLayer;
+    layerNumber = layers[wanted.position].number;  // a file without layers has one, layer 1
     return true;
 }
 
@@ -128,7 +129,7 @@ bool ReportReading(RunRecord &run) {
     for (size_t i = 0; i < files.size(); ++i) {
         for (const std::string &warning : files[i]->warnings) run.remarks.Warn(warning);
         std::set<std::string> parts, smoothing;
-        for (const LwoLayer &layer : files[i]->object.layers)
+        for (const FileLayer &layer : files[i]->layers)
             for (uint32_t p = 0, last = 0; p < document.layer(layer.documentLayer).polygonCount(); ++p) {
                 const uint32_t set = document.layer(layer.documentLayer).polygon(p).tags;
                 if (set == last) continue;
@@ -160,10 +161,11 @@ bool SelectPolygons(RunRecord &run) {
         if (options.strict) return run.Fail(range + " (refused under --strict)");
         run.remarks.Warn(range);
     }
-    std::vector<MtllibSource> libraries{{options.foreground, &run.foreground.mtllibs}};
-    if (!run.oneFile) libraries.push_back({options.background, &run.background.mtllibs});
+    std::vector<MtllibSource> libraries{{options.foreground, &MtllibLinesOf(run.foreground)}};
+    if (!run.oneFile) libraries.push_back({options.background, &MtllibLinesOf(run.background)});
     std::vector<std::string> warnings;
     run.mtllibs = ResultMtllibs(libraries, options.output, &warnings);
+    run.libraries = KeptMtllibs(run.mtllibs);
     for (const std::string &warning : warnings) run.remarks.Warn(warning);
     return true;
 }
@@ -185,7 +187,7 @@ bool BuildDemo(RunRecord &run) {
     run.layers = sim::MakeTwoLayers(run.host.document);
     SetRunPhase("building the demo's scene");
     BuildDemoScene(run.host.document, run.layers.fg, run.layers.bg);
-    run.foreground.object = SingleLayerObject(run.layers.fg);
+    run.foreground.layers = OneLayer(run.layers.fg);
     run.names = {"the demo's foreground", "the demo's background", 1, 1, false, "all", {}};
     return true;
 }

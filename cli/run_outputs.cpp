@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "cli/material_clashes.h"
+#include "cli/material_libraries.h"
 #include "cli/output_losses.h"
 #include "cli/terminal_text.h"
 #include "cli/plural.h"
 #include "cli/run_steps.h"
+#include "cli/writer_threads.h"
 #include "formats/lwo/lwo_surfaces.h"
 #include "picture/png_file.h"
 #include "picture/render.h"
@@ -18,9 +20,6 @@ namespace tool {
 namespace {
 
 constexpr size_t kPiece = size_t(1) << 20;  // how much is written between two looks at the cancel button
-
-// The LWO2 format's row (an output or an input of LWO2 proper, not LWOB).
-bool IsLwo2(const MeshFormat *format) { return format && format == FormatNamed("lwo"); }
 
 // The surface names of the copies (the polygons from `first` on), each once.
 std::vector<std::string> CopySurfaces(const sim::Document &document, uint32_t fg, uint32_t first) {
@@ -36,28 +35,31 @@ std::vector<std::string> CopySurfaces(const sim::Document &document, uint32_t fg
 // One material name defined otherwise in the OBJ libraries of both inputs:
 // the copies carry the background's under a new name.
 void RenameClashingMaterials(RunRecord &run) {
-    if (run.foreground.mtllibs.empty() || run.background.mtllibs.empty()) return;
+    const std::vector<std::string> &fgLines = MtllibLinesOf(run.foreground), &bgLines = MtllibLinesOf(run.background);
+    if (fgLines.empty() || bgLines.empty()) return;
     sim::Document &document = run.host.document;
     std::vector<std::string> taken;
     for (uint32_t k = 0; k < document.surfaceCount(); ++k) taken.push_back(document.SurfaceName(k));
-    const MaterialClashes clashes = FindMaterialClashes(
-        {run.options.foreground, &run.foreground.mtllibs}, {run.options.background, &run.background.mtllibs},
-        CopySurfaces(document, run.layers.fg, run.polygonsBefore), taken);
+    const MaterialClashes clashes =
+        FindMaterialClashes({run.options.foreground, &fgLines}, {run.options.background, &bgLines},
+                            CopySurfaces(document, run.layers.fg, run.polygonsBefore), taken);
     for (const std::string &warning : clashes.warnings) run.remarks.Warn(warning);
     RenameOnCopies(document, run.layers.fg, run.polygonsBefore, clashes.renamed);
 }
 
-// The foreground's object with the background's SURF and CLIP chunks that
-// the copies need; a surface renamed there is renamed on the copies too.
-// Null when nothing is to be added.
-std::unique_ptr<LwoObject> WithBackgroundSurfaces(RunRecord &run) {
+// The foreground's LWO2 object (or one of its layers, from another format)
+// with the SURF and CLIP chunks of the background's that the copies need; a
+// surface renamed there is renamed on the copies too. Null when nothing is
+// to be added.
+std::shared_ptr<const KeptByFormat> WithBackgroundSurfaces(RunRecord &run, const LwoObject &bgObject) {
     sim::Document &document = run.host.document;
     const uint32_t fg = run.layers.fg, firstCopy = run.polygonsBefore;
-    const LwoObject &fgObject = run.foreground.object;
+    const LwoObject *kept = FirstKept<LwoObject>({run.foreground.kept.get()});
+    const LwoObject made = kept ? LwoObject() : ObjectOfLayers(run.foreground.layers);
+    const LwoObject &fgObject = kept ? *kept : made;
     std::vector<std::string> taken(fgObject.tags);
     for (uint32_t s = 0; s < document.surfaceCount(); ++s) taken.push_back(document.SurfaceName(s));
-    CarriedSurfaces carried =
-        CarrySurfaces(fgObject, run.background.object, CopySurfaces(document, fg, firstCopy), taken);
+    CarriedSurfaces carried = CarrySurfaces(fgObject, bgObject, CopySurfaces(document, fg, firstCopy), taken);
     if (carried.chunks.empty()) return nullptr;
     for (const auto &[from, to] : carried.renamed)
         run.remarks.Warn("the background's surface \"" + from +
@@ -65,7 +67,7 @@ std::unique_ptr<LwoObject> WithBackgroundSurfaces(RunRecord &run) {
                          "the copies carry it as \"" +
                          to + "\"");
     RenameOnCopies(document, fg, firstCopy, carried.renamed);
-    auto object = std::make_unique<LwoObject>(fgObject);
+    auto object = std::make_shared<LwoObject>(fgObject);
     std::vector<std::string> &tail = object->layers.empty() ? object->keptBefore : object->layers.back().keptAfter;
     for (std::string &chunk : carried.chunks) tail.push_back(std::move(chunk));
     return object;
@@ -102,7 +104,8 @@ bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
 // checks what its format cannot hold before its first byte).
 bool PrepareMesh(RunRecord &run, std::string &error) {
     OutputFiles &outputs = run.outputs;
-    const MeshToWrite mesh{run.host.document, run.layers.fg, run.ResultObject(), run.mtllibs};
+    const MeshToWrite mesh{run.host.document, run.layers.fg, run.foreground.layers, run.ResultKept(),
+                           WriteOptions{.threads = WriterThreads()}};
     bool prepared = false;
     try {
         // An LWO2 FORM tells the file's size in its first bytes; another
@@ -166,11 +169,14 @@ bool PreparePicture(RunRecord &run, std::string &error) {
 
 bool CarryBackgroundSurfaces(RunRecord &run) {
     if (run.oneFile) return true;
-    // Whatever the foreground's format, an LWO2 result takes an LWO2 background's surface settings.
-    const bool settings = IsLwo2(run.format) && IsLwo2(run.background.format);
+    // Whatever the foreground's format, a result that holds surface settings
+    // takes those of an LWO2 background.
+    const LwoObject *bgObject = FirstKept<LwoObject>({run.background.kept.get()});
+    const bool settings =
+        run.format->Holds(InputContent::SurfaceSettings) && bgObject && !bgObject->SurfaceSettings().empty();
     try {
         RenameClashingMaterials(run);
-        if (settings) run.carried = WithBackgroundSurfaces(run);
+        if (settings) run.carried = WithBackgroundSurfaces(run, *bgObject);
     } catch (const std::bad_alloc &) {
         return run.Fail("out of memory while gathering the surfaces of " + run.names.background + " for " +
                         run.outputs.Name(0) + "; nothing written");
@@ -201,13 +207,14 @@ bool CommitOutputs(RunRecord &run) {
 bool ReportRun(RunRecord &run) {
     const OutputFiles &outputs = run.outputs;
     for (const std::string &warning : run.written.warnings) run.remarks.Warn(outputs.Name(0) + ": " + warning);
-    // The copies' surfaces matter only for an LWO2 background's settings that an OBJ result leaves out.
-    const bool bgSettings = !run.oneFile && !IsLwo2(run.format) && IsLwo2(run.background.format);
+    // The copies' surfaces matter only for the background's settings that the result leaves out.
+    const bool bgSettings = !run.oneFile && !run.format->Holds(InputContent::SurfaceSettings) &&
+                            run.background.kept && !run.background.kept->SurfaceSettings().empty();
     const std::vector<std::string> copySurfaces =
         bgSettings ? CopySurfaces(run.host.document, run.layers.fg, run.polygonsBefore) : std::vector<std::string>();
     for (const std::string &warning : WhatTheResultLeavesOut(
              {run.foreground, run.oneFile ? nullptr : &run.background, run.layers.fg, run.mtllibs, copySurfaces},
-             IsLwo2(run.format)))
+             *run.format))
         run.remarks.Warn(outputs.Name(0) + ": " + warning);
     if (!run.options.quiet)
         std::fprintf(run.err, "quorvane: %s: %s and %s added in %.3f s; wrote %s%s%s\n",

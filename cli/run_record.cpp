@@ -16,6 +16,13 @@ RunRecord::RunRecord(const RunOptions &options, std::FILE *err, const RunHooks &
     : options(options), err(err), hooks(hooks), remarks{err, options},
       progress(err, options.progress && !options.quiet) {}
 
+KeptList RunRecord::ResultKept() const {
+    KeptList kept;
+    for (const KeptByFormat *entry : {carried.get(), libraries.get(), foreground.kept.get()})
+        if (entry) kept.push_back(entry);
+    return kept;
+}
+
 bool RunRecord::Fail(const std::string &what) {
     std::fprintf(err, "quorvane: %s\n", Visible(what).c_str());
     status = kExitFailed;

@@ -57,7 +57,7 @@ struct RunRecord {
     // The scene the command runs on.
     sim::TwoLayers layers{0, 0};
     SceneNames names;
-    std::vector<std::string> mtllibs;  // the result's, for a format that lists them
+    std::vector<std::string> mtllibs;  // the result's mtllib lines, made of both inputs'
 
     // The command's run.
     Uncopied uncopied;                              // the selected polygons it will pass over
@@ -65,14 +65,17 @@ struct RunRecord {
     double seconds = 0;
     CopyCount made;
 
-    // What is written: the foreground file's object, or that object with the
-    // background's surfaces carried into it.
-    std::unique_ptr<LwoObject> carried;
+    // What the tool made of both inputs for the result's writer: the
+    // foreground's LWO2 object with the background's surfaces carried into
+    // it (null: none carried), and `mtllibs` as an OBJ writer keeps them.
+    std::shared_ptr<const KeptByFormat> carried, libraries;
     WriteReport written;
 
     int status = kExitOk;
 
-    const LwoObject &ResultObject() const { return carried ? *carried : foreground.object; }
+    // What the writer is given (KeptList): what the tool made, then the
+    // foreground file's own.
+    KeptList ResultKept() const;
     bool HasPicture() const { return outputs.size() > 1; }
     // Stops the run: `what` as the tool's error, exit status 2. Always false.
     bool Fail(const std::string &what);

@@ -1,6 +1,7 @@
 // The table of mesh formats. A new format is a folder of its own beside
 // obj/, lwo/, lwob/ and gltf/ (its CMakeLists.txt adds its sources to
-// quorvane_formats) and one row here.
+// quorvane_formats) and one row here, its fields named; a field left out
+// is null, false or empty.
 #include <algorithm>
 #include <cctype>
 
@@ -14,53 +15,107 @@ namespace tool {
 
 namespace {
 
+// What the inputs may bring that a format's writer passes over.
+const CannotHold kNoSurfaceSettings{"surface settings (LWO2 SURF chunks; the names are kept)", false,
+                                    InputContent::SurfaceSettings};
+const CannotHold kNoMaterialLibraries{"material libraries (OBJ mtllib lines)", false, InputContent::MaterialLibraries};
+
+const std::vector<CannotHold> kGltfCannotHold = {
+    {"a position beyond 32-bit floats", true},
+    kNoSurfaceSettings,
+    kNoMaterialLibraries,
+    {"UV maps beyond the first", false},
+    {"weight and other vertex maps", false},
+    {"the types of polygons other than faces", false},
+    {"polygons without corners", false},
+    {"points on no polygon", false},
+};
+
+std::vector<CannotHold> With(std::vector<CannotHold> list, const CannotHold &more) {
+    list.push_back(more);
+    return list;
+}
+
 // Content is asked in this order, so LWOB comes before LWO2 (which takes
 // any FORM); OBJ, which takes what no other claims, is first among the
 // writers: the output's format where a name says none.
-const MeshFormat kTable[] = {
-    {"obj",
-     "OBJ",
-     {".obj"},
-     nullptr,
-     "text that no other format claims",
-     false,
-     ReadObjMesh,
-     WriteObjMesh,
-     "a surface name or mtllib line with a control character (refused); a second UV map on a polygon, "
-     "vertex maps other than UVs, polygon types other than faces, points and lines (left out, counted in a "
-     "warning)"},
-    {"lwob", "LWOB", {".lwo"}, IsLwobForm, "FORM of type LWOB at byte 0", true, ReadLwobMesh, nullptr, nullptr},
-    {"lwo",
-     "LWO2",
-     {".lwo"},
-     IsIffForm,
-     "FORM of type LWO2 or LWOB at byte 0",
-     true,
-     ReadLwoMesh,
-     WriteLwoMesh,
-     "more than 16,777,216 points in a layer, 65,536 tag names or 1,023 corners in a polygon, a coordinate beyond "
-     "32-bit floats, a chunk past 4 GiB (refused); positions are stored as 32-bit floats"},
-    {"gltf",
-     "glTF",
-     {".gltf"},
-     IsGltfJson,
-     "JSON text (an object)",
-     false,
-     ReadGltfMesh,
-     WriteGltfMesh,
-     "a position beyond 32-bit floats (refused); UV maps beyond the first, weight and other vertex maps, polygon "
-     "types other than faces, points on no polygon (left out, counted in a warning); polygons are triangulated, "
-     "the buffer is embedded"},
-    {"glb",
-     "GLB",
-     {".glb"},
-     IsGlb,
-     "the GLB magic \"glTF\" at byte 0",
-     false,
-     ReadGltfMesh,
-     WriteGlbMesh,
-     "as glTF, and a file past 4 GiB (refused)"},
-};
+const std::vector<MeshFormat> &Table() {
+    static const std::vector<MeshFormat> table = {
+        {
+            .name = "obj",
+            .title = "OBJ",
+            .extensions = {".obj"},
+            .read = ReadObjMesh,
+            .write = WriteObjMesh,
+            .cannotHold =
+                {
+                    {"a surface, group, smoothing group or object name that would not read back as itself", true},
+                    {"an mtllib line with a control character", true},
+                    {"a position, UV or colour that is not finite", true},
+                    {"the foreground object's other layers", false, InputContent::OtherLayers},
+                    kNoSurfaceSettings,
+                    {"a second UV map on a polygon or colour map on a point", false},
+                    {"vertex maps other than UVs and one colour per point", false},
+                    {"polygon tags beyond one group, smoothing group and object name", false},
+                    {"the types of polygons other than faces", false},
+                    {"polygons without corners", false},
+                },
+        },
+        {
+            .name = "lwob",
+            .title = "LWOB",
+            .extensions = {".lwo"},
+            .recognises = IsLwobForm,
+            .signature = "FORM of type LWOB at byte 0",
+            .numberedLayers = true,
+            .read = ReadLwobMesh,
+        },
+        {
+            .name = "lwo",
+            .title = "LWO2",
+            .extensions = {".lwo"},
+            .recognises = IsIffForm,
+            .signature = "FORM of type LWO2 or LWOB at byte 0",
+            .numberedLayers = true,
+            .read = ReadLwoMesh,
+            .write = WriteLwoMesh,
+            .cannotHold =
+                {
+                    {"more than 16,777,216 points in a layer", true, InputContent::None, ForeseeLwoRefusal},
+                    {"more than 65,536 tag names", true},
+                    {"more than 1,023 corners in a polygon", true},
+                    {"a coordinate beyond 32-bit floats", true},
+                    {"a chunk past 4 GiB", true},
+                    kNoMaterialLibraries,
+                    {"OBJ object names (o)", false},
+                },
+            .writtenAs = "positions are stored as 32-bit floats",
+        },
+        {
+            .name = "gltf",
+            .title = "glTF",
+            .extensions = {".gltf"},
+            .recognises = IsGltfJson,
+            .signature = "JSON text (an object)",
+            .read = ReadGltfMesh,
+            .write = WriteGltfMesh,
+            .cannotHold = kGltfCannotHold,
+            .writtenAs = "polygons are triangulated, the buffer is embedded",
+        },
+        {
+            .name = "glb",
+            .title = "GLB",
+            .extensions = {".glb"},
+            .recognises = IsGlb,
+            .signature = "the GLB magic \"glTF\" at byte 0",
+            .read = ReadGltfMesh,
+            .write = WriteGlbMesh,
+            .cannotHold = With(kGltfCannotHold, {"a file past 4 GiB", true}),
+            .writtenAs = "polygons are triangulated",
+        },
+    };
+    return table;
+}
 
 std::string Joined(const std::vector<std::string> &items, const char *separator, const char *lastSeparator) {
     std::string text;
@@ -82,10 +137,15 @@ bool MeshFormat::HasExtension(std::string_view extension) const {
     return !extension.empty() && std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
+bool MeshFormat::Holds(InputContent content) const {
+    return std::none_of(cannotHold.begin(), cannotHold.end(),
+                        [content](const CannotHold &unheld) { return unheld.content == content; });
+}
+
 const std::vector<const MeshFormat *> &MeshFormats() {
     static const std::vector<const MeshFormat *> formats = [] {
         std::vector<const MeshFormat *> rows;
-        for (const MeshFormat &row : kTable) rows.push_back(&row);
+        for (const MeshFormat &row : Table()) rows.push_back(&row);
         return rows;
     }();
     return formats;

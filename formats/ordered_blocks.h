@@ -21,11 +21,6 @@
 
 namespace tool {
 
-// The writers' thread count: `requested` when not 0, else QUORVANE_THREADS
-// when it holds a positive number (at most 64), else the machine's threads,
-// at most 8.
-unsigned WriterThreads(unsigned requested = 0);
-
 namespace ordered_blocks_detail {
 
 // Whose turn it is: blocks take their ordered step by sequence number.

@@ -131,7 +131,7 @@ int HexDigit(char c) {
 }
 
 bool LoadBuffer(const nlohmann::json &buffer, size_t index, bool first, const std::string_view *bin,
-                const GltfBufferLoader &loadBuffer, std::string &bytes, std::string &error) {
+                const FileAccess *files, std::string &bytes, std::string &error) {
     const std::string element = "buffer " + std::to_string(index);
     if (!buffer.is_object()) return error = element + " is not an object", false;
     const auto length = buffer.find("byteLength");
@@ -150,8 +150,8 @@ bool LoadBuffer(const nlohmann::json &buffer, size_t index, bool first, const st
             if (!DecodeDataUri(text, bytes, why)) return error = element + ": " + why, false;
         } else if (const std::string fault = ExternalUriFault(text, path); !fault.empty()) {
             return error = element + ": its uri \"" + text + "\" " + fault, false;
-        } else if (!loadBuffer || !loadBuffer(path, bytes, why)) {
-            return error = element + ": " + (loadBuffer ? why : "external buffers cannot be read here"), false;
+        } else if (!files || !files->Read(path, bytes, why)) {
+            return error = element + ": " + (files ? why : "external buffers cannot be read here"), false;
         }
     }
     // A BIN chunk may be padded by up to 3 bytes; any buffer may hold more than it declares.
@@ -190,7 +190,7 @@ std::string ExternalUriFault(const std::string &uri, std::string &path) {
     return {};
 }
 
-bool Open(const std::string &bytes, const GltfBufferLoader &loadBuffer, File &file, std::string &error) {
+bool Open(const std::string &bytes, const FileAccess *files, File &file, std::string &error) {
     std::string_view json = bytes, bin;
     bool hasBin = false;
     const bool glb = IsGlb(bytes);
@@ -201,7 +201,7 @@ bool Open(const std::string &bytes, const GltfBufferLoader &loadBuffer, File &fi
     if (!buffers->is_array()) return error = "\"buffers\" is not an array", false;
     file.buffers.resize(buffers->size());
     for (size_t i = 0; i < buffers->size(); ++i)
-        if (!LoadBuffer((*buffers)[i], i, i == 0, hasBin ? &bin : nullptr, loadBuffer, file.buffers[i], error))
+        if (!LoadBuffer((*buffers)[i], i, i == 0, hasBin ? &bin : nullptr, files, file.buffers[i], error))
             return false;
     return true;
 }

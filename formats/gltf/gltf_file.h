@@ -1,7 +1,7 @@
 // A glTF file opened: its JSON parsed and every buffer's bytes at hand, each
 // checked to hold the byteLength it declares. A .glb's first buffer is its
 // BIN chunk; other buffers come from data: URIs or, through the caller's
-// loader, from files named by a relative URI.
+// file access (formats/file_access.h), from files named by a relative URI.
 #pragma once
 
 #include <string>
@@ -19,7 +19,8 @@ struct File {
 };
 
 // False with `error` saying what is wrong (without the file's name).
-bool Open(const std::string &bytes, const GltfBufferLoader &loadBuffer, File &file, std::string &error);
+// `files` may be null: an external buffer is then refused.
+bool Open(const std::string &bytes, const FileAccess *files, File &file, std::string &error);
 
 // Why a URI may not name a file beside the glTF file (a scheme, an absolute
 // path, a way up out of its folder); empty when it may. `path` gets the

@@ -17,20 +17,17 @@
 namespace tool {
 
 // glTF in the shape of every format (formats/mesh_format.h): one reader for
-// both containers, a writer for each (.gltf with its buffer embedded, .glb).
-// External buffers are read from the folder of the file's name.
-bool ReadGltfMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
-                  std::string &error);
+// both containers, a writer for each (.gltf with its buffer embedded, .glb)
+// of every layer of the file. External buffers are read through
+// `options.files`.
+bool ReadGltfMesh(const std::string &bytes, const std::string &name, const ReadOptions &options,
+                  sim::Document &document, MeshFile &file, std::string &error);
 bool WriteGltfMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
 bool WriteGlbMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
 
 // Whether the bytes are glTF: the GLB magic, or JSON text (an object) at the start.
 bool IsGlb(std::string_view bytes);
 bool IsGltfJson(std::string_view bytes);
-
-// Fetches the bytes of an external buffer from its URI as written in the
-// file; false with `error` saying why.
-using GltfBufferLoader = std::function<bool(const std::string &uri, std::string &bytes, std::string &error)>;
 
 struct GltfInfo {
     std::vector<std::string> warnings;  // each once, for the user
@@ -43,10 +40,13 @@ struct GltfInfo {
 // mesh instance are one point; TEXCOORD_n becomes the UV map "UV" (n = 0)
 // or "UV n", V flipped (v' = 1 - v), a vertex whose UV differs from its
 // point's a per-polygon value; COLOR_0 an RGB or RGBA map "Color"; each
-// material a surface (its name, else "Material N"). False with `error`
-// naming the file and the element; the document may then hold part of it.
-bool ParseGltf(const std::string &bytes, const std::string &name, const GltfBufferLoader &loadBuffer,
-               sim::Document &document, uint32_t layer, GltfInfo &info, std::string &error);
+// material a surface (its name, else "Material N"). An external buffer
+// (a relative URI, percent-decoded, that names no scheme, no absolute path
+// and no "..") is read through `files`; with none, it is refused. False with
+// `error` naming the file and the element; the document may then hold part
+// of it.
+bool ParseGltf(const std::string &bytes, const std::string &name, const FileAccess *files, sim::Document &document,
+               uint32_t layer, GltfInfo &info, std::string &error);
 
 // The container written: .glb, or .gltf with its buffer in a data: URI.
 enum class GltfContainer { Glb, Embedded };

@@ -379,10 +379,10 @@ bool SceneReader::Primitive(const json &primitive, const std::string &element, s
 
 }  // namespace
 
-bool ParseGltf(const std::string &bytes, const std::string &name, const GltfBufferLoader &loadBuffer,
-               sim::Document &document, uint32_t layer, GltfInfo &info, std::string &error) {
+bool ParseGltf(const std::string &bytes, const std::string &name, const FileAccess *files, sim::Document &document,
+               uint32_t layer, GltfInfo &info, std::string &error) {
     gltf::File file;
-    if (!gltf::Open(bytes, loadBuffer, file, error) || !SceneReader(file, document, layer, info).Read(error)) {
+    if (!gltf::Open(bytes, files, file, error) || !SceneReader(file, document, layer, info).Read(error)) {
         error = name + ": " + error;
         return false;
     }

@@ -33,18 +33,23 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
 // the file would pass 4 GiB (32-bit sizes): all found before anything goes
 // to the sink, the error naming the layer (its LAYR number) or element and
 // the limit. False (error untouched) when the sink is. The long chunks are
-// made on `threads` threads (0: WriterThreads' choice), the same bytes on any.
+// made on up to `threads` threads (0 counts as 1), the same bytes on any.
 // After a write, `warnings` (when given) hears what LWO2 could not hold: OBJ
 // object names.
 bool WriteLwo(const sim::Document &document, const LwoObject &object, const ContentSink &sink, std::string &error,
-              unsigned threads = 0, std::vector<std::string> *warnings = nullptr);
+              unsigned threads = 1, std::vector<std::string> *warnings = nullptr);
 // LWO2 in the shape of every format (formats/mesh_format.h). Any FORM is
-// taken for an object here: the reader says what a FORM of another type is not.
+// taken for an object here: the reader says what a FORM of another type is
+// not. The file keeps its LwoObject.
 bool IsIffForm(std::string_view bytes);
-bool ReadLwoMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
-                 std::string &error);
-// The whole object of the mesh, its layer among the others.
+bool ReadLwoMesh(const std::string &bytes, const std::string &name, const ReadOptions &options,
+                 sim::Document &document, MeshFile &file, std::string &error);
+// The whole object of the mesh, its layer among the others: the first
+// LwoObject the inputs kept, else an object of the file's layers.
 bool WriteLwoMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
+// The writer's refusal of layers of these points, known before they exist
+// (LwoLayerPointsFault of the first too large); empty when none is.
+std::string ForeseeLwoRefusal(const std::vector<LayerCount> &layers);
 
 // Why a chunk of `size` bytes of body (for kForm: the FORM's size field,
 // its type included) cannot be written; empty when it can.

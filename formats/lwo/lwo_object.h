@@ -1,8 +1,9 @@
-// The object a mesh file is read as: its layers in file order, each a layer
-// of the simulated document, with the LWO2 chunks the tool keeps as bytes
-// around them. An LWO2 file fills every part; a format without layers reads
-// as an object of one layer (SingleLayerObject), which an LWO2 writer can
-// write all the same.
+// What LWO2 keeps of an object for its writer (its kind of KeptByFormat,
+// formats/mesh_format.h): the layers in file order, each a layer of the
+// simulated document, with the chunks the reader does not read kept as bytes
+// around them. An LWO2 file fills every part, a LightWave 5 object its one
+// layer and its tags; layers from another format become an object of those
+// layers alone (ObjectOfLayers), which the writer writes all the same.
 #pragma once
 
 #include <map>
@@ -11,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/mesh_format.h"
+#include "formats/polygon_tags.h"
 #include "sim/document/document.h"
 
 namespace tool {
@@ -28,12 +31,6 @@ inline bool IsNameTag(LWID type) {
 }
 }  // namespace lwo
 
-// The polygon tags of the document besides the surface: Modeler's part
-// (an OBJ group) and smoothing group, and an OBJ object name (`o`), which
-// only an OBJ writer gives back.
-inline constexpr LWID kPartTag = LWID_('P', 'A', 'R', 'T'), kSmoothingTag = LWID_('S', 'M', 'G', 'P');
-inline constexpr LWID kObjectTag = LWID_('O', 'B', 'J', 'O');
-
 struct LwoLayer {
     int number = 0;    // the LAYR number
     std::string layr;  // the LAYR chunk's body, as read
@@ -48,18 +45,22 @@ struct LwoLayer {
     std::vector<std::string> keptAfter;                             // whole chunks that followed this layer's LAYR
 };
 
-struct LwoObject {
+struct LwoObject : KeptByFormat {
     std::vector<std::string> tags;        // the TAGS strings, in file order
     std::vector<std::string> keptBefore;  // whole chunks before the first LAYR
     std::vector<LwoLayer> layers;
-    // The layer of that number, or null.
-    const LwoLayer *Layer(int number) const;
-    std::string LayerNumbers() const;  // "1, 2, 5", for messages
+    // The names of its SURF chunks, in file order.
+    std::vector<std::string> SurfaceSettings() const override;
 };
 
-// An object of one layer for a document layer that came from elsewhere (an
-// OBJ mesh, a LightWave 5 object): its layer is number 1, as `info` and the
-// messages call it.
+// An object of those layers alone, for layers that came from elsewhere (an
+// OBJ mesh, a glTF scene): each with its number and no name.
+LwoObject ObjectOfLayers(const std::vector<FileLayer> &layers);
+// The object of one layer, number 1, as `info` and the messages call it (a
+// LightWave 5 object's, or one made in a test).
 LwoObject SingleLayerObject(uint32_t documentLayer);
+// The object's layers as every format names them: each LAYR's number, name
+// and parent.
+std::vector<FileLayer> FileLayersOf(const LwoObject &object);
 
 }  // namespace tool

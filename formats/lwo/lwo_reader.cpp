@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "sim/document/text.h"
@@ -20,6 +21,22 @@ std::string EmptyLayerBody(int number = 0) {
     std::string body(18, '\0');
     body[0] = char(number >> 8), body[1] = char(number);
     return body;
+}
+
+// The layer as its LAYR body names it: number U2, flags U2, pivot VEC12,
+// name S0 (padded to even), then an optional parent U2. A body cut short
+// names what it holds.
+FileLayer NamedInLayr(const LwoLayer &layer) {
+    constexpr size_t kNameAt = 16;
+    FileLayer named{layer.number, {}, {}, layer.documentLayer, layer.maps};
+    const std::string &body = layer.layr;
+    if (body.size() <= kNameAt) return named;
+    const size_t end = body.find('\0', kNameAt);
+    named.name = body.substr(kNameAt, end == std::string::npos ? std::string::npos : end - kNameAt);
+    if (end == std::string::npos) return named;
+    const size_t parentAt = end + 1 + ((end + 1 - kNameAt) & 1);
+    if (parentAt + 2 <= body.size()) named.parent = (uint8_t(body[parentAt]) << 8) | uint8_t(body[parentAt + 1]);
+    return named;
 }
 
 class LwoParser {
@@ -262,18 +279,6 @@ bool LwoParser::PolygonTags(ChunkCursor &in, size_t offset) {
 
 }  // namespace
 
-const LwoLayer *LwoObject::Layer(int number) const {
-    for (const LwoLayer &layer : layers)
-        if (layer.number == number) return &layer;
-    return nullptr;
-}
-
-std::string LwoObject::LayerNumbers() const {
-    std::string numbers;
-    for (const LwoLayer &layer : layers) numbers += (numbers.empty() ? "" : ", ") + std::to_string(layer.number);
-    return numbers.empty() ? "none" : numbers;
-}
-
 bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &document, LwoObject &object,
               std::string &error) {
     if (IsForm(bytes, lwob::kLwob)) {
@@ -283,14 +288,24 @@ bool ParseLwo(const std::string &bytes, const std::string &name, sim::Document &
     return LwoParser(bytes, name, document, object).Parse(error);
 }
 
-LwoObject SingleLayerObject(uint32_t documentLayer) {
+LwoObject ObjectOfLayers(const std::vector<FileLayer> &layers) {
     LwoObject object;
-    LwoLayer layer;
-    layer.number = 1;
-    layer.layr = EmptyLayerBody(layer.number);
-    layer.documentLayer = documentLayer;
-    object.layers.push_back(layer);
+    for (const FileLayer &from : layers) {
+        LwoLayer layer;
+        layer.number = from.number;
+        layer.layr = EmptyLayerBody(layer.number);
+        layer.documentLayer = from.documentLayer;
+        object.layers.push_back(layer);
+    }
     return object;
+}
+
+LwoObject SingleLayerObject(uint32_t documentLayer) { return ObjectOfLayers(OneLayer(documentLayer)); }
+
+std::vector<FileLayer> FileLayersOf(const LwoObject &object) {
+    std::vector<FileLayer> layers;
+    for (const LwoLayer &layer : object.layers) layers.push_back(NamedInLayr(layer));
+    return layers;
 }
 
 }  // namespace tool
@@ -299,9 +314,13 @@ namespace tool {
 
 bool IsIffForm(std::string_view bytes) { return bytes.starts_with("FORM"); }
 
-bool ReadLwoMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
-                 std::string &error) {
-    return ParseLwo(bytes, name, document, file.object, error);
+bool ReadLwoMesh(const std::string &bytes, const std::string &name, const ReadOptions &, sim::Document &document,
+                 MeshFile &file, std::string &error) {
+    auto object = std::make_shared<LwoObject>();
+    const bool read = ParseLwo(bytes, name, document, *object, error);
+    file.layers = FileLayersOf(*object);
+    file.kept = std::move(object);
+    return read;
 }
 
 }  // namespace tool

@@ -219,6 +219,14 @@ std::string RenumberedEnvelope(const std::string &chunk, uint32_t index) {
 
 }  // namespace
 
+std::vector<std::string> LwoObject::SurfaceSettings() const {
+    std::vector<std::string> names;
+    EachKept(*this, [&](const std::string &chunk) {
+        if (IdOf(chunk) == kSurf && chunk.size() > 8) names.emplace_back(chunk.c_str() + 8);
+    });
+    return names;
+}
+
 CarriedSurfaces CarrySurfaces(const LwoObject &foreground, const LwoObject &background,
                               const std::vector<std::string> &used, const std::vector<std::string> &taken) {
     const auto fgSurfaces = SurfacesByName(foreground), bgSurfaces = SurfacesByName(background);

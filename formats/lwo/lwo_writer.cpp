@@ -648,7 +648,7 @@ bool LayerWriter<Out>::Write(std::string &error) {
 class LwoWriter {
 public:
     LwoWriter(const sim::Document &document, const LwoObject &object, unsigned threads)
-        : document_(document), object_(object), tags_(object.tags), threads_(WriterThreads(threads)) {}
+        : document_(document), object_(object), tags_(object.tags), threads_(std::max(threads, 1u)) {}
 
     // False with `error` when the object cannot be written as LWO2.
     bool Plan(std::string &error) {
@@ -726,6 +726,12 @@ std::string LwoLayerPointsFault(int layer, uint64_t points) {
            std::to_string(kMaxIndex + 1) + " in a layer";
 }
 
+std::string ForeseeLwoRefusal(const std::vector<LayerCount> &layers) {
+    for (const LayerCount &layer : layers)
+        if (std::string fault = LwoLayerPointsFault(layer.number, layer.points); !fault.empty()) return fault;
+    return {};
+}
+
 bool WriteLwo(const sim::Document &document, const LwoObject &object, const ContentSink &sink, std::string &error,
               unsigned threads, std::vector<std::string> *warnings) {
     LwoWriter writer(document, object, threads);
@@ -741,7 +747,9 @@ bool WriteLwo(const sim::Document &document, const LwoObject &object, const Cont
 namespace tool {
 
 bool WriteLwoMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report) {
-    return WriteLwo(mesh.document, mesh.object, sink, report.refusal, mesh.threads, &report.warnings);
+    const LwoObject *kept = FirstKept<LwoObject>(mesh.kept);
+    const LwoObject made = kept ? LwoObject() : ObjectOfLayers(mesh.layers);
+    return WriteLwo(mesh.document, kept ? *kept : made, sink, report.refusal, mesh.options.threads, &report.warnings);
 }
 
 }  // namespace tool

@@ -23,10 +23,11 @@ inline constexpr LWID kCrvs = LWID_('C', 'R', 'V', 'S');
 // Whether `bytes` begin with the header of an IFF FORM of that type.
 bool IsForm(const std::string &bytes, LWID type);
 
-// LWOB in the shape of every format (formats/mesh_format.h): read only.
+// LWOB in the shape of every format (formats/mesh_format.h): read only,
+// the file keeping its LwoObject, which the LWO2 writer writes.
 bool IsLwobForm(std::string_view bytes);
-bool ReadLwobMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
-                  std::string &error);
+bool ReadLwobMesh(const std::string &bytes, const std::string &name, const ReadOptions &options,
+                  sim::Document &document, MeshFile &file, std::string &error);
 
 // Reads the object into a new layer (number 1) of `document`. False with
 // `error` naming the file, the chunk and its byte offset. `warnings` hears

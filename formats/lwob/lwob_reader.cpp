@@ -3,6 +3,7 @@
 // a count of detail polygons follows the polygon, which is then read like
 // any other (detail polygons may have details of their own).
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "sim/document/text.h"
@@ -185,9 +186,13 @@ namespace tool {
 
 bool IsLwobForm(std::string_view bytes) { return IsForm(std::string(bytes.substr(0, 12)), lwob::kLwob); }
 
-bool ReadLwobMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
-                  std::string &error) {
-    return ParseLwob(bytes, name, document, file.object, file.warnings, error);
+bool ReadLwobMesh(const std::string &bytes, const std::string &name, const ReadOptions &, sim::Document &document,
+                  MeshFile &file, std::string &error) {
+    auto object = std::make_shared<LwoObject>();
+    const bool read = ParseLwob(bytes, name, document, *object, file.warnings, error);
+    file.layers = FileLayersOf(*object);
+    file.kept = std::move(object);
+    return read;
 }
 
 }  // namespace tool

@@ -5,16 +5,18 @@
 // colours (`v x y z r g b [a]`) become the map "Color" (RGB of dimension 3,
 // RGBA of 4), as points' own values. Groups (`g`) become PART tags and
 // smoothing groups (`s`) SMGP tags, as Modeler keeps them; an `o` name is a
-// tag of its own (kObjectTag, formats/lwo/lwo_object.h), which only OBJ can
-// give back.
+// tag of its own (kObjectTag, formats/polygon_tags.h), which only OBJ can
+// give back. What OBJ keeps beyond the layer is its mtllib lines (ObjKept).
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/mesh_format.h"
+#include "formats/polygon_tags.h"
 #include "sim/document/document.h"
 
 namespace tool {
@@ -25,6 +27,14 @@ inline constexpr const char *kColorMapName = "Color";
 struct ObjInfo {
     std::vector<std::string> mtllibs;   // `mtllib` lines, as written
     std::vector<std::string> warnings;  // each once, for the user
+};
+
+// What OBJ keeps of a file for its writer (its kind of KeptByFormat,
+// formats/mesh_format.h): the mtllib lines, as read or as the tool made
+// them for a result.
+struct ObjKept : KeptByFormat {
+    explicit ObjKept(std::vector<std::string> lines) : mtllibs(std::move(lines)) {}
+    std::vector<std::string> mtllibs;
 };
 
 // Reads the OBJ text into `layer`; `name` stands for the file in messages.
@@ -46,19 +56,20 @@ bool ParseObj(const std::string &text, const std::string &name, sim::Document &d
 // for its corners. False when the sink is, or with `refusal` saying why
 // when OBJ cannot hold a name (a surface or tag that would read back as
 // another, or an mtllib line: formats/obj/obj_names.h): that is found before
-// anything goes to the sink. The text is formatted on `threads` threads (0:
-// WriterThreads' choice) and is the same for any count. After a write,
+// anything goes to the sink. The text is formatted on up to `threads`
+// threads (0 counts as 1) and is the same for any count. After a write,
 // `warnings` (when given) gets one line per kind of thing OBJ could not
 // hold, with its count: polygons with values in more than one UV map, other
 // vertex maps, polygon tags other than one group, smoothing group and object
 // name, polygons not faces, polygons without corners.
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const ContentSink &sink, std::string *refusal = nullptr, unsigned threads = 0,
+              const ContentSink &sink, std::string *refusal = nullptr, unsigned threads = 1,
               std::vector<std::string> *warnings = nullptr);
 // OBJ in the shape of every format (formats/mesh_format.h): text that no
-// other format claims reads as OBJ; the written mesh is the layer alone.
-bool ReadObjMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
-                 std::string &error);
+// other format claims reads as OBJ, the file keeping an ObjKept; the written
+// mesh is the layer alone, with the mtllib lines of the first ObjKept.
+bool ReadObjMesh(const std::string &bytes, const std::string &name, const ReadOptions &options,
+                 sim::Document &document, MeshFile &file, std::string &error);
 bool WriteObjMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
 
 }  // namespace tool

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -430,13 +431,13 @@ bool ParseObj(const std::string &text, const std::string &name, sim::Document &d
 
 namespace tool {
 
-bool ReadObjMesh(const std::string &bytes, const std::string &name, sim::Document &document, MeshFile &file,
-                 std::string &error) {
+bool ReadObjMesh(const std::string &bytes, const std::string &name, const ReadOptions &, sim::Document &document,
+                 MeshFile &file, std::string &error) {
     const uint32_t layer = document.AddLayer(sim::LayerRole::None);
-    file.object = SingleLayerObject(layer);
+    file.layers = OneLayer(layer);
     ObjInfo info;
     const bool read = ParseObj(bytes, name, document, layer, info, error);
-    file.mtllibs = std::move(info.mtllibs);
+    file.kept = std::make_shared<ObjKept>(std::move(info.mtllibs));
     file.warnings = std::move(info.warnings);
     return read;
 }

@@ -625,7 +625,7 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
               const ContentSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings) {
     std::string header;
     ObjWriter writer(document, layer);
-    threads = unsigned(std::min<uint64_t>(WriterThreads(threads), std::max<uint64_t>(writer.BlockEstimate(), 1)));
+    threads = unsigned(std::min<uint64_t>(std::max(threads, 1u), std::max<uint64_t>(writer.BlockEstimate(), 1)));
     if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal) || !writer.SurveyTags(refusal) ||
         !writer.ValuesFinite(threads, refusal))
         return false;
@@ -653,7 +653,10 @@ namespace tool {
 
 bool WriteObjMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report) {
     report.warnings.clear();
-    return WriteObj(mesh.document, mesh.layer, mesh.mtllibs, sink, &report.refusal, mesh.threads, &report.warnings);
+    static const std::vector<std::string> kNoLines;
+    const ObjKept *kept = FirstKept<ObjKept>(mesh.kept);
+    return WriteObj(mesh.document, mesh.layer, kept ? kept->mtllibs : kNoLines, sink, &report.refusal,
+                    mesh.options.threads, &report.warnings);
 }
 
 }  // namespace tool

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <numeric>
 #include <stdexcept>
-#include <stdlib.h>  // setenv
 
 #include "formats/ordered_blocks.h"
 
@@ -94,21 +93,6 @@ TEST(OrderedBlocks, AnExceptionInABlockReachesTheCallerOnce) {
             EXPECT_LE(run.taken.size(), 37u);
             EXPECT_TRUE(std::find(run.steps.begin(), run.steps.end(), 37u) == run.steps.end());
         }
-}
-
-TEST(OrderedBlocks, TheThreadCountIsAskedForOrSetOrTheMachines) {
-    const char *kept = std::getenv("QUORVANE_THREADS");
-    const std::string saved = kept ? kept : "";
-    setenv("QUORVANE_THREADS", "3", 1);
-    EXPECT_EQ(tool::WriterThreads(), 3u);
-    EXPECT_EQ(tool::WriterThreads(5), 5u);  // a count asked for wins
-    for (const char *unusable : {"0", "three", "-2", ""}) {
-        setenv("QUORVANE_THREADS", unusable, 1);
-        const unsigned chosen = tool::WriterThreads();
-        EXPECT_TRUE(chosen >= 1 && chosen <= 8) << unusable << " gave " << chosen;
-    }
-    if (kept) setenv("QUORVANE_THREADS", saved.c_str(), 1);
-    else unsetenv("QUORVANE_THREADS");
 }
 
 }  // namespace

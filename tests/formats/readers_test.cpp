@@ -174,8 +174,8 @@ void ExpectCounts(const ModelCount &model) {
     tool::MeshFile input;
     std::string error;
     ASSERT_TRUE(tool::LoadMesh(path.string(), tool::kDefaultMaxInputBytes, document, input, error)) << error;
-    ASSERT_EQ(input.object.layers.size(), 1u) << model.file;
-    const sim::Layer &layer = document.layer(input.object.layers[0].documentLayer);
+    ASSERT_EQ(input.layers.size(), 1u) << model.file;
+    const sim::Layer &layer = document.layer(input.layers[0].documentLayer);
     EXPECT_EQ(layer.pointCount(), model.points) << model.file;
     EXPECT_EQ(layer.polygonCount(), model.polygons) << model.file;
 }
@@ -357,8 +357,8 @@ TEST(InputFormat, TheContentDecidesNotTheName) {
         ASSERT_NE(input.format, nullptr) << c.name;
         EXPECT_EQ(input.format->title, c.format) << c.name;
         EXPECT_EQ(input.format->numberedLayers, c.format != "OBJ") << c.name;
-        ASSERT_EQ(input.object.layers.size(), 1u) << c.name;
-        const sim::Layer &layer = document.layer(input.object.layers[0].documentLayer);
+        ASSERT_EQ(input.layers.size(), 1u) << c.name;
+        const sim::Layer &layer = document.layer(input.layers[0].documentLayer);
         EXPECT_EQ(layer.pointCount(), c.points) << c.name;
         EXPECT_EQ(layer.polygonCount(), c.polygons) << c.name;
     }

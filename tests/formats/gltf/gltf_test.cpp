@@ -100,10 +100,10 @@ struct Read {
     bool ok = false;
 };
 
-std::unique_ptr<Read> ReadGltf(const std::string &bytes, const tool::GltfBufferLoader &loader = {}) {
+std::unique_ptr<Read> ReadGltf(const std::string &bytes, const tool::FileAccess *files = nullptr) {
     auto read = std::make_unique<Read>();
     read->layer = read->document.AddLayer(sim::LayerRole::None);
-    read->ok = tool::ParseGltf(bytes, "t.gltf", loader, read->document, read->layer, read->info, read->error);
+    read->ok = tool::ParseGltf(bytes, "t.gltf", files, read->document, read->layer, read->info, read->error);
     return read;
 }
 

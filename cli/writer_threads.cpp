@@ -1,9 +1,10 @@
-#include "formats/ordered_blocks.h"
+#include "cli/writer_threads.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace tool {
 
@@ -11,8 +12,7 @@ namespace {
 constexpr unsigned kMostThreads = 64;  // even when forced: each thread holds two blocks
 }  // namespace
 
-unsigned WriterThreads(unsigned requested) {
-    if (requested > 0) return requested;
+unsigned WriterThreads() {
     if (const char *forced = std::getenv("QUORVANE_THREADS")) {
         const char *end = forced + std::strlen(forced);
         unsigned count = 0;

@@ -1,0 +1,27 @@
+// The files beside an input that its reader may read (a glTF file's
+// external buffers), as the tool lets it: the reader's file access
+// (formats/file_access.h) filled from platform/, the one place where such a
+// file is opened.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "formats/file_access.h"
+
+namespace tool {
+
+// Files named relative to the folder of `input` ("-": the current folder),
+// each read as the tool reads its inputs (platform/input_file.h): within
+// `maxBytes`, a name that stands for a descriptor taken as that descriptor.
+class FilesBeside : public FileAccess {
+public:
+    FilesBeside(const std::string &input, uint64_t maxBytes);
+    bool Read(const std::string &name, std::string &bytes, std::string &error) const override;
+
+private:
+    std::string folder_;  // with its last separator, or empty for the current folder
+    uint64_t maxBytes_;
+};
+
+}  // namespace tool
