@@ -87,7 +87,7 @@ const std::vector<MeshFormat> &Table() {
                     {"a coordinate beyond 32-bit floats", true},
                     {"a chunk past 4 GiB", true},
                     kNoMaterialLibraries,
-                    {"OBJ object names (o)", false},
+                    {"OBJ object names", false},
                 },
             .writtenAs = "positions are stored as 32-bit floats",
         },

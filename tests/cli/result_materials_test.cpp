@@ -135,6 +135,33 @@ TEST_F(ResultMaterials, WhatAResultCannotHoldIsWarnedOfWithItsCount) {
         << err;
 }
 
+// glTF writes every layer and names its materials: what it loses is the
+// surface settings and the material libraries, said in its own name.
+TEST_F(ResultMaterials, AGltfResultIsWarnedOfWhatGltfCannotHold) {
+    const fs::path hierarchy = "/usr/share/assimp/models/LWO/LWO2/hierarchy.lwo";
+    ASSERT_TRUE(fs::exists(hierarchy)) << "install assimp-testmodels (script/bootstrap does)";
+    const std::string leaf = Write("leaf.obj", "mtllib leaf.mtl\n" + std::string(kLeaf));
+    for (const char *out : {"out.gltf", "out.glb"}) {
+        ASSERT_EQ(Tool({"apply", "--fg", hierarchy.string(), "--bg", leaf, "-o", Path(out)}), 0) << err;
+        const std::string title = std::strcmp(out, "out.gltf") == 0 ? "glTF" : "GLB";
+        EXPECT_EQ(err.find("other layers"), std::string::npos) << err;
+        EXPECT_TRUE(Warned(Path(out) + ": surface settings (LWO2 SURF chunks) left out, " + title +
+                           " keeps their names only: 3"))
+            << err;
+        EXPECT_TRUE(Warned(Path(out) + ": material libraries (mtllib) left out, " + title +
+                           " names none: 1 (mtllib leaf.mtl); the surfaces keep their names"))
+            << err;
+    }
+    // An LWO2 background's settings for the copies, into glTF.
+    ASSERT_EQ(Tool({"apply", "--fg", Write("fg.obj", kQuad), "--bg", Write("bg.lwo", LeafObject()), "-o",
+                    Path("out.gltf")}),
+              0)
+        << err;
+    EXPECT_TRUE(Warned(Path("out.gltf") +
+                       ": surface settings (LWO2 SURF chunks) left out, glTF keeps their names only: 1 (Stone)"))
+        << err;
+}
+
 TEST_F(ResultMaterials, OneMaterialNameInTwoLibrariesIsRenamedOnTheCopiesWithAWarning) {
     Write("fg/walls.mtl", "newmtl Stone\nKd 1 0 0\nnewmtl Same\nKd 0 0 1\n");
     Write("bg/leaf.mtl", "newmtl Stone\nKd 0 1 0\n\nnewmtl  Same \nKd  0 0 1\n");

@@ -313,6 +313,41 @@ TEST(GltfReader, NonFinitePositionsAreRefused) {
         << read->error;
 }
 
+// The files beside the glTF file, as the caller hands them: asked by the
+// URI's decoded name, each answer kept.
+struct FilesInMemory : tool::FileAccess {
+    std::map<std::string, std::string> files;
+    mutable std::vector<std::string> asked;
+    bool Read(const std::string &name, std::string &bytes, std::string &error) const override {
+        asked.push_back(name);
+        const auto found = files.find(name);
+        if (found == files.end()) return error = name + ": not here", false;
+        bytes = found->second;
+        return true;
+    }
+};
+
+TEST(GltfReader, ExternalBuffersComeThroughTheCallersFileAccessAlone) {
+    GltfBuilder file = Square();
+    file.Text();
+    file.root["buffers"][0]["uri"] = "sub/my%20square.bin";
+    FilesInMemory files;
+    files.files["sub/my square.bin"] = file.bin + std::string(8, '\0');  // more than it declares is fine
+    auto read = ReadGltf(file.root.dump(), &files);
+    ASSERT_TRUE(read->ok) << read->error;
+    EXPECT_EQ(read->document.layer(read->layer).polygonCount(), 2u);
+    EXPECT_EQ(files.asked, std::vector<std::string>{"sub/my square.bin"});
+    // The caller's refusal, or no file access at all, refuses the buffer.
+    files.files.clear();
+    EXPECT_EQ(ReadGltf(file.root.dump(), &files)->error, "t.gltf: buffer 0: sub/my square.bin: not here");
+    EXPECT_EQ(ReadGltf(file.root.dump())->error, "t.gltf: buffer 0: external buffers cannot be read here");
+    // A URI refused by its text is never asked for.
+    file.root["buffers"][0]["uri"] = "sub/../../x.bin";
+    files.asked.clear();
+    EXPECT_FALSE(ReadGltf(file.root.dump(), &files)->ok);
+    EXPECT_TRUE(files.asked.empty());
+}
+
 // ---- Triangulation ----------------------------------------------------------------
 
 double Area2(const sim::Vec3 &a, const sim::Vec3 &b, const sim::Vec3 &c) {  // signed, in z = 0, doubled
@@ -552,6 +587,30 @@ TEST_F(GltfFiles, EveryFileWrittenIsValidAndAssimpReadsIt) {
     EXPECT_EQ(AssimpFaces(Path("sample.gltf")), 107);
     EXPECT_EQ(AssimpFaces(Path("layers.glb")), 4);
     EXPECT_GT(AssimpFaces(Path("demo.glb")), 0);
+}
+
+// The tool reads a buffer beside the file as it reads its inputs: from the
+// file's folder, within --max-input-size, naming the file when it cannot.
+TEST_F(GltfFiles, ExternalBuffersAreReadBesideTheFileWithinTheInputSizeLimit) {
+    GltfBuilder file = Square();
+    file.Text();
+    file.root["buffers"][0]["uri"] = "square.bin";
+    Write("models/square.gltf", file.root.dump());
+    Write("models/square.bin", file.bin + std::string(4096, '\0'));  // larger than the JSON
+    const tooltest::Finished read = Run({"info", "models/square.gltf"});
+    ASSERT_EQ(read.status, 0) << read.Describe();
+    EXPECT_NE(read.out.find("layer 1: 4 points, 2 polygons"), std::string::npos) << read.out;
+    const tooltest::Finished limited = Run({"info", "--max-input-size", "2K", "models/square.gltf"});
+    EXPECT_EQ(limited.status, 2) << limited.Describe();
+    EXPECT_NE(limited.err.find("models/square.gltf: buffer 0: models/square.bin: larger than the input size limit of "),
+              std::string::npos)
+        << limited.err;
+    fs::remove(Path("models/square.bin"));
+    const tooltest::Finished missing = Run({"info", "models/square.gltf"});
+    EXPECT_EQ(missing.status, 2) << missing.Describe();
+    EXPECT_NE(missing.err.find("models/square.gltf: buffer 0: models/square.bin: cannot be opened: "),
+              std::string::npos)
+        << missing.err;
 }
 
 TEST_F(GltfFiles, ObjThroughGltfBackToObjKeepsPointsTrianglesUVsAndSurfaces) {
