@@ -208,8 +208,8 @@ bool ReportRun(RunRecord &run) {
     const OutputFiles &outputs = run.outputs;
     for (const std::string &warning : run.written.warnings) run.remarks.Warn(outputs.Name(0) + ": " + warning);
     // The copies' surfaces matter only for the background's settings that the result leaves out.
-    const bool bgSettings = !run.oneFile && !run.format->Holds(InputContent::SurfaceSettings) &&
-                            run.background.kept && !run.background.kept->SurfaceSettings().empty();
+    const bool bgSettings = !run.oneFile && !run.format->Holds(InputContent::SurfaceSettings) && run.background.kept &&
+                            !run.background.kept->SurfaceSettings().empty();
     const std::vector<std::string> copySurfaces =
         bgSettings ? CopySurfaces(run.host.document, run.layers.fg, run.polygonsBefore) : std::vector<std::string>();
     for (const std::string &warning : WhatTheResultLeavesOut(

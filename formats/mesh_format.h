@@ -32,14 +32,14 @@ struct MeshFormat;
 // A layer of a file as read: the document layer that holds it and how the
 // file names it.
 struct FileLayer {
-    int number = 1;             // its number in the file (LWO2's LAYR); 1 for a format without layers
-    std::string name;           // its name in the file; empty for none
-    std::optional<int> parent;  // the number of its parent layer, where the file names one
+    int number = 1;                  // its number in the file (LWO2's LAYR); 1 for a format without layers
+    std::string name = {};           // its name in the file; empty for none
+    std::optional<int> parent = {};  // the number of its parent layer, where the file names one
     uint32_t documentLayer = 0;
     // The vertex maps (type, name) the file gives this layer, with values
     // or without (a map without values still exists in Modeler); a format
     // that names no map without values leaves it empty.
-    std::set<std::pair<LWID, std::string>> maps;
+    std::set<std::pair<LWID, std::string>> maps = {};
 };
 
 // The one layer of a file whose format has no layers.

@@ -27,10 +27,8 @@ inline const char *CheckGltfBytes(const std::string &bytes) {
     const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
     tool::GltfInfo info;
     std::string error;
-    const tool::GltfBufferLoader refuse = [](const std::string &, std::string &, std::string &why) {
-        return why = "no files here", false;
-    };
-    if (!tool::ParseGltf(bytes, "input.gltf", refuse, document, layer, info, error))
+    // No file access: an external buffer is refused, no file is read.
+    if (!tool::ParseGltf(bytes, "input.gltf", nullptr, document, layer, info, error))
         return error.rfind("input.gltf: ", 0) == 0 ? nullptr : "an error that names no file";
     for (tool::GltfContainer container : {tool::GltfContainer::Glb, tool::GltfContainer::Embedded}) {
         std::string written, refusal;
@@ -41,7 +39,7 @@ inline const char *CheckGltfBytes(const std::string &bytes) {
         sim::Document again;
         const uint32_t againLayer = again.AddLayer(sim::LayerRole::Foreground);
         tool::GltfInfo againInfo;
-        if (!tool::ParseGltf(written, "written.gltf", refuse, again, againLayer, againInfo, error))
+        if (!tool::ParseGltf(written, "written.gltf", nullptr, again, againLayer, againInfo, error))
             return "what the writer wrote does not read back";
         if (PolygonSizes(again, againLayer) != PolygonSizes(document, layer))
             return "the written file reads back with other polygons";

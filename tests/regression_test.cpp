@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "fuzz/command_checks.h"
+#include "fuzz/gltf_checks.h"
 #include "fuzz/lwo_checks.h"
 #include "fuzz/obj_checks.h"
 
@@ -26,9 +27,10 @@ TEST(FuzzRegressions, EveryKeptInputNowHolds) {
         const char *broken = nullptr;
         if (name.rfind("obj-", 0) == 0) broken = CheckObjText(bytes);
         else if (name.rfind("lwo-", 0) == 0) broken = CheckLwoBytes(bytes);
+        else if (name.rfind("gltf-", 0) == 0) broken = CheckGltfBytes(bytes);
         else if (name.rfind("command-", 0) == 0)
             broken = CheckCommandRun(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-        else ADD_FAILURE() << name << ": name it obj-…, lwo-… or command-…";
+        else ADD_FAILURE() << name << ": name it obj-…, lwo-…, gltf-… or command-…";
         EXPECT_EQ(broken, nullptr) << name << ": " << broken;
         ++checked;
     }

@@ -201,8 +201,7 @@ bool Open(const std::string &bytes, const FileAccess *files, File &file, std::st
     if (!buffers->is_array()) return error = "\"buffers\" is not an array", false;
     file.buffers.resize(buffers->size());
     for (size_t i = 0; i < buffers->size(); ++i)
-        if (!LoadBuffer((*buffers)[i], i, i == 0, hasBin ? &bin : nullptr, files, file.buffers[i], error))
-            return false;
+        if (!LoadBuffer((*buffers)[i], i, i == 0, hasBin ? &bin : nullptr, files, file.buffers[i], error)) return false;
     return true;
 }
 

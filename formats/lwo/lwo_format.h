@@ -42,8 +42,8 @@ bool WriteLwo(const sim::Document &document, const LwoObject &object, const Cont
 // taken for an object here: the reader says what a FORM of another type is
 // not. The file keeps its LwoObject.
 bool IsIffForm(std::string_view bytes);
-bool ReadLwoMesh(const std::string &bytes, const std::string &name, const ReadOptions &options,
-                 sim::Document &document, MeshFile &file, std::string &error);
+bool ReadLwoMesh(const std::string &bytes, const std::string &name, const ReadOptions &options, sim::Document &document,
+                 MeshFile &file, std::string &error);
 // The whole object of the mesh, its layer among the others: the first
 // LwoObject the inputs kept, else an object of the file's layers.
 bool WriteLwoMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);

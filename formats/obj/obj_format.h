@@ -68,8 +68,8 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
 // OBJ in the shape of every format (formats/mesh_format.h): text that no
 // other format claims reads as OBJ, the file keeping an ObjKept; the written
 // mesh is the layer alone, with the mtllib lines of the first ObjKept.
-bool ReadObjMesh(const std::string &bytes, const std::string &name, const ReadOptions &options,
-                 sim::Document &document, MeshFile &file, std::string &error);
+bool ReadObjMesh(const std::string &bytes, const std::string &name, const ReadOptions &options, sim::Document &document,
+                 MeshFile &file, std::string &error);
 bool WriteObjMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport &report);
 
 }  // namespace tool

@@ -1,11 +1,14 @@
 // Materials and layers between inputs and results of every mix of formats:
 // what a result cannot hold is warned of with its count, the background's
-// surface settings reach an LWO2 result whatever the foreground is, and no
-// material library is named by a path OBJ would read as another.
+// surface settings (and the images they name) reach an LWO2 result whatever
+// the foreground is, and an OBJ result names both inputs' material
+// libraries, each once, never by a path OBJ would read as another.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "cli/cli.h"
 #include "cli/material_libraries.h"
@@ -153,9 +156,9 @@ TEST_F(ResultMaterials, AGltfResultIsWarnedOfWhatGltfCannotHold) {
             << err;
     }
     // An LWO2 background's settings for the copies, into glTF.
-    ASSERT_EQ(Tool({"apply", "--fg", Write("fg.obj", kQuad), "--bg", Write("bg.lwo", LeafObject()), "-o",
-                    Path("out.gltf")}),
-              0)
+    ASSERT_EQ(
+        Tool({"apply", "--fg", Write("fg.obj", kQuad), "--bg", Write("bg.lwo", LeafObject()), "-o", Path("out.gltf")}),
+        0)
         << err;
     EXPECT_TRUE(Warned(Path("out.gltf") +
                        ": surface settings (LWO2 SURF chunks) left out, glTF keeps their names only: 1 (Stone)"))
@@ -194,6 +197,182 @@ TEST(ResultMtllibs, APathObjWouldReadAsOtherNamesIsLeftOutWithAWarning) {
     warnings.clear();
     EXPECT_EQ(tool::ResultMtllibs({{"/m/my stuff/fg.obj", &fg}}, "/m/my stuff/out.obj", &warnings), fg);
     EXPECT_TRUE(warnings.empty());
+}
+
+// ---- Material libraries of an OBJ result ---------------------------------------
+
+TEST(ResultMtllibs, BothInputsLibrariesOnceEachNamedFromTheResultsFolder) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char *what;
+        Lines fg, bg;
+        std::string fgPath, bgPath, output;
+        Lines expected;
+    } cases[] = {
+        {"one folder: lines as they came",
+         {"mtllib  a.mtl\r"},
+         {"mtllib b.mtl"},
+         "/m/fg.obj",
+         "/m/bg.obj",
+         "/m/out.obj",
+         {"mtllib  a.mtl\r", "mtllib b.mtl"}},
+        {"the same library twice",
+         {"mtllib a.mtl"},
+         {"mtllib ./a.mtl c.mtl"},
+         "/m/fg.obj",
+         "/m/bg.obj",
+         "/m/out.obj",
+         {"mtllib a.mtl", "mtllib c.mtl"}},
+        {"a line of repeats only goes",
+         {"mtllib a.mtl b.mtl"},
+         {"mtllib b.mtl", "mtllib a.mtl"},
+         "/m/fg.obj",
+         "/m/bg.obj",
+         "/m/out.obj",
+         {"mtllib a.mtl b.mtl"}},
+        {"other folders",
+         {"mtllib mat/a.mtl"},
+         {"mtllib ../shared/b.mtl"},
+         "/m/fg/fg.obj",
+         "/m/bg/bg.obj",
+         "/m/out/result.obj",
+         {"mtllib ../fg/mat/a.mtl", "mtllib ../shared/b.mtl"}},
+        {"one file by two names",
+         {"mtllib ../lib/a.mtl"},
+         {"mtllib a.mtl"},
+         "/m/fg/fg.obj",
+         "/m/lib/bg.obj",
+         "/m/out.obj",
+         {"mtllib lib/a.mtl"}},
+        {"absolute paths kept",
+         {"mtllib /libs/a.mtl"},
+         {"mtllib /libs/a.mtl /libs/b.mtl"},
+         "/m/fg.obj",
+         "/n/bg.obj",
+         "/o/out.obj",
+         {"mtllib /libs/a.mtl", "mtllib /libs/b.mtl"}},
+        {"no libraries", {}, {"mtllib"}, "/m/fg.obj", "/n/bg.obj", "/o/out.obj", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tool::ResultMtllibs({{c.fgPath, &c.fg}, {c.bgPath, &c.bg}}, c.output), c.expected) << c.what;
+}
+
+TEST(ResultMtllibs, AnObjResultListsTheLibrariesOfBothInputs) {
+    tooltest::TempFolder folder("materials");
+    ASSERT_FALSE(folder.path.empty());
+    fs::create_directories(folder.path / "fg");
+    fs::create_directories(folder.path / "bg");
+    fs::create_directories(folder.path / "out");
+    const std::string fg = folder.Write("fg/fg.obj", "mtllib walls.mtl\n" + std::string(kQuad));
+    const std::string bg = folder.Write("bg/bg.obj",
+                                        "mtllib stones.mtl ../fg/walls.mtl\nv 0 0 0\nv 0.1 0 0\nv 0 0.1 0\n"
+                                        "vt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
+    const std::string out = (folder.path / "out" / "result.obj").string();
+    const tooltest::ToolRun run = tooltest::RunInProcess({"apply", "--fg", fg, "--bg", bg, "-o", out, "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream file(out);
+    std::string first, second, third;
+    std::getline(file, first);
+    std::getline(file, second);
+    std::getline(file, third);
+    EXPECT_EQ(first, "mtllib ../fg/walls.mtl");
+    EXPECT_EQ(second, "mtllib ../bg/stones.mtl");
+    EXPECT_EQ(third.rfind("v ", 0), 0u) << third;
+}
+
+// ---- Background surfaces in an LWO2 result ------------------------------------
+
+std::string Clip(uint32_t index, const std::string &file) { return Chunk("CLIP", U4(index) + Sub("STIL", S0(file))); }
+// A surface of one colour, with an image block naming CLIP `image` (0: none).
+std::string Surf(const std::string &name, float red, uint32_t image) {
+    std::string body = S0(name) + S0("") + Sub("COLR", F4(red) + F4(0.5f) + F4(0.5f) + U2(0));
+    if (image) body += Sub("BLOK", Sub("IMAP", S0("\x80") + Sub("CHAN", "COLR")) + Sub("IMAG", U2(image)));
+    return Chunk("SURF", body);
+}
+
+// The CLIP and SURF chunks an object kept, in order, and the IMAG index in
+// each SURF (0: none), by its name.
+struct Materials {
+    std::vector<std::string> surfaces;
+    std::vector<std::pair<uint32_t, std::string>> clips;  // index, file
+    std::map<std::string, uint32_t> images;
+};
+
+Materials MaterialsOf(const tool::LwoObject &object) {
+    Materials found;
+    std::vector<std::string> chunks = object.keptBefore;
+    for (const tool::LwoLayer &layer : object.layers)
+        chunks.insert(chunks.end(), layer.keptAfter.begin(), layer.keptAfter.end());
+    for (const std::string &chunk : chunks) {
+        if (chunk.compare(0, 4, "CLIP") == 0) {
+            const uint32_t index = uint32_t(uint8_t(chunk[11])) | uint32_t(uint8_t(chunk[10])) << 8;
+            found.clips.emplace_back(index, std::string(chunk.c_str() + 18));
+        } else if (chunk.compare(0, 4, "SURF") == 0) {
+            const std::string name(chunk.c_str() + 8);
+            found.surfaces.push_back(name);
+            const size_t imag = chunk.find("IMAG");
+            found.images[name] =
+                imag == std::string::npos ? 0 : uint32_t(uint8_t(chunk[imag + 6])) << 8 | uint8_t(chunk[imag + 7]);
+        }
+    }
+    return found;
+}
+
+TEST(BackgroundSurfaces, TheCopiesSurfacesAndImagesAreCarried) {
+    tooltest::TempFolder folder("materials");
+    ASSERT_FALSE(folder.path.empty());
+    std::string bytes, error;
+    {
+        sim::Document document;
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None, 1);
+        for (const auto &p : {sim::Vec3{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) document.AddPoint(layer, p);
+        document.AddPolygon(layer, {0, 1, 2, 3}, "Stone");
+        tool::LwoObject object = tool::SingleLayerObject(layer);
+        object.layers[0].keptAfter = {Clip(1, "a.png"), Surf("Stone", 0.1f, 1), Surf("Same", 0.3f, 0)};
+        ASSERT_TRUE(tool::FormatLwo(document, object, bytes, error)) << error;
+    }
+    const std::string fg = folder.Write("fg.lwo", bytes);
+    {
+        sim::Document document;
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None, 1);
+        const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2);
+        for (int k = 0; k < 5; ++k) {
+            document.AddPoint(layer, {0.1 * k, 0.05 * (k % 2), 0});
+            document.SetPointValue(uv, layer, uint32_t(k), {float(k) / 4, 0});
+        }
+        document.AddPolygon(layer, {0, 1, 2}, "Stone");
+        document.AddPolygon(layer, {1, 2, 3}, "Moss");
+        document.AddPolygon(layer, {2, 3, 4}, "Same");
+        tool::LwoObject object = tool::SingleLayerObject(layer);
+        object.layers[0].keptAfter = {Clip(1, "b.png"), Surf("Stone", 0.2f, 1), Surf("Moss", 0.4f, 1),
+                                      Surf("Same", 0.3f, 0), Surf("Unused", 0.5f, 1)};
+        ASSERT_TRUE(tool::FormatLwo(document, object, bytes, error)) << error;
+    }
+    const std::string bg = folder.Write("bg.lwo", bytes);
+    const std::string out = (folder.path / "out.lwo").string();
+    const tooltest::ToolRun run = tooltest::RunInProcess({"apply", "--fg", fg, "--bg", bg, "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("quorvane: warning: the background's surface \"Stone\" has other settings than the "
+                           "foreground's of that name: the copies carry it as \"Stone (background)\"\n"),
+              std::string::npos)
+        << run.err;
+
+    std::ifstream file(out, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    sim::Document document;
+    tool::LwoObject object;
+    ASSERT_TRUE(tool::ParseLwo(written, "out.lwo", document, object, error)) << error;
+    const Materials materials = MaterialsOf(object);
+    EXPECT_EQ(materials.surfaces, (std::vector<std::string>{"Stone", "Same", "Stone (background)", "Moss"}));
+    // The background's image 1 is another file than the foreground's 1: it becomes 2.
+    EXPECT_EQ(materials.clips, (std::vector<std::pair<uint32_t, std::string>>{{1, "a.png"}, {2, "b.png"}}));
+    EXPECT_EQ(materials.images,
+              (std::map<std::string, uint32_t>{{"Stone", 1}, {"Same", 0}, {"Stone (background)", 2}, {"Moss", 2}}));
+    std::vector<std::string> surfaces;
+    const uint32_t layer = object.layers[0].documentLayer;
+    for (uint32_t p = 0; p < document.layer(layer).polygonCount(); ++p)
+        surfaces.push_back(document.SurfaceOf(layer, p));
+    EXPECT_EQ(surfaces, (std::vector<std::string>{"Stone", "Stone (background)", "Moss", "Same"}));
 }
 
 }  // namespace

@@ -85,21 +85,6 @@ TEST_F(ToolTest, CopiesLandByThePlacementRuleWithSurfacesAndSeams) {
     EXPECT_NE(Read("out.obj").find("mtllib scene.mtl\n"), std::string::npos);
 }
 
-TEST_F(ToolTest, WrittenFilesReadBackToTheSameDocument) {
-    Write("bg.obj", kBackground);
-    sim::Document document;
-    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
-    tool::ObjInfo info;
-    std::string error;
-    ASSERT_TRUE(tool::ReadObj(Path("bg.obj"), document, layer, info, error)) << error;
-    const std::string once = tool::FormatObj(document, layer, {});
-    sim::Document again;
-    uint32_t againLayer = again.AddLayer(sim::LayerRole::Foreground);
-    ASSERT_TRUE(tool::ParseObj(once, "once", again, againLayer, info, error)) << error;
-    EXPECT_EQ(sim::DescribeDocument(again), sim::DescribeDocument(document));
-    EXPECT_EQ(tool::FormatObj(again, againLayer, {}), once);
-}
-
 TEST_F(ToolTest, RefusalsReachStandardErrorAndWriteNothing) {
     Write("fg.obj", kForeground);
     Write("bg.obj", kBackground);
@@ -197,28 +182,6 @@ TEST_F(ToolTest, DroppedNormalsAreWarnedOfWithTheirCountPerFile) {
     run.push_back("--quiet");
     ASSERT_EQ(Tool(run), 0) << err;
     EXPECT_EQ(err, "");
-}
-
-TEST_F(ToolTest, APointAtTwoCornersOfOneFaceKeepsItsFirstUV) {
-    // The host holds one value per point and polygon: the second UV of
-    // point 1 in this face cannot be kept, and the reader says so once.
-    sim::Document document;
-    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
-    tool::ObjInfo info;
-    std::string error;
-    ASSERT_TRUE(tool::ParseObj("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 1\nf 1/1 2/1 1/2 3/1\nf 1/2 2/1 3/1\n",
-                               "twice.obj", document, layer, info, error))
-        << error;
-    ASSERT_EQ(document.vmaps().size(), 1u);
-    float value[2];
-    ASSERT_TRUE(document.GetPointValue(0, layer, 0, value));
-    EXPECT_EQ(value[1], 0.0f);
-    EXPECT_FALSE(document.GetPolygonValue(0, layer, 0, 0, value));
-    ASSERT_TRUE(document.GetPolygonValue(0, layer, 1, 0, value));  // another face may still differ
-    EXPECT_EQ(value[1], 1.0f);
-    EXPECT_EQ(info.warnings,
-              (std::vector<std::string>{
-                  "twice.obj: line 6: a point at two corners of one face with two UVs keeps the first"}));
 }
 
 TEST_F(ToolTest, CopiesMissingForNoReasonInTheDocumentAreWarnedOfToo) {

@@ -31,7 +31,9 @@ TEST(FormatTable, EveryWrittenFormatIsFoundByItsNameAndItsExtensions) {
     for (const tool::MeshFormat *format : tool::MeshFormats()) {
         EXPECT_EQ(tool::FormatNamed(format->name), format) << format->name;
         // A refusal of content another row was promised quotes its signature.
-        if (format->recognises) EXPECT_NE(format->signature, nullptr) << format->name;
+        if (format->recognises) {
+            EXPECT_NE(format->signature, nullptr) << format->name;
+        }
         if (!format->write) continue;
         EXPECT_FALSE(format->extensions[0].empty()) << format->name;
         for (std::string_view extension : format->extensions) {
@@ -73,8 +75,7 @@ TEST(FormatTable, EveryWrittenFormatReadsBackWhatItWrote) {
             [&](std::string_view piece) { return bytes.append(piece), true; }, report))
             << format->name << ": " << report.refusal;
         const tool::MeshReader read = ReaderOfWhatItWrote(*format, bytes);
-        ASSERT_NE(read, nullptr) << format->name
-                                 << ": nothing reads what it writes; give it a reader in tests/formats/"
+        ASSERT_NE(read, nullptr) << format->name << ": nothing reads what it writes; give it a reader in tests/formats/"
                                  << format->name << "/ and name it in kReadersOfTheTests";
         sim::Document document;
         tool::MeshFile file;

@@ -131,4 +131,24 @@ TEST_F(ObjWriter, ASinkThatFailsStopsTheWrite) {
     }
 }
 
+// A small mesh of two surfaces with a seam reads back from what the writer
+// wrote as the same document, and writes the same text again.
+TEST(ObjRoundTrip, WrittenTextReadsBackToTheSameDocument) {
+    const char text[] =
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 -1\n"
+        "vt 0 0\nvt 1 0\nvt 0 1\nvt 0.5 0.5\nvt 0.25 0.75\n"
+        "usemtl Rock\nf 1/1 2/2 3/3\nusemtl Moss\nf 1/4 3/3 4/5\n";
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    tool::ObjInfo info;
+    std::string error;
+    ASSERT_TRUE(tool::ParseObj(text, "bg.obj", document, layer, info, error)) << error;
+    const std::string once = tool::FormatObj(document, layer, {});
+    sim::Document again;
+    uint32_t againLayer = again.AddLayer(sim::LayerRole::Foreground);
+    ASSERT_TRUE(tool::ParseObj(once, "once", again, againLayer, info, error)) << error;
+    EXPECT_EQ(sim::DescribeDocument(again), sim::DescribeDocument(document));
+    EXPECT_EQ(tool::FormatObj(again, againLayer, {}), once);
+}
+
 }  // namespace
