@@ -82,6 +82,9 @@ void InstallCancelSignals() {
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+// Windows has no SIGPIPE: a closed pipe on standard output stays an error.
+void EndAtClosedStandardOutput() {}
+
 int CancelSignal() { return gFirstSignal.load(); }
 
 MonitorCancels::MonitorCancels() { gMonitorScopes.fetch_add(1); }
