@@ -65,6 +65,11 @@ void ForgetTemporary(int slot);
 // ends the process clears it first, so that its note starts a clean line.
 void SetProgressLineShown(bool shown);
 
+// Windows: the console's output code page the handler that ends the
+// process sets back after its note (the tool showed UTF-8 on the console
+// for its run: process_start.h); 0, none. Unused on POSIX.
+void SetConsoleCodePageAtEnd(unsigned codePage);
+
 // What the handler says when it ends the process ("quorvane: cancelled;
 // nothing written" unless set); kept until the next call.
 void SetCancelNote(const std::string &note);

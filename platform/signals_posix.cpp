@@ -146,6 +146,8 @@ void ForgetTemporary(int slot) {
 
 void SetProgressLineShown(bool shown) { gProgressLineShown.store(shown); }
 
+void SetConsoleCodePageAtEnd(unsigned) {}
+
 void SetCancelNote(const std::string &note) {
     const int next = gNote.load() == 0 ? 1 : 0;
     const size_t length = std::min(note.size(), sizeof gNotes[next] - 2);

@@ -395,14 +395,14 @@ TEST_F(ToolOutputsTest, StandardOutputsReaderGoneEndsTheRunQuietlyAtSigpipe) {
     WriteScene();
     ToolProcess::Setup closed;
     closed.closedPipeOutput = true;
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"info", "fg.obj"},
-             {"info", "--json", "fg.obj"},
-             {"--help"},
-             {"--version"},
-             Apply("fg.obj", {"-o", "-"}),
-             Apply("fg.obj", {"-o", "-", "--png", "picture.png"}),
-             Apply("fg.obj", {"-o", "/dev/stdout", "--format", "obj"})}) {
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{"info", "fg.obj"},
+                                               {"info", "--json", "fg.obj"},
+                                               {"--help"},
+                                               {"--version"},
+                                               Apply("fg.obj", {"-o", "-"}),
+                                               Apply("fg.obj", {"-o", "-", "--png", "picture.png"}),
+                                               Apply("fg.obj", {"-o", "/dev/stdout", "--format", "obj"})}) {
         SCOPED_TRACE(args.back());
         const Finished run = Run(args, closed);
         EXPECT_TRUE(!run.exited && run.signal == SIGPIPE) << run.Describe();
