@@ -267,7 +267,8 @@ bool CopyContents(HANDLE from, HANDLE to, bool &readFailed, DWORD &code) {
 }
 
 bool WriteStream(Output &output, std::string &error) {
-    std::fflush(nullptr);  // the messages so far come before the output on a console (its streams are buffered)
+    // The messages so far come first on a console (whose streams are buffered).
+    std::fflush(stdout), std::fflush(stderr);
     const HANDLE to = output.kind == Kind::Stream
                           ? CreateFileW(output.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr)

@@ -24,7 +24,7 @@ bool IsConsole(DWORD stream) {
 }
 
 void GiveBackConsoleCodePage() {
-    std::fflush(nullptr);  // what is still buffered is shown in UTF-8 too
+    std::fflush(stdout), std::fflush(stderr);  // what is still buffered is shown in UTF-8 too
     SetConsoleOutputCP(gConsoleCodePage);
 }
 

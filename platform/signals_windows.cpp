@@ -55,7 +55,7 @@ void RemoveTemporaries() {
 
 // The note, on a line of its own: a progress line drawn is cleared first.
 void WriteNote() {
-    std::fflush(nullptr);  // what the tool wrote before comes first (a console's streams are buffered)
+    std::fflush(stdout), std::fflush(stderr);  // what the tool wrote comes first (a console's streams are buffered)
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err == INVALID_HANDLE_VALUE || err == nullptr) return;
     DWORD written = 0;
