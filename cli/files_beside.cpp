@@ -2,16 +2,18 @@
 
 #include "platform/input_file.h"
 #include "platform/progress_hook.h"
+#include "platform/windows_paths.h"
 
 namespace tool {
 
 namespace {
 
-// The folder part of `input`, up to and with its last separator.
+// The folder part of `input` as the system splits it (platform/windows_paths.h),
+// up to its last entry: empty for the current folder.
 std::string FolderPart(const std::string &input) {
     if (input == "-") return {};
-    const size_t slash = input.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
+    const std::string plain = PlainPath(input);
+    return plain.substr(0, EntryStart(plain));
 }
 
 }  // namespace

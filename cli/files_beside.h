@@ -20,7 +20,7 @@ public:
     bool Read(const std::string &name, std::string &bytes, std::string &error) const override;
 
 private:
-    std::string folder_;  // with its last separator, or empty for the current folder
+    std::string folder_;  // up to the input's own name: with its last separator, or empty for the current folder
     uint64_t maxBytes_;
 };
 
