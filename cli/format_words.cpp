@@ -25,7 +25,7 @@ namespace {
 std::string NotHeld(const MeshFormat &format) {
     std::string refused, leftOut;
     for (const CannotHold &unheld : format.cannotHold) {
-        std::string &list = unheld.refused ? refused : leftOut;
+        std::string &list = unheld.fate == Fate::Refused ? refused : leftOut;
         list += (list.empty() ? "" : ", ") + std::string(unheld.what);
     }
     std::string text;

@@ -16,23 +16,24 @@ namespace tool {
 namespace {
 
 // What the inputs may bring that a format's writer passes over.
-const CannotHold kNoSurfaceSettings{"surface settings (LWO2 SURF chunks; the names are kept)", false,
-                                    InputContent::SurfaceSettings};
-const CannotHold kNoMaterialLibraries{"material libraries (OBJ mtllib lines)", false, InputContent::MaterialLibraries};
+constexpr CannotHold kNoSurfaceSettings{"surface settings (LWO2 SURF chunks; the names are kept)", Fate::LeftOut,
+                                        InputContent::SurfaceSettings};
+constexpr CannotHold kNoMaterialLibraries{"material libraries (OBJ mtllib lines)", Fate::LeftOut,
+                                          InputContent::MaterialLibraries};
 
-const std::vector<CannotHold> kGltfCannotHold = {
-    {"a position beyond 32-bit floats", true},
-    kNoSurfaceSettings,
-    kNoMaterialLibraries,
-    {"UV maps beyond the first", false},
-    {"weight and other vertex maps", false},
-    {"the types of polygons other than faces", false},
-    {"polygons without corners", false},
-    {"points on no polygon", false},
-};
-
-std::vector<CannotHold> With(std::vector<CannotHold> list, const CannotHold &more) {
-    list.push_back(more);
+// What glTF cannot hold in either container, and `more` for one of them.
+std::vector<CannotHold> GltfCannotHold(std::initializer_list<CannotHold> more = {}) {
+    std::vector<CannotHold> list = {
+        {"a position beyond 32-bit floats", Fate::Refused},
+        kNoSurfaceSettings,
+        kNoMaterialLibraries,
+        {"UV maps beyond the first", Fate::LeftOut},
+        {"weight and other vertex maps", Fate::LeftOut},
+        {"the types of polygons other than faces", Fate::LeftOut},
+        {"polygons without corners", Fate::LeftOut},
+        {"points on no polygon", Fate::LeftOut},
+    };
+    list.insert(list.end(), more);
     return list;
 }
 
@@ -49,16 +50,17 @@ const std::vector<MeshFormat> &Table() {
             .write = WriteObjMesh,
             .cannotHold =
                 {
-                    {"a surface, group, smoothing group or object name that would not read back as itself", true},
-                    {"an mtllib line with a control character", true},
-                    {"a position, UV or colour that is not finite", true},
-                    {"the foreground object's other layers", false, InputContent::OtherLayers},
+                    {"a surface, group, smoothing group or object name that would not read back as itself",
+                     Fate::Refused},
+                    {"an mtllib line with a control character", Fate::Refused},
+                    {"a position, UV or colour that is not finite", Fate::Refused},
+                    {"the foreground object's other layers", Fate::LeftOut, InputContent::OtherLayers},
                     kNoSurfaceSettings,
-                    {"a second UV map on a polygon or colour map on a point", false},
-                    {"vertex maps other than UVs and one colour per point", false},
-                    {"polygon tags beyond one group, smoothing group and object name", false},
-                    {"the types of polygons other than faces", false},
-                    {"polygons without corners", false},
+                    {"a second UV map on a polygon or colour map on a point", Fate::LeftOut},
+                    {"vertex maps other than UVs and one colour per point", Fate::LeftOut},
+                    {"polygon tags beyond one group, smoothing group and object name", Fate::LeftOut},
+                    {"the types of polygons other than faces", Fate::LeftOut},
+                    {"polygons without corners", Fate::LeftOut},
                 },
         },
         {
@@ -81,13 +83,13 @@ const std::vector<MeshFormat> &Table() {
             .write = WriteLwoMesh,
             .cannotHold =
                 {
-                    {"more than 16,777,216 points in a layer", true, InputContent::None, ForeseeLwoRefusal},
-                    {"more than 65,536 tag names", true},
-                    {"more than 1,023 corners in a polygon", true},
-                    {"a coordinate beyond 32-bit floats", true},
-                    {"a chunk past 4 GiB", true},
+                    {"more than 16,777,216 points in a layer", Fate::Refused, InputContent::None, ForeseeLwoRefusal},
+                    {"more than 65,536 tag names", Fate::Refused},
+                    {"more than 1,023 corners in a polygon", Fate::Refused},
+                    {"a coordinate beyond 32-bit floats", Fate::Refused},
+                    {"a chunk past 4 GiB", Fate::Refused},
                     kNoMaterialLibraries,
-                    {"OBJ object names", false},
+                    {"OBJ object names", Fate::LeftOut},
                 },
             .writtenAs = "positions are stored as 32-bit floats",
         },
@@ -99,7 +101,7 @@ const std::vector<MeshFormat> &Table() {
             .signature = "JSON text (an object)",
             .read = ReadGltfMesh,
             .write = WriteGltfMesh,
-            .cannotHold = kGltfCannotHold,
+            .cannotHold = GltfCannotHold(),
             .writtenAs = "polygons are triangulated, the buffer is embedded",
         },
         {
@@ -110,7 +112,7 @@ const std::vector<MeshFormat> &Table() {
             .signature = "the GLB magic \"glTF\" at byte 0",
             .read = ReadGltfMesh,
             .write = WriteGlbMesh,
-            .cannotHold = With(kGltfCannotHold, {"a file past 4 GiB", true}),
+            .cannotHold = GltfCannotHold({{"a file past 4 GiB", Fate::Refused}}),
             .writtenAs = "polygons are triangulated",
         },
     };

@@ -144,10 +144,16 @@ struct LayerCount {
 // in order), in its words; empty when it would write them.
 using Foresight = std::string (*)(const std::vector<LayerCount> &layers);
 
+// What a writer does with what its format cannot hold.
+enum class Fate : uint8_t {
+    Refused,  // it refuses the mesh, before the first byte
+    LeftOut,  // it writes the rest, and a warning counts what it left out
+};
+
 // One thing a written file of a format cannot hold.
 struct CannotHold {
     const char *what;  // for the help: "more than 16,777,216 points in a layer"
-    bool refused;      // the writer refuses the mesh; otherwise it leaves this out, counted in a warning
+    Fate fate;
     InputContent content = InputContent::None;
     Foresight foresee = nullptr;  // where the refusal can be known from the counts, before the command runs
 };
