@@ -40,7 +40,7 @@ ContentSink AppendTo(std::string &bytes) {
 std::string FormatObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
                       std::string *refusal, std::vector<std::string> *warnings) {
     std::string text;
-    if (!WriteObj(document, layer, mtllibs, AppendTo(text), refusal, 0, warnings)) text.clear();
+    if (!WriteObj(document, layer, mtllibs, AppendTo(text), refusal, 1, warnings)) text.clear();
     return text;
 }
 

@@ -26,7 +26,7 @@ std::string FormatObj(const sim::Document &document, uint32_t layer, const std::
                       std::string *refusal = nullptr, std::vector<std::string> *warnings = nullptr);
 // The object as LWO2 bytes (WriteLwo, on `threads` threads). False with `error`.
 bool FormatLwo(const sim::Document &document, const LwoObject &object, std::string &bytes, std::string &error,
-               unsigned threads = 0);
+               unsigned threads = 1);
 
 // A sink that appends every piece to `bytes`.
 ContentSink AppendTo(std::string &bytes);
