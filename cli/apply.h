@@ -30,12 +30,15 @@ struct RunOptions {
     bool progress = false;  // `err` is a terminal: draw each lasting phase on one line there
 };
 
-// What a caller may add to a run: host faults for tests, and the front end's
+// What a caller may add to a run: host faults for tests, the front end's
 // cancel button (asked at every monitor step, at every piece written, and
-// once more before the outputs are put in place).
+// once more before the outputs are put in place), and what the system's
+// splitting of the command line made of a mistake in it (a usage error
+// before anything else; platform/process_start.h).
 struct RunHooks {
     std::function<void(sim::Host &)> prepare;
     std::function<bool()> cancelRequested;
+    std::string commandLineMistake;
 };
 
 // quorvane apply: plans the outputs (refusing what cannot be written before

@@ -88,6 +88,8 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
             const RunHooks &hooks) {
     if (args.empty()) return Usage(err, "", "no command given");
     const std::string &command = args[0];
+    // Arguments the quoting ran together: none of them can be trusted.
+    if (!hooks.commandLineMistake.empty()) return Usage(err, command, hooks.commandLineMistake);
     if (IsHelpFlag(command)) return ShowOnStandardOutput(OverviewHelp(), out, err);
     if (command == "--version") return PrintVersion(out, err);
     if (command == "help") return Help(out, err, args);

@@ -59,6 +59,7 @@ const std::vector<Entry> kExitStatuses = {
     {"0", "done (also help, --help and --version)"},
     {"2", "refused, failed, a usage or file error, out of memory, or what --strict makes an error; nothing written"},
     {"130", "cancelled by Ctrl-C (SIGINT); nothing written"},
+    {"141", "quietly ended by SIGPIPE: the reader of standard output went away"},
     {"128+N", "cancelled by signal N (SIGTERM: 143, SIGHUP: 129, SIGQUIT: 131); nothing written"},
 };
 

@@ -12,6 +12,7 @@
 int main(int argc, char **argv) {
     tool::UseBinaryStandardStreams();
     tool::InstallCancelSignals();
+    tool::ShowUtf8OnConsole();
     tool::RunHooks hooks;
     // Ctrl-C is the monitor's cancel button: the command sees it at its next step.
     hooks.cancelRequested = [] { return tool::CancelSignal() != 0; };
@@ -19,6 +20,7 @@ int main(int argc, char **argv) {
     // What escapes unwinds the run, whose outputs remove their temporaries.
     try {
         const std::vector<std::string> args = tool::CommandLineArguments(argc, argv);
+        hooks.commandLineMistake = tool::CommandLineMistake(args);
         status = tool::RunTool(args, stdout, stderr, tool::StandardErrorIsTerminal(), hooks);
     } catch (const std::bad_alloc &) {
         // The run's memory is given back by now; should the message find no

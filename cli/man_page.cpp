@@ -2,6 +2,7 @@
 
 #include "cli/format_words.h"
 #include "cli/help_text.h"
+#include "cli/message_table.h"
 #include "cli/options.h"
 
 namespace tool {
@@ -10,13 +11,15 @@ namespace {
 
 constexpr size_t kSourceWidth = 79;
 
-// Text as roff reads it: a backslash is \e, a minus \- (so that man
-// pages search and copy as typed), and no line starts a request.
+// Text as roff reads it: a backslash is \e, a minus \- and an apostrophe
+// \(aq (so that man pages search and copy as typed, the command's messages
+// among them), and no line starts a request.
 std::string Escaped(const std::string &text) {
     std::string out;
     for (const char c : text) {
         if (c == '\\') out += "\\e";
         else if (c == '-') out += "\\-";
+        else if (c == '\'') out += "\\(aq";
         else out += c;
     }
     return out;
@@ -95,6 +98,13 @@ std::string ManPage(const std::string &version) {
         page += Tagged(OptionTag(option), std::string(option.help) + " (" + CommandsOf(option) + ")");
     page += ".SH EXIT STATUS\n";
     for (const Entry &status : ExitStatuses()) page += Tagged(Bold(status.term), status.meaning);
+    page += ".SH DIAGNOSTICS\n" +
+            Text("The command's own messages: the tool prints each as \"Quorvane: Error: MESSAGE\", and Modeler "
+                 "shows it in its error dialog under the title \"Quorvane: Error\". Each entry says when the message "
+                 "appears and what to do; beside some, the tool adds a line of its own naming the file and what to "
+                 "change.");
+    for (const MessageRow &row : MessageRows())
+        page += Tagged(Bold(row.text), std::string(row.when) + " " + row.whatToDo);
     page += ".SH ENVIRONMENT\n";
     for (const Entry &variable : EnvironmentVariables()) page += Tagged(Bold(variable.term), variable.meaning);
     page += ".SH FILES\n" + Text(

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "cli/path_parts.h"
+
 namespace tool {
 
 namespace {
@@ -37,11 +39,11 @@ std::map<std::string, Definition> Materials(const MtllibSource &input) {
     std::map<std::string, Definition> materials;
     std::error_code ignored;
     const fs::path folder =
-        input.path == "-" ? fs::current_path(ignored) : fs::absolute(fs::path(input.path), ignored).parent_path();
+        input.path == "-" ? fs::current_path(ignored) : fs::absolute(FileSystemPath(input.path), ignored).parent_path();
     for (const std::string &line : *input.lines) {
         std::vector<std::string> names = Words(line);
         for (size_t n = 1; n < names.size(); ++n) {
-            std::ifstream file(folder / names[n], std::ios::binary);
+            std::ifstream file(folder / FileSystemPath(names[n]), std::ios::binary);
             if (!file) continue;
             Definition *current = nullptr;
             for (std::string text; std::getline(file, text);) {

@@ -4,14 +4,15 @@
 #include <set>
 #include <string_view>
 
+#include "cli/path_parts.h"
+
 namespace tool {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Paths are UTF-8 text on every platform.
-fs::path PathOf(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+fs::path PathOf(std::string_view text) { return FileSystemPath(text); }
 std::string TextOf(const fs::path &path) {
     const std::u8string text = path.generic_u8string();
     return std::string(text.begin(), text.end());

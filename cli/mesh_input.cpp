@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <new>
 
+#include "cli/path_parts.h"
 #include "cli/run_phase.h"
 #include "platform/input_file.h"
 #include "platform/progress_hook.h"
@@ -38,7 +39,7 @@ bool Parse(const std::string &path, const std::string &bytes, sim::Document &doc
     const MeshFormat &format = *input.format;
     if (format.read(bytes, InputName(path), document, input, error)) return true;
     // A name that promises a format told by its content: say why it was read as another.
-    const MeshFormat *promised = FormatOfExtension(Extension(path));
+    const MeshFormat *promised = FormatOfExtension(NameExtension(path));
     if (!format.recognises && promised && promised->recognises)
         error = InputName(path) + ": no " + promised->signature + ", so read as " + format.title + " text: " + error;
     return false;
@@ -49,7 +50,7 @@ bool Parse(const std::string &path, const std::string &bytes, sim::Document &doc
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshFile &input, std::string &error,
               ProgressLine *progress) {
     std::error_code ignored;
-    if (path != "-" && std::filesystem::is_directory(path, ignored))
+    if (path != "-" && std::filesystem::is_directory(FileSystemPath(path), ignored))
         return error = path + ": is a folder, not a mesh file", false;
     std::string bytes;
     {

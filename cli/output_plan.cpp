@@ -1,5 +1,7 @@
 #include "cli/output_plan.h"
 
+#include "cli/path_parts.h"
+
 namespace tool {
 
 namespace {
@@ -25,7 +27,7 @@ bool CheckExtension(const std::string &option, const std::string &path, const st
 bool PlanMeshOutput(const std::string &path, const std::string &format, OutputFiles &outputs, const MeshFormat *&chosen,
                     std::string &error) {
     if (!outputs.Add(path, "-o", error)) return false;
-    const std::string extension = Extension(path);
+    const std::string extension = NameExtension(path);
     const MeshFormat *named = FormatOfExtension(extension);
     if (named && !named->write) named = nullptr;
     if (!format.empty()) {
@@ -42,11 +44,14 @@ bool PlanMeshOutput(const std::string &path, const std::string &format, OutputFi
 
 bool PlanPictureOutput(const std::string &path, OutputFiles &outputs, std::string &error) {
     if (!outputs.Add(path, "--png", error)) return false;
-    const std::string extension = Extension(path);
+    const std::string extension = NameExtension(path);
     return extension == ".png" ||
            CheckExtension("--png", path, extension, outputs.IsFile(outputs.size() - 1), kPictureFormats, error);
 }
 
-std::string PictureBeside(const std::string &meshPath) { return WithExtension(meshPath, ".png"); }
+std::string PictureBeside(const std::string &meshPath) {
+    const size_t entry = EntryStart(meshPath);
+    return meshPath.substr(0, entry) + WithExtension(meshPath.substr(entry), ".png");
+}
 
 }  // namespace tool

@@ -42,10 +42,10 @@ std::string RefusalHint(const std::string &message, const sim::Document &documen
     if (message == messages::kNothingSelected) return NothingSelectedHint(document, fg, names);
     if (message == messages::kNoUsableVMap) {
         const bool sameName = names.oneFile || names.foreground == names.background;
-        return "quorvane: " +
-               (sameName ? names.foreground + " has"
-                         : "neither " + names.foreground + " nor " + names.background + " has") +
-               " a vertex map, and the command needs one in either layer: give a mesh UVs (in OBJ, vt lines that "
+        const std::string noneHas = sameName ? names.foreground + " has no"
+                                             : "neither " + names.foreground + " nor " + names.background + " has a";
+        return "quorvane: " + noneHas +
+               " vertex map, and the command needs one in either layer: give a mesh UVs (in OBJ, vt lines that "
                "its faces use, as in \"f 1/1 2/2 3/3\"; in LWO2, a TXUV map)";
     }
     if (message == messages::kEmptyBackground)

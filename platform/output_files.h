@@ -26,8 +26,10 @@
 //
 // On Windows (platform/output_files_windows.cpp) a file is replaced
 // with ReplaceFileW, which keeps the old file's attributes and security, or
-// made with MoveFileExW; "-", the console and devices are written to; names
-// are UTF-8, and the same file is told by its volume and file index.
+// made with MoveFileExW; "-", the console and devices are written to (a
+// reserved name such as con, NUL or com1.obj, or \\.\NUL, is its device,
+// platform/windows_paths.h); names are UTF-8, and the same file is told by
+// its volume and file index.
 #pragma once
 
 #include <memory>

@@ -341,6 +341,8 @@ bool WriteStream(Output &output, std::string &error) {
     int code = errno;
     if (output.kind == Kind::Stream && close(fd) != 0 && copied) copied = false, code = errno, readFailed = false;
     if (copied) return true;
+    if (!readFailed && code == EPIPE && output.kind == Kind::Descriptor && output.descriptor == STDOUT_FILENO)
+        EndAtClosedStandardOutput();
     error = readFailed
                 ? output.name + ": cannot be written: its prepared contents cannot be read back: " + std::strerror(code)
                 : CannotWrite(output.name, code);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -18,6 +19,7 @@
 #include "platform/progress_hook.h"
 #include "platform/utf8_path.h"
 #include "platform/signals.h"
+#include "platform/windows_paths.h"
 
 namespace tool {
 
@@ -138,7 +140,31 @@ void Discard(Output &output) {
     output.slot = -1;
 }
 
+// A device the output's name stands for (NUL, CON, COM3): written through
+// as a stream, as standard output is; the console's screen is CONOUT$.
+// Seen to be there without opening it (a serial port would feel that),
+// the console aside.
+bool PlanDevice(Output &output, const std::string &device, std::string &error) {
+    output.kind = Kind::Stream;
+    const std::wstring name(device.begin(), device.end());  // ASCII
+    if (device != "CON") {
+        wchar_t target[MAX_PATH];
+        if (!QueryDosDeviceW(name.c_str(), target, MAX_PATH))
+            return error = output.name + ": cannot be written: there is no device " + device + " here", false;
+        output.target = L"\\\\.\\" + name;
+        return true;
+    }
+    output.target = L"CONOUT$";
+    const HANDLE console = CreateFileW(output.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE)
+        return error = output.name + ": cannot be written: the process has no console", false;
+    CloseHandle(console);
+    return true;
+}
+
 bool Plan(Output &output, std::string &error) {
+    if (const std::string device = DeviceName(output.path); !device.empty()) return PlanDevice(output, device, error);
     if (output.path == "-") {
         output.kind = Kind::StandardOutput;
         const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -241,6 +267,8 @@ bool CopyContents(HANDLE from, HANDLE to, bool &readFailed, DWORD &code) {
 }
 
 bool WriteStream(Output &output, std::string &error) {
+    // The messages so far come first on a console (whose streams are buffered).
+    std::fflush(stdout), std::fflush(stderr);
     const HANDLE to = output.kind == Kind::Stream
                           ? CreateFileW(output.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr)

@@ -4,11 +4,31 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/process_start.h"
+#include "platform/quote_mistake.h"
+#include "platform/signals.h"
 #include "platform/utf8_path.h"
 
 namespace tool {
+
+namespace {
+
+UINT gConsoleCodePage = 0;  // the console's output code page at the start
+constexpr size_t kConsoleBuffer = size_t(1) << 16;
+
+bool IsConsole(DWORD stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(stream), &mode) != 0;
+}
+
+void GiveBackConsoleCodePage() {
+    std::fflush(stdout), std::fflush(stderr);  // what is still buffered is shown in UTF-8 too
+    SetConsoleOutputCP(gConsoleCodePage);
+}
+
+}  // namespace
 
 std::vector<std::string> CommandLineArguments(int, char **) {
     int count = 0;
@@ -19,6 +39,8 @@ std::vector<std::string> CommandLineArguments(int, char **) {
     return args;
 }
 
+std::string CommandLineMistake(const std::vector<std::string> &args) { return BackslashQuoteMistake(args); }
+
 void UseBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
@@ -26,9 +48,20 @@ void UseBinaryStandardStreams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-bool StandardErrorIsTerminal() {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;  // a console, not a pipe or file
+bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }  // a console, not a pipe or file
+
+void ShowUtf8OnConsole() {
+    // A stream without a buffer goes out a byte at a time, and a console that
+    // decodes each write on its own (wine's) shows a character cut in two as
+    // two wrong ones: a buffer keeps the pieces whole. It is emptied wherever
+    // the tool flushes (the progress line, what goes to standard output), at
+    // the end, at a cancel and before an output is written to a stream.
+    if (IsConsole(STD_OUTPUT_HANDLE)) std::setvbuf(stdout, nullptr, _IOFBF, kConsoleBuffer);
+    if (IsConsole(STD_ERROR_HANDLE)) std::setvbuf(stderr, nullptr, _IOFBF, kConsoleBuffer);
+    gConsoleCodePage = GetConsoleOutputCP();  // 0: the process has no console
+    if (gConsoleCodePage == 0 || gConsoleCodePage == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+    std::atexit(GiveBackConsoleCodePage);
+    SetConsoleCodePageAtEnd(gConsoleCodePage);
 }
 
 }  // namespace tool

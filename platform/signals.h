@@ -19,8 +19,17 @@
 namespace tool {
 
 // Installs the handlers. SIGPIPE and SIGXFSZ are ignored, so that a closed
-// pipe or a file-size limit is a write error to report, not a silent death.
+// pipe or a file-size limit is a write error to report, not a silent death
+// (standard output's pipe aside: EndAtClosedStandardOutput).
 void InstallCancelSignals();
+
+// Standard output's reader has gone (a write to it failed with EPIPE, as in
+// `quorvane ... -o - | head -c 100`): the process ends quietly, killed by
+// SIGPIPE as a program that does not ignore it is (the shell's 141), its
+// temporaries removed and a drawn progress line cleared first. Returns,
+// doing nothing, where the tool was started ignoring SIGPIPE (the closed
+// pipe is then an error to report, as GNU tools report it) and on Windows.
+void EndAtClosedStandardOutput();
 
 // The first cancel signal received, or 0.
 int CancelSignal();
@@ -55,6 +64,11 @@ void ForgetTemporary(int slot);
 // Whether the progress line is drawn on standard error: the handler that
 // ends the process clears it first, so that its note starts a clean line.
 void SetProgressLineShown(bool shown);
+
+// Windows: the console's output code page the handler that ends the
+// process sets back after its note (the tool showed UTF-8 on the console
+// for its run: process_start.h); 0, none. Unused on POSIX.
+void SetConsoleCodePageAtEnd(unsigned codePage);
 
 // What the handler says when it ends the process ("quorvane: cancelled;
 // nothing written" unless set); kept until the next call.

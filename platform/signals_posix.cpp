@@ -22,6 +22,7 @@ constexpr char kDefaultNote[] = "quorvane: cancelled; nothing written\n";
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads these atomics");
 
 volatile std::sig_atomic_t gFirstSignal = 0;
+bool gPipeIgnoredAtStart = false;
 
 // The mask the outermost HeldSignals of this thread found, and how deep it is.
 thread_local sigset_t tHeldPrevious;
@@ -92,8 +93,23 @@ void InstallCancelSignals() {
         if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
     }
-    std::signal(SIGPIPE, SIG_IGN);
+    gPipeIgnoredAtStart = std::signal(SIGPIPE, SIG_IGN) == SIG_IGN;
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void EndAtClosedStandardOutput() {
+    if (gPipeIgnoredAtStart) return;
+    const sigset_t cancels = CancelSignalSet();
+    pthread_sigmask(SIG_BLOCK, &cancels, nullptr);  // no cancel note after this point
+    RemoveTemporaries();
+    if (gProgressLineShown.load()) WriteAll(STDERR_FILENO, "\r\033[K", 4);
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+    raise(SIGPIPE);
+    _exit(128 + SIGPIPE);  // not reached: SIGPIPE's default action ends the process
 }
 
 int CancelSignal() { return gFirstSignal; }
@@ -129,6 +145,8 @@ void ForgetTemporary(int slot) {
 }
 
 void SetProgressLineShown(bool shown) { gProgressLineShown.store(shown); }
+
+void SetConsoleCodePageAtEnd(unsigned) {}
 
 void SetCancelNote(const std::string &note) {
     const int next = gNote.load() == 0 ? 1 : 0;

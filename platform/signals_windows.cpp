@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -24,6 +25,7 @@ constexpr char kDefaultNote[] = "quorvane: cancelled; nothing written\n";
 std::atomic<int> gFirstSignal{0};
 std::atomic<int> gMonitorScopes{0};
 std::atomic<bool> gProgressLineShown{false};
+std::atomic<unsigned> gConsoleCodePageAtEnd{0};
 
 // Held by HeldSignals and by everything the handler reads; recursive.
 struct HoldLock {
@@ -53,6 +55,7 @@ void RemoveTemporaries() {
 
 // The note, on a line of its own: a progress line drawn is cleared first.
 void WriteNote() {
+    std::fflush(stdout), std::fflush(stderr);  // what the tool wrote comes first (a console's streams are buffered)
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err == INVALID_HANDLE_VALUE || err == nullptr) return;
     DWORD written = 0;
@@ -70,6 +73,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     EnterCriticalSection(&Hold().section);  // waits for the moves of a commit to end
     RemoveTemporaries();
     WriteNote();
+    if (const unsigned codePage = gConsoleCodePageAtEnd.load()) SetConsoleOutputCP(codePage);
     TerminateProcess(GetCurrentProcess(), UINT(128 + gFirstSignal.load()));
     return TRUE;
 }
@@ -81,6 +85,9 @@ void InstallCancelSignals() {
     State();
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
+
+// Windows has no SIGPIPE: a closed pipe on standard output stays an error.
+void EndAtClosedStandardOutput() {}
 
 int CancelSignal() { return gFirstSignal.load(); }
 
@@ -109,6 +116,8 @@ void ForgetTemporary(int slot) {
 }
 
 void SetProgressLineShown(bool shown) { gProgressLineShown.store(shown); }
+
+void SetConsoleCodePageAtEnd(unsigned codePage) { gConsoleCodePageAtEnd.store(codePage); }
 
 void SetCancelNote(const std::string &note) {
     const HeldSignals held;

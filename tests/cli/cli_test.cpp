@@ -157,6 +157,9 @@ TEST_F(CliTest, EachRefusalIsFollowedByWhatToChange) {
         {"fg.obj", "uvless.obj", "all", "The dimension of a vmap cannot treat less than zero.",
          "quorvane: neither fg.obj nor uvless.obj has a vertex map, and the command needs one in either layer: give "
          "a mesh UVs (in OBJ, vt lines that its faces use, as in \"f 1/1 2/2 3/3\"; in LWO2, a TXUV map)"},
+        {"uvless.obj", "uvless.obj", "all", "The dimension of a vmap cannot treat less than zero.",
+         "quorvane: uvless.obj has no vertex map, and the command needs one in either layer: give a mesh UVs (in "
+         "OBJ, vt lines that its faces use, as in \"f 1/1 2/2 3/3\"; in LWO2, a TXUV map)"},
         {"tri.obj", "points.obj", "all", "Unknown.(Debug Code->012)",
          "quorvane: the background points.obj has 4 points but no polygons; the command copies polygons, so give it "
          "faces"},

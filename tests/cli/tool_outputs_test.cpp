@@ -391,6 +391,58 @@ TEST_F(ToolOutputsTest, AFailedWriteToStandardOutputIsAnError) {
     }
 }
 
+// `quorvane ... -o - | head -c 100`: once the reader has gone, the tool ends
+// as GNU tools do, killed by SIGPIPE with nothing said, and leaves nothing
+// behind (the picture not written, no temporary).
+TEST_F(ToolOutputsTest, StandardOutputsReaderGoneEndsTheRunQuietlyAtSigpipe) {
+    WriteScene();
+    ToolProcess::Setup closed;
+    closed.closedPipeOutput = true;
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{"info", "fg.obj"},
+                                               {"info", "--json", "fg.obj"},
+                                               {"--help"},
+                                               {"--version"},
+                                               Apply("fg.obj", {"-o", "-"}),
+                                               Apply("fg.obj", {"-o", "-", "--png", "picture.png"}),
+                                               Apply("fg.obj", {"-o", "/dev/stdout", "--format", "obj"})}) {
+        SCOPED_TRACE(args.back());
+        const Finished run = Run(args, closed);
+        EXPECT_TRUE(!run.exited && run.signal == SIGPIPE) << run.Describe();
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Entries(), (std::set<std::string>{"fg.obj", "bg.obj"}));
+    }
+}
+
+// What stays an error: standard output's closed pipe when the tool was
+// started ignoring SIGPIPE, and a closed pipe that is not standard output.
+TEST_F(ToolOutputsTest, AnyOtherClosedPipeIsAnError) {
+    WriteScene();
+    ToolProcess::Setup ignoring;
+    ignoring.closedPipeOutput = true;
+    ignoring.ignored = {SIGPIPE};
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{"info", "fg.obj"}, Apply("fg.obj", {"-o", "-"})}) {
+        const Finished run = Run(args, ignoring);
+        EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+        EXPECT_NE(run.err.find("quorvane: standard output: cannot be written: Broken pipe"), std::string::npos)
+            << run.err;
+    }
+    // A FIFO whose reader takes a little and goes, as head -c 100 does; the
+    // output is larger than the pipe holds.
+    Write("fg.obj", tooltest::QuadGrid(60, 1.0));
+    ASSERT_EQ(mkfifo(Path("pipe.obj").c_str(), 0600), 0);
+    const int reader = open(Path("pipe.obj").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ToolProcess tool(work, streams, Apply("fg.obj", {"-o", "pipe.obj"}), {});
+    char first[100];
+    EXPECT_TRUE(tooltest::WaitFor([&] { return read(reader, first, sizeof first) > 0 || !tool.Running(); }));
+    close(reader);
+    const Finished run = tool.Wait();
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_NE(run.err.find("quorvane: pipe.obj: cannot be written: Broken pipe"), std::string::npos) << run.err;
+}
+
 TEST_F(ToolOutputsTest, SignalsIgnoredAtTheStartStayIgnored) {
     WriteScene();
     ASSERT_EQ(mkfifo(Path("pipe.obj").c_str(), 0600), 0);

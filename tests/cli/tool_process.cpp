@@ -61,8 +61,14 @@ ToolProcess::ToolProcess(const fs::path &folder, const fs::path &streams, const 
     const int in = open(setup.input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in >= 0) fcntl(in, F_SETFL, 0);  // a FIFO given as input is opened without waiting for its writer
     if (!setup.output.empty()) out_ = setup.output;
-    const int out =
-        open(out_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (setup.appendOutput ? O_APPEND : O_TRUNC), 0600);
+    int out = -1;
+    if (setup.closedPipeOutput) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) == 0) close(ends[0]), out = ends[1];
+        out_.clear();  // nothing to read back
+    } else {
+        out = open(out_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (setup.appendOutput ? O_APPEND : O_TRUNC), 0600);
+    }
     std::vector<std::string> environment = setup.environment;  // first: they win over the same names after
     for (char **entry = environ; *entry; ++entry) environment.push_back(*entry);
     std::vector<char *> envp;
@@ -87,6 +93,7 @@ ToolProcess::ToolProcess(const fs::path &folder, const fs::path &streams, const 
         const struct rlimit size = {setup.fileSize, setup.fileSize};
         if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
         if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(where.c_str()) != 0) _exit(126);
+        std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever this process does with it
         for (int signal : setup.ignored) std::signal(signal, SIG_IGN);  // kept across exec
         if (setup.user != uid_t(-1) &&
             (setgroups(0, nullptr) != 0 || setgid(gid_t(setup.user)) != 0 || setuid(setup.user) != 0))

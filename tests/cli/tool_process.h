@@ -35,6 +35,7 @@ public:
         unsigned short columns = 0;            // the terminal's width (0: the system's 0, "unknown")
         std::string output;                    // standard output's file (empty: one kept in `streams`)
         bool appendOutput = false;             // standard output opened for appending, as >> does
+        bool closedPipeOutput = false;         // standard output a pipe whose reader has gone (`| head`, ended)
         std::vector<int> ignored;              // signals the tool starts with ignored, as nohup does
         std::vector<std::string> environment;  // NAME=VALUE entries added to the tool's environment
         uid_t user = uid_t(-1);                // run as this user and group (root only)

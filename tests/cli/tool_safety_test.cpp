@@ -187,7 +187,7 @@ TEST_F(ToolSafetyTest, DashIsStandardInputAndStandardOutput) {
 TEST_F(ToolSafetyTest, TheHelpListsTheExitStatuses) {
     const Finished run = Run({"--help"});
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
-    for (const char *line : {"Exit status:\n", "\n  0 ", "\n  2 ", "\n  130 ", "\n  128+N "})
+    for (const char *line : {"Exit status:\n", "\n  0 ", "\n  2 ", "\n  130 ", "\n  141 ", "\n  128+N "})
         EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 

@@ -141,6 +141,89 @@ both command-refuses 2 /dev/null apply --fg gradient.lwo --bg ground.obj -o keep
 kept command-refuses keep.obj
 echo "quorvane.exe under wine: demo, OBJ, LWO2, non-ASCII names, standard streams (binary both ways), --help and four refusals give the native tool's files, messages and statuses"
 
+# Windows' own forms of a path: \\?\ (wine maps Z: to /) as the plain path,
+# the mtllib line of an OBJ result rewritten from it; a dot in a folder's
+# name is no extension (the picture goes beside the mesh, not beside the
+# folder); a folder far from ASCII is said to be a folder.
+windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
+for side in native windows; do
+  dir="$work/forms/$side"
+  mkdir -p "$dir/My Meshes/out" "$dir/my.dir"
+  cp "$fixtures/ground.obj" "$fixtures/spike.obj" "$dir/My Meshes/"
+  printf 'newmtl Grass\nKd 0 1 0\nnewmtl Stone\nKd 0.5 0.5 0.5\n' > "$dir/My Meshes/ground.mtl"
+done
+long="\\\\?\\$(windows_path "$work/forms/windows/My Meshes")"
+status=0
+(cd "$work/forms/native" && "$native" apply --fg "My Meshes/ground.obj" --bg "My Meshes/spike.obj" \
+  -o "My Meshes/out/long.obj" && "$native" apply --fg "My Meshes/ground.obj" --bg "My Meshes/spike.obj" \
+  -o "My Meshes/out/mixed.obj" && "$native" demo -o my.dir/out --format obj) > "$work/forms/native.err" 2>&1 || status=$?
+[ "$status" = 0 ] || { cat "$work/forms/native.err" >&2; fail "forms: the native tool ended with $status"; }
+(cd "$work/forms/windows" && wine "$exe" apply --fg "$long\\ground.obj" --bg "$long\\spike.obj" \
+  -o "$long\\out\\long.obj" && wine "$exe" apply --fg "$long\\ground.obj" --bg 'My Meshes\spike.obj' \
+  -o 'My Meshes\out\mixed.obj' && wine "$exe" demo -o 'my.dir\out' --format obj) > "$work/forms/windows.err" 2>&1 || status=$?
+[ "$status" = 0 ] || { cat "$work/forms/windows.err" >&2; fail "forms: quorvane.exe ended with $status"; }
+grep -q "left out" "$work/forms/windows.err" && { cat "$work/forms/windows.err" >&2; fail "forms: a library was left out"; }
+grep -qx "mtllib ../ground.mtl" "$work/forms/windows/My Meshes/out/long.obj" || fail "forms: long.obj names no ../ground.mtl"
+diff -r "$work/forms/native" "$work/forms/windows" || fail "forms: the files left differ"
+both non-ascii-folder 2 /dev/null apply --fg "données ✓" --bg spike.obj -o keep.obj
+echo "quorvane.exe under wine: \\\\?\\ paths give the plain paths' results (mtllib rewritten), a dotted folder holds no extension, a non-ASCII folder is named as one"
+
+# Device names as -o: written through, never beside (the folder stays as it was).
+for device in nul NUL.obj 'sub.d\Nul' '\\.\nul' '\\?\NUL'; do
+  run windows device /dev/null apply --fg ground.obj --bg spike.obj -o "$device" --quiet
+  [ "$(cat "$work/device/windows.status")" = 0 ] || { cat "$work/device/windows.err" >&2; fail "device $device: status $(cat "$work/device/windows.status")"; }
+  diff -r "$fixtures" "$work/device/windows" || fail "device $device: a file was left"
+  rm -rf "$work/device"
+done
+# Without a console (as here, streams to files), con is refused before anything is read.
+run windows no-console /dev/null apply --fg ground.obj --bg spike.obj -o con
+[ "$(cat "$work/no-console/windows.status")" = 2 ] || fail "no-console: status $(cat "$work/no-console/windows.status"), not 2"
+grep -qx "quorvane: con: cannot be written: the process has no console" "$work/no-console/windows.err" ||
+  { cat "$work/no-console/windows.err" >&2; fail "no-console: no message naming con and the reason"; }
+echo "quorvane.exe under wine: nul, NUL.obj, sub.d\\Nul, \\\\.\\nul and \\\\?\\NUL are written through as the device"
+
+# A backslash before a closing quote, typed in cmd (a batch file keeps the
+# command line as written): the usage error says what was meant.
+quote_job() {
+  local job=$1 line=$2
+  mkdir -p "$work/$job"
+  cp -r "$fixtures/." "$work/$job/"
+  printf '@%s %s\r\n@exit /b %%errorlevel%%\r\n' "$(windows_path "$exe")" "$line" > "$work/$job/run.bat"
+  local status=0
+  (cd "$work/$job" && wine cmd /c run.bat) > "$work/$job.out" 2> "$work/$job.err" || status=$?
+  [ "$status" = 2 ] || { cat "$work/$job.err" >&2; fail "$job: status $status, not 2"; }
+  grep -qF "$3" "$work/$job.err" || { cat "$work/$job.err" >&2; fail "$job: the usage error does not say: $3"; }
+  grep -q "^usage:" "$work/$job.err" || fail "$job: no usage"
+}
+quote_job quote-info 'info "C:\My Meshes\sub dir\" ground.obj' \
+  'quorvane: a backslash before the closing quote of "C:\My Meshes\sub dir\" keeps the quote in the argument, which then takes in ground.obj; did you mean `C:\My Meshes\sub dir`?'
+quote_job quote-apply 'apply --fg "C:\My Meshes\sub dir\" --bg spike.obj -o out.obj' 'did you mean `C:\My Meshes\sub dir`?'
+echo "quorvane.exe under wine: a backslash before a closing quote is named in the usage error"
+
+# The console, through a pseudo-terminal (wine's console draws on it): names
+# far from ASCII as they are, whatever the console's code page was (437
+# here); -o con writes onto it.
+if command -v script > /dev/null; then
+  on_console() {
+    local job=$1; shift
+    mkdir -p "$work/$job"
+    cp -r "$fixtures/." "$work/$job/"
+    local status=0
+    (cd "$work/$job" && script -qec "stty cols 500; wine $(printf '%q ' "$exe" "$@")" /dev/null) \
+      < /dev/null > "$work/$job.raw" || status=$?
+    # The console's drawing: cursor moves of N columns are N blanks, the rest goes.
+    perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$work/$job.raw" > "$work/$job.tty"
+    [ "$status" = 0 ] || { cat "$work/$job.tty" >&2; fail "$job: status $status on the console"; }
+  }
+  on_console console-names info "données ✓/sol été.obj"
+  grep -qF "données ✓/sol été.obj: OBJ, " "$work/console-names.tty" || { cat "$work/console-names.tty" >&2; fail "console-names: the name is not shown as it is"; }
+  on_console console-device apply --fg ground.obj --bg spike.obj -o con --quiet
+  grep -qx "f 1 4 5 2" "$work/console-device.tty" || { cat "$work/console-device.tty" >&2; fail "console-device: no mesh on the console"; }
+  echo "quorvane.exe under wine: the console shows names far from ASCII as they are, and -o con writes onto it"
+else
+  echo "SKIP console: no script(1) to give wine a console"
+fi
+
 # A cancel while the input is read: Ctrl-C (SIGINT here; wine delivers it to
 # the Windows tool as the console's CTRL_C_EVENT). The input comes through a
 # pipe that stays open; once a first part has gone through, the tool is in
