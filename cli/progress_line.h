@@ -22,10 +22,14 @@ namespace tool {
 class ProgressClock {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
-    virtual ~ProgressClock() = default;
     virtual TimePoint Now() const = 0;
     // Blocks on `wake` (`lock` holds its mutex) until it is notified or, by this clock, `due` has come.
     virtual void WaitUntil(std::condition_variable &wake, std::unique_lock<std::mutex> &lock, TimePoint due) const = 0;
+
+protected:
+    // Not virtual: nothing is deleted through a clock, and the steady clock
+    // then has nothing to destroy at exit under a watcher that still asks it.
+    ~ProgressClock() = default;
 };
 
 // std::chrono::steady_clock as a ProgressClock.
