@@ -451,9 +451,12 @@ Finished RunHeldAtReading(const fs::path &work, const fs::path &streams, const s
     EXPECT_EQ(mkfifo((work / "bg.fifo").c_str(), 0600), 0);
     setup.terminal = true;
     setup.input = (work / "bg.fifo").string();
-    ToolProcess tool(work, streams, {"apply", "--fg", "fg.obj", "--bg", "-", "-o", "out.obj"}, setup);
-    const int fifo = open((work / "bg.fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    // The writer's end is open before the tool starts: the tool opens its
+    // input without waiting for a writer, and a read with none would be the
+    // end of an empty input. (O_RDWR opens a FIFO at once.)
+    const int fifo = open((work / "bg.fifo").c_str(), O_RDWR | O_CLOEXEC);
     EXPECT_GE(fifo, 0);
+    ToolProcess tool(work, streams, {"apply", "--fg", "fg.obj", "--bg", "-", "-o", "out.obj"}, setup);
     const size_t half = background.size() / 2;
     EXPECT_EQ(write(fifo, background.data(), half), ssize_t(half));
     while (tool.Running() && tool.TerminalText().find("reading") == std::string::npos) usleep(10000);
