@@ -28,6 +28,7 @@ MeshEditOp *HostCalls::EditBegin(int pntBuf, int polBuf, EltOpSelect select) {
     return &host->editStates_.back()->op;
 }
 
+template <HandleScheme S>
 void HostCalls::Done(EDStateRef state, EDError result, int selm) {
     Host::Edit *edit = EnterEdit(state, Op::Done, result);
     if (!edit) return;
@@ -213,18 +214,9 @@ EDError HostCalls::PolyScan(EDStateRef state, EDPolyScanFunc *fn, void *userData
 
 template <HandleScheme S>
 void HostCalls::FillEditOps(MeshEditOp &op) {
-    op.done = Done;
-    op.pointScan = PointScan<S>;
-    op.polyScan = PolyScan<S>;
-    op.pointInfo = PointInfo<S>;
-    op.polyNormal = PolyNormal<S>;
-    op.addPoint = AddPoint<S>;
-    op.addPoly = AddPoly<S>;
-    op.pointVSet = PointVSet;
-    op.pointVGet = PointVGet<S>;
-    op.pointVPGet = PointVPGet<S>;
-    op.pntVMap = PntVMap<S>;
-    op.pntVPMap = PntVPMap<S>;
+#define QUORVANE_SCHEME_CALL(field, Name) .field = Name<S>,
+    op = MeshEditOp{.state = op.state, QUORVANE_MESH_EDIT_OPERATIONS(QUORVANE_SCHEME_CALL)};
+#undef QUORVANE_SCHEME_CALL
 }
 
 auto HostCalls::EditOpsFiller(HandleScheme scheme) -> void (*)(MeshEditOp &) {

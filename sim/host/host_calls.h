@@ -128,6 +128,9 @@ struct HostCalls {
     template <typename Visit>
     static EDError Walk(Host &host, const Host::Edit &edit, Op op, const std::vector<LayerSpan> &spans, Visit visit);
     static MeshEditOp *EditBegin(int pntBuf, int polBuf, EltOpSelect select);
+    // Every edit call takes the handle scheme, so that one list fills the
+    // table (FillEditOps); Done and PointVSet handle no elements and ignore it.
+    template <HandleScheme S>
     static void Done(EDStateRef state, EDError result, int selm);
     static void Close(Host::Edit &edit, EDError result);
     template <HandleScheme S>
@@ -144,6 +147,7 @@ struct HostCalls {
     template <HandleScheme S>
     static LWPolID AddPoly(EDStateRef state, LWID type, LWPolID templ, const char *surface, int numPnts,
                            const LWPntID *points);
+    template <HandleScheme S>
     static void *PointVSet(EDStateRef state, void *vmapID, LWID type, const char *name);
     template <HandleScheme S>
     static int PointVGet(EDStateRef state, LWPntID pnt, float *val);

@@ -7,23 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "host/edit_operations.h"
+
 namespace sim {
 
+// The host's calls: the edit's own operations named as in host/edit_operations.h.
 enum class Op {
     Global,
     EditBegin,
-    Done,
-    PointScan,
-    PolyScan,
-    PointInfo,
-    PolyNormal,
-    AddPoint,
-    AddPoly,
-    PointVSet,
-    PointVGet,
-    PointVPGet,
-    PntVMap,
-    PntVPMap,
+#define QUORVANE_OP(field, Name) Name,
+    QUORVANE_MESH_EDIT_OPERATIONS(QUORVANE_OP)
+#undef QUORVANE_OP
     NumVMaps,
     VMapType,
     VMapName,
