@@ -440,7 +440,8 @@ bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layer
     if (!bin.empty()) {
         Json entry;
         entry["byteLength"] = bin.size();
-        if (container == GltfContainer::Embedded) entry["uri"] = "data:application/octet-stream;base64," + gltf::EncodeBase64(bin);
+        if (container == GltfContainer::Embedded)
+            entry["uri"] = "data:application/octet-stream;base64," + gltf::EncodeBase64(bin);
         root["buffers"].push_back(entry);
     }
     constexpr auto kReplace = nlohmann::json::error_handler_t::replace;

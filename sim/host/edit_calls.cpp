@@ -114,7 +114,8 @@ EDError HostCalls::Walk(Host &host, const Host::Edit &edit, Op op, const std::ve
     return EDERR_NONE;
 }
 
-Host::Edit *HostCalls::OpenScan(EDStateRef state, Op op, EltOpLayer layers, bool callback, std::vector<LayerSpan> &spans) {
+Host::Edit *HostCalls::OpenScan(EDStateRef state, Op op, EltOpLayer layers, bool callback,
+                                std::vector<LayerSpan> &spans) {
     Host::Edit *edit = EnterEdit(state, op, layers);
     if (!edit || !ScanLayers(*edit->host, layers, op == Op::PointScan, spans) || !callback) return nullptr;
     return edit;

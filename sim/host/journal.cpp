@@ -8,6 +8,7 @@
 namespace sim {
 
 const char *OpName(Op op) {
+    // clang-format off
     static const char *const names[] = {
         "Global",
         "EditBegin",
@@ -27,6 +28,7 @@ const char *OpName(Op op) {
         "MonitorDone",
         "MonitorDestroy",
     };
+    // clang-format on
     static_assert(std::size(names) == kOpCount, "a name for every Op");
     return names[int(op)];
 }

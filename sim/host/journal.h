@@ -12,6 +12,7 @@
 namespace sim {
 
 // The host's calls: the edit's own operations named as in host/edit_operations.h.
+// clang-format off
 enum class Op {
     Global,
     EditBegin,
@@ -31,6 +32,7 @@ enum class Op {
     MonitorDone,
     MonitorDestroy,
 };
+// clang-format on
 
 inline constexpr size_t kOpCount = size_t(Op::MonitorDestroy) + 1;
 

@@ -67,7 +67,8 @@ struct GltfBuilder {
     }
     std::string Text() {
         root["buffers"] =
-            json::array({{{"byteLength", bin.size()}, {"uri", "data:application/octet-stream;base64," + tool::gltf::EncodeBase64(bin)}}});
+            json::array({{{"byteLength", bin.size()},
+                          {"uri", "data:application/octet-stream;base64," + tool::gltf::EncodeBase64(bin)}}});
         return root.dump();
     }
 };
@@ -156,6 +157,7 @@ TEST(GltfBase64, DecodesTheUrlSafeAlphabetAndRefusesWhatIsNoBase64) {
         bool decodes;
         std::string bytes;
     };
+    // clang-format off
     const Case cases[] = {
         {"-_-_", true, "\xfb\xff\xbf"},  // RFC 4648's URL-safe 62 and 63
         {"+/+/", true, "\xfb\xff\xbf"},
@@ -164,6 +166,7 @@ TEST(GltfBase64, DecodesTheUrlSafeAlphabetAndRefusesWhatIsNoBase64) {
         {"Zm9v*mFy", false, ""},
         {"Zm9vY", false, ""},  // a lone last digit holds no byte
     };
+    // clang-format on
     for (const Case &c : cases) {
         std::string decoded;
         EXPECT_EQ(tool::gltf::DecodeBase64(c.text, decoded), c.decodes) << c.text;
