@@ -125,15 +125,18 @@ template <typename Info, typename Fill, typename Callback>
 EDError HostCalls::Scan(Host::Edit &edit, Op op, const std::vector<LayerSpan> &spans, Fill fill, Callback *fn,
                         void *userData) {
     ++edit.depth;
-    Info info{};
-    size_t recorded = SIZE_MAX, recordedLayer = SIZE_MAX;  // a scan that cycles one element reuses its record
-    const EDError result = Walk(*edit.host, edit, op, spans, [&](uint32_t layer, size_t k) {
-        if (k != recorded || layer != recordedLayer) {
-            fill(info, layer, uint32_t(k));
-            recorded = k;
-            recordedLayer = layer;
+    struct Record {
+        Info info{};
+        size_t index = SIZE_MAX, layer = SIZE_MAX;  // a scan that cycles one element reuses its record
+    } record;
+    // One reference and the rest by value: the walk's loop keeps them in registers.
+    const EDError result = Walk(*edit.host, edit, op, spans, [&record, fill, fn, userData](uint32_t layer, size_t k) {
+        if (k != record.index || layer != record.layer) {
+            fill(record.info, layer, uint32_t(k));
+            record.index = k;
+            record.layer = layer;
         }
-        return fn(userData, &info);
+        return fn(userData, &record.info);
     });
     --edit.depth;
     return result;
