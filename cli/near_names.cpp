@@ -51,6 +51,9 @@ std::vector<std::string> NearNames(const std::string &word, const std::vector<st
     std::vector<std::string> nearest;
     size_t least = SIZE_MAX;
     for (const std::string &name : names) {
+        // No fewer keystrokes than the lengths differ by: a long word costs nothing.
+        const size_t longer = std::max(word.size(), name.size()), shorter = std::min(word.size(), name.size());
+        if (longer - shorter > KeystrokesAllowed(name)) continue;
         const size_t distance = TypingDistance(word, name);
         if (distance == 0 || distance > KeystrokesAllowed(name) || distance > least) continue;
         if (distance < least) nearest.clear(), least = distance;

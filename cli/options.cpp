@@ -171,6 +171,7 @@ std::vector<std::string> LongNames(unsigned command) {
     return names;
 }
 
+// A file name or "-", not an option.
 bool IsOperand(const std::string &arg) { return arg.empty() || arg == "-" || (arg[0] != '-' && arg != kWindowsHelp); }
 
 }  // namespace
