@@ -40,9 +40,10 @@ const std::vector<const char *> kFiles = {
     "Inputs are {titles} files (LightWave 5's LWOB read as one layer), told apart by their content, not their "
     "name; they mix freely. The output's format follows the extension of -o ({extensions}), the picture's is "
     ".png. Where the name of -o has no extension (- for standard output, a device such as /dev/null, or NUL on "
-    "Windows, a FIFO), the mesh is written as {default} unless --format names another; --png - writes PNG. An LWO2 output holds the foreground file's whole object, its foreground layer with the copies; "
-    "positions are stored as 32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg, the "
-    "lone object or an info FILE) or writes standard output (as -o or --png).",
+    "Windows, a FIFO), the mesh is written as {default} unless --format names another; --png - writes PNG. An LWO2 "
+    "output holds the foreground file's whole object, its foreground layer with the copies; positions are stored "
+    "as 32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg, the lone object or an info "
+    "FILE) or writes standard output (as -o or --png).",
     "Every output is prepared in full and put in place only when all of them are complete, all or none: an "
     "existing file is replaced at once, keeping its owner, mode, ACL and attributes, or rewritten in place under a "
     "lock where a new file could not keep them (another user's file, other hard links); a symbolic link stays a "
@@ -119,7 +120,8 @@ std::string OverviewUsage() {
 
 std::string ExitStatusesMarkdown() {
     std::string table = "| Status | Meaning |\n|--------|---------|\n";
-    for (const Entry &status : kExitStatuses) table += "| " + std::string(status.term) + " | " + status.meaning + " |\n";
+    for (const Entry &status : kExitStatuses)
+        table += "| " + std::string(status.term) + " | " + status.meaning + " |\n";
     return table;
 }
 

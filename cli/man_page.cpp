@@ -84,9 +84,10 @@ std::string Synopsis() {
 // run them in: each run writes its results into the current folder.
 std::string ExamplesIntroduction(const std::string &examples) {
     if (examples.empty())
-        return Text("The files are those of the examples/ folder of the Linux package and of the sources, which "
-                    "cmake --install puts in share/doc/quorvane/examples under its prefix; run them in a copy of "
-                    "it, as each writes its results into the current folder:");
+        return Text(
+            "The files are those of the examples/ folder of the Linux package and of the sources, which "
+            "cmake --install puts in share/doc/quorvane/examples under its prefix; run them in a copy of "
+            "it, as each writes its results into the current folder:");
     return Text("The files are those installed in " + examples + "; run them in a copy of it:") +
            Tagged(Bold("cp -R " + QuotedForShell(examples) + " examples"),
                   "a copy of the sample meshes, since each run writes its results into the current folder") +

@@ -210,8 +210,9 @@ TEST_F(CliTest, SlashQuestionMarkAnswersAsHelp) {
 TEST_F(CliTest, TheHelpSaysWhatAnOutputWithoutAnExtensionGets) {
     std::string help;
     for (const char c : Run({"help"}).out) help += c == '\n' ? ' ' : c;
-    const std::string said = "(- for standard output, a device such as /dev/null, or NUL on Windows, a FIFO), the "
-                             "mesh is written as ";
+    const std::string said =
+        "(- for standard output, a device such as /dev/null, or NUL on Windows, a FIFO), the "
+        "mesh is written as ";
     const size_t at = help.find(said);
     ASSERT_NE(at, std::string::npos) << help;
     const std::string title = help.substr(at + said.size(), help.find(' ', at + said.size()) - at - said.size());

@@ -12,9 +12,9 @@ TEST(TypingDistance, CountsEachSlipOnceASwapIncluded) {
         const char *a, *b;
         size_t distance;
     } cases[] = {
-        {"--select", "--select", 0}, {"--slect", "--select", 1},  {"--selectt", "--select", 1},
+        {"--select", "--select", 0}, {"--slect", "--select", 1},   {"--selectt", "--select", 1},
         {"--selcet", "--select", 1}, {"--selcett", "--select", 2}, {"", "--fg", 4},
-        {"--fg", "--bg", 1},         {"ifno", "info", 1},         {"--frob", "--fg", 3},
+        {"--fg", "--bg", 1},         {"ifno", "info", 1},          {"--frob", "--fg", 3},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(tool::TypingDistance(c.a, c.b), c.distance) << c.a << " / " << c.b;
@@ -23,24 +23,24 @@ TEST(TypingDistance, CountsEachSlipOnceASwapIncluded) {
 }
 
 TEST(NearNames, OffersTheNearestNamesWithinASlip) {
-    const std::vector<std::string> names = {"--fg", "--bg", "--output", "--select", "--strict", "--verbose",
-                                            "--version"};
+    const std::vector<std::string> names = {"--fg",     "--bg",      "--output", "--select",
+                                            "--strict", "--verbose", "--version"};
     using Names = std::vector<std::string>;
     struct Case {
         const char *word;
         Names near;
     } cases[] = {
         {"--slect", {"--select"}},
-        {"--selcett", {"--select"}},          // two slips in a long name
-        {"--xg", {"--fg", "--bg"}},           // as near as each other: both, in the table's order
-        {"--fgx", {"--fg"}},                  // one slip in a short name
-        {"--fxx", {}},                        // two in a short one are another word
-        {"--out", {"--output"}},              // cut short
+        {"--selcett", {"--select"}},  // two slips in a long name
+        {"--xg", {"--fg", "--bg"}},   // as near as each other: both, in the table's order
+        {"--fgx", {"--fg"}},          // one slip in a short name
+        {"--fxx", {}},                // two in a short one are another word
+        {"--out", {"--output"}},      // cut short
         {"--ver", {"--verbose", "--version"}},
-        {"--v", {}},                          // too short to tell
+        {"--v", {}},  // too short to tell
         {"--", {}},
         {"--frob", {}},
-        {"--strict", {}},                     // a name is no near miss of itself
+        {"--strict", {}},  // a name is no near miss of itself
     };
     for (const Case &c : cases) EXPECT_EQ(tool::NearNames(c.word, names), c.near) << c.word;
     EXPECT_EQ(tool::DidYouMean("--xg", names), "; did you mean --fg or --bg?");
