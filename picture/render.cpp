@@ -251,8 +251,9 @@ bool DrawPolygons(const sim::Document &document, uint32_t layerIndex, const Rend
     return looks.Look(layer.polygonCount());
 }
 
-// The foreground's outline over everything, one pixel (`samples` samples)
-// wide; left out where it is too long to read as an outline.
+// The foreground's outline over everything, two pixels wide (so that one is
+// covered whole wherever the line falls among the samples); left out where
+// it is too long to read as an outline.
 void DrawOutline(const sim::Layer &layer, uint32_t ownPolygons, const Camera &camera, int samples, Raster &raster) {
     const std::vector<Edge> edges = OutlineEdges(layer, ownPolygons, camera.toward);
     std::vector<std::array<Vec3, 2>> projected;
@@ -262,7 +263,7 @@ void DrawOutline(const sim::Layer &layer, uint32_t ownPolygons, const Camera &ca
         length += std::hypot(projected.back()[1][0] - projected.back()[0][0], projected.back()[1][1] - projected.back()[0][1]);
     }
     if (!(length <= kOutlineLengthPerSide * (camera.width + camera.height))) return;
-    for (const auto &line : projected) raster.Line(line[0], line[1], samples, kOutlineColour);
+    for (const auto &line : projected) raster.Line(line[0], line[1], 2 * samples, kOutlineColour);
 }
 
 // Each pixel the mean of its samples x samples samples.
