@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/edit_operations.h"
+
 namespace bench {
 
 namespace {
@@ -78,8 +80,7 @@ EDError PntVMap(EDStateRef, LWPntID, LWID, const char *, int, const float *) { r
 EDError PntVPMap(EDStateRef, LWPntID, LWPolID, LWID, const char *, int, const float *) { return EDERR_NONE; }
 void Done(EDStateRef, EDError, int) {}
 
-MeshEditOp gEdit = {nullptr, Done,      PointScan, PolyScan,   PointInfo, PolyNormal, AddPoint,
-                    AddPoly, PointVSet, PointVGet, PointVPGet, PntVMap,   PntVPMap};
+MeshEditOp gEdit = QUORVANE_MESH_EDIT_TABLE(nullptr);
 MeshEditOp *EditBegin(int, int, EltOpSelect) { return &gEdit; }
 
 int NumVMaps(LWID) { return 1; }

@@ -1,55 +1,187 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "cli/format_words.h"
+#include "cli/near_names.h"
+#include "formats/mesh_format.h"
+#include "platform/byte_size.h"
 
 namespace tool {
 
 namespace {
 
+// How the rows take their values. Each takes the value the parser found,
+// and refuses, with the sentence the user sees, one it cannot read.
+bool TakeFormat(const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+    const MeshFormat *format = FormatNamed(word.value);
+    if (!format || !format->write)
+        return problem = "--format takes " + WrittenNames(", ", " or ") + ", not \"" + word.value + "\"", false;
+    parsed.run.format = word.value;
+    return true;
+}
+
+bool TakeMaxInputSize(const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+    if (!ParseByteSize(word.value, parsed.run.maxInputBytes))
+        return problem = "--max-input-size takes a size such as 512M or 8G, not \"" + word.value + "\"", false;
+    parsed.info.maxInputBytes = parsed.run.maxInputBytes;
+    return true;
+}
+
+// A layer number, the whole value as a decimal int.
+bool TakeLayer(const ParsedWord &word, std::optional<int> &layer, std::string &problem) {
+    int number = 0;
+    const std::string &value = word.value;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc() || end != value.data() + value.size())
+        return problem = word.spelled + " takes a layer number, not \"" + value + "\"", false;
+    layer = number;
+    return true;
+}
+
+// The first of --help and --version answers.
+void Answers(ParsedCommandLine &parsed, Answer answer) {
+    if (parsed.answer == Answer::None) parsed.answer = answer;
+}
+
+// Takes that store the value in a field of the run, or set a flag.
+template <std::string RunOptions::*field>
+bool TakeRunValue(const ParsedWord &word, ParsedCommandLine &parsed, std::string &) {
+    parsed.run.*field = word.value;
+    return true;
+}
+template <bool RunOptions::*flag>
+bool SetRunFlag(const ParsedWord &, ParsedCommandLine &parsed, std::string &) {
+    parsed.run.*flag = true;
+    return true;
+}
+
 // The order here is the order of every option list.
 const std::vector<OptionSpec> kOptions = {
-    {"--fg", nullptr, "FILE", kApply, "the foreground: the polygons that receive the copies"},
-    {"--bg", nullptr, "FILE", kApply, "the background: the mesh that is copied"},
-    {"--output", "-o", "FILE", kApply | kDemo,
-     "the result ({extensions}; \"-\" is standard output); demo's default is quorvane-demo.obj in the current "
-     "folder"},
-    {"--select", nullptr, "WHICH", kApply,
-     "the foreground polygons that get a copy: all (the default), surface:NAME (the polygons of one surface, usemtl "
-     "NAME in OBJ) or poly:0,4,7-9 (0-based indexes in file order)"},
-    {"--fg-layer", nullptr, "N", kApply,
-     "the foreground layer (LAYR number) of an LWO2 object; by default its first layer"},
-    {"--bg-layer", nullptr, "M", kApply,
-     "the background layer; by default the second layer of a lone object, or the first layer of the --bg file"},
-    {"--png", nullptr, "PICTURE.png", kApply | kDemo,
-     "also draw the result, 1280 x 800: the copies in a colour per surface, the foreground's own polygons in grey; "
-     "demo draws OUT.png beside its result unless this names another"},
-    {"--format", nullptr, "FORMAT", kApply | kDemo,
-     "the mesh format, {names}, where the name of -o does not say it (standard output, a device, a FIFO, a name "
-     "without {extensions})"},
-    {"--max-input-size", nullptr, "SIZE", kApply | kInfo,
-     "refuse an input larger than SIZE, such as 512M or 8G (default 4G)"},
-    {"--strict", nullptr, nullptr, kApply | kDemo,
-     "a selected polygon that gets no copy, or a run of no copies, is an error (exit 2, nothing written)"},
-    {"--json", nullptr, nullptr, kInfo, "one JSON document, {\"files\": [...]}, with sizes in exact bytes"},
-    {"--quiet", "-q", nullptr, kRuns, "no progress, no warnings, no summary; errors still show"},
-    {"--verbose", "-v", nullptr, kApply | kDemo, "notes too (such as the part and smoothing-group tags read)"},
-    {"--help", "-h", nullptr, kRuns, "this command's help"},
-    {"--version", nullptr, nullptr, kRuns, "the tool's version"},
+    {.name = "--fg",
+     .argument = "FILE",
+     .commands = kApply,
+     .help = "the foreground: the polygons that receive the copies",
+     .take = TakeRunValue<&RunOptions::foreground>},
+    {.name = "--bg",
+     .argument = "FILE",
+     .commands = kApply,
+     .help = "the background: the mesh that is copied",
+     .take = TakeRunValue<&RunOptions::background>},
+    {.name = "--output",
+     .shortName = "-o",
+     .argument = "FILE",
+     .commands = kApply | kDemo,
+     .help = "the result ({extensions}; \"-\" is standard output); demo's default is quorvane-demo.obj in the "
+             "current folder",
+     .take = TakeRunValue<&RunOptions::output>},
+    {.name = "--select",
+     .argument = "WHICH",
+     .commands = kApply,
+     .help = "the foreground polygons that get a copy: all (the default), surface:NAME (the polygons of one "
+             "surface, usemtl NAME in OBJ) or poly:0,4,7-9 (0-based indexes in file order)",
+     .take = TakeRunValue<&RunOptions::select>},
+    {.name = "--fg-layer",
+     .argument = "N",
+     .commands = kApply,
+     .help = "the foreground layer (LAYR number) of an LWO2 object; by default its first layer",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return TakeLayer(word, parsed.run.fgLayer, problem);
+     }},
+    {.name = "--bg-layer",
+     .argument = "M",
+     .commands = kApply,
+     .help = "the background layer; by default the second layer of a lone object, or the first layer of the --bg "
+             "file",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return TakeLayer(word, parsed.run.bgLayer, problem);
+     }},
+    {.name = "--png",
+     .argument = "PICTURE.png",
+     .commands = kApply | kDemo,
+     .help = "also draw the result, 1280 x 800: the copies in a colour per surface, the foreground's own polygons "
+             "in grey; demo draws OUT.png beside its result unless this names another",
+     .take = TakeRunValue<&RunOptions::picture>},
+    {.name = "--format",
+     .argument = "FORMAT",
+     .commands = kApply | kDemo,
+     .help = "the mesh format, {names}, where the name of -o does not say it (standard output, a device, a FIFO, "
+             "a name without {extensions})",
+     .take = TakeFormat},
+    {.name = "--max-input-size",
+     .argument = "SIZE",
+     .commands = kApply | kInfo,
+     .help = "refuse an input larger than SIZE, such as 512M or 8G (default 4G)",
+     .take = TakeMaxInputSize},
+    {.name = "--strict",
+     .commands = kApply | kDemo,
+     .help = "a selected polygon that gets no copy, or a run of no copies, is an error (exit 2, nothing written)",
+     .take = SetRunFlag<&RunOptions::strict>},
+    {.name = "--json",
+     .commands = kInfo,
+     .help = "one JSON document, {\"files\": [...]}, with sizes in exact bytes",
+     .take = [](const ParsedWord &, ParsedCommandLine &parsed, std::string &) { return parsed.info.json = true; }},
+    {.name = "--quiet",
+     .shortName = "-q",
+     .commands = kRuns,
+     .help = "no progress, no warnings, no summary; errors still show",
+     .take = [](const ParsedWord &, ParsedCommandLine &parsed, std::string &) {
+         return parsed.run.quiet = parsed.info.quiet = true;
+     }},
+    {.name = "--verbose",
+     .shortName = "-v",
+     .commands = kApply | kDemo,
+     .help = "notes too (such as the part and smoothing-group tags read)",
+     .take = SetRunFlag<&RunOptions::verbose>},
+    {.name = "--help",
+     .shortName = "-h",
+     .commands = kRuns,
+     .help = "this command's help",
+     .take = [](const ParsedWord &, ParsedCommandLine &parsed, std::string &) {
+         return Answers(parsed, Answer::Help), true;
+     }},
+    {.name = "--version",
+     .commands = kRuns,
+     .help = "the tool's version",
+     .take = [](const ParsedWord &, ParsedCommandLine &parsed, std::string &) {
+         return Answers(parsed, Answer::Version), true;
+     }},
 };
 
 constexpr size_t kLabelColumn = 24;  // where the sentences begin, after two spaces and the label
 
+// Windows' own way to ask for help, taken on every system alike: no file on
+// Windows can be named "/?", and a file of that name at a Linux root is no
+// mesh.
+constexpr char kWindowsHelp[] = "/?";
+
 const OptionSpec *Find(const std::string &word) {
+    const std::string name = word == kWindowsHelp ? "--help" : word;
     for (const OptionSpec &option : kOptions)
-        if (word == option.name || (option.shortName && word == option.shortName)) return &option;
+        if (name == option.name || (option.shortName && name == option.shortName)) return &option;
     return nullptr;
 }
+
+// The long names of the options `command` takes, in the table's order.
+std::vector<std::string> LongNames(unsigned command) {
+    std::vector<std::string> names;
+    for (const OptionSpec &option : kOptions)
+        if (option.commands & command) names.push_back(option.name);
+    return names;
+}
+
+// A file name or "-", not an option.
+bool IsOperand(const std::string &arg) { return arg.empty() || arg == "-" || (arg[0] != '-' && arg != kWindowsHelp); }
 
 }  // namespace
 
 const std::vector<OptionSpec> &Options() { return kOptions; }
+
+bool AsksForHelp(const std::string &word) {
+    const OptionSpec *option = Find(word);
+    return option && std::string(option->name) == "--help";
+}
 
 unsigned CommandBit(const std::string &command) {
     return command == "apply" ? kApply : command == "info" ? kInfo : command == "demo" ? kDemo : 0u;
@@ -115,7 +247,7 @@ bool ParseWords(const std::vector<std::string> &args, std::vector<ParsedWord> &w
     const unsigned bit = CommandBit(command);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string &arg = args[i];
-        if (arg.empty() || arg == "-" || arg[0] != '-') {
+        if (IsOperand(arg)) {
             words.push_back({nullptr, arg, arg});
             continue;
         }
@@ -123,7 +255,8 @@ bool ParseWords(const std::vector<std::string> &args, std::vector<ParsedWord> &w
         const std::string spelled = arg.substr(0, equals);
         const OptionSpec *option = Find(spelled);
         if (!option || !(option->commands & bit))
-            return problem = "unknown option \"" + spelled + "\" for " + command, false;
+            return problem = "unknown option \"" + spelled + "\" for " + command + DidYouMean(spelled, LongNames(bit)),
+                   false;
         ParsedWord word{option, spelled, {}};
         if (!option->argument && equals != std::string::npos)
             return problem = spelled + " takes no value, not \"" + arg.substr(equals + 1) + "\"", false;

@@ -15,9 +15,23 @@ constexpr auto kShowAfter = std::chrono::milliseconds(500);
 constexpr auto kRedrawAfter = std::chrono::milliseconds(100);
 constexpr int kLongestBar = 40;
 
+class SteadyClock final : public ProgressClock {
+public:
+    TimePoint Now() const override { return std::chrono::steady_clock::now(); }
+    void WaitUntil(std::condition_variable &wake, std::unique_lock<std::mutex> &lock, TimePoint due) const override {
+        wake.wait_until(lock, due);
+    }
+};
+
 }  // namespace
 
-ProgressLine::ProgressLine(std::FILE *out, bool enabled) : out_(out), enabled_(enabled) {
+const ProgressClock &SteadyProgressClock() {
+    static const SteadyClock clock;
+    return clock;
+}
+
+ProgressLine::ProgressLine(std::FILE *out, bool enabled, const ProgressClock &clock)
+    : out_(out), enabled_(enabled), clock_(clock) {
     if (!enabled_) return;
     const HeldSignals held;  // the watcher starts with them blocked: the signals go to the run's own thread
     watcher_ = std::thread([this] { Watch(); });
@@ -47,7 +61,7 @@ void ProgressLine::Begin(const std::string &label, uint64_t total, bool bytes) {
         bytes_ = bytes;
         done_ = count_ = 0;
         shownPermille_ = -1;
-        begun_ = std::chrono::steady_clock::now();
+        begun_ = clock_.Now();
     }
     wake_.notify_all();
 }
@@ -76,7 +90,7 @@ void ProgressLine::Count(uint64_t bytes) {
 
 void ProgressLine::UpdateLocked() {
     if (!active_) return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock_.Now();
     if (now - begun_ < kShowAfter) return;
     const int permille = total_ ? int(std::min(done_, total_) * 1000 / total_) : -1;
     // Redraw when the shown percentage moves, else a tenth of a second after the last drawing.
@@ -120,8 +134,8 @@ void ProgressLine::Watch() {
     while (!stopping_) {
         if (active_ && !drawn_) {
             const auto due = begun_ + kShowAfter;
-            if (std::chrono::steady_clock::now() >= due) DrawLocked();
-            else wake_.wait_until(lock, due);
+            if (clock_.Now() >= due) DrawLocked();
+            else clock_.WaitUntil(wake_, lock, due);
         } else {
             wake_.wait(lock);
         }
@@ -136,7 +150,7 @@ void ProgressLine::DrawLocked() {
     std::fprintf(out_, "\r%s\033[K", line.c_str());
     std::fflush(out_);
     drawn_ = true;
-    drawnAt_ = std::chrono::steady_clock::now();
+    drawnAt_ = clock_.Now();
 }
 
 // "LABEL [#####-----]  42% of 2.6 GB", "LABEL [#####-----]  42%, 520.7 MB"

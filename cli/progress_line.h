@@ -17,10 +17,29 @@
 
 namespace tool {
 
+// The time the progress line goes by, and its way of waiting for it: the
+// steady clock for the tool; a test gives one that moves only when told.
+class ProgressClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual TimePoint Now() const = 0;
+    // Blocks on `wake` (`lock` holds its mutex) until it is notified or, by this clock, `due` has come.
+    virtual void WaitUntil(std::condition_variable &wake, std::unique_lock<std::mutex> &lock, TimePoint due) const = 0;
+
+protected:
+    // Not virtual: nothing is deleted through a clock, and the steady clock
+    // then has nothing to destroy at exit under a watcher that still asks it.
+    ~ProgressClock() = default;
+};
+
+// std::chrono::steady_clock as a ProgressClock.
+const ProgressClock &SteadyProgressClock();
+
 class ProgressLine {
 public:
-    // Draws on `out` only when `enabled` (a terminal, not --quiet).
-    ProgressLine(std::FILE *out, bool enabled);
+    // Draws on `out` only when `enabled` (a terminal, not --quiet), timing
+    // its phases by `clock`, which must outlive it.
+    ProgressLine(std::FILE *out, bool enabled, const ProgressClock &clock = SteadyProgressClock());
     ~ProgressLine();
     ProgressLine(const ProgressLine &) = delete;
     ProgressLine &operator=(const ProgressLine &) = delete;
@@ -45,6 +64,7 @@ private:
 
     std::FILE *out_;
     bool enabled_;
+    const ProgressClock &clock_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::thread watcher_;  // draws a phase that has had no update after half a second
@@ -55,7 +75,7 @@ private:
     uint64_t count_ = 0;  // bytes, for a phase whose total is not in bytes
     int shownPermille_ = -1;
     const sim::MonitorRecord *monitor_ = nullptr;  // the monitor the phase shows, if any
-    std::chrono::steady_clock::time_point begun_, drawnAt_;
+    ProgressClock::TimePoint begun_, drawnAt_;
 };
 
 }  // namespace tool

@@ -13,15 +13,17 @@ namespace tool {
 
 namespace {
 
-// The command opens four mesh edits: the foreground survey, the background
-// survey, the collection of the selected polygons, and the build that adds
-// the copies. Its work stands only if the fourth was opened and closed
-// without an error: a build ended with one has taken back all it added.
-bool BuildEditSucceeded(const sim::Host &host) {
-    constexpr size_t kEditsOfARun = 4;
-    constexpr size_t kBuildEdit = kEditsOfARun - 1;
+// The command's own outcome, as the host saw its edits: Modeler keeps an
+// edit's work only when the edit is closed with done and no error (one closed
+// with an error, or left open, has taken back all it added), and a command
+// that fails closes its edit with the failing code. So its work stands when
+// every edit it opened in this activation, `first` on, was closed with done
+// and no error; what it made is then what the document gained.
+bool CommandEditsStood(const sim::Host &host, size_t first) {
     const auto &edits = host.edits();
-    return edits.size() == kEditsOfARun && edits[kBuildEdit].closed && edits[kBuildEdit].result == EDERR_NONE;
+    for (size_t i = first; i < edits.size(); ++i)
+        if (!edits[i].closed || edits[i].result != EDERR_NONE) return false;
+    return true;
 }
 
 // Every copy is the whole background mesh, so each adds the background's
@@ -62,6 +64,7 @@ bool RunCommand(RunRecord &run) {
     run.pointsBefore = fg.pointCount();
     run.polygonsBefore = fg.polygonCount();
     const auto start = std::chrono::steady_clock::now();
+    const size_t firstEdit = host.edits().size();  // edits made before the command are not its own
     int result = 0;
     {
         const MonitorCancels monitorCancels;  // Ctrl-C is the monitor's cancel button here
@@ -80,7 +83,7 @@ bool RunCommand(RunRecord &run) {
         run.status = kExitFailed;
         return false;
     }
-    if (!BuildEditSucceeded(host)) return run.Fail("the command's edit failed; nothing written");
+    if (!CommandEditsStood(host, firstEdit)) return run.Fail("the command's edit failed; nothing written");
     run.made.points = fg.pointCount() - run.pointsBefore;
     run.made.polygons = fg.polygonCount() - run.polygonsBefore;
     run.made.copies = CopiesMade(run.made.points, document.layer(run.layers.bg).pointCount());

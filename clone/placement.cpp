@@ -58,6 +58,15 @@ void HeadingOf(double nx, double ny2, double nz, double s, double &u, double &w)
     }
 }
 
+// The first three columns of a row times (x, y, z), summed from 0 in that order.
+double RowTimes(const double *row, double x, double y, double z) {
+    double sum = 0.0;
+    sum = sum + row[0] * x;
+    sum = sum + row[1] * y;
+    sum = sum + row[2] * z;
+    return sum;
+}
+
 }  // namespace
 
 bool AllFinite(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
@@ -129,15 +138,16 @@ void TranslatePlacement(PlacementMatrix &matrix, const double centroid[3]) {
     }
 }
 
+// Both read the whole input before they write, so the output may be the input.
 void TransformPoint(const PlacementMatrix &matrix, const double position[3], double placed[3]) {
     const double x = position[0], y = position[1], z = position[2];
     for (int r = 0; r < 3; ++r) {
         const double *row = matrix.m + 4 * r;
-        double sum = 0.0;
-        sum = sum + row[0] * x;
-        sum = sum + row[1] * y;
-        sum = sum + row[2] * z;
-        sum = sum + row[3];
-        placed[r] = sum;
+        placed[r] = RowTimes(row, x, y, z) + row[3];
     }
+}
+
+void TurnVector(const PlacementMatrix &matrix, const double vector[3], double turned[3]) {
+    const double x = vector[0], y = vector[1], z = vector[2];
+    for (int r = 0; r < 3; ++r) turned[r] = RowTimes(matrix.m + 4 * r, x, y, z);
 }

@@ -22,5 +22,8 @@ int OrientToNormal(PlacementMatrix &matrix, const double normal[3]);
 void PolygonCentroid(const MeshEditOp *edit, const EDPolygonInfo &polygon, double centroid[3]);
 // Moves the image of the origin by the centroid: rows 0 to 2 gain c·(row 3).
 void TranslatePlacement(PlacementMatrix &matrix, const double centroid[3]);
-// The placed position of a point; row 3 is not read.
+// The placed position of a point; row 3 is not read. `placed` may be `position`.
 void TransformPoint(const PlacementMatrix &matrix, const double position[3], double placed[3]);
+// A direction turned as the points are, without the translation: the same
+// sums as TransformPoint over the upper-left 3 × 3 block alone. `turned` may be `vector`.
+void TurnVector(const PlacementMatrix &matrix, const double vector[3], double turned[3]);

@@ -5,6 +5,7 @@
 #include "clone/host_tables.h"
 #include "clone/messages.h"
 #include "clone/point_lookup.h"
+#include "clone/value_motion.h"
 #include "clone/vmap_list.h"
 
 namespace {
@@ -13,13 +14,15 @@ uint64_t Key(LWPntID handle) { return uint64_t(reinterpret_cast<uintptr_t>(handl
 
 bool Cancelled(const CloneJob &job) { return job.monitor && job.monitor->step(job.monitor->data, 1) != 0; }
 
-// Gives the new point the source point's value in every vertex map that has one.
+// Gives the new point the source point's value in every vertex map that has
+// one, moved with the copy where the map holds directions or positions.
 EDError CopyPointValues(const CloneJob &job, LWPntID source, LWPntID copy) {
     const MeshEditOp *edit = job.edit;
     return ForEachVMap(messages::kPointVMapCount, [&](LWID type, const char *name, int32_t dim) {
         if (!VMapValueFits(dim, job.maxVMapDim, job.vmapValues)) return FailWith(messages::kPointNoValueBuffer);
         if (!edit->pointVSet(edit->state, nullptr, type, name)) return FailWith(messages::kPointVSetFailed);
         if (!edit->pointVGet(edit->state, source, job.vmapValues)) return EDERR_NONE;
+        MoveValue(job.matrix, MotionOf(type, dim), job.vmapValues);
         const EDError written = edit->pntVMap(edit->state, copy, type, name, dim, job.vmapValues);
         return written == EDERR_NONE ? EDERR_NONE : FailWith(messages::kPointValueWriteFailed, written);
     });

@@ -7,7 +7,8 @@
 #include "host/lwhost.h"
 
 // Point-scan callback (user data: the CloneJob): adds the point's placed copy,
-// records the pair and copies the point's values in every vertex map.
+// records the pair and copies the point's values in every vertex map, moved
+// as value_motion.h says (normals and morphs turned, spots placed).
 EDError CopyPoint(void *job, const EDPointInfo *point);
 // Heap-sorts entries 1 to fillCount by key as unsigned 64-bit numbers, in
 // place, each value moving with its key (unless they rise already), then

@@ -1,6 +1,7 @@
 // The polygon pass of one copy: every background polygon rebuilt from the
 // copies of its points, with its type, surface, point order and the values
-// its corners hold for it in particular.
+// its corners hold for it in particular (moved with the copy as
+// value_motion.h says).
 #pragma once
 
 #include "host/lwhost.h"

@@ -1,7 +1,8 @@
 // The command against a hostile host, shared by the fuzzer and the regression
 // tests: the input decides a scene and a fault plan, and every run must keep
-// the host contract, write only finite positions, lose nothing, and report
-// each failure it detects once.
+// the host contract, write only finite positions, lose nothing, carry every
+// value as it must (normals and morphs turned, spots placed, the rest to the
+// bit), and report each failure it detects once.
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "clone/activate.h"
@@ -63,12 +65,15 @@ inline void AddMesh(FuzzedDataProvider &in, sim::Document &document, uint32_t la
 }
 
 inline void AddMaps(FuzzedDataProvider &in, sim::Document &document, const sim::TwoLayers &layers) {
-    static const LWID kTypes[] = {LWVMAP_TXUV, LWVMAP_WGHT, LWVMAP_PICK, LWVMAP_MORF, LWVMAP_RGB};
+    // NORM, MORF and SPOT values move with the copies; the others are kept.
+    static const LWID kTypes[] = {LWVMAP_TXUV, LWVMAP_WGHT, LWVMAP_PICK, LWVMAP_MORF,
+                                  LWVMAP_RGB,  LWVMAP_NORM, LWVMAP_SPOT};
     int maps = in.ConsumeIntegralInRange(0, 3);
     for (int m = 0; m < maps; ++m) {
         int dim = in.ConsumeIntegralInRange(-1, 4);
-        uint32_t map = document.AddVMap(kTypes[in.ConsumeIntegralInRange(0, 4)], "map" + std::to_string(m), dim);
+        uint32_t map = document.AddVMap(kTypes[in.ConsumeIntegralInRange(0, 6)], "map" + std::to_string(m), dim);
         std::vector<float> value(size_t(std::max(dim, 0)), 0.5f);
+        if (dim >= 1) value[0] = -0.0f;  // a sign that only arithmetic would lose
         for (uint32_t layer : {layers.fg, layers.bg}) {
             const sim::Layer &mesh = document.layer(layer);
             for (uint32_t p = 0; p < mesh.pointCount(); ++p)
@@ -78,6 +83,71 @@ inline void AddMaps(FuzzedDataProvider &in, sim::Document &document, const sim::
                     document.SetPolygonValue(map, layer, f, mesh.corner(f, 0), value);
         }
     }
+}
+
+// The length of a vector of three, and the distance between two points.
+inline double Length(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
+inline double Distance(const float *value, const sim::Vec3 &point) {
+    return Length(value[0] - point[0], value[1] - point[1], value[2] - point[2]);
+}
+
+// Whether a copy's value is its source's value as the copy must carry it:
+// a normal or morph offset (dimension 3) turned, so of the same length; a
+// spot position placed with the copy's point, so as far from it as the
+// source's from its point; any other value the source's to the bit. A turn
+// is a rotation only within the length tolerance of the target's normal.
+inline bool CarriedAsItMust(const sim::VMapInfo &map, const float *source, const float *copy,
+                            const sim::Vec3 &sourcePoint, const sim::Vec3 &copyPoint) {
+    const size_t dim = size_t(map.dim);
+    const bool turned = dim == 3 && (map.type == LWVMAP_NORM || map.type == LWVMAP_MORF);
+    const bool placed = dim == 3 && map.type == LWVMAP_SPOT;
+    if (!turned && !placed) return std::memcmp(source, copy, dim * sizeof(float)) == 0;
+    if (turned) {
+        const double before = Length(source[0], source[1], source[2]), after = Length(copy[0], copy[1], copy[2]);
+        return std::fabs(after - before) <= 2e-5 * before;
+    }
+    // Beyond a float's few digits, or its range, the distance says nothing.
+    const double far =
+        std::max({Length(copyPoint[0], copyPoint[1], copyPoint[2]),
+                  Length(sourcePoint[0], sourcePoint[1], sourcePoint[2]), Distance(source, sourcePoint)});
+    if (!(far < 1e6) || !std::isfinite(Length(copy[0], copy[1], copy[2]))) return true;
+    return std::fabs(Distance(copy, copyPoint) - Distance(source, sourcePoint)) <= 2e-5 * (1 + far);
+}
+
+// Empty when every copy holds, per point and per polygon, a value in every
+// map in which its source holds one, carried as it must be; else where not.
+// Copy t's points and polygons follow the foreground's, in background order.
+inline std::string CopiesValuesBroken(const sim::Document &document, const sim::TwoLayers &layers, size_t pointsBefore,
+                                      size_t polygonsBefore) {
+    const sim::Layer &fg = document.layer(layers.fg), &bg = document.layer(layers.bg);
+    const size_t copies = (fg.pointCount() - pointsBefore) / bg.pointCount();
+    for (uint32_t m = 0; m < document.vmaps().size(); ++m) {
+        const sim::VMapInfo &map = document.vmaps()[m];
+        if (map.dim < 0) continue;  // the command passes over it
+        std::vector<float> source(size_t(map.dim) + 1), copy(size_t(map.dim) + 1);
+        for (size_t t = 0; t < copies; ++t) {
+            const uint32_t firstPoint = uint32_t(pointsBefore + t * bg.pointCount());
+            const uint32_t firstPolygon = uint32_t(polygonsBefore + t * bg.polygonCount());
+            for (uint32_t p = 0; p < bg.pointCount(); ++p) {
+                const bool held = document.GetPointValue(m, layers.bg, p, source.data());
+                if (held != document.GetPointValue(m, layers.fg, firstPoint + p, copy.data()) ||
+                    (held &&
+                     !CarriedAsItMust(map, source.data(), copy.data(), bg.position(p), fg.position(firstPoint + p))))
+                    return "map " + map.name + ": the value of point " + std::to_string(p) + " in copy " +
+                           std::to_string(t);
+            }
+            for (uint32_t f = 0; f < bg.polygonCount(); ++f)
+                for (uint32_t p : bg.CornerList(f)) {
+                    const bool held = document.GetPolygonValue(m, layers.bg, f, p, source.data());
+                    if (held != document.GetPolygonValue(m, layers.fg, firstPolygon + f, firstPoint + p, copy.data()) ||
+                        (held && !CarriedAsItMust(map, source.data(), copy.data(), bg.position(p),
+                                                  fg.position(firstPoint + p))))
+                        return "map " + map.name + ": the value of point " + std::to_string(p) + " for polygon " +
+                               std::to_string(f) + " in copy " + std::to_string(t);
+                }
+        }
+    }
+    return {};
 }
 
 // A scan of one of the command's four edits.
@@ -178,6 +248,12 @@ inline std::string Invariants(FuzzedDataProvider &in, sim::Host &host) {
         if (host.faults.scanLengths.empty() && bgPoints > 0 &&
             (added % bgPoints != 0 || addedPolygons != added / bgPoints * bgPolygons))
             return "the copies do not match the background";
+        // A host that shortens a scan or lies about the maps changes what is copied.
+        const bool mapsAsTheyAre = !host.faults.numVMapsAnswer && !host.faults.vmapDimAnswer;
+        if (host.faults.scanLengths.empty() && mapsAsTheyAre && bgPoints > 0)
+            if (std::string broken = CopiesValuesBroken(host.document, layers, pointsBefore, polygonsBefore);
+                !broken.empty())
+                return "a copy's value not carried as it must be: " + broken;
     }
     // A failure the command detects itself is always shown.
     bool cancelled = false;

@@ -48,6 +48,7 @@ typedef struct st_EDState *EDStateRef;
 #define LWVMAP_TXUV LWID_('T', 'X', 'U', 'V')
 #define LWVMAP_MORF LWID_('M', 'O', 'R', 'F')
 #define LWVMAP_SPOT LWID_('S', 'P', 'O', 'T')
+#define LWVMAP_NORM LWID_('N', 'O', 'R', 'M')
 #define LWVMAP_RGB LWID_('R', 'G', 'B', ' ')
 #define LWVMAP_RGBA LWID_('R', 'G', 'B', 'A')
 

@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -34,6 +35,10 @@ void EndAtClosedStandardOutput();
 
 // The first cancel signal received, or 0.
 int CancelSignal();
+
+// The signals the handlers answer (on Windows, the POSIX numbers its console
+// events stand for); the process each ends has status 128 + its number.
+std::vector<int> CancelSignalNumbers();
 
 // While one lives, a first signal is left for the command's monitor (or the renderer's cancel check).
 class MonitorCancels {

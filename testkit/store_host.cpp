@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "host/edit_operations.h"
+
 namespace bench {
 
 struct StoreHost::State {
@@ -281,19 +283,7 @@ MeshEditOp *EditBegin(int, int, EltOpSelect select) {
     s->editOpen = true;
     s->select = select;
     s->selectedMap = -1;
-    s->edit = {reinterpret_cast<EDStateRef>(s),
-               Done,
-               PointScan,
-               PolyScan,
-               PointInfo,
-               PolyNormal,
-               AddPoint,
-               AddPoly,
-               PointVSet,
-               PointVGet,
-               PointVPGet,
-               PntVMap,
-               PntVPMap};
+    s->edit = QUORVANE_MESH_EDIT_TABLE(reinterpret_cast<EDStateRef>(s));
     return &s->edit;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/gltf/gltf_base64.h"
+
 namespace tool::gltf {
 
 namespace {
@@ -87,30 +89,6 @@ bool SplitGlb(const std::string &bytes, std::string_view &json, std::string_view
         at += 8 + size_t(length);
     }
     return true;
-}
-
-int Base64Digit(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+' || c == '-') return 62;
-    if (c == '/' || c == '_') return 63;
-    return -1;
-}
-
-bool DecodeBase64(std::string_view text, std::string &out) {
-    while (!text.empty() && text.back() == '=') text.remove_suffix(1);
-    out.clear();
-    out.reserve(text.size() / 4 * 3 + 3);
-    uint32_t bits = 0;
-    int held = 0;
-    for (char c : text) {
-        const int digit = Base64Digit(c);
-        if (digit < 0) return false;
-        bits = bits << 6 | uint32_t(digit);
-        if ((held += 6) >= 8) out.push_back(char(bits >> (held -= 8)));
-    }
-    return held < 6;  // a lone last digit holds no byte
 }
 
 // A data: URI's bytes; only base64 data is read.

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "sim/document/geometry.h"
 #include "sim/document/triangulation.h"
@@ -363,19 +364,6 @@ std::string PositionFault(const sim::Document &document, uint32_t layer) {
     return {};
 }
 
-std::string Base64(const std::string &bytes) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        uint32_t bits = 0;
-        for (size_t k = 0; k < 3; ++k) bits = bits << 8 | (k < n ? uint8_t(bytes[i + k]) : 0u);
-        for (size_t k = 0; k < 4; ++k) out.push_back(k <= n ? kDigits[(bits >> (18 - 6 * k)) & 63] : '=');
-    }
-    return out;
-}
-
 bool IsUtf8(const std::string &text) {
     try {
         (void)Json(text).dump();
@@ -452,7 +440,8 @@ bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layer
     if (!bin.empty()) {
         Json entry;
         entry["byteLength"] = bin.size();
-        if (container == GltfContainer::Embedded) entry["uri"] = "data:application/octet-stream;base64," + Base64(bin);
+        if (container == GltfContainer::Embedded)
+            entry["uri"] = "data:application/octet-stream;base64," + gltf::EncodeBase64(bin);
         root["buffers"].push_back(entry);
     }
     constexpr auto kReplace = nlohmann::json::error_handler_t::replace;

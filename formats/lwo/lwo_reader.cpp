@@ -5,6 +5,7 @@
 
 #include "sim/document/text.h"
 #include "formats/lwo_cursor.h"
+#include "formats/lwo_points.h"
 #include "formats/lwo/lwo_format.h"
 #include "formats/lwob/lwob_format.h"
 
@@ -136,18 +137,8 @@ bool LwoParser::Layer(const std::string &body) {
 }
 
 bool LwoParser::Points(ChunkCursor &in, LWID id, size_t offset) {
-    uint32_t layer = CurrentLayer().documentLayer;
-    points_.clear();
-    while (in.More()) {
-        float x, y, z;
-        if (!in.F4(x) || !in.F4(y) || !in.F4(z)) return FailIn(id, offset, "its size is not a whole number of points");
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-            return FailIn(id, offset,
-                          "point " + std::to_string(points_.size()) + " is at (" + FloatText(x) + ", " + FloatText(y) +
-                              ", " + FloatText(z) + "): not a finite position");
-        points_.push_back(document_.AddPoint(layer, {double(x), double(y), double(z)}));
-    }
-    return true;
+    std::string fault;
+    return ReadPoints(in, document_, CurrentLayer().documentLayer, points_, fault) || FailIn(id, offset, fault);
 }
 
 bool LwoParser::VertexMap(ChunkCursor &in, bool perPolygon, LWID id, size_t offset) {

@@ -43,9 +43,28 @@ struct ChunkSizes {
     uint64_t total = 0;  // of every chunk and kept chunk, headers and pads included
 };
 
+// LWO2's values, U2, U4, F4 and VX, in one encoding for every output of
+// the writer: `Out` gives Put2 and Put4, which take a 2-byte and a 4-byte
+// value (to count, or to store big-endian).
+template <typename Out>
+class IffValues {
+public:
+    void U2(uint32_t v) { Self().Put2(uint16_t(v)); }
+    void U4(uint32_t v) { Self().Put4(v); }
+    void F4(float v) { U4(std::bit_cast<uint32_t>(v)); }
+    // A variable-length index: two bytes below 0xFF00, else four with the top byte 0xFF.
+    void VX(uint32_t v) {
+        if (v < 0xFF00) U2(v);
+        else U4(v | 0xFF000000u);
+    }
+
+private:
+    Out &Self() { return static_cast<Out &>(*this); }
+};
+
 // The first walk's output: counts bytes and records the chunk sizes, and
 // the first chunk too big for its 32-bit size.
-class CountingOut {
+class CountingOut : public IffValues<CountingOut> {
 public:
     static constexpr bool kCounting = true;
     explicit CountingOut(ChunkSizes &sizes) : sizes_(sizes) {}
@@ -64,10 +83,8 @@ public:
     void Count(uint64_t bytes) { body_ += bytes; }
     bool stopped() const { return false; }
 
-    void U2(uint32_t) { body_ += 2; }
-    void U4(uint32_t) { body_ += 4; }
-    void F4(float) { body_ += 4; }
-    void VX(uint32_t v) { body_ += v < 0xFF00 ? 2 : 4; }
+    void Put2(uint16_t) { body_ += 2; }
+    void Put4(uint32_t) { body_ += 4; }
     void Bytes(const std::string &bytes) { body_ += bytes.size(); }
     void S0(const std::string &s) { body_ += (s.size() + 2) & ~uint64_t(1); }  // callers start strings at even offsets
 
@@ -91,7 +108,7 @@ void PutBigEndian(char *at, Unsigned value) {
 
 // The second walk's output: big-endian bytes into a buffer that goes to the
 // sink each time it fills.
-class StreamingOut {
+class StreamingOut : public IffValues<StreamingOut> {
 public:
     static constexpr bool kCounting = false;
     StreamingOut(const ChunkSizes &sizes, const ContentSink &sink)
@@ -118,21 +135,12 @@ public:
     void Kept(const std::string &chunk) { Put(chunk.data(), chunk.size()); }
     uint64_t body() const { return body_; }
 
-    void U2(uint32_t v) {
+    void Put2(uint16_t v) {
         Room(2);
-        PutBigEndian(at_, uint16_t(v));
+        PutBigEndian(at_, v);
         at_ += 2, body_ += 2;
     }
-    void U4(uint32_t v) { Raw4(v), body_ += 4; }
-    void F4(float v) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        U4(bits);
-    }
-    void VX(uint32_t v) {
-        if (v < 0xFF00) U2(v);
-        else U4(v | 0xFF000000u);
-    }
+    void Put4(uint32_t v) { Raw4(v), body_ += 4; }
     void Bytes(std::string_view bytes) { Put(bytes.data(), bytes.size()), body_ += bytes.size(); }
     void S0(const std::string &s) {
         Bytes(s);
@@ -194,7 +202,7 @@ private:
 // into its own bytes, as the walk does. `error` is the first element's that
 // cannot be written; low and high bound the points' rounded positions.
 template <bool kCountingWalk>
-struct BlockOut {
+struct BlockOut : IffValues<BlockOut<kCountingWalk>> {
     static constexpr bool kCounting = kCountingWalk;
     uint32_t first = 0, last = 0;
     uint64_t body = 0;  // the bytes counted or made
@@ -208,22 +216,13 @@ struct BlockOut {
         for (int k = 0; k < 3; ++k) low[k] = std::numeric_limits<float>::max(), high[k] = -low[k];
     }
     std::string_view bytes() const { return {buffer_.get(), size_t(body)}; }
-    void U2(uint32_t v) {
-        if constexpr (!kCounting) PutBigEndian(Room(2), uint16_t(v));
+    void Put2(uint16_t v) {
+        if constexpr (!kCounting) PutBigEndian(Room(2), v);
         body += 2;
     }
-    void U4(uint32_t v) {
+    void Put4(uint32_t v) {
         if constexpr (!kCounting) PutBigEndian(Room(4), v);
         body += 4;
-    }
-    void F4(float v) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        U4(bits);
-    }
-    void VX(uint32_t v) {
-        if (v < 0xFF00) U2(v);
-        else U4(v | 0xFF000000u);
     }
     void Count(uint64_t bytesCounted) { body += bytesCounted; }
 

@@ -2,12 +2,12 @@
 // Surface numbers count from 1 into SRFS; in POLS a negative one says that
 // a count of detail polygons follows the polygon, which is then read like
 // any other (detail polygons may have details of their own).
-#include <cmath>
 #include <stdexcept>
 
 #include "sim/document/text.h"
 
 #include "formats/lwo_cursor.h"
+#include "formats/lwo_points.h"
 #include "formats/lwob/lwob_format.h"
 
 namespace tool {
@@ -96,18 +96,8 @@ bool LwobParser::Chunk(LWID id, size_t offset, size_t begin, size_t end) {
 }
 
 bool LwobParser::Points(ChunkCursor &in, size_t offset) {
-    points_.clear();
-    while (in.More()) {
-        float x, y, z;
-        if (!in.F4(x) || !in.F4(y) || !in.F4(z))
-            return FailIn(kPnts, offset, "its size is not a whole number of points");
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-            return FailIn(kPnts, offset,
-                          "point " + std::to_string(points_.size()) + " is at (" + FloatText(x) + ", " + FloatText(y) +
-                              ", " + FloatText(z) + "): not a finite position");
-        points_.push_back(document_.AddPoint(layer_, {double(x), double(y), double(z)}));
-    }
-    return true;
+    std::string fault;
+    return ReadPoints(in, document_, layer_, points_, fault) || FailIn(kPnts, offset, fault);
 }
 
 bool LwobParser::SurfaceNames(ChunkCursor &in, size_t offset) {

@@ -64,7 +64,9 @@ public:
     // polygons with their surfaces, tags, flags and selection, and every
     // vertex map's values for both. A tool changes the copy (MovePoint) to
     // feed the command something else than a file holds, while the layer
-    // itself, and what is written of it, stays as it was.
+    // itself, and what is written of it, stays as it was; a copy that stands
+    // in for the layer takes its role, and the layer gives it up
+    // (SetRole(layer, LayerRole::None)), or the command sees both.
     uint32_t CopyLayer(uint32_t layer, LayerRole role);
 
     // ---- Reading ------------------------------------------------------------

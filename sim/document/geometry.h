@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "sim/document/document.h"
-#include "sim/host/handles.h"
+#include "sim/document/element_ref.h"
 
 namespace sim {
 

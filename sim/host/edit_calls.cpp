@@ -28,6 +28,7 @@ MeshEditOp *HostCalls::EditBegin(int pntBuf, int polBuf, EltOpSelect select) {
     return &host->editStates_.back()->op;
 }
 
+template <HandleScheme S>
 void HostCalls::Done(EDStateRef state, EDError result, int selm) {
     Host::Edit *edit = EnterEdit(state, Op::Done, result);
     if (!edit) return;
@@ -113,30 +114,48 @@ EDError HostCalls::Walk(Host &host, const Host::Edit &edit, Op op, const std::ve
     return EDERR_NONE;
 }
 
+Host::Edit *HostCalls::OpenScan(EDStateRef state, Op op, EltOpLayer layers, bool callback,
+                                std::vector<LayerSpan> &spans) {
+    Host::Edit *edit = EnterEdit(state, op, layers);
+    if (!edit || !ScanLayers(*edit->host, layers, op == Op::PointScan, spans) || !callback) return nullptr;
+    return edit;
+}
+
+template <typename Info, typename Fill, typename Callback>
+EDError HostCalls::Scan(Host::Edit &edit, Op op, const std::vector<LayerSpan> &spans, Fill fill, Callback *fn,
+                        void *userData) {
+    ++edit.depth;
+    struct Record {
+        Info info{};
+        size_t index = SIZE_MAX, layer = SIZE_MAX;  // a scan that cycles one element reuses its record
+    } record;
+    // One reference and the rest by value: the walk's loop keeps them in registers.
+    const EDError result = Walk(*edit.host, edit, op, spans, [&record, fill, fn, userData](uint32_t layer, size_t k) {
+        if (k != record.index || layer != record.layer) {
+            fill(record.info, layer, uint32_t(k));
+            record.index = k;
+            record.layer = layer;
+        }
+        return fn(userData, &record.info);
+    });
+    --edit.depth;
+    return result;
+}
+
 template <HandleScheme S>
 EDError HostCalls::PointScan(EDStateRef state, EDPointScanFunc *fn, void *userData, EltOpLayer layers) {
-    Host::Edit *edit = EnterEdit(state, Op::PointScan, layers);
-    if (!edit) return EDERR_BADARGS;
-    Host &host = *edit->host;
     std::vector<LayerSpan> spans;
-    if (!ScanLayers(host, layers, true, spans) || !fn) return EDERR_BADARGS;
-    ++edit->depth;
-    EDPointInfo info{};
-    size_t recorded = SIZE_MAX, recordedLayer = SIZE_MAX;  // a scan that cycles one element reuses its record
-    const EDError result = Walk(host, *edit, Op::PointScan, spans, [&](uint32_t layer, size_t k) {
-        if (k != recorded || layer != recordedLayer) {
-            const Layer &source = host.document.layer(layer);
-            info.pnt = PointHandle<S>({layer, uint32_t(k)});
-            info.layer = source.number;
-            info.flags = ElementFlags(*edit, false);
-            std::memcpy(info.position, source.position(uint32_t(k)).data(), sizeof info.position);
-            recorded = k;
-            recordedLayer = layer;
-        }
-        return fn(userData, &info);
-    });
-    --edit->depth;
-    return result;
+    Host::Edit *edit = OpenScan(state, Op::PointScan, layers, fn != nullptr, spans);
+    if (!edit) return EDERR_BADARGS;
+    const Document &document = edit->host->document;
+    const auto fill = [&](EDPointInfo &info, uint32_t layer, uint32_t k) {
+        const Layer &source = document.layer(layer);
+        info.pnt = PointHandle<S>({layer, k});
+        info.layer = source.number;
+        info.flags = ElementFlags(*edit, false);
+        std::memcpy(info.position, source.position(k).data(), sizeof info.position);
+    };
+    return Scan<EDPointInfo>(*edit, Op::PointScan, spans, fill, fn, userData);
 }
 
 namespace {
@@ -168,63 +187,45 @@ void UpdateCornerHandles(Host::Edit &edit, const Document &document, uint32_t la
 
 template <HandleScheme S>
 EDError HostCalls::PolyScan(EDStateRef state, EDPolyScanFunc *fn, void *userData, EltOpLayer layers) {
-    Host::Edit *edit = EnterEdit(state, Op::PolyScan, layers);
-    if (!edit) return EDERR_BADARGS;
-    Host &host = *edit->host;
     std::vector<LayerSpan> spans;
-    if (!ScanLayers(host, layers, false, spans) || !fn) return EDERR_BADARGS;
-    for (const LayerSpan &span : spans) UpdateCornerHandles<S>(*edit, host.document, span.layer);
+    Host::Edit *edit = OpenScan(state, Op::PolyScan, layers, fn != nullptr, spans);
+    if (!edit) return EDERR_BADARGS;
+    const Document &document = edit->host->document;
+    for (const LayerSpan &span : spans) UpdateCornerHandles<S>(*edit, document, span.layer);
     for (const LayerSpan &span : spans) ++edit->cornerHandles[span.layer].scans;
-    const size_t depth = size_t(edit->depth++);
+    const size_t depth = size_t(edit->depth);  // this scan's buffer of corner handles
     if (edit->cornerBuffers.size() <= depth) edit->cornerBuffers.resize(depth + 1);
-    EDPolygonInfo info{};
-    size_t recorded = SIZE_MAX, recordedLayer = SIZE_MAX;
-    const EDError result = Walk(host, *edit, Op::PolyScan, spans, [&](uint32_t layer, size_t k) {
-        if (k != recorded || layer != recordedLayer) {
-            const Layer &source = host.document.layer(layer);
-            const uint32_t index = uint32_t(k);
-            const PolygonRecord &polygon = source.polygon(index);
-            const uint32_t count = source.cornerCount(index);
-            const std::vector<LWPntID> &cached = edit->cornerHandles[layer].handles;
-            if (uint64_t(polygon.firstCorner) + count <= cached.size()) {
-                info.points = cached.data() + polygon.firstCorner;
-            } else {
-                // Indexed afresh each call: a nested scan may have grown the list.
-                std::vector<LWPntID> &corners = edit->cornerBuffers[depth];
-                corners.resize(count);
-                for (uint32_t c = 0; c < count; ++c) corners[c] = PointHandle<S>({layer, source.corner(index, c)});
-                info.points = corners.data();
-            }
-            info.pol = PolygonHandle<S>({layer, index});
-            info.layer = source.number;
-            info.flags = ElementFlags(*edit, polygon.selected);
-            info.numPnts = int(count);
-            info.surface = host.document.SurfaceName(polygon.surface).c_str();
-            info.type = source.type(index);
-            recorded = k;
-            recordedLayer = layer;
+    const auto fill = [&](EDPolygonInfo &info, uint32_t layer, uint32_t index) {
+        const Layer &source = document.layer(layer);
+        const PolygonRecord &polygon = source.polygon(index);
+        const uint32_t count = source.cornerCount(index);
+        const std::vector<LWPntID> &cached = edit->cornerHandles[layer].handles;
+        if (uint64_t(polygon.firstCorner) + count <= cached.size()) {
+            info.points = cached.data() + polygon.firstCorner;
+        } else {
+            // Indexed afresh each call: a nested scan may have grown the list.
+            std::vector<LWPntID> &corners = edit->cornerBuffers[depth];
+            corners.resize(count);
+            for (uint32_t c = 0; c < count; ++c) corners[c] = PointHandle<S>({layer, source.corner(index, c)});
+            info.points = corners.data();
         }
-        return fn(userData, &info);
-    });
-    --edit->depth;
+        info.pol = PolygonHandle<S>({layer, index});
+        info.layer = source.number;
+        info.flags = ElementFlags(*edit, polygon.selected);
+        info.numPnts = int(count);
+        info.surface = document.SurfaceName(polygon.surface).c_str();
+        info.type = source.type(index);
+    };
+    const EDError result = Scan<EDPolygonInfo>(*edit, Op::PolyScan, spans, fill, fn, userData);
     for (const LayerSpan &span : spans) --edit->cornerHandles[span.layer].scans;
     return result;
 }
 
 template <HandleScheme S>
 void HostCalls::FillEditOps(MeshEditOp &op) {
-    op.done = Done;
-    op.pointScan = PointScan<S>;
-    op.polyScan = PolyScan<S>;
-    op.pointInfo = PointInfo<S>;
-    op.polyNormal = PolyNormal<S>;
-    op.addPoint = AddPoint<S>;
-    op.addPoly = AddPoly<S>;
-    op.pointVSet = PointVSet;
-    op.pointVGet = PointVGet<S>;
-    op.pointVPGet = PointVPGet<S>;
-    op.pntVMap = PntVMap<S>;
-    op.pntVPMap = PntVPMap<S>;
+#define QUORVANE_SCHEME_CALL(field, Name) .field = Name<S>,
+    op = MeshEditOp{.state = op.state, QUORVANE_MESH_EDIT_OPERATIONS(QUORVANE_SCHEME_CALL)};
+#undef QUORVANE_SCHEME_CALL
 }
 
 auto HostCalls::EditOpsFiller(HandleScheme scheme) -> void (*)(MeshEditOp &) {

@@ -131,6 +131,7 @@ LWPolID HostCalls::AddPoly(EDStateRef state, LWID type, LWPolID templ, const cha
     return PolygonHandle<S>({uint32_t(layer), index});
 }
 
+template <HandleScheme S>
 void *HostCalls::PointVSet(EDStateRef state, void *vmapID, LWID type, const char *name) {
     Host::Edit *edit = EnterEdit(state, Op::PointVSet, type, name);
     if (!edit) return nullptr;
@@ -236,6 +237,7 @@ EDError HostCalls::PntVPMap(EDStateRef state, LWPntID pnt, LWPolID pol, LWID typ
     template int HostCalls::PolyNormal<S>(EDStateRef, LWPolID, double[3]);                                 \
     template LWPntID HostCalls::AddPoint<S>(EDStateRef, double[3]);                                        \
     template LWPolID HostCalls::AddPoly<S>(EDStateRef, LWID, LWPolID, const char *, int, const LWPntID *); \
+    template void *HostCalls::PointVSet<S>(EDStateRef, void *, LWID, const char *);                        \
     template int HostCalls::PointVGet<S>(EDStateRef, LWPntID, float *);                                    \
     template int HostCalls::PointVPGet<S>(EDStateRef, LWPntID, LWPolID, float *);                          \
     template EDError HostCalls::PntVMap<S>(EDStateRef, LWPntID, LWID, const char *, int, const float *);   \

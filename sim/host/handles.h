@@ -5,9 +5,10 @@
 // order at all.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <optional>
+
+#include "sim/document/element_ref.h"
 
 namespace sim {
 
@@ -20,12 +21,6 @@ enum class HandleScheme {
 };
 
 enum class ElementKind { Point, Polygon };
-
-// An element: its layer, and its number within the layer.
-struct ElementRef {
-    uint32_t layer, index;
-    auto operator<=>(const ElementRef &) const = default;
-};
 
 namespace handle_detail {
 

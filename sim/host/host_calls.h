@@ -127,7 +127,21 @@ struct HostCalls {
     };
     template <typename Visit>
     static EDError Walk(Host &host, const Host::Edit &edit, Op op, const std::vector<LayerSpan> &spans, Visit visit);
+    // The open edit a scan of `op` (PointScan or PolyScan) runs in, with the
+    // spans of its layers; null, the breach recorded, when the state, the
+    // layers or the callback (`callback` false: none given) are wrong.
+    static Host::Edit *OpenScan(EDStateRef state, Op op, EltOpLayer layers, bool callback,
+                                std::vector<LayerSpan> &spans);
+    // Calls fn with one record of type Info per element the walk delivers,
+    // `fill`(info, layer, index) making it anew for each element (a fault
+    // that repeats an element hands it the same record), one scan deeper.
+    template <typename Info, typename Fill, typename Callback>
+    static EDError Scan(Host::Edit &edit, Op op, const std::vector<LayerSpan> &spans, Fill fill, Callback *fn,
+                        void *userData);
     static MeshEditOp *EditBegin(int pntBuf, int polBuf, EltOpSelect select);
+    // Every edit call takes the handle scheme, so that one list fills the
+    // table (FillEditOps); Done and PointVSet handle no elements and ignore it.
+    template <HandleScheme S>
     static void Done(EDStateRef state, EDError result, int selm);
     static void Close(Host::Edit &edit, EDError result);
     template <HandleScheme S>
@@ -144,6 +158,7 @@ struct HostCalls {
     template <HandleScheme S>
     static LWPolID AddPoly(EDStateRef state, LWID type, LWPolID templ, const char *surface, int numPnts,
                            const LWPntID *points);
+    template <HandleScheme S>
     static void *PointVSet(EDStateRef state, void *vmapID, LWID type, const char *name);
     template <HandleScheme S>
     static int PointVGet(EDStateRef state, LWPntID pnt, float *val);

@@ -3,16 +3,33 @@
 #include "sim/document/text.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace sim {
 
 const char *OpName(Op op) {
+    // clang-format off
     static const char *const names[] = {
-        "Global",        "EditBegin",   "Done",        "PointScan",   "PolyScan",       "PointInfo", "PolyNormal",
-        "AddPoint",      "AddPoly",     "PointVSet",   "PointVGet",   "PointVPGet",     "PntVMap",   "PntVPMap",
-        "NumVMaps",      "VMapType",    "VMapName",    "VMapDim",     "Info",           "Error",     "Warning",
-        "MonitorCreate", "MonitorInit", "MonitorStep", "MonitorDone", "MonitorDestroy",
+        "Global",
+        "EditBegin",
+#define QUORVANE_OP_NAME(field, Name) #Name,
+        QUORVANE_MESH_EDIT_OPERATIONS(QUORVANE_OP_NAME)
+#undef QUORVANE_OP_NAME
+        "NumVMaps",
+        "VMapType",
+        "VMapName",
+        "VMapDim",
+        "Info",
+        "Error",
+        "Warning",
+        "MonitorCreate",
+        "MonitorInit",
+        "MonitorStep",
+        "MonitorDone",
+        "MonitorDestroy",
     };
+    // clang-format on
+    static_assert(std::size(names) == kOpCount, "a name for every Op");
     return names[int(op)];
 }
 

@@ -7,23 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "host/edit_operations.h"
+
 namespace sim {
 
+// The host's calls: the edit's own operations named as in host/edit_operations.h.
+// clang-format off
 enum class Op {
     Global,
     EditBegin,
-    Done,
-    PointScan,
-    PolyScan,
-    PointInfo,
-    PolyNormal,
-    AddPoint,
-    AddPoly,
-    PointVSet,
-    PointVGet,
-    PointVPGet,
-    PntVMap,
-    PntVPMap,
+#define QUORVANE_OP(field, Name) Name,
+    QUORVANE_MESH_EDIT_OPERATIONS(QUORVANE_OP)
+#undef QUORVANE_OP
     NumVMaps,
     VMapType,
     VMapName,
@@ -37,6 +32,7 @@ enum class Op {
     MonitorDone,
     MonitorDestroy,
 };
+// clang-format on
 
 inline constexpr size_t kOpCount = size_t(Op::MonitorDestroy) + 1;
 

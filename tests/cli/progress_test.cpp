@@ -11,7 +11,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "formats/lwo/lwo_format.h"
 #include "cli/progress_line.h"
@@ -189,27 +191,67 @@ TEST_F(ProgressTest, EachPhaseShowsWhatItDoesAndACancelClearsItsLine) {
     }
 }
 
-// The line as a phase measured in elements draws it, bytes beside the share.
+// A clock that moves only when the test moves it. Its waits last until the
+// progress line wakes its watcher (a new phase, the end): the watcher never
+// draws on its own while this time stands still.
+class ManualClock final : public tool::ProgressClock {
+public:
+    TimePoint Now() const override { return TimePoint(std::chrono::milliseconds(now_.load())); }
+    void WaitUntil(std::condition_variable &wake, std::unique_lock<std::mutex> &lock, TimePoint) const override {
+        wake.wait(lock);
+    }
+    void Advance(int milliseconds) { now_ += milliseconds; }
+
+private:
+    std::atomic<int64_t> now_{0};
+};
+
+// What has been written to `file` so far.
+std::string Written(std::FILE *file) {
+    std::fflush(file);
+    const long end = std::ftell(file);
+    std::rewind(file);
+    std::string text(size_t(end), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fseek(file, 0, SEEK_END);
+    return text;
+}
+
+// The line as a phase measured in elements draws it, bytes beside the share:
+// not before the phase has lasted half a second, then again when the shown
+// percentage moves or a tenth of a second has passed.
 TEST(ProgressLine, AShareOfElementsShowsTheBytesWrittenBesideIt) {
     std::FILE *terminal = std::tmpfile();
     ASSERT_NE(terminal, nullptr);
+    ManualClock clock;
+    std::string shown;
     {
-        tool::ProgressLine line(terminal, true);
+        tool::ProgressLine line(terminal, true, clock);
         line.Begin("writing out.obj");
         line.Update(300, 1000);
         line.Count(65536);
-        // A phase shows once it has lasted half a second.
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        clock.Advance(499);
+        line.Update(310, 1000);
+        EXPECT_EQ(Written(terminal), "") << "nothing before half a second";
+        clock.Advance(101);
         line.Update(420, 1000);
+        shown = Written(terminal);
+        EXPECT_NE(shown.find("\rwriting out.obj [################------------------------]  42%, 65.5 KB\033[K"),
+                  std::string::npos)
+            << Visible(shown);
+        clock.Advance(50);
+        line.Update(429, 1000);
+        EXPECT_EQ(Written(terminal), shown) << "the same percentage within a tenth of a second";
+        line.Update(430, 1000);
+        EXPECT_NE(Written(terminal).find("  43%, 65.5 KB"), std::string::npos) << "a new percentage at once";
+        shown = Written(terminal);
+        clock.Advance(100);
+        line.Count(70000);
+        EXPECT_NE(Written(terminal).find("  43%, 70.0 KB", shown.size()), std::string::npos)
+            << Visible(Written(terminal));
     }
-    std::rewind(terminal);
-    char text[4096] = {};
-    const size_t got = std::fread(text, 1, sizeof text - 1, terminal);
+    shown = Written(terminal);
     std::fclose(terminal);
-    const std::string shown(text, got);
-    EXPECT_NE(shown.find("\rwriting out.obj [################------------------------]  42%, 65.5 KB\033[K"),
-              std::string::npos)
-        << Visible(shown);
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "cleared at the end";
 }
 

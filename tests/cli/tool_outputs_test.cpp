@@ -250,6 +250,9 @@ TEST_F(ToolOutputsTest, AnotherUsersFileIsRewrittenInPlaceAndKeepsItsOwner) {
     for (mode_t folderMode : {mode_t(0777), mode_t(01777)}) {  // an open folder, and a sticky one like /tmp
         SCOPED_TRACE(folderMode == 0777 ? "open folder" : "sticky folder");
         ASSERT_EQ(chmod(work.c_str(), folderMode), 0);
+        if (const std::string why = tooltest::WhyUserCannotRunTool(kOtherUser, work); !why.empty())
+            GTEST_SKIP() << "user " << kOtherUser << " cannot reach the build or the work folder (" << why
+                         << "): the checkout or the temporary folder lies under a folder others cannot enter";
         Write("out.obj", kPrecious);
         ASSERT_EQ(chown(Path("out.obj").c_str(), kOwner, kOwner), 0);
         ASSERT_EQ(chmod(Path("out.obj").c_str(), 0666), 0);

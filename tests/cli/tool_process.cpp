@@ -156,6 +156,48 @@ Finished ToolProcess::Wait(std::chrono::seconds limit) {
     return finished;
 }
 
+namespace {
+
+// The first of `path`'s folders from the root down that this process may not
+// enter, or `path` itself when it lacks `mode`; empty when it may do both.
+std::string FirstBarrier(const fs::path &path, int mode) {
+    fs::path reached;
+    for (const fs::path &part : path.parent_path()) {
+        reached /= part;
+        if (access(reached.c_str(), X_OK) != 0) return reached.string() + ": " + std::strerror(errno);
+    }
+    if (access(path.c_str(), mode) != 0) return path.string() + ": " + std::strerror(errno);
+    return "";
+}
+
+}  // namespace
+
+std::string WhyUserCannotRunTool(uid_t user, const fs::path &folder) {
+    const fs::path tool = fs::absolute(ToolPath()), where = fs::absolute(folder);
+    int answer[2];
+    if (pipe(answer) != 0) return std::string("pipe: ") + std::strerror(errno);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(answer[0]);
+        std::string why;
+        if (setgroups(0, nullptr) != 0 || setgid(gid_t(user)) != 0 || setuid(user) != 0)
+            why = std::string("cannot take the user's identity: ") + std::strerror(errno);
+        if (why.empty()) why = FirstBarrier(tool, X_OK);
+        if (why.empty()) why = FirstBarrier(where, X_OK | W_OK);
+        const ssize_t written = write(answer[1], why.data(), why.size());
+        _exit(written == ssize_t(why.size()) ? 0 : 1);
+    }
+    close(answer[1]);
+    std::string why;
+    char buffer[512];
+    for (ssize_t got; (got = read(answer[0], buffer, sizeof buffer)) > 0;) why.append(buffer, size_t(got));
+    close(answer[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return why.empty() ? "the child that asks could not answer" : why;
+    return why;
+}
+
 bool WaitFor(const std::function<bool()> &condition, std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

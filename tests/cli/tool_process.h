@@ -67,6 +67,12 @@ private:
     int waitStatus_ = 0;
 };
 
+// Why `user` could not run the tool (ToolPath()) in `folder`: the first
+// folder on the way to either that the user may not enter, or the tool
+// itself if it may not run it; empty when nothing stands in the way. Asked
+// of a child that takes the user's identity, so it needs root.
+std::string WhyUserCannotRunTool(uid_t user, const std::filesystem::path &folder);
+
 // Polls `condition` until it holds or `limit` passes.
 bool WaitFor(const std::function<bool()> &condition, std::chrono::seconds limit = std::chrono::seconds(30));
 // The scheduler's state of a process ('R', 'S', 'D', 'Z', ...), or 0.

@@ -239,6 +239,51 @@ TEST_F(ToolTest, CopiesMissingForNoReasonInTheDocumentAreWarnedOfToo) {
     EXPECT_FALSE(fs::exists(Path("out.obj")));
 }
 
+// The tool takes the command's outcome from its edits as the host kept them,
+// whatever edits the host saw before the command: an edit the front end made
+// first is not the command's, and a host error the command meets without a
+// message (a survey or the build stopped by the host) fails the run.
+TEST_F(ToolTest, TheCommandsOutcomeIsItsOwnEditsNotTheirCount) {
+    Write("fg.obj", kForeground);
+    Write("bg.obj", kBackground);
+    ASSERT_EQ(Apply("fg.obj", "bg.obj"), 0) << err;
+    const std::string alone = Read("out.obj");
+    enum class Before { Nothing, CleanEdit, FailedEdit };
+    struct Case {
+        const char *name;
+        Before before;
+        int scanErrorInEdit;  // of the command's edits, from 1 (0: none); the background survey is 2, the build 4
+        int status;
+        const char *err;
+    } cases[] = {
+        {"a clean edit first", Before::CleanEdit, 0, 0, ""},
+        {"a failed edit first", Before::FailedEdit, 0, 0, ""},
+        {"the background survey stopped", Before::Nothing, 2, 2, "quorvane: the command's edit failed; nothing written\n"},
+        {"the build stopped", Before::Nothing, 4, 2, "quorvane: the command's edit failed; nothing written\n"},
+        {"a clean edit first, the build stopped", Before::CleanEdit, 4, 2,
+         "quorvane: the command's edit failed; nothing written\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Path("out.obj"));
+        tool::RunHooks hooks;
+        hooks.prepare = [&c](sim::Host &host) {
+            const int editsBefore = c.before == Before::Nothing ? 0 : 1;
+            if (c.before != Before::Nothing) {
+                sim::Host::Binding binding(&host);
+                MeshEditOp *edit = host.command()->editBegin(0, 0, OPSEL_GLOBAL);
+                edit->done(edit->state, c.before == Before::CleanEdit ? EDERR_NONE : EDERR_BADARGS, 0);
+            }
+            if (c.scanErrorInEdit)
+                host.faults.scanErrors.push_back({{sim::Op::PolyScan, editsBefore + c.scanErrorInEdit, 1}});
+        };
+        EXPECT_EQ(Apply("fg.obj", "bg.obj", {}, hooks), c.status) << err;
+        EXPECT_EQ(err, c.err);
+        if (c.status == 0) EXPECT_EQ(Read("out.obj"), alone);
+        else EXPECT_FALSE(fs::exists(Path("out.obj")));
+    }
+}
+
 // Refusals the counts show in advance come before the command: were it to
 // run, its first progress step would cancel the run (and the 17 million
 // points of the LWO2 job would take seconds and a gigabyte).

@@ -28,6 +28,34 @@ struct SimTest : ::testing::Test {
     MeshEditOp *Begin(EltOpSelect select = OPSEL_GLOBAL) { return host.command()->editBegin(0, 0, select); }
 };
 
+// A tool that feeds the command a changed copy of the background takes the
+// role from the file's own layer: the background scans then visit the copy
+// alone, and the layer is scanned again once it has its role back.
+TEST_F(SimTest, ALayerWithoutItsRoleIsNotScanned) {
+    AddCube(host.document, layers.bg);
+    const uint32_t copy = host.document.CopyLayer(layers.bg, LayerRole::Background);
+    auto scannedLayers = [&] {
+        std::vector<uint32_t> seen;
+        MeshEditOp *edit = Begin();
+        ScanPoints(edit, OPLYR_BG, [&](const EDPointInfo &point) {
+            seen.push_back(host.PointOf(point.pnt)->layer);
+            return EDERR_NONE;
+        });
+        ScanPolygons(edit, OPLYR_BG, [&](const EDPolygonInfo &polygon) {
+            seen.push_back(host.PolygonOf(polygon.pol)->layer);
+            return EDERR_NONE;
+        });
+        edit->done(edit->state, EDERR_NONE, 0);
+        return seen;
+    };
+    EXPECT_EQ(scannedLayers().size(), 2u * (8 + 6)) << "both backgrounds while both have the role";
+    host.document.SetRole(layers.bg, LayerRole::None);
+    EXPECT_EQ(host.document.LayersWithRole(LayerRole::Background), std::vector<uint32_t>{copy});
+    EXPECT_EQ(scannedLayers(), std::vector<uint32_t>(8 + 6, copy));
+    host.document.SetRole(layers.bg, LayerRole::Background);
+    EXPECT_EQ(scannedLayers().size(), 2u * (8 + 6));
+}
+
 TEST_F(SimTest, DoneWithSuccessKeepsAndAnyFailureDiscardsExactly) {
     Shape cube = AddCube(host.document, layers.bg);
     uint32_t uv = AddPlanarUVs(host.document, cube);

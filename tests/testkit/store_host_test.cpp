@@ -3,6 +3,7 @@
 // step, and an edit that ends with an error takes back what it changed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -43,18 +44,60 @@ std::vector<float> CornerValue(const StoreDocument &document, uint32_t map, uint
 }
 
 // Target k of the strip faces +Y with its point average at (k + 0.5, 0, 0.5).
-void ExpectPositions(const StoreDocument &document, const MeshArrays &background, uint32_t k, CopyPlace copy) {
+PlacementMatrix PlacementOf(uint32_t k) {
     PlacementMatrix matrix;
     ResetPlacement(matrix);
     const double up[3] = {0, 1, 0}, centre[3] = {k + 0.5, 0, 0.5};
-    ASSERT_EQ(OrientToNormal(matrix, up), 0);
+    EXPECT_EQ(OrientToNormal(matrix, up), 0);
     TranslatePlacement(matrix, centre);
+    return matrix;
+}
+
+void ExpectPositions(const StoreDocument &document, const MeshArrays &background, uint32_t k, CopyPlace copy) {
+    const PlacementMatrix matrix = PlacementOf(k);
     for (uint32_t p = 0; p < background.pointCount(); ++p) {
         double placed[3];
         TransformPoint(matrix, &background.positions[size_t(p) * 3], placed);
         const double *kept = document.Position(copy.firstPoint + p);
         for (int c = 0; c < 3; ++c) EXPECT_EQ(kept[c], placed[c]) << "copy " << k << ", point " << p << ", axis " << c;
     }
+}
+
+// A copy's value from its source's: normals and morph offsets (dimension 3)
+// turn with the copy, spot positions are placed as its points are, the rest
+// is the source's.
+std::vector<float> CopiedValue(const MapArrays &map, const float *source, const PlacementMatrix &matrix) {
+    const bool turned = map.type == LWVMAP_NORM || map.type == LWVMAP_MORF, placed = map.type == LWVMAP_SPOT;
+    if (map.dim != 3 || !(turned || placed)) return Values(source, map.dim);
+    const double value[3] = {source[0], source[1], source[2]};
+    double moved[3];
+    if (turned) TurnVector(matrix, value, moved);
+    else TransformPoint(matrix, value, moved);
+    return {float(moved[0]), float(moved[1]), float(moved[2])};
+}
+
+// Beside the scene's own maps: a NORM, a MORF and a SPOT map on every point,
+// with per-polygon values at each polygon's first corner.
+void AddMovingMaps(MeshArrays &mesh) {
+    MapArrays normal{LWVMAP_NORM, "Normal", 3, {}, {}, {}}, offset{LWVMAP_MORF, "Offset", 3, {}, {}, {}},
+        spot{LWVMAP_SPOT, "Spot", 3, {}, {}, {}};
+    for (uint32_t p = 0; p < mesh.pointCount(); ++p) {
+        const double *at = &mesh.positions[size_t(p) * 3];
+        const double length = std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]);
+        for (int c = 0; c < 3; ++c) {
+            normal.pointValues.push_back(float(at[c] / length));
+            offset.pointValues.push_back(float(at[c] * 0.125 + c));
+            spot.pointValues.push_back(float(at[c]));
+        }
+    }
+    for (uint32_t f = 0; f < mesh.polygonCount(); ++f) {
+        const uint32_t first = mesh.corners[mesh.cornerStarts[f]];
+        for (MapArrays *map : {&normal, &offset, &spot}) {
+            map->corners.push_back({f, first});
+            map->cornerValues.insert(map->cornerValues.end(), {0.0f, float(f % 3) - 1, 0.5f});
+        }
+    }
+    mesh.maps.insert(mesh.maps.end(), {normal, offset, spot});
 }
 
 void ExpectPolygons(const StoreDocument &document, const MeshArrays &background, uint32_t k, CopyPlace copy) {
@@ -72,15 +115,17 @@ void ExpectPolygons(const StoreDocument &document, const MeshArrays &background,
     }
 }
 
-// Every point's value in every map, and exactly the background's per-polygon values.
+// Every point's value in every map, and exactly the background's per-polygon
+// values, each as the copy carries it.
 void ExpectValues(const StoreDocument &document, const MeshArrays &background, uint32_t k, CopyPlace copy) {
+    const PlacementMatrix matrix = PlacementOf(k);
     for (const MapArrays &source : background.maps) {
         const int found = document.FindMap(source.type, source.name);
         ASSERT_GE(found, 0) << source.name;
         const uint32_t map = uint32_t(found);
         for (uint32_t p = 0; p < background.pointCount(); ++p)
             EXPECT_EQ(PointValue(document, map, copy.firstPoint + p),
-                      Values(&source.pointValues[size_t(p) * source.dim], source.dim))
+                      CopiedValue(source, &source.pointValues[size_t(p) * source.dim], matrix))
                 << source.name << ", copy " << k << ", point " << p;
         size_t held = 0;
         for (uint32_t f = 0; f < background.polygonCount(); ++f)
@@ -91,7 +136,7 @@ void ExpectValues(const StoreDocument &document, const MeshArrays &background, u
         for (size_t e = 0; e < source.corners.size(); ++e) {
             const MapArrays::CornerKey key = source.corners[e];
             EXPECT_EQ(CornerValue(document, map, copy.firstPolygon + key.polygon, copy.firstPoint + key.point),
-                      Values(&source.cornerValues[e * size_t(source.dim)], source.dim))
+                      CopiedValue(source, &source.cornerValues[e * size_t(source.dim)], matrix))
                 << source.name << ", copy " << k << ", polygon " << key.polygon << ", point " << key.point;
         }
     }
@@ -100,7 +145,8 @@ void ExpectValues(const StoreDocument &document, const MeshArrays &background, u
 class StoreHostRun : public ::testing::TestWithParam<StoreCase> {};
 
 TEST_P(StoreHostRun, KeepsEveryCopyWithItsValues) {
-    const MeshArrays background = bench::MakeBackground(GetParam().scene);
+    MeshArrays background = bench::MakeBackground(GetParam().scene);
+    AddMovingMaps(background);
     const MeshArrays targets = bench::MakeTargetStrip(GetParam().targets);
     const uint32_t n = GetParam().targets;
     bench::StoreHost host(targets, background);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/mesh_input.h"
+#include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/obj/obj_format.h"
 #include "platform/input_file.h"
@@ -33,18 +34,6 @@ using nlohmann::json;
 namespace {
 
 // ---- Files made here -----------------------------------------------------------
-
-std::string Base64(const std::string &bytes) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        uint32_t bits = 0;
-        for (size_t k = 0; k < 3; ++k) bits = bits << 8 | (k < n ? uint8_t(bytes[i + k]) : 0u);
-        for (size_t k = 0; k < 4; ++k) out.push_back(k <= n ? kDigits[(bits >> (18 - 6 * k)) & 63] : '=');
-    }
-    return out;
-}
 
 // A glTF document under construction: one buffer, an accessor per call.
 struct GltfBuilder {
@@ -78,7 +67,8 @@ struct GltfBuilder {
     }
     std::string Text() {
         root["buffers"] =
-            json::array({{{"byteLength", bin.size()}, {"uri", "data:application/octet-stream;base64," + Base64(bin)}}});
+            json::array({{{"byteLength", bin.size()},
+                          {"uri", "data:application/octet-stream;base64," + tool::gltf::EncodeBase64(bin)}}});
         return root.dump();
     }
 };
@@ -129,6 +119,61 @@ std::string Glb(const std::string &jsonText, const std::string &bin) {
     while (b.size() % 4) b.push_back('\0');
     return "glTF" + le32(2) + le32(uint32_t(12 + 8 + j.size() + 8 + b.size())) + le32(uint32_t(j.size())) + "JSON" + j +
            le32(uint32_t(b.size())) + std::string("BIN\0", 4) + b;
+}
+
+// ---- Base64 ----------------------------------------------------------------------
+
+// The files made here and the writer's embedded buffers encode by the same
+// function the reader decodes by: both are held to RFC 4648's vectors.
+TEST(GltfBase64, EncodesAndDecodesTheKnownVectors) {
+    struct Case {
+        std::string bytes, text;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\0\x10\x83\x10\x51\x87\x20\x92\x8b\x30\xd3\x8f\x41\x14\x93\x51\x55\x97\x61\x96\x9b"
+                     "\x71\xd7\x9f\x82\x18\xa3\x92\x59\xa7\xa2\x9a\xab\xb2\xdb\xaf\xc3\x1c\xb3\xd3\x5d\xb7"
+                     "\xe3\x9e\xbb\xf3\xdf\xbf",
+                     48),
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(tool::gltf::EncodeBase64(c.bytes), c.text) << "bytes of \"" << c.text << "\"";
+        std::string decoded;
+        EXPECT_TRUE(tool::gltf::DecodeBase64(c.text, decoded)) << c.text;
+        EXPECT_EQ(decoded, c.bytes) << c.text;
+    }
+}
+
+TEST(GltfBase64, DecodesTheUrlSafeAlphabetAndRefusesWhatIsNoBase64) {
+    struct Case {
+        std::string text;
+        bool decodes;
+        std::string bytes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"-_-_", true, "\xfb\xff\xbf"},  // RFC 4648's URL-safe 62 and 63
+        {"+/+/", true, "\xfb\xff\xbf"},
+        {"Zm9vYg", true, "foob"},  // padding left out
+        {"Zm9v YmFy", false, ""},
+        {"Zm9v*mFy", false, ""},
+        {"Zm9vY", false, ""},  // a lone last digit holds no byte
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        std::string decoded;
+        EXPECT_EQ(tool::gltf::DecodeBase64(c.text, decoded), c.decodes) << c.text;
+        if (c.decodes) {
+            EXPECT_EQ(decoded, c.bytes) << c.text;
+        }
+    }
 }
 
 // ---- The reader ----------------------------------------------------------------

@@ -1,5 +1,5 @@
 // LightWave objects: real files round-trip, the format's edges, the errors,
-// and the command on an object.
+// and the command on an object (its seams, surfaces and vertex normals).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -301,6 +301,72 @@ TEST(Lwo, TheCommandOnAnObjectWithASeamAndTwoSurfaces) {
     ASSERT_TRUE(out.GetPolygonValue(uint32_t(texture), into, 2, 4, value));  // the seam came along
     EXPECT_EQ(value[0], 1.0f);
     EXPECT_EQ(out.layer(result.layers[1].documentLayer).pointCount(), 4u);  // layer 2 as it was
+}
+
+// A LightWave object's vertex normals onto a box: each copy's normals, per
+// point and per polygon, are the object's turned as the copy is (the rows of
+// the turn for each axis normal), so that every copy shades as the object does.
+TEST(Lwo, VertexNormalsTurnWithEachCopy) {
+    const fs::path bg = fs::path(kModels) / "ModoExport_vertNormals.lwo", fg = "/usr/share/assimp/models/OBJ/box.obj";
+    ASSERT_TRUE(fs::exists(bg) && fs::exists(fg)) << "install assimp-testmodels (script/bootstrap does)";
+    const tooltest::TempFolder folder("lwo-test");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path out = folder.path / "out.lwo";
+    const tooltest::ToolRun run =
+        tooltest::RunInProcess({"apply", "--fg", fg.string(), "--bg", bg.string(), "-o", out.string(), "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    sim::Document source, result;
+    tool::LwoObject sourceObject, resultObject;
+    std::string error;
+    ASSERT_TRUE(tool::ReadLwo(bg.string(), source, sourceObject, error)) << error;
+    ASSERT_TRUE(tool::ReadLwo(out.string(), result, resultObject, error)) << error;
+    const int sourceMap = source.FindVMap(LWVMAP_NORM, "vert_normals"),
+              map = result.FindVMap(LWVMAP_NORM, "vert_normals");
+    ASSERT_GE(sourceMap, 0);
+    ASSERT_GE(map, 0);
+    const uint32_t from = sourceObject.layers.at(0).documentLayer, into = resultObject.layers.at(0).documentLayer;
+    const sim::Layer &object = source.layer(from), &copies = result.layer(into);
+
+    // The box's faces in its file's order, each with the rows of its copy's turn.
+    struct Face {
+        const char *facing;
+        sim::Vec3 rows[3];
+    } faces[] = {
+        {"-X", {{0, -1, 0}, {0, 0, -1}, {1, 0, 0}}},  {"-Y", {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+        {"-Z", {{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}}, {"+Y", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+        {"+Z", {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}},   {"+X", {{0, 1, 0}, {0, 0, -1}, {-1, 0, 0}}},
+    };
+    const uint32_t points = object.pointCount(), polygons = object.polygonCount();
+    ASSERT_EQ(copies.pointCount(), 8 + 6 * points);
+    ASSERT_EQ(copies.polygonCount(), 6 + 6 * polygons);
+    auto expectTurned = [](const Face &face, const float *value, const float *got, const std::string &where) {
+        for (size_t r = 0; r < 3; ++r)
+            EXPECT_NEAR(got[r], face.rows[r][0] * value[0] + face.rows[r][1] * value[1] + face.rows[r][2] * value[2],
+                        1e-6)
+                << "the copy on the " << face.facing << " face, " << where;
+    };
+    size_t perPolygon = 0;
+    for (uint32_t t = 0; t < 6; ++t) {
+        const uint32_t firstPoint = 8 + t * points, firstPolygon = 6 + t * polygons;
+        float value[3], got[3];
+        for (uint32_t p = 0; p < points; ++p) {
+            const bool held = source.GetPointValue(uint32_t(sourceMap), from, p, value);
+            ASSERT_EQ(held, result.GetPointValue(uint32_t(map), into, firstPoint + p, got));
+            if (held) expectTurned(faces[t], value, got, "point " + std::to_string(p));
+        }
+        for (uint32_t f = 0; f < polygons; ++f)
+            for (uint32_t p : object.CornerList(f)) {
+                const bool held = source.GetPolygonValue(uint32_t(sourceMap), from, f, p, value);
+                ASSERT_EQ(held, result.GetPolygonValue(uint32_t(map), into, firstPolygon + f, firstPoint + p, got));
+                if (held) expectTurned(faces[t], value, got, "polygon " + std::to_string(f)), ++perPolygon;
+            }
+    }
+    EXPECT_GT(perPolygon, 0u);
+    // The object's first point, (0.128, -0.992, -0.014) there, on the +X face's copy.
+    float first[3];
+    ASSERT_TRUE(result.GetPointValue(uint32_t(map), into, 8 + 5 * points, first));
+    const double shown[3] = {-0.992, 0.014, -0.128};  // to three places
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(first[k], shown[k], 5e-4) << "component " << k;
 }
 
 }  // namespace
