@@ -144,13 +144,13 @@ bool PrepareMesh(RunRecord &run, std::string &error) {
     return prepared;
 }
 
-// The picture's options: seen from the side the selected polygons face, the
-// foreground's own polygons in grey, a legend; progress and Ctrl-C heard
-// while it is drawn.
+// The picture's options: seen as --view says (by default from the side the
+// selected polygons face), the foreground's own polygons in grey, a legend;
+// progress and Ctrl-C heard while it is drawn.
 RenderOptions PictureOptions(RunRecord &run) {
     RenderOptions view;
     view.firstColoured = run.polygonsBefore;
-    view.towardViewer = TowardViewer(ViewName::Auto, run.host.document, run.layers.fg, run.polygonsBefore);
+    view.towardViewer = TowardViewer(run.options.view, run.host.document, run.layers.fg, run.polygonsBefore);
     view.legend = true;
     view.copies = run.made.copies;
     view.progress = [&run](uint64_t drawn, uint64_t total) { run.progress.Update(drawn, total); };

@@ -79,9 +79,11 @@ bool ViewNamed(std::string_view word, ViewName &view) {
     return false;
 }
 
-std::string ViewWords(std::string_view separator) {
+std::string ViewWords(std::string_view separator, std::string_view last) {
     std::string words;
-    for (const ViewWord &row : kViewWords) words += (words.empty() ? "" : std::string(separator)) + row.word;
+    const size_t count = sizeof kViewWords / sizeof kViewWords[0];
+    for (size_t k = 0; k < count; ++k)
+        words += std::string(k == 0 ? "" : k + 1 == count ? last : separator) + kViewWords[k].word;
     return words;
 }
 

@@ -18,8 +18,9 @@ inline constexpr sim::Vec3 kIsoView{1.0, 0.8, 1.2};
 
 // The view a word names ("auto", "top", ...); false for any other word.
 bool ViewNamed(std::string_view word, ViewName &view);
-// Every view's word, apart by `separator`, in the order of ViewName.
-std::string ViewWords(std::string_view separator);
+// Every view's word in the order of ViewName, apart by `separator` and the
+// last two by `last` ("auto, top, ... right or iso").
+std::string ViewWords(std::string_view separator, std::string_view last);
 
 // The direction from the scene towards the viewer. The axis views look
 // along an axis (top from +Y, front from +Z, right from +X); Iso is

@@ -3,6 +3,7 @@
 // foreground facing down shows the copies hanging below it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "picture/view.h"
 #include "sim/document/geometry.h"
 #include "sim/document/scene.h"
+#include "testkit/png_read.h"
+#include "tests/cli/in_process_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -102,7 +106,7 @@ TEST(View, EachNamedViewLooksAlongItsAxis) {
     EXPECT_TRUE(tool::ViewNamed("auto", view));
     EXPECT_EQ(view, tool::ViewName::Auto);
     for (const char *word : {"", "Top", "iso ", "up", "3/4"}) EXPECT_FALSE(tool::ViewNamed(word, view)) << word;
-    EXPECT_EQ(tool::ViewWords("|"), "auto|top|bottom|front|back|left|right|iso");
+    EXPECT_EQ(tool::ViewWords(", ", " or "), "auto, top, bottom, front, back, left, right or iso");
 }
 
 // Pixels that are neither the background nor grey: the copies'.
@@ -129,6 +133,50 @@ TEST(View, AForegroundFacingDownShowsTheCopyBelowIt) {
     EXPECT_EQ(CopyPixels(tool::RenderLayer(document, layer, options)), 0u) << "from above the ceiling hides it";
     options.towardViewer = tool::TowardViewer(tool::ViewName::Auto, document, layer, 1);
     EXPECT_GT(CopyPixels(tool::RenderLayer(document, layer, options)), 200u);
+}
+
+}  // namespace
+
+namespace {
+
+// Copy-coloured pixels of a picture file below its legend.
+size_t CopyPixelsBelowTheLegend(const std::string &file) {
+    tool::Image image;
+    std::string error;
+    if (!tool::ReadPng(file, image, error)) return ADD_FAILURE() << error, 0;
+    const int legendBottom = 160;  // a legend of three lines at scale 2 ends above this
+    tool::Image below;
+    below.width = image.width, below.height = image.height - legendBottom;
+    below.rgb.assign(image.rgb.begin() + ptrdiff_t(size_t(legendBottom) * size_t(image.width) * 3), image.rgb.end());
+    return CopyPixels(below);
+}
+
+TEST(View, TheViewOptionChoosesWhereThePictureOfARunIsSeenFrom) {
+    const tooltest::TempFolder folder("view-test");
+    ASSERT_FALSE(folder.path.empty());
+    const std::string fg = (folder.path / "ceiling.obj").string(), bg = (folder.path / "spike.obj").string();
+    // A ceiling facing down (its normal -Y) and a spike with UVs: the copy hangs below the ceiling's middle.
+    std::ofstream(fg) << "v -4 0 -4\nv 4 0 -4\nv 4 0 4\nv -4 0 4\nf 1 2 3 4\n";
+    std::ofstream(bg) << "v 0.2 0 0.2\nv 0.2 0 -0.2\nv -0.2 0 -0.2\nv -0.2 0 0.2\nv 0 0.8 0\n"
+                         "vt 0 0\nvt 1 0\nvt 0.5 1\nusemtl Spike\n"
+                         "f 1/1 2/2 5/3\nf 2/1 3/2 5/3\nf 3/1 4/2 5/3\nf 4/1 1/2 5/3\n";
+    const struct {
+        std::vector<std::string> view;
+        bool seen;
+    } cases[] = {{{}, true}, {{"--view", "auto"}, true}, {{"--view", "bottom"}, true},
+                 {{"--view", "iso"}, false}, {{"--view", "top"}, false}};
+    for (const auto &c : cases) {
+        const std::string picture = (folder.path / "picture.png").string();
+        std::vector<std::string> args = {"apply", "--fg", fg, "--bg", bg, "-o", (folder.path / "out.obj").string(),
+                                         "--png", picture, "--quiet"};
+        args.insert(args.end(), c.view.begin(), c.view.end());
+        SCOPED_TRACE(c.view.empty() ? "no --view" : c.view[1]);
+        const tooltest::ToolRun run = tooltest::RunInProcess(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const size_t copy = CopyPixelsBelowTheLegend(picture);
+        if (c.seen) EXPECT_GT(copy, 1000u);
+        else EXPECT_EQ(copy, 0u);
+    }
 }
 
 }  // namespace
