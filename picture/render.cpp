@@ -86,6 +86,8 @@ Camera Fit(const sim::Layer &layer, const Vec3 &towardViewer, int width, int hei
 
 class Raster {
 public:
+    static constexpr int kNarrowest = 5;  // the widest box, less one, that RowSpan cannot narrow
+
     // A raster of width x height samples, all of the background.
     Raster(int width, int height) : depth_(size_t(width) * size_t(height), -std::numeric_limits<float>::infinity()) {
         samples_.width = width;
@@ -106,8 +108,9 @@ public:
             double py = y + 0.5;
             // Only the pixels near the triangle's span on this row are tested: a
             // thin triangle (a fan of a large polygon has many) costs its rows, not its box.
+            // In a box a few pixels wide the span, with its margins, is the box.
             int first = x0, last = x1;
-            if (!RowSpan(a, b, c, py, first, last)) continue;
+            if (x1 - x0 > kNarrowest && !RowSpan(a, b, c, py, first, last)) continue;
             for (int x = first; x <= last; ++x) {
                 double px = x + 0.5;
                 // A weight's sign is its numerator's against the area's: most pixels
