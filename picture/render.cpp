@@ -30,8 +30,11 @@ constexpr double kFarFade = 0.35;
 // then it would be a mesh of lines, no outline.
 constexpr double kOutlineLengthPerSide = 8;
 constexpr uint8_t kOutlineColour[3] = {236, 238, 242};
-// Polygons drawn between two calls of the options' progress and cancel.
+// Between two calls of the options' progress and cancel: this many
+// polygons, or this many samples tested, whichever comes first (a few
+// milliseconds of drawing either way).
 constexpr uint32_t kPolygonsBetweenLooks = 1024;
+constexpr uint64_t kSamplesBetweenLooks = uint64_t(1) << 20;
 
 Vec3 Cross(const Vec3 &a, const Vec3 &b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -111,6 +114,7 @@ public:
             // In a box a few pixels wide the span, with its margins, is the box.
             int first = x0, last = x1;
             if (x1 - x0 > kNarrowest && !RowSpan(a, b, c, py, first, last)) continue;
+            tested_ += uint64_t(last - first + 1);
             for (int x = first; x <= last; ++x) {
                 double px = x + 0.5;
                 // A weight's sign is its numerator's against the area's: most pixels
@@ -147,6 +151,8 @@ public:
     }
 
     Image &samples() { return samples_; }
+    // How many samples the triangles so far have tested.
+    uint64_t tested() const { return tested_; }
 
 private:
     // Narrows [first, last] to the pixels of row py that may lie in the
@@ -177,16 +183,19 @@ private:
 
     Image samples_;
     std::vector<float> depth_;
+    uint64_t tested_ = 0;
 };
 
-// The options' progress and cancel, called every kPolygonsBetweenLooks polygons.
+// The options' progress and cancel, called every kPolygonsBetweenLooks
+// polygons or kSamplesBetweenLooks samples.
 class Looks {
 public:
     Looks(const RenderOptions &options, uint64_t total) : options_(options), total_(total) {}
     // False when the drawing is to stop.
-    bool At(uint64_t drawn) {
-        if (drawn < next_) return true;
-        next_ = drawn + kPolygonsBetweenLooks;
+    bool At(uint64_t drawn, uint64_t tested) {
+        if (drawn < nextDrawn_ && tested < nextTested_) return true;
+        nextDrawn_ = drawn + kPolygonsBetweenLooks;
+        nextTested_ = tested + kSamplesBetweenLooks;
         return Look(drawn);
     }
     bool Look(uint64_t drawn) {
@@ -196,7 +205,7 @@ public:
 
 private:
     const RenderOptions &options_;
-    uint64_t total_, next_ = 0;
+    uint64_t total_, nextDrawn_ = 0, nextTested_ = 0;
 };
 
 // The colour of a polygon before shading, by surface: each surface's looked up once.
@@ -225,7 +234,7 @@ bool DrawPolygons(const sim::Document &document, uint32_t layerIndex, const Rend
     std::vector<Vec3> world, screen;
     sim::Triangulator triangulator;  // the triangles the glTF writer makes too
     for (uint32_t polygon = 0; polygon < layer.polygonCount(); ++polygon) {
-        if (!looks.At(polygon)) return false;
+        if (!looks.At(polygon, raster.tested())) return false;
         world.clear();
         screen.clear();
         for (uint32_t c = 0; c < layer.cornerCount(polygon); ++c) {

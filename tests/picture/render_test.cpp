@@ -220,4 +220,21 @@ TEST(Render, ACancelStopsTheDrawingAtItsNextLook) {
     EXPECT_LT(drawn, uint64_t(scene.document.layer(scene.layer).polygonCount()) / 4);
 }
 
+TEST(Render, ACancelAmongLargePolygonsWaitsForFewOfThem) {
+    // Each triangle covers half the picture: looks come by the samples tested, not only by the polygons.
+    sim::Document document;
+    const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    for (int k = 0; k < 2000; ++k) {
+        const double y = 0.001 * k;
+        sim::AddFace(document, layer, {{0, y, 0}, {0, y, 10}, {10, y, 10}});
+    }
+    tool::RenderOptions view;
+    uint64_t looks = 0, drawn = 0;
+    view.progress = [&](uint64_t done, uint64_t) { drawn = done; };
+    view.cancelled = [&] { return ++looks >= 2; };
+    EXPECT_TRUE(tool::RenderLayer(document, layer, view).rgb.empty());
+    EXPECT_EQ(looks, 2u);
+    EXPECT_LE(drawn, 10u) << "polygons of some 400,000 pixels each drawn between two looks";
+}
+
 }  // namespace
