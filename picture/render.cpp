@@ -21,9 +21,10 @@ using sim::Vec3;
 // kMostSamplesPerSide squared (past 3 x 3 the moire fades no further)...
 constexpr double kSamplesPerColouredPolygon = 64;
 constexpr int kMostSamplesPerSide = 3;
-// ... unless its polygons, one over another, would fill more samples than
-// this: the cost of a picture is the samples its polygons fill.
-constexpr double kMostSamplesFilled = 100e6;
+// ... and fewer where its polygons, one over another, would fill more
+// samples than this (a few tenths of a second): the cost of a picture is
+// the samples its polygons fill. 2 x 2 samples smooth a crowd nearly as well.
+constexpr double kMostSamplesFilled = 30e6;
 // In a picture of many samples, the farthest polygons fade this far towards the background.
 constexpr double kFarFade = 0.35;
 // The outline is drawn unless it is longer than this many times the picture's width and height:
