@@ -169,7 +169,8 @@ void DrawText(Image &image, int x, int y, std::string_view text, const uint8_t c
             for (int column = 0; column < kGlyphWidth; ++column) {
                 if (!GlyphDot(text[k], column, row)) continue;
                 for (int dy = 0; dy < scale; ++dy)
-                    for (int dx = 0; dx < scale; ++dx) image.Paint(left + column * scale + dx, y + row * scale + dy, colour);
+                    for (int dx = 0; dx < scale; ++dx)
+                        image.Paint(left + column * scale + dx, y + row * scale + dy, colour);
             }
     }
 }

@@ -17,8 +17,12 @@ std::string Counted(uint64_t count, const char *one, const char *many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string PaddedRight(std::string text, size_t width) { return text + std::string(width - std::min(width, text.size()), ' '); }
-std::string PaddedLeft(std::string text, size_t width) { return std::string(width - std::min(width, text.size()), ' ') + text; }
+std::string PaddedRight(std::string text, size_t width) {
+    return text + std::string(width - std::min(width, text.size()), ' ');
+}
+std::string PaddedLeft(std::string text, size_t width) {
+    return std::string(width - std::min(width, text.size()), ' ') + text;
+}
 
 struct SurfaceCount {
     std::string name;
@@ -61,11 +65,14 @@ std::vector<LegendLine> LegendOf(const sim::Document &document, uint32_t layer, 
     for (size_t k = 0; k < rows.size(); ++k) {
         const SurfaceCount &row = rows[k];
         const std::string count = PaddedLeft(std::to_string(row.polygons), countWidth);
-        lines.push_back({true, row.colour,
-                         PaddedRight(row.name, nameWidth) + "  " + count + (row.polygons == 1 ? " polygon" : " polygons")});
+        lines.push_back(
+            {true, row.colour,
+             PaddedRight(row.name, nameWidth) + "  " + count + (row.polygons == 1 ? " polygon" : " polygons")});
         if (k + 1 == rows.size() - 1 && otherSurfaces > 0)  // before the foreground's line
-            lines.push_back({false, {}, "and " + Counted(otherSurfaces, "more surface", "more surfaces") + ": " +
-                                            Counted(others, "polygon", "polygons")});
+            lines.push_back({false,
+                             {},
+                             "and " + Counted(otherSurfaces, "more surface", "more surfaces") + ": " +
+                                 Counted(others, "polygon", "polygons")});
     }
     return lines;
 }

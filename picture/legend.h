@@ -14,17 +14,16 @@
 namespace tool {
 
 struct LegendLine {
-    bool swatch = false;             // a square of `colour` before the text
+    bool swatch = false;  // a square of `colour` before the text
     std::array<uint8_t, 3> colour{};
-    std::string text;                // printable ASCII (bitmap_font.h)
+    std::string text;  // printable ASCII (bitmap_font.h)
 };
 
 // The lines for a layer whose polygons from `firstCopy` on are the copies,
 // `copies` of them: the count first, then the copies' surfaces in the order
 // they first appear (at most kLegendSurfaces, the rest summed on one line),
 // then the foreground's own polygons. Names and counts line up in columns.
-std::vector<LegendLine> LegendOf(const sim::Document &document, uint32_t layer, uint32_t firstCopy,
-                                 uint64_t copies);
+std::vector<LegendLine> LegendOf(const sim::Document &document, uint32_t layer, uint32_t firstCopy, uint64_t copies);
 inline constexpr size_t kLegendSurfaces = 12;
 
 // Draws the lines on a darkened panel in the top left corner, at the scale

@@ -145,7 +145,8 @@ public:
         const double half = thickness / 2.0;
         for (double k = 0; k <= steps; ++k) {
             const double t = steps > 0 ? k / steps : 0;
-            const int left = int(std::floor(a[0] + t * dx - half + 0.5)), top = int(std::floor(a[1] + t * dy - half + 0.5));
+            const int left = int(std::floor(a[0] + t * dx - half + 0.5)),
+                      top = int(std::floor(a[1] + t * dy - half + 0.5));
             for (int y = top; y < top + thickness; ++y)
                 for (int x = left; x < left + thickness; ++x) samples_.Paint(x, y, colour);
         }
@@ -273,7 +274,8 @@ void DrawOutline(const sim::Layer &layer, uint32_t ownPolygons, const Camera &ca
     double length = 0;
     for (const Edge &edge : edges) {
         projected.push_back({camera.Project(edge[0]), camera.Project(edge[1])});
-        length += std::hypot(projected.back()[1][0] - projected.back()[0][0], projected.back()[1][1] - projected.back()[0][1]);
+        length += std::hypot(projected.back()[1][0] - projected.back()[0][0],
+                             projected.back()[1][1] - projected.back()[0][1]);
     }
     if (!(length <= kOutlineLengthPerSide * (camera.width + camera.height))) return;
     for (const auto &line : projected) raster.Line(line[0], line[1], 2 * samples, kOutlineColour);

@@ -13,8 +13,8 @@ struct ViewWord {
     ViewName view;
 };
 constexpr ViewWord kViewWords[] = {
-    {"auto", ViewName::Auto},   {"top", ViewName::Top},   {"bottom", ViewName::Bottom}, {"front", ViewName::Front},
-    {"back", ViewName::Back},   {"left", ViewName::Left}, {"right", ViewName::Right},   {"iso", ViewName::Iso},
+    {"auto", ViewName::Auto}, {"top", ViewName::Top},   {"bottom", ViewName::Bottom}, {"front", ViewName::Front},
+    {"back", ViewName::Back}, {"left", ViewName::Left}, {"right", ViewName::Right},   {"iso", ViewName::Iso},
 };
 
 // Where the selected polygons' normals cancel out to less than this share

@@ -67,7 +67,9 @@ TEST(OptionTakes, AValueARowCannotReadIsRefusedInItsOwnWords) {
         std::string problemStart, problemEnd;
     } cases[] = {
         {{"--format", "stl"}, "--format takes obj", ", not \"stl\""},
-        {{"--view", "sideways"}, "--view takes auto, top, bottom, front, back, left, right or iso", ", not \"sideways\""},
+        {{"--view", "sideways"},
+         "--view takes auto, top, bottom, front, back, left, right or iso",
+         ", not \"sideways\""},
         {{"--fg-layer", "2x"}, "--fg-layer takes a layer number", ", not \"2x\""},
         {{"--bg-layer=one"}, "--bg-layer takes a layer number", ", not \"one\""},
         {{"--max-input-size", "big"}, "--max-input-size takes a size such as 512M or 8G", ", not \"big\""},

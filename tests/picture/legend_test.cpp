@@ -26,15 +26,16 @@ struct LegendScene {
     uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
     LegendScene(int own, const std::vector<std::string> &copies) {
         for (int k = 0; k < own; ++k) sim::AddFace(document, layer, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, "Ground");
-        for (const std::string &surface : copies) sim::AddFace(document, layer, {{0, 1, 0}, {1, 1, 0}, {0, 1, 1}}, surface);
+        for (const std::string &surface : copies)
+            sim::AddFace(document, layer, {{0, 1, 0}, {1, 1, 0}, {0, 1, 1}}, surface);
     }
 };
 
 TEST(Legend, SaysTheCopiesAndEachSurfacesPolygonsInColumns) {
     const LegendScene scene(2, {"Rock", "Rock", "Moss", "Rock"});
     const std::vector<tool::LegendLine> lines = tool::LegendOf(scene.document, scene.layer, 2, 2);
-    EXPECT_EQ(Texts(lines), (std::vector<std::string>{"2 copies", "Rock          3 polygons",
-                                                       "Moss          1 polygon", "(foreground)  2 polygons"}));
+    EXPECT_EQ(Texts(lines), (std::vector<std::string>{"2 copies", "Rock          3 polygons", "Moss          1 polygon",
+                                                      "(foreground)  2 polygons"}));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_FALSE(lines[0].swatch);
     EXPECT_TRUE(lines[1].swatch && lines[2].swatch && lines[3].swatch);
@@ -68,10 +69,10 @@ TEST(Legend, NamesTheFontCannotShowBecomeQuestionMarksAndLongOnesAreCut) {
         std::string name, shown;
     } cases[] = {
         {"Stone", "Stone"},
-        {"Pierre \xc3\xa9paisse", "Pierre ?paisse"},      // one mark for a two-byte character
-        {"\xe5\xb2\xa9\xe7\x9f\xb3", "??"},               // and for each three-byte one
-        {"tab\there", "tab?here"},                        // a control character
-        {"bad \x80\x80 byte", "bad ? byte"},              // stray continuation bytes: one mark
+        {"Pierre \xc3\xa9paisse", "Pierre ?paisse"},  // one mark for a two-byte character
+        {"\xe5\xb2\xa9\xe7\x9f\xb3", "??"},           // and for each three-byte one
+        {"tab\there", "tab?here"},                    // a control character
+        {"bad \x80\x80 byte", "bad ? byte"},          // stray continuation bytes: one mark
         {std::string(40, 'a'), std::string(29, 'a') + "..."},
         {std::string(32, 'b'), std::string(32, 'b')},
     };

@@ -12,7 +12,8 @@
 #include "tests/cli/in_process_tool.h"
 #include "tests/support/temp_folder.h"
 
-namespace { std::string gPng, gErr;
+namespace {
+std::string gPng, gErr;
 
 bool SameColour(const uint8_t *pixel, std::array<int, 3> colour) {
     return pixel[0] == colour[0] && pixel[1] == colour[1] && pixel[2] == colour[2];

@@ -28,8 +28,8 @@ std::vector<Vec3> Square(const Vec3 &centre, const Vec3 &normal, double size = 1
     const double h = size / 2;
     std::vector<Vec3> corners;
     for (auto [a, b] : {std::pair{-h, -h}, std::pair{h, -h}, std::pair{h, h}, std::pair{-h, h}})
-        corners.push_back({centre[0] + a * u[0] + b * v[0], centre[1] + a * u[1] + b * v[1],
-                           centre[2] + a * u[2] + b * v[2]});
+        corners.push_back(
+            {centre[0] + a * u[0] + b * v[0], centre[1] + a * u[1] + b * v[1], centre[2] + a * u[2] + b * v[2]});
     return corners;
 }
 
@@ -54,11 +54,15 @@ TEST(View, TheAutomaticViewSeesTheSideTheSelectedPolygonsFace) {
         {"a wall facing -Z: from behind", {{{0, 0, -1}}}, {-1.0, 0.8, -1.2}},
         {"a wall facing +X: from the right", {{{1, 0, 0}}}, {1.2, 0.8, -1.0}},
         {"a wall facing -X: from the left", {{{-1, 0, 0}}}, {-1.2, 0.8, 1.0}},
-        {"a ceiling and a smaller floor: the larger area leads", {{{0, -1, 0}, 2.0}, {{0, 1, 0}, 1.0}}, {1.0, -0.8, 1.2}},
-        {"a selected ceiling over a larger floor not selected", {{{0, -1, 0}, 1.0}, {{0, 1, 0}, 3.0, false}},
+        {"a ceiling and a smaller floor: the larger area leads",
+         {{{0, -1, 0}, 2.0}, {{0, 1, 0}, 1.0}},
+         {1.0, -0.8, 1.2}},
+        {"a selected ceiling over a larger floor not selected",
+         {{{0, -1, 0}, 1.0}, {{0, 1, 0}, 3.0, false}},
          {1.0, -0.8, 1.2}},
         {"nothing selected: every polygon counts", {{{0, -1, 0}, 1.0, false}}, {1.0, -0.8, 1.2}},
-        {"a closed box faces no side", {{{0, 1, 0}}, {{0, -1, 0}}, {{1, 0, 0}}, {{-1, 0, 0}}, {{0, 0, 1}}, {{0, 0, -1}}},
+        {"a closed box faces no side",
+         {{{0, 1, 0}}, {{0, -1, 0}}, {{1, 0, 0}}, {{-1, 0, 0}}, {{0, 0, 1}}, {{0, 0, -1}}},
          iso},
         {"both sides of a wall face no side", {{{1, 0, 0}}, {{-1, 0, 0}}}, iso},
         {"a floor and a wall facing -Z alike: up before back", {{{0, 1, 0}}, {{0, 0, -1}}}, iso},
@@ -73,7 +77,8 @@ TEST(View, TheAutomaticViewSeesTheSideTheSelectedPolygonsFace) {
             document.SetSelected(layer, shape.polygons[0], face.selected);
             offset += 10;
         }
-        const Vec3 toward = tool::TowardViewer(tool::ViewName::Auto, document, layer, document.layer(layer).polygonCount());
+        const Vec3 toward =
+            tool::TowardViewer(tool::ViewName::Auto, document, layer, document.layer(layer).polygonCount());
         EXPECT_EQ(toward, c.expected);  // exactly: the view of a floor is today's, to the byte
     }
 }
@@ -91,7 +96,7 @@ TEST(View, EachNamedViewLooksAlongItsAxis) {
     const struct {
         const char *word;
         Vec3 toward;
-    } cases[] = {{"top", {0, 1, 0}},   {"bottom", {0, -1, 0}}, {"front", {0, 0, 1}}, {"back", {0, 0, -1}},
+    } cases[] = {{"top", {0, 1, 0}},   {"bottom", {0, -1, 0}}, {"front", {0, 0, 1}},   {"back", {0, 0, -1}},
                  {"right", {1, 0, 0}}, {"left", {-1, 0, 0}},   {"iso", tool::kIsoView}};
     sim::Document document;
     const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
@@ -163,12 +168,15 @@ TEST(View, TheViewOptionChoosesWhereThePictureOfARunIsSeenFrom) {
     const struct {
         std::vector<std::string> view;
         bool seen;
-    } cases[] = {{{}, true}, {{"--view", "auto"}, true}, {{"--view", "bottom"}, true},
-                 {{"--view", "iso"}, false}, {{"--view", "top"}, false}};
+    } cases[] = {{{}, true},
+                 {{"--view", "auto"}, true},
+                 {{"--view", "bottom"}, true},
+                 {{"--view", "iso"}, false},
+                 {{"--view", "top"}, false}};
     for (const auto &c : cases) {
         const std::string picture = (folder.path / "picture.png").string();
-        std::vector<std::string> args = {"apply", "--fg", fg, "--bg", bg, "-o", (folder.path / "out.obj").string(),
-                                         "--png", picture, "--quiet"};
+        std::vector<std::string> args = {
+            "apply", "--fg", fg, "--bg", bg, "-o", (folder.path / "out.obj").string(), "--png", picture, "--quiet"};
         args.insert(args.end(), c.view.begin(), c.view.end());
         SCOPED_TRACE(c.view.empty() ? "no --view" : c.view[1]);
         const tooltest::ToolRun run = tooltest::RunInProcess(args);
