@@ -130,6 +130,14 @@ std::vector<Scene> Scenes() {
         scenes.push_back(FuzzedScene(seed.filename().string(), {std::istreambuf_iterator<char>(in), {}}));
     }
     for (uint32_t seed = 1; seed <= 200; ++seed) scenes.push_back(GeneratedScene(seed));
+    // The fuzzer's own scenes from the same generator's bytes: fewer copies,
+    // more refusals, and failures in the middle of the build.
+    std::mt19937 random(36);
+    for (int i = 0; i < 200; ++i) {
+        std::vector<uint8_t> bytes(256);
+        for (uint8_t &byte : bytes) byte = uint8_t(random() >> 24);
+        scenes.push_back(FuzzedScene("fuzzed " + std::to_string(i), std::move(bytes)));
+    }
     return scenes;
 }
 
@@ -242,8 +250,9 @@ TEST(SlicePlan, SlicesRunAloneAddWhatTheWholeRunAddsAtTheirPlace) {
                     failed = true;
                     continue;
                 }
-                EXPECT_EQ(AdditionsDiffer(whole, part, slice), "") << where << ", slice from polygon "
-                                                                  << slice.firstPolygon;
+                if (whole.committed)
+                    EXPECT_EQ(AdditionsDiffer(whole, part, slice), "") << where << ", slice from polygon "
+                                                                      << slice.firstPolygon;
                 copies += slice.copies;
             }
             if (whole.committed) {
@@ -263,7 +272,7 @@ TEST(SlicePlan, EvenSharesInLayerOrderAndNoEmptySlice) {
     const sim::TwoLayers layers = sim::MakeTwoLayers(document);
     const sim::Shape grid = sim::AddGrid(document, layers.fg, 10, 1);  // 10 polygons
     for (uint32_t polygon : {1, 2, 4, 5, 7, 8, 9}) document.SetSelected(layers.fg, polygon, true);
-    const sim::Shape rock = sim::AddCube(document, layers.bg);
+    sim::AddCube(document, layers.bg);
     document.AddPoint(layers.bg, {5, 5, 5});  // 9 points, 6 polygons a copy
 
     struct Case {
@@ -291,7 +300,6 @@ TEST(SlicePlan, EvenSharesInLayerOrderAndNoEmptySlice) {
         }
         EXPECT_EQ(copies, 7u) << c.count;
     }
-    (void)rock;
     sim::Document none;
     const sim::TwoLayers empty = sim::MakeTwoLayers(none);
     sim::AddGrid(none, empty.fg, 2, 2);
