@@ -4,6 +4,7 @@
 
 #include "cli/help_text.h"
 #include "cli/info.h"
+#include "cli/near_names.h"
 #include "cli/options.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
@@ -15,21 +16,54 @@ namespace {
 // The problem, then the usage of the command it concerns (the overview's
 // first lines when there is no command yet).
 int Usage(std::FILE *err, const std::string &command, const std::string &problem) {
-    const std::string usage = IsCommand(command) ? CommandUsage(command) : CommandUsage("apply") + CommandUsage("info");
+    const std::string usage = IsCommand(command) ? CommandUsage(command) : OverviewUsage();
     std::fprintf(err, "quorvane: %s\n%sTry \"quorvane help%s%s\".\n", Visible(problem).c_str(), usage.c_str(),
                  IsCommand(command) ? " " : "", IsCommand(command) ? command.c_str() : "");
     return kExitFailed;
+}
+
+// The commands' names, in the order of the help.
+std::vector<std::string> CommandList() {
+    std::vector<std::string> names;
+    for (const CommandText &text : CommandTexts()) names.push_back(text.name);
+    return names;
+}
+
+// What may stand where the command does: a command, --help or --version.
+std::vector<std::string> FirstWords() {
+    std::vector<std::string> words = CommandList();
+    words.insert(words.end(), {"--help", "--version"});
+    return words;
+}
+
+// "apply, info, demo, help".
+std::string CommaSeparated(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 int Help(std::FILE *out, std::FILE *err, const std::vector<std::string> &args) {
     if (args.size() > 2) return Usage(err, "help", "help takes one command at most, not \"" + args[2] + "\"");
     if (args.size() == 1) return ShowOnStandardOutput(OverviewHelp(), out, err);
     if (!IsCommand(args[1]))
-        return Usage(err, "help", "there is no command \"" + args[1] + "\" (apply, info, demo, help)");
+        return Usage(err, "help",
+                     "there is no command \"" + args[1] + "\" (" + CommaSeparated(CommandList()) + ")" +
+                         DidYouMean(args[1], CommandList()));
     return ShowOnStandardOutput(CommandHelp(args[1]), out, err);
 }
 
-bool IsHelpFlag(const std::string &arg) { return arg == "--help" || arg == "-h"; }
+// What apply lacks of its inputs and output, named; empty when nothing is.
+// A lone input may hold both layers: only reading it can tell.
+std::string MissingForApply(const RunOptions &options) {
+    const bool input = !options.foreground.empty(), background = !options.background.empty(),
+               output = !options.output.empty();
+    if (input && output) return std::string();
+    if (input) return "apply needs -o, the file the result goes to (\"-\" for standard output)";
+    if (background && output) return "apply needs --fg, the foreground whose polygons get the copies of --bg";
+    return std::string("apply needs ") + (background ? "--fg" : "--fg and --bg (or one LWO2 object)") +
+           (output ? "" : " and -o");
+}
 
 int PrintVersion(std::FILE *out, std::FILE *err) {
     return ShowOnStandardOutput("quorvane " QUORVANE_VERSION "\n", out, err);
@@ -90,10 +124,11 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
     const std::string &command = args[0];
     // Arguments the quoting ran together: none of them can be trusted.
     if (!hooks.commandLineMistake.empty()) return Usage(err, command, hooks.commandLineMistake);
-    if (IsHelpFlag(command)) return ShowOnStandardOutput(OverviewHelp(), out, err);
+    if (AsksForHelp(command)) return ShowOnStandardOutput(OverviewHelp(), out, err);
     if (command == "--version") return PrintVersion(out, err);
     if (command == "help") return Help(out, err, args);
-    if (!IsCommand(command)) return Usage(err, "", "unknown command \"" + command + "\"");
+    if (!IsCommand(command))
+        return Usage(err, "", "unknown command \"" + command + "\"" + DidYouMean(command, FirstWords()));
 
     ParsedCommandLine parsed;
     parsed.run.progress = parsed.info.progress = terminal;
@@ -105,8 +140,7 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
         return RunInfo(parsed.info, out, err);
     }
     if (command == "demo") return RunDemo(parsed.run, err, hooks);
-    if (parsed.run.foreground.empty() || parsed.run.output.empty())
-        return Usage(err, command, "apply needs --fg and --bg (or one LWO2 object) and -o");
+    if (const std::string missing = MissingForApply(parsed.run); !missing.empty()) return Usage(err, command, missing);
     return RunApply(parsed.run, err, hooks);
 }
 

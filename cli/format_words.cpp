@@ -12,6 +12,7 @@ std::string WithFormats(std::string text) {
         {"{extensions}", WrittenExtensions(", ", " or ")},
         {"{names}", WrittenNames(", ", " or ")},
         {"{titles}", ReadTitles(", ", " and ")},
+        {"{default}", DefaultOutputFormat().title},
     };
     for (const auto &[field, value] : fields)
         for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size()))

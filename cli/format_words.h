@@ -11,7 +11,8 @@ namespace tool {
 
 // `text` with {extensions} (the written extensions, ".obj or .lwo"),
 // {names} (the written formats' names, "obj or lwo") and {titles} (the read
-// formats, "OBJ, LWOB and LWO2") filled in.
+// formats, "OBJ, LWOB and LWO2") and {default} (the title of the format of
+// an output whose name does not say one, "OBJ") filled in.
 std::string WithFormats(std::string text);
 
 // One line per format of the table: its title, name and extensions, and

@@ -39,9 +39,11 @@ const std::vector<CommandText> kTexts = {
 const std::vector<const char *> kFiles = {
     "Inputs are {titles} files (LightWave 5's LWOB read as one layer), told apart by their content, not their "
     "name; they mix freely. The output's format follows the extension of -o ({extensions}), the picture's is "
-    ".png. An LWO2 output holds the foreground file's whole object, its foreground layer with the copies; "
-    "positions are stored as 32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg, the "
-    "lone object or an info FILE) or writes standard output (as -o or --png).",
+    ".png. Where the name of -o has no extension (- for standard output, a device such as /dev/null, or NUL on "
+    "Windows, a FIFO), the mesh is written as {default} unless --format names another; --png - writes PNG. An LWO2 "
+    "output holds the foreground file's whole object, its foreground layer with the copies; positions are stored "
+    "as 32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg, the lone object or an info "
+    "FILE) or writes standard output (as -o or --png).",
     "Every output is prepared in full and put in place only when all of them are complete, all or none: an "
     "existing file is replaced at once, keeping its owner, mode, ACL and attributes, or rewritten in place under a "
     "lock where a new file could not keep them (another user's file, other hard links); a symbolic link stays a "
@@ -55,12 +57,17 @@ const std::vector<const char *> kFiles = {
     "--png - writes, the help, and what info shows.",
 };
 
+// Every status the tool ends with (cli/main.cpp, platform/signals_*.cpp).
 const std::vector<Entry> kExitStatuses = {
     {"0", "done (also help, --help and --version)"},
     {"2", "refused, failed, a usage or file error, out of memory, or what --strict makes an error; nothing written"},
-    {"130", "cancelled by Ctrl-C (SIGINT); nothing written"},
-    {"141", "quietly ended by SIGPIPE: the reader of standard output went away"},
-    {"128+N", "cancelled by signal N (SIGTERM: 143, SIGHUP: 129, SIGQUIT: 131); nothing written"},
+    {"130", "cancelled by Ctrl-C (SIGINT; on Windows Ctrl-Break too); nothing written"},
+    {"141",
+     "quietly ended by SIGPIPE: the reader of standard output went away (status 2 with the reason on Windows, and "
+     "where the tool was started ignoring SIGPIPE)"},
+    {"128+N",
+     "cancelled by signal N: SIGTERM 143, SIGHUP 129 (on Windows, the console closed, a log-off or a shutdown), "
+     "SIGQUIT 131, SIGXCPU 152 (the CPU-time limit reached); nothing written"},
 };
 
 const std::vector<Entry> kEnvironment = {
@@ -105,6 +112,19 @@ const std::vector<const char *> &FilesParagraphs() { return kFiles; }
 
 bool IsCommand(const std::string &name) { return Find(name) != nullptr; }
 
+std::string OverviewUsage() {
+    std::string usage = "usage:\n";
+    for (const CommandText &text : kTexts) usage += text.usage;
+    return usage + "  quorvane --help | -h | /? | --version\n";
+}
+
+std::string ExitStatusesMarkdown() {
+    std::string table = "| Status | Meaning |\n|--------|---------|\n";
+    for (const Entry &status : kExitStatuses)
+        table += "| " + std::string(status.term) + " | " + status.meaning + " |\n";
+    return table;
+}
+
 std::string CommandUsage(const std::string &command) {
     const CommandText *text = Find(command);
     return text ? std::string("usage:\n") + text->usage : std::string();
@@ -121,9 +141,7 @@ std::string CommandHelp(const std::string &command) {
 }
 
 std::string OverviewHelp() {
-    std::string help = "usage:\n";
-    for (const CommandText &text : kTexts) help += text.usage;
-    help += "  quorvane --help | --version\n\n";
+    std::string help = OverviewUsage() + "\n";
     for (const CommandText &text : kTexts) {
         if (std::string(text.name) == "help") continue;
         help += "quorvane " + std::string(text.name) + ":\n" +

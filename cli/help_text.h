@@ -33,6 +33,12 @@ bool IsCommand(const std::string &name);
 // The overview: every command's usage and help, the files and streams, the
 // exit statuses, the environment.
 std::string OverviewHelp();
+// "usage:" once, then every command's usage lines and those of --help and
+// --version: the overview's first lines, and the usage of an error that
+// names no command.
+std::string OverviewUsage();
+// The exit statuses as the README lists them, a Markdown table.
+std::string ExitStatusesMarkdown();
 // One command's usage lines ("usage:\n  quorvane apply ...").
 std::string CommandUsage(const std::string &command);
 // One command's usage followed by what it does and its options.

@@ -44,6 +44,17 @@ std::string Bold(const std::string &text) { return "\\fB" + Escaped(text) + "\\f
 // A tagged paragraph: the tag, then its text indented beneath or beside it.
 std::string Tagged(const std::string &tag, const std::string &text) { return ".TP\n" + Lines(tag + "\n") + Text(text); }
 
+// `path` as one word of a shell command: as it is where it holds only
+// characters no shell treats specially, else in single quotes.
+std::string QuotedForShell(const std::string &path) {
+    if (path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._+-") ==
+        std::string::npos)
+        return path;
+    std::string quoted = "'";
+    for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string OptionTag(const OptionSpec &option) {
     std::string tag = option.shortName ? Bold(option.shortName) + ", " : "";
     tag += Bold(option.name);
@@ -69,9 +80,23 @@ std::string Synopsis() {
     return text + Bold("quorvane --help") + "\n" + Bold("quorvane --version") + "\n.fi\n";
 }
 
+// Where the examples' files are, and, for an installed folder, the copy to
+// run them in: each run writes its results into the current folder.
+std::string ExamplesIntroduction(const std::string &examples) {
+    if (examples.empty())
+        return Text(
+            "The files are those of the examples/ folder of the Linux package and of the sources, which "
+            "cmake --install puts in share/doc/quorvane/examples under its prefix; run them in a copy of "
+            "it, as each writes its results into the current folder:");
+    return Text("The files are those installed in " + examples + "; run them in a copy of it:") +
+           Tagged(Bold("cp -R " + QuotedForShell(examples) + " examples"),
+                  "a copy of the sample meshes, since each run writes its results into the current folder") +
+           Tagged(Bold("cd examples"), "where the examples below run");
+}
+
 }  // namespace
 
-std::string ManPage(const std::string &version) {
+std::string ManPage(const std::string &version, const std::string &examples) {
     std::string page = ".TH QUORVANE 1 \"\" \"quorvane " + version + "\" \"User Commands\"\n";
     page +=
         ".SH NAME\nquorvane \\- copies of a background mesh on selected polygons, as the Modeler\n"
@@ -112,7 +137,7 @@ std::string ManPage(const std::string &version) {
                                 "written but the outputs that -o and --png name (demo: quorvane-demo.obj and "
                                 "quorvane-demo.png in the current folder by default); each is prepared beside its "
                                 "place under a temporary name and moved there when complete.");
-    page += ".SH EXAMPLES\n" + Text("The files are those of the examples/ folder of the sources:");
+    page += ".SH EXAMPLES\n" + ExamplesIntroduction(examples);
     for (const Entry &example : Examples()) page += Tagged(Bold(example.term), example.meaning);
     return page;
 }

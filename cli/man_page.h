@@ -6,6 +6,10 @@
 
 namespace tool {
 
-std::string ManPage(const std::string &version);
+// The page of `version`. Its examples run in a copy of `examples`, the
+// folder the sample meshes were installed into; without one, the page names
+// the folders they come in (the package's and the sources' examples/, and
+// where cmake --install puts them).
+std::string ManPage(const std::string &version, const std::string &examples = "");
 
 }  // namespace tool

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "cli/format_words.h"
+#include "cli/near_names.h"
 #include "formats/mesh_format.h"
 #include "platform/byte_size.h"
 
@@ -150,15 +151,37 @@ const std::vector<OptionSpec> kOptions = {
 
 constexpr size_t kLabelColumn = 24;  // where the sentences begin, after two spaces and the label
 
+// Windows' own way to ask for help, taken on every system alike: no file on
+// Windows can be named "/?", and a file of that name at a Linux root is no
+// mesh.
+constexpr char kWindowsHelp[] = "/?";
+
 const OptionSpec *Find(const std::string &word) {
+    const std::string name = word == kWindowsHelp ? "--help" : word;
     for (const OptionSpec &option : kOptions)
-        if (word == option.name || (option.shortName && word == option.shortName)) return &option;
+        if (name == option.name || (option.shortName && name == option.shortName)) return &option;
     return nullptr;
 }
+
+// The long names of the options `command` takes, in the table's order.
+std::vector<std::string> LongNames(unsigned command) {
+    std::vector<std::string> names;
+    for (const OptionSpec &option : kOptions)
+        if (option.commands & command) names.push_back(option.name);
+    return names;
+}
+
+// A file name or "-", not an option.
+bool IsOperand(const std::string &arg) { return arg.empty() || arg == "-" || (arg[0] != '-' && arg != kWindowsHelp); }
 
 }  // namespace
 
 const std::vector<OptionSpec> &Options() { return kOptions; }
+
+bool AsksForHelp(const std::string &word) {
+    const OptionSpec *option = Find(word);
+    return option && std::string(option->name) == "--help";
+}
 
 unsigned CommandBit(const std::string &command) {
     return command == "apply" ? kApply : command == "info" ? kInfo : command == "demo" ? kDemo : 0u;
@@ -224,7 +247,7 @@ bool ParseWords(const std::vector<std::string> &args, std::vector<ParsedWord> &w
     const unsigned bit = CommandBit(command);
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string &arg = args[i];
-        if (arg.empty() || arg == "-" || arg[0] != '-') {
+        if (IsOperand(arg)) {
             words.push_back({nullptr, arg, arg});
             continue;
         }
@@ -232,7 +255,8 @@ bool ParseWords(const std::vector<std::string> &args, std::vector<ParsedWord> &w
         const std::string spelled = arg.substr(0, equals);
         const OptionSpec *option = Find(spelled);
         if (!option || !(option->commands & bit))
-            return problem = "unknown option \"" + spelled + "\" for " + command, false;
+            return problem = "unknown option \"" + spelled + "\" for " + command + DidYouMean(spelled, LongNames(bit)),
+                   false;
         ParsedWord word{option, spelled, {}};
         if (!option->argument && equals != std::string::npos)
             return problem = spelled + " takes no value, not \"" + arg.substr(equals + 1) + "\"", false;

@@ -56,6 +56,9 @@ struct OptionSpec {
 
 const std::vector<OptionSpec> &Options();
 
+// Whether `word` is --help, -h or Windows' "/?" (taken everywhere).
+bool AsksForHelp(const std::string &word);
+
 // The bit of "apply", "info" or "demo"; 0 for any other word.
 unsigned CommandBit(const std::string &command);
 
@@ -86,8 +89,10 @@ struct ParsedWord {
 };
 
 // Reads args[1...] of `command` into `words`: "--opt value", "--opt=value"
-// and "-o value" alike. False with `problem` for an unknown option, one of
-// another command, a missing value or a value given to a flag.
+// and "-o value" alike, "/?" as --help. False with `problem` for an unknown
+// option or one of another command (with the near options of `command`
+// where there are: "did you mean --select?"), a missing value or a value
+// given to a flag.
 bool ParseWords(const std::vector<std::string> &args, std::vector<ParsedWord> &words, std::string &problem);
 
 }  // namespace tool

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -33,6 +34,10 @@ void EndAtClosedStandardOutput();
 
 // The first cancel signal received, or 0.
 int CancelSignal();
+
+// The signals the handlers answer (on Windows, the POSIX numbers its console
+// events stand for); the process each ends has status 128 + its number.
+std::vector<int> CancelSignalNumbers();
 
 // While one lives, a first signal is left for the command's monitor.
 class MonitorCancels {

@@ -114,6 +114,8 @@ void EndAtClosedStandardOutput() {
 
 int CancelSignal() { return gFirstSignal; }
 
+std::vector<int> CancelSignalNumbers() { return {std::begin(kCancelSignals), std::end(kCancelSignals)}; }
+
 MonitorCancels::MonitorCancels() { gMonitorScopes.fetch_add(1); }
 MonitorCancels::~MonitorCancels() { gMonitorScopes.fetch_sub(1); }
 

@@ -91,6 +91,8 @@ void EndAtClosedStandardOutput() {}
 
 int CancelSignal() { return gFirstSignal.load(); }
 
+std::vector<int> CancelSignalNumbers() { return {kInterrupt, kHangUp}; }
+
 MonitorCancels::MonitorCancels() { gMonitorScopes.fetch_add(1); }
 MonitorCancels::~MonitorCancels() { gMonitorScopes.fetch_sub(1); }
 

@@ -1,14 +1,19 @@
 // The one table of options against what reads it: the parser of each
-// command, the help, the man page and the README; and the help and the man
-// page as a reader sees them, within 80 columns.
+// command, the help, the man page and the README; the one list of exit
+// statuses against the same three and the signals the tool ends by; and the
+// help and the man page as a reader sees them, within 80 columns.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "cli/help_text.h"
 #include "cli/options.h"
+#include "platform/signals.h"
 #include "tests/cli/tool_fixture.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +158,50 @@ TEST_F(CliOptionsTest, TheManPageHasItsSectionsAndFitsEightyColumns) {
         Output("groff -man -Tascii -P-cbou -rLL=80n " + std::string(QUORVANE_MAN_PAGE) + " 2>/dev/null");
     ASSERT_TRUE(Contains(shown, "EXIT STATUS")) << shown;
     EXPECT_EQ(WideLines(shown, 80), "");
+}
+
+// Text as the man page writes it: a minus as \-, an apostrophe as \(aq.
+std::string Roff(const std::string &text) {
+    std::string out;
+    for (const char c : text) out += c == '-' ? "\\-" : c == '\'' ? "\\(aq" : std::string(1, c);
+    return out;
+}
+
+// From the line `first` to the next that begins with `next`, flowed.
+std::string Section(const std::string &text, const std::string &first, const std::string &next) {
+    const size_t start = text.find(first);
+    if (start == std::string::npos) return std::string();
+    return Flowed(text.substr(start, text.find(next, start + first.size()) - start)) + " ";
+}
+
+TEST_F(CliOptionsTest, TheHelpTheManPageAndTheReadmeListTheSameExitStatuses) {
+    const std::string help = Section(Run({"help"}).out, "\nExit status:\n", "\n\n");
+    const std::string page = Section(ReadFile(QUORVANE_MAN_PAGE), ".SH EXIT STATUS\n", "\n.SH ");
+    ASSERT_NE(help, "");
+    ASSERT_NE(page, "");
+    for (const tool::Entry &status : tool::ExitStatuses()) {
+        const std::string term = status.term, meaning = Flowed(status.meaning);
+        EXPECT_TRUE(Contains(help, " " + term + " " + meaning + " ")) << term << " in the help:\n" << help;
+        EXPECT_TRUE(Contains(page, "\\fB" + Roff(term) + "\\fR " + Roff(meaning))) << term << " in the page:\n" << page;
+    }
+    const std::string readme = ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "README.md");
+    EXPECT_TRUE(Contains(readme, tool::ExitStatusesMarkdown()))
+        << "README.md's table of exit statuses is not what `quorvane-docs exits` prints:\n"
+        << tool::ExitStatusesMarkdown();
+}
+
+// Each signal the tool answers ends it with 128 + its number, and so does a
+// closed standard output (SIGPIPE): the list names every such status.
+TEST(ExitStatuses, TheListHoldsTheStatusOfEverySignalTheToolEndsBy) {
+    std::vector<int> signals = tool::CancelSignalNumbers();
+    signals.push_back(SIGPIPE);
+    for (const int signal : signals) {
+        const std::string status = std::to_string(128 + signal), name = "SIG" + std::string(sigabbrev_np(signal));
+        bool listed = false;
+        for (const tool::Entry &entry : tool::ExitStatuses())
+            listed = listed || entry.term == status || Contains(entry.meaning, name + " " + status);
+        EXPECT_TRUE(listed) << name << " ends the tool with status " << status << ", which the list lacks";
+    }
 }
 
 TEST(OptionTable, TheReadmeListsTheOptionsOfTheTable) {

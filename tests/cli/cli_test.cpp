@@ -16,10 +16,12 @@
 #include <sstream>
 
 #include "tests/cli/tool_fixture.h"
+#include "cli/help_text.h"
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_text.h"
 #include "cli/terminal_width.h"
+#include "formats/mesh_format.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;
@@ -117,6 +119,49 @@ TEST_F(CliTest, UsageErrorsNameTheBadWordAndShowTheCommandsUsage) {
         {{"apply", "--fg", "fg.obj", "--fr\x1b[2Job"},
          "quorvane: unknown option \"--fr\\e[2Job\" for apply\n",
          "quorvane apply --fg"},
+        // A near miss gets the names the command takes within a slip of it.
+        {{"apply", "--fg", "fg.obj", "--slect", "all"},
+         "quorvane: unknown option \"--slect\" for apply; did you mean --select?\n",
+         "quorvane apply --fg"},
+        {{"apply", "--fg", "fg.obj", "--selcet=all"},
+         "quorvane: unknown option \"--selcet\" for apply; did you mean --select?\n",
+         "quorvane apply --fg"},
+        {{"apply", "x.lwo", "--out", "o.obj"},
+         "quorvane: unknown option \"--out\" for apply; did you mean --output?\n",
+         "quorvane apply --fg"},
+        {{"apply", "-select", "all"},
+         "quorvane: unknown option \"-select\" for apply; did you mean --select?\n",
+         "quorvane apply --fg"},
+        {{"apply", "--xg", "a.obj"},
+         "quorvane: unknown option \"--xg\" for apply; did you mean --fg or --bg?\n",
+         "quorvane apply --fg"},
+        {{"info", "--jsno", "a.obj"},
+         "quorvane: unknown option \"--jsno\" for info; did you mean --json?\n",
+         "quorvane info [--json]"},
+        {{"info", "--selcet", "all", "a.obj"},  // an option of apply alone would not help
+         "quorvane: unknown option \"--selcet\" for info\n",
+         "quorvane info [--json]"},
+        {{"aply", "--fg", "fg.obj"}, "quorvane: unknown command \"aply\"; did you mean apply?\n", "quorvane demo [-o"},
+        {{"ifno", "a.obj"}, "quorvane: unknown command \"ifno\"; did you mean info?\n", "quorvane demo [-o"},
+        {{"--hlep"}, "quorvane: unknown command \"--hlep\"; did you mean --help?\n", "quorvane demo [-o"},
+        {{"help", "aply"},
+         "quorvane: there is no command \"aply\" (apply, info, demo, help); did you mean apply?\n",
+         "quorvane help [COMMAND]"},
+        // What apply lacks, and only that, is named.
+        {{"apply", "--fg", "fg.obj", "--bg", "bg.obj"},
+         "quorvane: apply needs -o, the file the result goes to (\"-\" for standard output)\n",
+         "quorvane apply --fg"},
+        {{"apply", "object.lwo"},
+         "quorvane: apply needs -o, the file the result goes to (\"-\" for standard output)\n",
+         "quorvane apply --fg"},
+        {{"apply", "--bg", "bg.obj", "-o", "out.obj"},
+         "quorvane: apply needs --fg, the foreground whose polygons get the copies of --bg\n",
+         "quorvane apply --fg"},
+        {{"apply", "--bg", "bg.obj"}, "quorvane: apply needs --fg and -o\n", "quorvane apply --fg"},
+        {{"apply", "-o", "out.obj"},
+         "quorvane: apply needs --fg and --bg (or one LWO2 object)\n",
+         "quorvane apply --fg"},
+        {{"apply"}, "quorvane: apply needs --fg and --bg (or one LWO2 object) and -o\n", "quorvane apply --fg"},
     };
     for (const Case &c : cases) {
         const Finished run = Run(c.args);
@@ -125,6 +170,73 @@ TEST_F(CliTest, UsageErrorsNameTheBadWordAndShowTheCommandsUsage) {
         EXPECT_TRUE(Contains(run.err, "usage:\n") && Contains(run.err, c.usage)) << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+TEST_F(CliTest, WithoutACommandTheUsageIsShownOnceWithEveryCommand) {
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{}, {"frob"}, {"--frob", "x.obj"}}) {
+        const Finished run = Run(args);
+        SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
+        EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+        const size_t usage = run.err.find("usage:\n");
+        EXPECT_NE(usage, std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("usage:", usage + 1), std::string::npos) << "usage: twice\n" << run.err;
+        for (const tool::CommandText &command : tool::CommandTexts())
+            EXPECT_TRUE(Contains(run.err, command.usage)) << command.name << "\n" << run.err;
+        EXPECT_TRUE(Contains(run.err, "\nTry \"quorvane help\".\n")) << run.err;
+    }
+}
+
+TEST_F(CliTest, SlashQuestionMarkAnswersAsHelp) {
+    for (const std::vector<std::string> &help : std::vector<std::vector<std::string>>{
+             {"--help"}, {"apply", "--help"}, {"info", "--help"}, {"demo", "--help"}}) {
+        std::vector<std::string> asked = help;
+        asked.back() = "/?";
+        SCOPED_TRACE(asked[0]);
+        const Finished run = Run(asked);
+        EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+        EXPECT_EQ(run.out, Run(help).out);
+        EXPECT_EQ(run.err, "");
+    }
+    // Among other words too, and before a mistake further on, as --help is.
+    const Finished run = Run({"apply", "--fg", "fg.obj", "/?", "--frob"});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_EQ(run.out, Run({"apply", "--help"}).out);
+    EXPECT_FALSE(fs::exists(work / "quorvane-demo.obj"));
+}
+
+// The help's word for an output whose name says no format, against what the
+// tool writes there.
+TEST_F(CliTest, TheHelpSaysWhatAnOutputWithoutAnExtensionGets) {
+    std::string help;
+    for (const char c : Run({"help"}).out) help += c == '\n' ? ' ' : c;
+    const std::string said =
+        "(- for standard output, a device such as /dev/null, or NUL on Windows, a FIFO), the "
+        "mesh is written as ";
+    const size_t at = help.find(said);
+    ASSERT_NE(at, std::string::npos) << help;
+    const std::string title = help.substr(at + said.size(), help.find(' ', at + said.size()) - at - said.size());
+    EXPECT_TRUE(Contains(help.substr(at), title + " unless --format names another; --png - writes PNG.")) << help;
+    Write("fg.obj", kForeground);
+    Write("bg.obj", kTriangle);
+    struct Case {
+        std::vector<std::string> output;
+        std::string format;  // the title of what lands there
+    } cases[] = {
+        {{"-o", "-"}, title},
+        {{"-o", "/dev/stdout"}, title},
+        {{"-o", "-", "--format", "lwo"}, "LWO2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output[1] + (c.output.size() > 2 ? " " + c.output[2] : ""));
+        std::vector<std::string> args = {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-q"};
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        const Finished run = Run(args);
+        ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
+        EXPECT_EQ(tool::FormatOfContent(run.out).title, c.format);
+    }
+    const Finished discarded = Run({"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "/dev/null"});
+    EXPECT_TRUE(discarded.exited && discarded.status == 0) << discarded.Describe();
 }
 
 TEST_F(CliTest, TheSummaryCountsInTheRightNumber) {

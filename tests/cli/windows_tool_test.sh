@@ -133,13 +133,20 @@ both stdin-lwo 0 "$fixtures/layers.lwo" apply - -o - --format lwo --quiet
 [ -s "$work/stdin-lwo/native.out" ] || fail "stdin-lwo: nothing on standard output"
 # Text through the C library's standard output: text mode would end its lines in CRLF.
 both help 0 /dev/null --help
+# Windows' own "/?" answers as --help, on its own and after a command.
+both slash-help 0 /dev/null "/?"
+cmp -s "$work/slash-help/windows.out" "$work/help/windows.out" || fail "quorvane.exe /? is not its --help"
+both apply-slash-help 0 /dev/null apply "/?"
+both apply-help 0 /dev/null apply --help
+cmp -s "$work/apply-slash-help/windows.out" "$work/apply-help/windows.out" ||
+  fail "quorvane.exe apply /? is not its apply --help"
 both layers-missing 2 /dev/null apply gradient.lwo -o keep.obj
 both same-file 2 /dev/null apply --fg ground.obj --bg spike.obj -o spike.obj
 both missing 2 /dev/null apply --fg ground.obj --bg missing.obj -o keep.obj
 kept missing keep.obj
 both command-refuses 2 /dev/null apply --fg gradient.lwo --bg ground.obj -o keep.obj
 kept command-refuses keep.obj
-echo "quorvane.exe under wine: demo, OBJ, LWO2, non-ASCII names, standard streams (binary both ways), --help and four refusals give the native tool's files, messages and statuses"
+echo "quorvane.exe under wine: demo, OBJ, LWO2, non-ASCII names, standard streams (binary both ways), --help, /? and four refusals give the native tool's files, messages and statuses"
 
 # Windows' own forms of a path: \\?\ (wine maps Z: to /) as the plain path,
 # the mtllib line of an OBJ result rewritten from it; a dot in a folder's

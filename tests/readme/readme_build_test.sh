@@ -2,7 +2,8 @@
 # The README's build and install lines as they stand, on a copy of the
 # sources, where GoogleTest and Google Benchmark are not to be found (as on a
 # machine with only what script/demo installs): they configure, build the
-# tool and its man page, and install both, as root and under ~/.local.
+# tool and its man page, and install them with the examples, as root and
+# under ~/.local.
 #   readme_build_test.sh SOURCE_FOLDER
 set -euo pipefail
 source=$1
@@ -37,6 +38,7 @@ done <<<"$lines"
 for prefix in "$work/root/usr/local" "$work/home/.local"; do
   [ -x "$prefix/bin/quorvane" ] || fail "nothing installed in $prefix"
   [ -f "$prefix/share/man/man1/quorvane.1" ] || fail "no man page in $prefix"
+  [ -f "$prefix/share/doc/quorvane/examples/fg.obj" ] || fail "no examples in $prefix/share/doc/quorvane"
   "$prefix/bin/quorvane" --version | grep -q '^quorvane ' || fail "the tool in $prefix does not run"
 done
 echo "the README's build lines built and installed quorvane without GoogleTest and Google Benchmark"
