@@ -189,6 +189,8 @@ std::string AdditionsDiffer(const CommandRun &whole, const CommandRun &part, con
     const uint64_t points = pf.pointCount() - part.pointsBefore, polygons = pf.polygonCount() - part.polygonsBefore;
     if (points != slice.copies * w.layer(whole.layers.bg).pointCount()) return "another number of points";
     if (polygons != slice.copies * w.layer(whole.layers.bg).polygonCount()) return "another number of polygons";
+    if (slice.firstPoint + points > wf.pointCount() || slice.firstNewPolygon + polygons > wf.polygonCount())
+        return "more than the whole run added from the slice's place";
     const sim::VMapList &maps = w.vmaps();
     for (uint32_t j = 0; j < points; ++j) {
         const uint32_t a = uint32_t(slice.firstPoint + j), b = part.pointsBefore + j;
