@@ -252,9 +252,10 @@ TEST(SlicePlan, SlicesRunAloneAddWhatTheWholeRunAddsAtTheirPlace) {
                     failed = true;
                     continue;
                 }
-                if (whole.committed)
+                if (whole.committed) {
                     EXPECT_EQ(AdditionsDiffer(whole, part, slice), "") << where << ", slice from polygon "
                                                                       << slice.firstPolygon;
+                }
                 copies += slice.copies;
             }
             if (whole.committed) {
