@@ -15,9 +15,9 @@
 namespace tool {
 
 struct Slice {
-    uint32_t firstPolygon = 0, endPolygon = 0;  // the foreground polygons [first, end) it may select
-    uint64_t selected = 0;                      // the selected polygons among them
-    uint64_t copies = 0;                        // those with a normal: one copy each
+    uint32_t firstPolygon = 0, endPolygon = 0;     // the foreground polygons [first, end) it may select
+    uint64_t selected = 0;                         // the selected polygons among them
+    uint64_t copies = 0;                           // those with a normal: one copy each
     uint64_t firstPoint = 0, firstNewPolygon = 0;  // where its first copy's points and polygons land
 };
 

@@ -151,7 +151,8 @@ struct CommandRun {
 
 // The scene in a host of its own, with `select` given its chance to change
 // the selection, and the command run on it.
-CommandRun RunCommandOn(const Scene &scene, const std::function<void(sim::Document &, const sim::TwoLayers &)> &select) {
+CommandRun RunCommandOn(const Scene &scene,
+                        const std::function<void(sim::Document &, const sim::TwoLayers &)> &select) {
     CommandRun run;
     run.host = std::make_unique<sim::Host>(sim::HostOptions{scene.handles, /*journal=*/false});
     sim::Document &document = run.host->document;
@@ -209,7 +210,8 @@ std::string AdditionsDiffer(const CommandRun &whole, const CommandRun &part, con
         const std::string at = "new polygon " + std::to_string(j) + ": ";
         const sim::PolygonRecord &ra = wf.polygon(a), &rb = pf.polygon(b);
         if (wf.type(a) != pf.type(b) || w.SurfaceOf(whole.layers.fg, a) != p.SurfaceOf(part.layers.fg, b) ||
-            w.Tags(whole.layers.fg, a) != p.Tags(part.layers.fg, b) || ra.flags != rb.flags || ra.selected != rb.selected)
+            w.Tags(whole.layers.fg, a) != p.Tags(part.layers.fg, b) || ra.flags != rb.flags ||
+            ra.selected != rb.selected)
             return at + "another type, surface, tag, flag or selection";
         if (wf.cornerCount(a) != pf.cornerCount(b)) return at + "another number of corners";
         for (uint32_t k = 0; k < wf.cornerCount(a); ++k) {
@@ -217,12 +219,13 @@ std::string AdditionsDiffer(const CommandRun &whole, const CommandRun &part, con
                 return at + "another point at corner " + std::to_string(k);
             for (uint32_t m = 0; m < maps.size(); ++m) {
                 const std::string differs = ValueDiffers(maps[m].dim, [&](int which, float *out) {
-                    const float *value = which == 0 ? w.CornerValue(m, whole.layers.fg, a, k)
-                                                    : p.CornerValue(m, part.layers.fg, b, k);
+                    const float *value =
+                        which == 0 ? w.CornerValue(m, whole.layers.fg, a, k) : p.CornerValue(m, part.layers.fg, b, k);
                     if (value) std::memcpy(out, value, size_t(std::max(maps[m].dim, 0)) * sizeof(float));
                     return value != nullptr;
                 });
-                if (!differs.empty()) return at + "corner " + std::to_string(k) + ", map " + maps[m].name + ": " + differs;
+                if (!differs.empty())
+                    return at + "corner " + std::to_string(k) + ", map " + maps[m].name + ": " + differs;
             }
         }
     }
@@ -242,9 +245,8 @@ TEST(SlicePlan, SlicesRunAloneAddWhatTheWholeRunAddsAtTheirPlace) {
             bool failed = false;  // a slice before has failed: the whole run's failure is its
             for (const tool::Slice &slice : slices) {
                 ASSERT_GT(slice.selected, 0u) << where;
-                const CommandRun part = RunCommandOn(scene, [&](sim::Document &d, const sim::TwoLayers &l) {
-                    tool::SelectSlice(d, l.fg, slice);
-                });
+                const CommandRun part = RunCommandOn(
+                    scene, [&](sim::Document &d, const sim::TwoLayers &l) { tool::SelectSlice(d, l.fg, slice); });
                 if (failed) continue;
                 if (!part.committed) {
                     EXPECT_FALSE(whole.committed) << where << ": only a slice failed (" << part.message << ")";
@@ -253,8 +255,8 @@ TEST(SlicePlan, SlicesRunAloneAddWhatTheWholeRunAddsAtTheirPlace) {
                     continue;
                 }
                 if (whole.committed) {
-                    EXPECT_EQ(AdditionsDiffer(whole, part, slice), "") << where << ", slice from polygon "
-                                                                      << slice.firstPolygon;
+                    EXPECT_EQ(AdditionsDiffer(whole, part, slice), "")
+                        << where << ", slice from polygon " << slice.firstPolygon;
                 }
                 copies += slice.copies;
             }
