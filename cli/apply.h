@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "sim/host/host.h"
+#include "picture/view.h"
 #include "platform/input_file.h"
+#include "sim/host/host.h"
 
 namespace tool {
 
@@ -21,8 +22,9 @@ struct RunOptions {
     std::string foreground, background, output;
     std::optional<int> fgLayer, bgLayer;  // LAYR numbers in LWO2 objects
     std::string select = "all";
-    std::string picture;  // a PNG of the result, when set
-    std::string format;   // a written format's name (formats/mesh_format.h), for an output whose name says none
+    std::string picture;             // a PNG of the result, when set
+    ViewName view = ViewName::Auto;  // where the picture is seen from
+    std::string format;  // a written format's name (formats/mesh_format.h), for an output whose name says none
     uint64_t maxInputBytes = kDefaultMaxInputBytes;  // each input larger than this is refused
     bool quiet = false;                              // no progress, warnings or summary; errors still show
     bool verbose = false;                            // notes too

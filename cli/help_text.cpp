@@ -49,7 +49,8 @@ const std::vector<const char *> kFiles = {
     "lock where a new file could not keep them (another user's file, other hard links); a symbolic link stays a "
     "link; a device, a FIFO or /dev/stdout is written to. A refusal, a failure or a cancelled run leaves every "
     "file as it was. Each option is given once. Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT, SIGXCPU) cancels at any "
-    "phase: while the command runs as Modeler's cancel button does, elsewhere (and at a second Ctrl-C) at once; a "
+    "phase: while the command runs as Modeler's cancel button does, while the picture is drawn at the drawing's next "
+    "look, elsewhere (and at a second Ctrl-C) at once; a "
     "signal ignored at the start (nohup) stays ignored.",
     "On a terminal, every phase that lasts more than half a second (reading, parsing, placing copies, writing, the "
     "picture; info's reading and parsing too) shows its progress on one line, with sizes in KB, MB or GB; "

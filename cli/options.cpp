@@ -6,6 +6,7 @@
 #include "cli/format_words.h"
 #include "cli/near_names.h"
 #include "formats/mesh_format.h"
+#include "picture/view.h"
 #include "platform/byte_size.h"
 
 namespace tool {
@@ -26,6 +27,12 @@ bool TakeMaxInputSize(const ParsedWord &word, ParsedCommandLine &parsed, std::st
     if (!ParseByteSize(word.value, parsed.run.maxInputBytes))
         return problem = "--max-input-size takes a size such as 512M or 8G, not \"" + word.value + "\"", false;
     parsed.info.maxInputBytes = parsed.run.maxInputBytes;
+    return true;
+}
+
+bool TakeView(const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+    if (!ViewNamed(word.value, parsed.run.view))
+        return problem = "--view takes " + ViewWords(", ", " or ") + ", not \"" + word.value + "\"", false;
     return true;
 }
 
@@ -101,8 +108,16 @@ const std::vector<OptionSpec> kOptions = {
      .argument = "PICTURE.png",
      .commands = kApply | kDemo,
      .help = "also draw the result, 1280 x 800: the copies in a colour per surface, the foreground's own polygons "
-             "in grey; demo draws OUT.png beside its result unless this names another",
+             "in grey, a legend of the copies' surfaces and counts; demo draws OUT.png beside its result unless this "
+             "names another",
      .take = TakeRunValue<&RunOptions::picture>},
+    {.name = "--view",
+     .argument = "VIEW",
+     .commands = kApply | kDemo,
+     .help = "where the picture is seen from: auto (the default), a 3/4 view from the side the selected polygons "
+             "face; top, bottom, front, back, left or right, along an axis (top from +Y, front from +Z, right "
+             "from +X); iso, the 3/4 view from above, front and right",
+     .take = TakeView},
     {.name = "--format",
      .argument = "FORMAT",
      .commands = kApply | kDemo,

@@ -13,7 +13,9 @@
 #include "formats/lwo/lwo_surfaces.h"
 #include "picture/png_file.h"
 #include "picture/render.h"
+#include "picture/view.h"
 #include "platform/progress_hook.h"
+#include "platform/signals.h"
 
 namespace tool {
 
@@ -145,16 +147,33 @@ bool PrepareMesh(RunRecord &run, std::string &error) {
     return prepared;
 }
 
-// Output 1: the picture, the foreground's own polygons in grey.
-bool PreparePicture(RunRecord &run, std::string &error) {
-    OutputFiles &outputs = run.outputs;
+// The picture's options: seen as --view says (by default from the side the
+// selected polygons face), the foreground's own polygons in grey, a legend;
+// progress and Ctrl-C heard while it is drawn.
+RenderOptions PictureOptions(RunRecord &run) {
     RenderOptions view;
     view.firstColoured = run.polygonsBefore;
+    view.towardViewer = TowardViewer(run.options.view, run.host.document, run.layers.fg, run.polygonsBefore);
+    view.legend = true;
+    view.copies = run.made.copies;
+    view.progress = [&run](uint64_t drawn, uint64_t total) { run.progress.Update(drawn, total); };
+    view.cancelled = [&run] { return run.CancelRequested(); };
+    return view;
+}
+
+// Output 1: the picture. Empty `error` where it was cancelled.
+bool PreparePicture(RunRecord &run, std::string &error) {
+    OutputFiles &outputs = run.outputs;
     std::string png;
     run.progress.Begin("drawing " + outputs.Name(1));
     try {
-        if (!EncodePng(RenderLayer(run.host.document, run.layers.fg, view), png, error))
-            return error = outputs.Name(1) + ": " + error, false;
+        Image image;
+        {
+            const MonitorCancels drawingCancels;  // Ctrl-C stops the drawing at its next look
+            image = RenderLayer(run.host.document, run.layers.fg, PictureOptions(run));
+        }
+        if (image.rgb.empty()) return run.progress.End(), false;
+        if (!EncodePng(image, png, error)) return error = outputs.Name(1) + ": " + error, false;
     } catch (const std::bad_alloc &) {
         return error = "out of memory while drawing " + outputs.Name(1), false;
     }

@@ -4,9 +4,10 @@
 // and the record of the temporary files a signal must not leave behind.
 // platform/signals_posix.cpp and signals_windows.cpp hold the two.
 //
-// While the command runs (a MonitorCancels scope), a first signal is only
-// noted: the command's monitor sees it at its next step and the run ends as
-// Modeler's cancel button ends it. Anywhere else, and at a second signal, the
+// While the command runs or the picture is drawn (a MonitorCancels scope), a
+// first signal is only noted: the command's monitor sees it at its next step
+// and the run ends as Modeler's cancel button ends it (the renderer, at its
+// next look). Anywhere else, and at a second signal, the
 // handler removes every registered temporary and ends the process at once
 // (exit 128 + N): reading, parsing and formatting hold nothing on disk that
 // must be undone, and the moves that put outputs in place run with the
@@ -39,7 +40,7 @@ int CancelSignal();
 // events stand for); the process each ends has status 128 + its number.
 std::vector<int> CancelSignalNumbers();
 
-// While one lives, a first signal is left for the command's monitor.
+// While one lives, a first signal is left for the command's monitor (or the renderer's cancel check).
 class MonitorCancels {
 public:
     MonitorCancels();

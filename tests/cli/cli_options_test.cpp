@@ -66,6 +66,7 @@ std::string Flowed(const std::string &text) {
 std::string ValueFor(const tool::OptionSpec &option) {
     const std::string name = option.name;
     if (name == "--format") return "obj";
+    if (name == "--view") return "top";
     if (name == "--max-input-size") return "8G";
     if (name == "--fg-layer" || name == "--bg-layer") return "1";
     if (name == "--select") return "all";

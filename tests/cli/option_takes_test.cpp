@@ -28,6 +28,7 @@ const std::map<std::string, Landing> kLandings = {
     {"--fg-layer", {"3", [](auto &p) { return p.run.fgLayer == 3 && !p.run.bgLayer; }}},
     {"--bg-layer", {"4", [](auto &p) { return p.run.bgLayer == 4 && !p.run.fgLayer; }}},
     {"--png", {"p.png", [](auto &p) { return p.run.picture == "p.png" && p.run.output.empty(); }}},
+    {"--view", {"bottom", [](auto &p) { return p.run.view == tool::ViewName::Bottom && p.run.picture.empty(); }}},
     {"--format", {"lwo", [](auto &p) { return p.run.format == "lwo"; }}},
     {"--max-input-size",
      {"8G", [](auto &p) { return p.run.maxInputBytes == 8ull << 30 && p.info.maxInputBytes == 8ull << 30; }}},
@@ -66,6 +67,9 @@ TEST(OptionTakes, AValueARowCannotReadIsRefusedInItsOwnWords) {
         std::string problemStart, problemEnd;
     } cases[] = {
         {{"--format", "stl"}, "--format takes obj", ", not \"stl\""},
+        {{"--view", "sideways"},
+         "--view takes auto, top, bottom, front, back, left, right or iso",
+         ", not \"sideways\""},
         {{"--fg-layer", "2x"}, "--fg-layer takes a layer number", ", not \"2x\""},
         {{"--bg-layer=one"}, "--bg-layer takes a layer number", ", not \"one\""},
         {{"--max-input-size", "big"}, "--max-input-size takes a size such as 512M or 8G", ", not \"big\""},

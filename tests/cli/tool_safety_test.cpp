@@ -727,3 +727,33 @@ TEST_F(ToolSafetyTest, CtrlCWhileTheCommandRunsCancelsItThroughItsMonitor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolSafetyTest, CtrlCWhileThePictureIsDrawnStopsTheDrawing) {
+    // 3,600 copies each nearly as large as the whole foreground: seconds of drawing.
+    Write("fg.obj", tooltest::QuadGrid(60, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(4, 10.0));
+    Write("out.obj", kPrecious);
+    Write("picture.png", kPrecious);
+    const std::set<std::string> before = Entries();
+    for (int signals : {1, 2}) {
+        SCOPED_TRACE(std::to_string(signals) + " Ctrl-C");
+        ToolProcess::Setup setup;
+        setup.terminal = true;
+        ToolProcess tool(work, streams,
+                         {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj", "--png", "picture.png"}, setup);
+        ASSERT_TRUE(tooltest::WaitFor(
+            [&] { return !tool.Running() || tool.TerminalText().find("drawing") != std::string::npos; }));
+        ASSERT_TRUE(tool.Running()) << "the drawing ended before the test could stop it";
+        for (int k = 0; k < signals; ++k) tool.Signal(SIGINT);
+        const Finished run = tool.Wait(std::chrono::seconds(20));
+        EXPECT_TRUE(run.exited && run.status == 130) << run.Describe();
+        EXPECT_NE(run.err.find("quorvane: cancelled; nothing written"), std::string::npos) << run.err;
+        EXPECT_EQ(Read("out.obj"), kPrecious);
+        EXPECT_EQ(Read("picture.png"), kPrecious);
+        EXPECT_EQ(Entries(), before) << "no temporary left";
+    }
+}
+
+}  // namespace

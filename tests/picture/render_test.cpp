@@ -13,6 +13,7 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
+std::string gPng, gErr;
 
 bool SameColour(const uint8_t *pixel, std::array<int, 3> colour) {
     return pixel[0] == colour[0] && pixel[1] == colour[1] && pixel[2] == colour[2];
@@ -98,6 +99,143 @@ TEST(Render, TheDemoWritesAPictureThatDecodes) {
     for (size_t i = 0; i < image.rgb.size(); i += 3)
         coloured += image.rgb[i] != image.rgb[i + 1] && !SameColour(&image.rgb[i], {32, 36, 44});
     EXPECT_GT(coloured, 1000u) << "the copies show";
+}
+
+}  // namespace
+
+namespace {
+
+// A floor of n x n unit quads, each with a small pyramid on it (the copies,
+// surface "Copy"): at n = 143, 81,796 coloured polygons, some 12 pixels each.
+struct CrowdedScene {
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    uint32_t own = 0;
+    explicit CrowdedScene(int n) {
+        sim::AddGrid(document, layer, n, n);
+        own = document.layer(layer).polygonCount();
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const double x = i + 0.25, z = j + 0.25, h = 0.5;
+                const sim::Vec3 base[4] = {{x, 0, z}, {x, 0, z + 0.5}, {x + 0.5, 0, z + 0.5}, {x + 0.5, 0, z}};
+                const sim::Vec3 apex{x + 0.25, h, z + 0.25};
+                for (int k = 0; k < 4; ++k) sim::AddFace(document, layer, {base[k], base[(k + 1) % 4], apex}, "Copy");
+            }
+    }
+};
+
+// How much the picture's brightness, averaged over blocks of 40 x 40 pixels
+// (eight copies across), varies from block to block over the middle of the
+// picture: the bands of a moire, where an even crowd of copies should give
+// an even shade.
+double Banding(const tool::Image &image) {
+    constexpr int kBlock = 40;
+    std::vector<double> means;
+    for (int top = image.height / 3; top + kBlock <= 2 * image.height / 3; top += kBlock)
+        for (int left = image.width / 3; left + kBlock <= 2 * image.width / 3; left += kBlock) {
+            double sum = 0;
+            for (int y = top; y < top + kBlock; ++y)
+                for (int x = left; x < left + kBlock; ++x)
+                    for (int i = 0; i < 3; ++i) sum += image.Pixel(x, y)[i];
+            means.push_back(sum / (kBlock * kBlock * 3));
+        }
+    double mean = 0, variance = 0;
+    for (double m : means) mean += m / double(means.size());
+    for (double m : means) variance += (m - mean) * (m - mean) / double(means.size());
+    return std::sqrt(variance);
+}
+
+TEST(Render, FewCopiesAreDrawnOneSampleAPixel) {
+    QuadScene scene;
+    tool::RenderOptions view;
+    view.firstColoured = 1;
+    EXPECT_FALSE(tool::Crowded(scene.document.layer(scene.layer), view));
+    EXPECT_EQ(tool::SamplesPerSide(scene.document.layer(scene.layer), view), 1);
+}
+
+TEST(Render, ManyTinyCopiesAreAveragedIntoACalmPictureWithTheForegroundsOutline) {
+    const CrowdedScene scene(143);
+    tool::RenderOptions view;
+    view.towardViewer = {0, 1, 0};  // from above: the floor's border is the picture's outline
+    view.firstColoured = scene.own;
+    const sim::Layer &layer = scene.document.layer(scene.layer);
+    ASSERT_TRUE(tool::Crowded(layer, view));
+    EXPECT_EQ(tool::SamplesPerSide(layer, view), 3);
+    const tool::Image image = tool::RenderLayer(scene.document, scene.layer, view);
+    // At one sample a pixel this scene bands by about 1.7 (a moire of
+    // stripes some 140 pixels apart); evenly drawn, by about 0.1.
+    EXPECT_LT(Banding(image), 0.5);
+    // The outline: nearly white pixels (no polygon's shade is) all along the floor's border.
+    size_t outline = 0;
+    for (size_t i = 0; i < image.rgb.size(); i += 3)
+        outline += image.rgb[i] > 200 && image.rgb[i + 1] > 200 && image.rgb[i + 2] > 200;
+    const double side = 0.9 * 800;  // the floor fills 90% of the picture's height
+    EXPECT_GT(double(outline), 4 * side * 0.9);
+}
+
+TEST(Render, CopiesThatFillThePictureManyTimesOverStayAtOneSampleAPixel) {
+    // 20,000 copies each as large as the floor: 3 x 3 samples would cost 9
+    // times the 20,000 pictures' worth of pixels these already fill.
+    sim::Document document;
+    const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    sim::AddFace(document, layer, {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}});
+    for (int k = 0; k < 20000; ++k) {
+        const double y = 0.001 * k;
+        sim::AddFace(document, layer, {{0, y, 0}, {0, y, 10}, {10, y, 10}}, "Copy");
+    }
+    tool::RenderOptions view;
+    view.firstColoured = 1;
+    EXPECT_TRUE(tool::Crowded(document.layer(layer), view));
+    EXPECT_EQ(tool::SamplesPerSide(document.layer(layer), view), 1);
+}
+
+TEST(Render, DrawingReportsItsProgressUpToEveryPolygon) {
+    const CrowdedScene scene(40);
+    const uint64_t polygons = scene.document.layer(scene.layer).polygonCount();
+    tool::RenderOptions view;
+    view.firstColoured = scene.own;
+    std::vector<std::pair<uint64_t, uint64_t>> reports;
+    view.progress = [&](uint64_t drawn, uint64_t total) { reports.push_back({drawn, total}); };
+    EXPECT_FALSE(tool::RenderLayer(scene.document, scene.layer, view).rgb.empty());
+    ASSERT_GT(reports.size(), polygons / 1024);
+    for (size_t k = 0; k < reports.size(); ++k) {
+        EXPECT_EQ(reports[k].second, polygons);
+        if (k > 0) {
+            EXPECT_GT(reports[k].first, reports[k - 1].first);
+        }
+    }
+    EXPECT_EQ(reports.back().first, polygons);
+}
+
+TEST(Render, ACancelStopsTheDrawingAtItsNextLook) {
+    const CrowdedScene scene(60);
+    tool::RenderOptions view;
+    view.firstColoured = scene.own;
+    uint64_t looks = 0, drawn = 0;
+    view.progress = [&](uint64_t done, uint64_t) { drawn = done; };
+    view.cancelled = [&] { return ++looks >= 3; };
+    const tool::Image image = tool::RenderLayer(scene.document, scene.layer, view);
+    EXPECT_TRUE(image.rgb.empty());
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(looks, 3u);
+    EXPECT_LT(drawn, uint64_t(scene.document.layer(scene.layer).polygonCount()) / 4);
+}
+
+TEST(Render, ACancelAmongLargePolygonsWaitsForFewOfThem) {
+    // Each triangle covers half the picture: looks come by the samples tested, not only by the polygons.
+    sim::Document document;
+    const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    for (int k = 0; k < 2000; ++k) {
+        const double y = 0.001 * k;
+        sim::AddFace(document, layer, {{0, y, 0}, {0, y, 10}, {10, y, 10}});
+    }
+    tool::RenderOptions view;
+    uint64_t looks = 0, drawn = 0;
+    view.progress = [&](uint64_t done, uint64_t) { drawn = done; };
+    view.cancelled = [&] { return ++looks >= 2; };
+    EXPECT_TRUE(tool::RenderLayer(document, layer, view).rgb.empty());
+    EXPECT_EQ(looks, 2u);
+    EXPECT_LE(drawn, 10u) << "polygons of some 400,000 pixels each drawn between two looks";
 }
 
 }  // namespace
