@@ -343,7 +343,7 @@ void ObjParser::WarnOfDrops() {
     const auto counted = [](size_t count, const char *what) { return std::to_string(count) + " " + what; };
     if (normals_ > 0)
         Warn(counted(normals_, normals_ == 1 ? "vertex normal (vn) dropped" : "vertex normals (vn) dropped") +
-             ": copies would carry them unrotated, and a renderer computes them anew");
+             ": the tool does not read them (yet), and a renderer computes them anew");
     if (weights_ > 0) Warn(counted(weights_, "vertex weights (w) other than 1 dropped: the document holds positions"));
     if (uvDepths_ > 0) Warn(counted(uvDepths_, "texture vertices' third coordinates (w) other than 0 dropped"));
     if (!unsupported_.empty()) {

@@ -102,7 +102,7 @@ TEST(ObjReading, WhatIsDroppedIsWarnedOfWithItsCount) {
     ASSERT_TRUE(parsed->ok) << parsed->error;
     EXPECT_EQ(parsed->info.warnings,
               (std::vector<std::string>{
-                  "t.obj: 2 vertex normals (vn) dropped: copies would carry them unrotated, and a renderer computes "
+                  "t.obj: 2 vertex normals (vn) dropped: the tool does not read them (yet), and a renderer computes "
                   "them anew",
                   "t.obj: 1 vertex weights (w) other than 1 dropped: the document holds positions",
                   "t.obj: 1 texture vertices' third coordinates (w) other than 0 dropped",
