@@ -15,6 +15,7 @@
 #include "cli/options.h"
 #include "platform/signals.h"
 #include "tests/cli/tool_fixture.h"
+#include "tests/support/text_of.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;
@@ -25,13 +26,6 @@ struct CliOptionsTest : tooltest::ToolFolders {};
 
 bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-std::string ReadFile(const fs::path &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // Lines wider than `columns`, for a failure message.
 std::string WideLines(const std::string &text, size_t columns) {
     std::string wide;
@@ -39,16 +33,6 @@ std::string WideLines(const std::string &text, size_t columns) {
     for (std::string line; std::getline(lines, line);)
         if (line.size() > columns) wide += line + "\n";
     return wide;
-}
-
-std::string Output(const std::string &command) {
-    std::string text;
-    if (std::FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
-        pclose(pipe);
-    }
-    return text;
 }
 
 // Wrapped text as one line: each run of spaces and line breaks as one space.
@@ -139,7 +123,7 @@ TEST_F(CliOptionsTest, HelpFitsEightyColumnsAndSaysWhatTheToolDoes) {
 }
 
 TEST_F(CliOptionsTest, TheManPageHasItsSectionsAndFitsEightyColumns) {
-    const std::string page = ReadFile(QUORVANE_MAN_PAGE);
+    const std::string page = tooltest::FileText(QUORVANE_MAN_PAGE);
     size_t at = 0;
     for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "EXIT STATUS", "ENVIRONMENT",
                                 "FILES", "EXAMPLES"}) {
@@ -156,7 +140,7 @@ TEST_F(CliOptionsTest, TheManPageHasItsSectionsAndFitsEightyColumns) {
     EXPECT_TRUE(Contains(page, "QUORVANE_THREADS"));
     if (!fs::exists("/usr/bin/groff")) GTEST_SKIP() << "groff is not installed: the page is not rendered";
     const std::string shown =
-        Output("groff -man -Tascii -P-cbou -rLL=80n " + std::string(QUORVANE_MAN_PAGE) + " 2>/dev/null");
+        tooltest::CommandOutput("groff -man -Tascii -P-cbou -rLL=80n " + std::string(QUORVANE_MAN_PAGE) + " 2>/dev/null");
     ASSERT_TRUE(Contains(shown, "EXIT STATUS")) << shown;
     EXPECT_EQ(WideLines(shown, 80), "");
 }
@@ -177,7 +161,7 @@ std::string Section(const std::string &text, const std::string &first, const std
 
 TEST_F(CliOptionsTest, TheHelpTheManPageAndTheReadmeListTheSameExitStatuses) {
     const std::string help = Section(Run({"help"}).out, "\nExit status:\n", "\n\n");
-    const std::string page = Section(ReadFile(QUORVANE_MAN_PAGE), ".SH EXIT STATUS\n", "\n.SH ");
+    const std::string page = Section(tooltest::FileText(QUORVANE_MAN_PAGE), ".SH EXIT STATUS\n", "\n.SH ");
     ASSERT_NE(help, "");
     ASSERT_NE(page, "");
     for (const tool::Entry &status : tool::ExitStatuses()) {
@@ -185,7 +169,7 @@ TEST_F(CliOptionsTest, TheHelpTheManPageAndTheReadmeListTheSameExitStatuses) {
         EXPECT_TRUE(Contains(help, " " + term + " " + meaning + " ")) << term << " in the help:\n" << help;
         EXPECT_TRUE(Contains(page, "\\fB" + Roff(term) + "\\fR " + Roff(meaning))) << term << " in the page:\n" << page;
     }
-    const std::string readme = ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "README.md");
+    const std::string readme = tooltest::FileText(fs::path(QUORVANE_SOURCE_DIR) / "README.md");
     EXPECT_TRUE(Contains(readme, tool::ExitStatusesMarkdown()))
         << "README.md's table of exit statuses is not what `quorvane-docs exits` prints:\n"
         << tool::ExitStatusesMarkdown();
@@ -206,7 +190,7 @@ TEST(ExitStatuses, TheListHoldsTheStatusOfEverySignalTheToolEndsBy) {
 }
 
 TEST(OptionTable, TheReadmeListsTheOptionsOfTheTable) {
-    const std::string readme = ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "README.md");
+    const std::string readme = tooltest::FileText(fs::path(QUORVANE_SOURCE_DIR) / "README.md");
     EXPECT_TRUE(Contains(readme, tool::OptionsMarkdown()))
         << "README.md's option table is not what `quorvane-docs options` prints:\n"
         << tool::OptionsMarkdown();

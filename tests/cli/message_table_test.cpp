@@ -13,40 +13,24 @@
 #include <sstream>
 
 #include "cli/message_table.h"
+#include "tests/support/text_of.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 // The messages as clone/messages.h declares them, by name, read from the
 // source so that a message added there is seen without a row naming it.
 std::map<std::string, std::string> DeclaredMessages() {
-    const std::string header = ReadFile(fs::path(QUORVANE_SOURCE_DIR) / "clone" / "messages.h");
+    const std::string header = tooltest::FileText(fs::path(QUORVANE_SOURCE_DIR) / "clone" / "messages.h");
     const std::regex declaration(R"re(const char \*(k\w+) = "([^"]*)";)re");
     std::map<std::string, std::string> messages;
     for (auto match = std::sregex_iterator(header.begin(), header.end(), declaration); match != std::sregex_iterator();
          ++match)
         messages[(*match)[1]] = (*match)[2];
     return messages;
-}
-
-std::string Output(const std::string &command) {
-    std::string text;
-    if (std::FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
-        pclose(pipe);
-    }
-    return text;
 }
 
 TEST(MessageTable, HasOneRowForEveryMessageOfTheCommand) {
@@ -69,10 +53,10 @@ TEST(MessageTable, HasOneRowForEveryMessageOfTheCommand) {
 
 TEST(MessageTable, TheReadmeAndTheQuickStartHoldTheTableAsGenerated) {
     const fs::path source = QUORVANE_SOURCE_DIR;
-    EXPECT_TRUE(Contains(ReadFile(source / "README.md"), tool::MessagesMarkdown()))
+    EXPECT_TRUE(Contains(tooltest::FileText(source / "README.md"), tool::MessagesMarkdown()))
         << "README.md's table of messages is not what `quorvane-docs messages` prints:\n"
         << tool::MessagesMarkdown();
-    EXPECT_TRUE(Contains(ReadFile(source / "QUICKSTART.txt"), tool::MessagesText()))
+    EXPECT_TRUE(Contains(tooltest::FileText(source / "QUICKSTART.txt"), tool::MessagesText()))
         << "QUICKSTART.txt's list of messages is not what `quorvane-docs messages-text` prints:\n"
         << tool::MessagesText();
 }
@@ -82,7 +66,7 @@ TEST(MessageTable, TheReadmeAndTheQuickStartHoldTheTableAsGenerated) {
 TEST(MessageTable, TheManPageShowsEveryMessageAsTheCommandWordsIt) {
     if (!fs::exists("/usr/bin/groff")) GTEST_SKIP() << "groff is not installed: the page is not rendered";
     const std::string shown =
-        Output("groff -man -Tutf8 -P-cbou -rLL=80n " + std::string(QUORVANE_MAN_PAGE) + " 2>/dev/null");
+        tooltest::CommandOutput("groff -man -Tutf8 -P-cbou -rLL=80n " + std::string(QUORVANE_MAN_PAGE) + " 2>/dev/null");
     ASSERT_TRUE(Contains(shown, "DIAGNOSTICS")) << shown;
     for (const tool::MessageRow &row : tool::MessageRows()) EXPECT_TRUE(Contains(shown, row.text)) << row.text;
 }

@@ -19,6 +19,7 @@
 #include "tests/formats/iff_bytes.h"
 #include "tests/cli/in_process_tool.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_of.h"
 
 namespace fs = std::filesystem;
 
@@ -44,11 +45,6 @@ std::vector<IffChunk> Chunks(const std::string &form) {
         at += whole;
     }
     return chunks;
-}
-
-std::string ReadFile(const fs::path &path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 std::string RoundTrip(const std::string &bytes) {
@@ -158,7 +154,7 @@ TEST(LayerNumbers, AnObjsOrAnLwobsOneLayerIsLayerOneEverywhere) {
     sim::Document document;
     tool::LwoObject object;
     std::string error;
-    ASSERT_TRUE(tool::ParseLwo(ReadFile(lwo), "one.lwo", document, object, error)) << error;
+    ASSERT_TRUE(tool::ParseLwo(tooltest::FileText(lwo), "one.lwo", document, object, error)) << error;
     EXPECT_EQ(object.layers.at(0).number, 1);
     const std::string lwob = "FORM" + U4(4 + 20) + "LWOB" + Chunk("PNTS", F4(0) + F4(0) + F4(0));
     ASSERT_TRUE(tool::ParseLwo(lwob, "old.lwo", document, object, error)) << error;
@@ -207,7 +203,7 @@ TEST(AssimpModels, Lwo2ModelsKeepEveryChunkButTheForegroundsGeometry) {
         const ToolRun run =
             RunInProcess({"apply", "--fg", entry.path().string(), "--bg", bg.string(), "-o", out.string(), "--quiet"});
         ASSERT_EQ(run.status, 0) << run.err;
-        const Split original = SplitAtFirstLayer(ReadFile(entry.path())), result = SplitAtFirstLayer(ReadFile(out));
+        const Split original = SplitAtFirstLayer(tooltest::FileText(entry.path())), result = SplitAtFirstLayer(tooltest::FileText(out));
         EXPECT_EQ(result.tags.substr(0, original.tags.size()), original.tags) << "the TAGS strings, then new ones";
         EXPECT_TRUE(result.before == original.before);
         EXPECT_TRUE(result.fgKept == original.fgKept);
