@@ -1,6 +1,7 @@
 // The scene of a glTF file into one layer: the node tree walked from the
 // scene's roots, each mesh instance's vertices merged by position into
-// points, its primitives into polygons.
+// points, its primitives into polygons, all turned from glTF's frame into
+// the document's (gltf_frame.h).
 #include <array>
 #include <cmath>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "formats/gltf/gltf_accessor.h"
 #include "formats/gltf/gltf_file.h"
 #include "formats/gltf/gltf_format.h"
+#include "formats/gltf/gltf_frame.h"
 
 namespace tool {
 
@@ -120,7 +122,7 @@ private:
     // The mesh instance being read.
     std::unordered_map<PositionKey, uint32_t, PositionHash> pointAt_;
     Matrix world_;
-    bool mirrored_ = false;
+    bool reverse_ = false;  // whether the instance's corners are taken in reverse
     // The primitive being read.
     gltf::Accessor positions_;
     std::vector<uint32_t> pointOf_;  // by vertex; UINT32_MAX until made
@@ -230,7 +232,8 @@ bool SceneReader::Instance(uint64_t meshIndex, const Matrix &world, std::string 
         return error = element + " has no primitives array", false;
     pointAt_.clear();
     world_ = world;
-    mirrored_ = Determinant3(world) < 0;  // a mirroring transform turns the winding round
+    // A mirroring transform turns the winding round; so does the frame change.
+    reverse_ = !(Determinant3(world) < 0);
     for (size_t p = 0; p < primitives->size(); ++p)
         if (!Primitive((*primitives)[p], element + " primitive " + std::to_string(p), error)) return false;
     return true;
@@ -280,6 +283,7 @@ bool SceneReader::PointOf(uint32_t v, std::string &error) {
         if (!std::isfinite(at[size_t(row)]))
             return error = positions_.name() + ": element " + std::to_string(v) + " is not a finite position", false;
     }
+    gltf::SwapFrame(at.data());
     const auto [found, made] = pointAt_.try_emplace(PositionKey{at}, 0);
     if (made) found->second = document_.AddPoint(layer_, at);
     pointOf_[v] = found->second;
@@ -288,7 +292,7 @@ bool SceneReader::PointOf(uint32_t v, std::string &error) {
 
 void SceneReader::Emit(const std::vector<uint32_t> &vertices, const std::string &surface) {
     order_.assign(vertices.begin(), vertices.end());
-    if (mirrored_ && vertices.size() > 2) std::reverse(order_.begin(), order_.end());
+    if (reverse_) gltf::ReverseWinding(order_.begin(), order_.end());
     corners_.clear();
     for (uint32_t v : order_) corners_.push_back(pointOf_[v]);
     const uint32_t polygon = document_.AddPolygon(layer_, corners_, surface);
@@ -328,10 +332,12 @@ bool SceneReader::Primitive(const json &primitive, const std::string &element, s
     const bool indexed = indexAccessor != primitive.end();
     if (indexed && !indices.Open(file_, *indexAccessor, "indices of " + element, 1, 1, true, error)) return false;
     const uint64_t count = indexed ? indices.count() : vertices;
-    // Every index is checked, and every position made a point, before any polygon.
+    // Every index is checked, and every position used made a point in vertex
+    // order, before any polygon.
     pointOf_.assign(size_t(vertices), UINT32_MAX);
     pointAt_.reserve(pointAt_.size() + size_t(vertices));
     std::vector<uint32_t> order(static_cast<size_t>(count));
+    std::vector<char> used(size_t(vertices), 0);
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t v = indexed ? indices.Index(i) : i;
         if (v >= vertices)
@@ -339,8 +345,10 @@ bool SceneReader::Primitive(const json &primitive, const std::string &element, s
                            " is out of range (POSITION has " + std::to_string(vertices) + " vertices)",
                    false;
         order[size_t(i)] = uint32_t(v);
-        if (!PointOf(uint32_t(v), error)) return false;
+        used[size_t(v)] = 1;
     }
+    for (uint32_t v = 0; v < uint32_t(vertices); ++v)
+        if (used[v] && !PointOf(v, error)) return false;
     std::vector<uint32_t> polygon;
     auto emit = [&](std::initializer_list<uint64_t> at, bool dropDegenerate) {
         polygon.clear();

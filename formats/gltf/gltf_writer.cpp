@@ -1,6 +1,7 @@
 // Layers of the document as glTF 2.0: for each layer a node and a mesh,
 // one primitive per (surface, kind) in order of first use, each with its
-// own vertices, then the buffer and JSON put together as .glb or .gltf.
+// own vertices, then the buffer and JSON put together as .glb or .gltf;
+// positions, normals and winding turned into glTF's frame (gltf_frame.h).
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
+#include "formats/gltf/gltf_frame.h"
 #include "sim/document/geometry.h"
 #include "sim/document/triangulation.h"
 
@@ -185,7 +187,9 @@ std::array<float, 3> FlatNormal(const sim::Layer &layer, uint32_t polygon) {
     const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
     // A polygon without area has no normal of its own; any unit one will do.
     if (!(length > 0) || !std::isfinite(length)) return {0.0f, 1.0f, 0.0f};
-    return {float(sum[0] / length), float(sum[1] / length), float(sum[2] / length)};
+    std::array<float, 3> normal{float(sum[0] / length), float(sum[1] / length), float(sum[2] / length)};
+    gltf::SwapFrame(normal.data());
+    return normal;
 }
 
 std::vector<Primitive> MeshBuilder::Build() {
@@ -209,8 +213,14 @@ std::vector<Primitive> MeshBuilder::Build() {
         const std::array<float, 3> normal = FlatNormal(source_, polygon);
         const auto &triangles = triangulator_.Triangulate(
             count, [&](uint32_t k) -> const sim::Vec3 & { return source_.position(source_.corner(polygon, k)); });
-        for (const auto &triangle : triangles)
-            for (uint32_t k : triangle) primitive.indices.push_back(VertexOf(index, primitive, polygon, k, normal));
+        // Vertices are made in the polygon's own corner order (the reader
+        // makes points in vertex order), indices in glTF's winding.
+        for (const auto &triangle : triangles) {
+            std::array<uint32_t, 3> vertices;
+            for (size_t i = 0; i < 3; ++i) vertices[i] = VertexOf(index, primitive, polygon, triangle[i], normal);
+            gltf::ReverseWinding(vertices.begin(), vertices.end());
+            primitive.indices.insert(primitive.indices.end(), vertices.begin(), vertices.end());
+        }
     }
     for (uint32_t head : pointEntry_) losses_.loosePoints += head == kNone ? 1 : 0;
     return primitives;
@@ -298,7 +308,9 @@ Json PrimitiveJson(const sim::Document &document, uint32_t layer, const Primitiv
     const sim::Layer &source = document.layer(layer);
     std::vector<float> positions, normals, uvs, colours;
     for (const Vertex &v : primitive.vertices) {
-        for (double c : source.position(v.point)) positions.push_back(float(c));
+        sim::Vec3 at = source.position(v.point);
+        gltf::SwapFrame(at.data());
+        for (double c : at) positions.push_back(float(c));
         if (primitive.mode == kTriangles) normals.insert(normals.end(), v.normal.begin(), v.normal.end());
         if (primitive.uv) uvs.insert(uvs.end(), v.uv.begin(), v.uv.end());
         if (primitive.colour) colours.insert(colours.end(), v.colour.begin(), v.colour.begin() + maps.colourDim);

@@ -188,9 +188,10 @@ TEST(GltfReader, PrimitiveModesBecomePolygons) {
         {1, {{0, 1}, {2, 3}}},  // the fifth vertex pairs with none
         {2, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}}},
         {3, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
-        {4, {{0, 1, 2}}},
-        {5, {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}},  // every other triangle turned to keep the winding
-        {6, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}},
+        // Triangles wound the other way for the document's frame, first corner kept.
+        {4, {{0, 2, 1}}},
+        {5, {{0, 2, 1}, {2, 3, 1}, {2, 4, 3}}},  // every other triangle turned to keep the winding
+        {6, {{0, 2, 1}, {0, 3, 2}, {0, 4, 3}}},
     };
     for (const Case &c : cases) {
         GltfBuilder file;
@@ -209,7 +210,7 @@ TEST(GltfReader, StripsLoseTheirDegenerateTrianglesAndSayHowMany) {
     file.Mesh({{"attributes", {{"POSITION", positions}}}, {"indices", indices}, {"mode", 5}});
     auto read = ReadGltf(file.Text());
     ASSERT_TRUE(read->ok) << read->error;
-    EXPECT_EQ(Polygons(read->document, read->layer), (std::vector<std::vector<uint32_t>>{{0, 1, 2}, {2, 1, 3}}));
+    EXPECT_EQ(Polygons(read->document, read->layer), (std::vector<std::vector<uint32_t>>{{0, 2, 1}, {2, 3, 1}}));
     EXPECT_EQ(read->info.warnings, std::vector<std::string>{"degenerate triangles of strips and fans, left out: 1"});
 }
 
@@ -226,10 +227,12 @@ TEST(GltfReader, NodeTransformsApplyDownTheTreeAndAMirrorKeepsTheWindingOutward)
     ASSERT_TRUE(read->ok) << read->error;
     const sim::Layer &layer = read->document.layer(read->layer);
     ASSERT_EQ(layer.pointCount(), 3u);
-    EXPECT_EQ(layer.position(0), (sim::Vec3{10, 0, 5}));
-    EXPECT_EQ(layer.position(1), (sim::Vec3{8, 0, 5}));
-    EXPECT_EQ(layer.position(2), (sim::Vec3{10, 2, 5}));
-    EXPECT_EQ(Polygons(read->document, read->layer), (std::vector<std::vector<uint32_t>>{{2, 1, 0}}));
+    // Z inverted into the document's frame; the mirror and the frame change
+    // each turn the winding round, so it stays as the file has it.
+    EXPECT_EQ(layer.position(0), (sim::Vec3{10, 0, -5}));
+    EXPECT_EQ(layer.position(1), (sim::Vec3{8, 0, -5}));
+    EXPECT_EQ(layer.position(2), (sim::Vec3{10, 2, -5}));
+    EXPECT_EQ(Polygons(read->document, read->layer), (std::vector<std::vector<uint32_t>>{{0, 1, 2}}));
 }
 
 TEST(GltfReader, VerticesAtOnePositionAreOnePointWithTheOtherUVsPerPolygon) {
@@ -247,13 +250,13 @@ TEST(GltfReader, VerticesAtOnePositionAreOnePointWithTheOtherUVsPerPolygon) {
     ASSERT_TRUE(read->ok) << read->error;
     const sim::Document &document = read->document;
     EXPECT_EQ(document.layer(read->layer).pointCount(), 4u);
-    EXPECT_EQ(Polygons(document, read->layer), (std::vector<std::vector<uint32_t>>{{0, 1, 2}, {2, 3, 0}}));
+    EXPECT_EQ(Polygons(document, read->layer), (std::vector<std::vector<uint32_t>>{{0, 2, 1}, {2, 0, 3}}));
     const int uv = document.FindVMap(LWVMAP_TXUV, "UV");
     ASSERT_GE(uv, 0);
     using UV = std::array<float, 2>;
-    EXPECT_EQ(UVAt(document, read->layer, uint32_t(uv), 0, 2), (UV{1, 0.75f}));  // V flipped
+    EXPECT_EQ(UVAt(document, read->layer, uint32_t(uv), 0, 1), (UV{1, 0.75f}));  // V flipped
     EXPECT_EQ(UVAt(document, read->layer, uint32_t(uv), 1, 0), (UV{0.5f, 0.5f}));
-    EXPECT_EQ(UVAt(document, read->layer, uint32_t(uv), 1, 2), (UV{0, 1}));
+    EXPECT_EQ(UVAt(document, read->layer, uint32_t(uv), 1, 1), (UV{0, 1}));
     EXPECT_EQ(document.CornerValueCount(uint32_t(uv), read->layer), 1u);  // only the seam
     const int rgba = document.FindVMap(LWVMAP_RGBA, "Color");
     ASSERT_GE(rgba, 0);
