@@ -704,6 +704,91 @@ TEST_F(GltfFiles, AGlbBackgroundCarriesItsUVsOntoTheCopies) {
     EXPECT_NE(out.find("vt 0 0\nvt 0 1\nvt 1 0\n"), std::string::npos) << out;
 }
 
+// ---- The frame ----------------------------------------------------------------------------
+
+// The corners of a .glb's first primitive, triangle by triangle, as the file
+// holds them (no reader between): its indexed POSITION values.
+std::vector<std::array<float, 3>> GlbCorners(const std::string &glb) {
+    uint32_t jsonLength;
+    std::memcpy(&jsonLength, glb.data() + 12, 4);
+    const json root = json::parse(glb.substr(20, jsonLength));
+    const std::string bin = glb.substr(20 + jsonLength + 8);
+    const json &primitive = root["meshes"][0]["primitives"][0];
+    auto viewAt = [&](const json &accessor) {
+        return size_t(root["bufferViews"][size_t(accessor["bufferView"])]["byteOffset"]);
+    };
+    const json &positions = root["accessors"][size_t(primitive["attributes"]["POSITION"])];
+    const json &indices = root["accessors"][size_t(primitive["indices"])];
+    EXPECT_EQ(indices["componentType"], 5123);
+    std::vector<std::array<float, 3>> corners;
+    for (size_t i = 0; i < size_t(indices["count"]); ++i) {
+        uint16_t index;
+        std::memcpy(&index, bin.data() + viewAt(indices) + 2 * i, 2);
+        std::array<float, 3> at;
+        std::memcpy(at.data(), bin.data() + viewAt(positions) + 12 * size_t(index), 12);
+        corners.push_back(at);
+    }
+    return corners;
+}
+
+// An arrow in the document's frame: its tip at +Z, its barb at +X; UVs give
+// the command a map to take.
+constexpr const char *kArrowObj = "v 0 0 0\nv 1 0 0\nv 0 0 2\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n";
+
+TEST_F(GltfFiles, AnArrowWrittenAsGlbHasItsZInvertedAndItsTriangleWoundTheOtherWay) {
+    Write("arrow.obj", kArrowObj);
+    sim::Document document;
+    tool::MeshFile input;
+    std::string error;
+    ASSERT_TRUE(tool::LoadMesh(Path("arrow.obj"), tool::kDefaultMaxInputBytes, document, input, error)) << error;
+    Write("arrow.glb", Written(document, {0}, tool::GltfContainer::Glb));
+    std::ifstream in(Path("arrow.glb"), std::ios::binary);
+    const std::string glb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    using P = std::array<float, 3>;
+    EXPECT_EQ(GlbCorners(glb), (std::vector<P>{{0, 0, 0}, {0, 0, -2}, {1, 0, 0}}));
+    ExpectValid({Path("arrow.glb")});
+}
+
+TEST_F(GltfFiles, AGlbBackgroundGivesTheCopiesItsArrowUnmirrored) {
+    // The arrow of kArrowObj as glTF states it: tip at -Z, wound the other way.
+    GltfBuilder file;
+    const int positions = file.Floats({0, 0, 0, 1, 0, 0, 0, 0, -2}, "VEC3");
+    const int uvs = file.Floats({0, 1, 1, 1, 0, 0}, "VEC2");  // glTF's V runs down
+    const int indices = file.Indices({0, 2, 1});
+    file.Mesh({{"attributes", {{"POSITION", positions}, {"TEXCOORD_0", uvs}}}, {"indices", indices}});
+    file.Text();
+    Write("arrow.glb", Glb(file.root.dump(), file.bin));
+    Write("arrow.obj", kArrowObj);
+    Write("fg.obj", tooltest::kTwoSurfaces);
+    for (const char *bg : {"arrow.glb", "arrow.obj"}) {
+        const tooltest::Finished run = Run({"apply", "--fg", "fg.obj", "--bg", bg, "-o", std::string(bg) + ".out.lwo"});
+        ASSERT_EQ(run.status, 0) << run.Describe();
+    }
+    sim::Document fromGlb, fromObj;
+    tool::MeshFile a, b;
+    std::string error;
+    ASSERT_TRUE(tool::LoadMesh(Path("arrow.glb.out.lwo"), tool::kDefaultMaxInputBytes, fromGlb, a, error)) << error;
+    ASSERT_TRUE(tool::LoadMesh(Path("arrow.obj.out.lwo"), tool::kDefaultMaxInputBytes, fromObj, b, error)) << error;
+    const sim::Layer &copies = fromGlb.layer(0), &reference = fromObj.layer(0);
+    ASSERT_EQ(copies.pointCount(), reference.pointCount());
+    ASSERT_GT(copies.pointCount(), 0u);
+    for (uint32_t point = 0; point < copies.pointCount(); ++point)
+        EXPECT_EQ(copies.position(point), reference.position(point)) << "point " << point;
+    EXPECT_EQ(Polygons(fromGlb, 0), Polygons(fromObj, 0));
+}
+
+TEST(GltfFrame, GltfThroughTheToolBackToGltfKeepsPositionsAndWinding) {
+    GltfBuilder file = Square();
+    auto first = ReadGltf(file.Text());
+    ASSERT_TRUE(first->ok) << first->error;
+    const std::string once = Written(first->document, {first->layer}, tool::GltfContainer::Glb);
+    using P = std::array<float, 3>;
+    EXPECT_EQ(GlbCorners(once), (std::vector<P>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+    auto second = ReadGltf(once);
+    ASSERT_TRUE(second->ok) << second->error;
+    EXPECT_EQ(Written(second->document, {second->layer}, tool::GltfContainer::Glb), once);
+}
+
 // ---- assimp's test models ---------------------------------------------------------------
 
 // Every glTF 2.0 model of assimp-testmodels is read with polygons, or refused
