@@ -12,8 +12,9 @@
 namespace tool {
 
 // Files named relative to the folder of `input` ("-": the current folder),
-// each read as the tool reads its inputs (platform/input_file.h): within
-// `maxBytes`, a name that stands for a descriptor taken as that descriptor.
+// each read as the tool reads its inputs (platform/input_file.h) within
+// `maxBytes`, but opened beneath that folder: no symbolic link leads out of
+// it, and a name is a file there even when it looks like a descriptor's.
 class FilesBeside : public FileAccess {
 public:
     FilesBeside(const std::string &input, uint64_t maxBytes);

@@ -1,0 +1,76 @@
+// The files a glTF input brings in beside it (its external buffers), tried
+// as a hostile archive would lay them out: symbolic links to a file or a
+// folder outside the input's folder. Each case runs the real binary.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "tests/cli/tool_fixture.h"
+
+namespace fs = std::filesystem;
+using tooltest::Finished;
+
+namespace {
+
+// One point (1, 2, 3) of three floats in the external buffer `uri`.
+std::string OnePointGltf(const std::string &uri) {
+    return R"({"asset":{"version":"2.0"},"buffers":[{"uri":")" + uri +
+           R"(","byteLength":12}],"bufferViews":[{"buffer":0,"byteLength":12}],)"
+           R"("accessors":[{"bufferView":0,"componentType":5126,"count":1,"type":"VEC3",)"
+           R"("min":[1,2,3],"max":[1,2,3]}],"meshes":[{"primitives":[{"attributes":{"POSITION":0},"mode":0}]}],)"
+           R"("nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0})";
+}
+
+std::string OnePointBytes() {
+    const float point[3] = {1, 2, 3};
+    std::string bytes(sizeof point, '\0');
+    std::memcpy(bytes.data(), point, sizeof point);
+    return bytes;
+}
+
+struct BesideFilesTest : tooltest::ToolFolders {
+    TempFolder outside{"outside"};
+    void SetUp() override {
+        ToolFolders::SetUp();
+        ASSERT_FALSE(outside.path.empty());
+        outside.Write("buf.bin", OnePointBytes());
+        fs::create_directory(work / "in");
+        Write("bg.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
+    }
+};
+
+TEST_F(BesideFilesTest, ALinkOutOfTheFolderIsRefusedNamingTheBuffer) {
+    const fs::path outsideFile = outside.path / "buf.bin";
+    fs::create_symlink(outsideFile, work / "in" / "file.bin");
+    fs::create_symlink(outside.path, work / "in" / "sub");
+    const struct Case {
+        const char *uri, *name;
+    } cases[] = {{"file.bin", "in/file.bin"}, {"sub/buf.bin", "in/sub/buf.bin"}};
+    for (const Case &c : cases) {
+        Write("in/m.gltf", OnePointGltf(c.uri));
+        const std::string refusal =
+            std::string("in/m.gltf: buffer 0: ") + c.name + ": leads out of the glTF file's folder through a symbolic link";
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{"apply", "--fg", "in/m.gltf", "--bg", "bg.obj", "-o", "out.obj", "--quiet"},
+              std::vector<std::string>{"info", "in/m.gltf"}}) {
+            const Finished run = Run(args);
+            EXPECT_TRUE(run.exited && run.status != 0) << c.uri << " " << args[0] << ": " << run.Describe();
+            EXPECT_NE(run.err.find(refusal), std::string::npos) << c.uri << " " << args[0] << ": " << run.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(work / "out.obj"));
+}
+
+TEST_F(BesideFilesTest, ALinkThatStaysInsideTheFolderIsFollowed) {
+    Write("in/data/buf.bin", OnePointBytes());
+    fs::create_symlink("data/buf.bin", work / "in" / "alias.bin");
+    Write("in/m.gltf", OnePointGltf("alias.bin"));
+    const Finished run = Run({"apply", "--fg", "in/m.gltf", "--bg", "bg.obj", "-o", "-", "--quiet"});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_NE(run.out.find("v 1 2 3"), std::string::npos) << run.out;
+}
+
+}  // namespace
