@@ -11,7 +11,8 @@
 
 namespace tool {
 
-// Files named relative to the folder of `input` ("-": the current folder),
+// Files named relative to the folder of `input` (the current folder for "-"
+// and the names that stand for a descriptor, such as /dev/stdin),
 // each read as the tool reads its inputs (platform/input_file.h) within
 // `maxBytes`, but opened beneath that folder: no symbolic link leads out of
 // it, and a name is a file there even when it looks like a descriptor's.

@@ -11,6 +11,12 @@ namespace tool {
 // be closed), or -1 with errno set.
 int OpenInputFile(const std::string &path);
 
+// Whether `path` is read from a descriptor the process already has open:
+// "-", or on POSIX a name such as /dev/stdin or /proc/self/fd/N
+// (platform/descriptor_path.h). Names inside such an input start from the
+// current folder, not from the folder the descriptor's name is in.
+bool ReadsAnOpenDescriptor(const std::string &path);
+
 // The descriptor of `name` (relative, '/' between folders, no "..") opened
 // for reading beneath `folder` (empty: the current folder) without a
 // symbolic link taking it out of that folder, or -1 with errno set: EXDEV

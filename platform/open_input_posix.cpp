@@ -83,6 +83,8 @@ int OpenInputFile(const std::string &path) {
     return fd;
 }
 
+bool ReadsAnOpenDescriptor(const std::string &path) { return path == "-" || NamedDescriptor(path) >= 0; }
+
 int OpenInputBeneath(const std::string &folder, const std::string &name) {
     const int base = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (base < 0) return -1;

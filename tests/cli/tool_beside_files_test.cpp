@@ -73,4 +73,20 @@ TEST_F(BesideFilesTest, ALinkThatStaysInsideTheFolderIsFollowed) {
     EXPECT_NE(run.out.find("v 1 2 3"), std::string::npos) << run.out;
 }
 
+TEST_F(BesideFilesTest, AnInputReadFromADescriptorNameHasTheCurrentFolderAsItsFolder) {
+    Write("buf.bin", OnePointBytes());
+    Write("m.gltf", OnePointGltf("buf.bin"));
+    Write("fg.obj", "mtllib fg.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    Write("fg.mtl", "newmtl Stone\n");
+    for (const char *name : {"-", "/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+        const Finished info = Run({"info", name}, {Path("m.gltf")});
+        EXPECT_TRUE(info.exited && info.status == 0) << name << ": " << info.Describe();
+        EXPECT_NE(info.out.find("1 point"), std::string::npos) << name << ": " << info.out;
+        // An OBJ result beside the current folder names the library as it stands.
+        const Finished apply = Run({"apply", "--fg", name, "--bg", "bg.obj", "-o", "out.obj", "--quiet"}, {Path("fg.obj")});
+        EXPECT_TRUE(apply.exited && apply.status == 0) << name << ": " << apply.Describe();
+        EXPECT_NE(Read("out.obj").find("mtllib fg.mtl\n"), std::string::npos) << name << ": " << Read("out.obj");
+    }
+}
+
 }  // namespace
