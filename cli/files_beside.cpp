@@ -27,6 +27,7 @@ bool FilesBeside::Read(const std::string &name, std::string &bytes, std::string 
     // The input's parsing is what the progress line shows meanwhile, not this file's bytes.
     const ProgressListener unheard = [](uint64_t, uint64_t) {};
     const ListenToProgress quiet(unheard);
+    asked_.push_back(folder_ + name);
     return ReadInputBeneath(folder_, name, maxBytes_, bytes, error);
 }
 

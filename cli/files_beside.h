@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formats/file_access.h"
 
@@ -20,10 +21,14 @@ class FilesBeside : public FileAccess {
 public:
     FilesBeside(const std::string &input, uint64_t maxBytes);
     bool Read(const std::string &name, std::string &bytes, std::string &error) const override;
+    // The files Read was asked for, by the names the tool gives them (the
+    // folder's part included), so that no output replaces one.
+    const std::vector<std::string> &Asked() const { return asked_; }
 
 private:
     std::string folder_;  // up to the input's own name: with its last separator, or empty for the current folder
     uint64_t maxBytes_;
+    mutable std::vector<std::string> asked_;
 };
 
 }  // namespace tool

@@ -1,6 +1,7 @@
 // The files a glTF input brings in beside it (its external buffers), tried
-// as a hostile archive would lay them out: symbolic links to a file or a
-// folder outside the input's folder. Each case runs the real binary.
+// as a hostile archive or a careless script would: symbolic links to a file
+// or a folder outside the input's folder, an input named by a descriptor
+// name, an output that is one of the buffers. Each case runs the real binary.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -86,6 +87,24 @@ TEST_F(BesideFilesTest, AnInputReadFromADescriptorNameHasTheCurrentFolderAsItsFo
         const Finished apply = Run({"apply", "--fg", name, "--bg", "bg.obj", "-o", "out.obj", "--quiet"}, {Path("fg.obj")});
         EXPECT_TRUE(apply.exited && apply.status == 0) << name << ": " << apply.Describe();
         EXPECT_NE(Read("out.obj").find("mtllib fg.mtl\n"), std::string::npos) << name << ": " << Read("out.obj");
+    }
+}
+
+TEST_F(BesideFilesTest, AnOutputThatIsABufferOfAnInputIsRefusedAndKept) {
+    Write("in/buf.bin", OnePointBytes());
+    Write("in/m.gltf", OnePointGltf("buf.bin"));
+    for (const char *option : {"--fg", "--bg"}) {
+        const std::vector<std::string> inputs =
+            option == std::string("--fg") ? std::vector<std::string>{"--fg", "in/m.gltf", "--bg", "bg.obj"}
+                                          : std::vector<std::string>{"--fg", "bg.obj", "--bg", "in/m.gltf"};
+        std::vector<std::string> args{"apply"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        args.insert(args.end(), {"-o", "in/buf.bin", "--format", "obj", "--quiet"});
+        const Finished run = Run(args);
+        EXPECT_TRUE(run.exited && run.status == 2) << option << ": " << run.Describe();
+        EXPECT_EQ(run.err, "quorvane: -o in/buf.bin names an input file (in/buf.bin, which in/m.gltf reads)\n")
+            << option;
+        EXPECT_EQ(Read("in/buf.bin"), OnePointBytes()) << option;
     }
 }
 
