@@ -115,8 +115,9 @@ bool ReadInputBeneath(const std::string &folder, const std::string &name, uint64
     if (fd.get() >= 0) return ReadOpened(fd, path, maxBytes, bytes, error);
     if (errno == EXDEV) return error = path + ": leads out of the glTF file's folder through a symbolic link", false;
     if (errno == ELOOP)
-        return error = path + ": goes through a symbolic link, which this system cannot keep inside the glTF file's "
-                              "folder, so none is followed",
+        return error = path +
+                       ": goes through a symbolic link, which this system cannot keep inside the glTF file's "
+                       "folder, so none is followed",
                false;
     return error = SystemError(path, "cannot be opened", errno), false;
 }

@@ -52,8 +52,8 @@ TEST_F(BesideFilesTest, ALinkOutOfTheFolderIsRefusedNamingTheBuffer) {
     } cases[] = {{"file.bin", "in/file.bin"}, {"sub/buf.bin", "in/sub/buf.bin"}};
     for (const Case &c : cases) {
         Write("in/m.gltf", OnePointGltf(c.uri));
-        const std::string refusal =
-            std::string("in/m.gltf: buffer 0: ") + c.name + ": leads out of the glTF file's folder through a symbolic link";
+        const std::string refusal = std::string("in/m.gltf: buffer 0: ") + c.name +
+                                    ": leads out of the glTF file's folder through a symbolic link";
         for (const std::vector<std::string> &args :
              {std::vector<std::string>{"apply", "--fg", "in/m.gltf", "--bg", "bg.obj", "-o", "out.obj", "--quiet"},
               std::vector<std::string>{"info", "in/m.gltf"}}) {
@@ -84,7 +84,8 @@ TEST_F(BesideFilesTest, AnInputReadFromADescriptorNameHasTheCurrentFolderAsItsFo
         EXPECT_TRUE(info.exited && info.status == 0) << name << ": " << info.Describe();
         EXPECT_NE(info.out.find("1 point"), std::string::npos) << name << ": " << info.out;
         // An OBJ result beside the current folder names the library as it stands.
-        const Finished apply = Run({"apply", "--fg", name, "--bg", "bg.obj", "-o", "out.obj", "--quiet"}, {Path("fg.obj")});
+        const Finished apply =
+            Run({"apply", "--fg", name, "--bg", "bg.obj", "-o", "out.obj", "--quiet"}, {Path("fg.obj")});
         EXPECT_TRUE(apply.exited && apply.status == 0) << name << ": " << apply.Describe();
         EXPECT_NE(Read("out.obj").find("mtllib fg.mtl\n"), std::string::npos) << name << ": " << Read("out.obj");
     }
@@ -94,9 +95,9 @@ TEST_F(BesideFilesTest, AnOutputThatIsABufferOfAnInputIsRefusedAndKept) {
     Write("in/buf.bin", OnePointBytes());
     Write("in/m.gltf", OnePointGltf("buf.bin"));
     for (const char *option : {"--fg", "--bg"}) {
-        const std::vector<std::string> inputs =
-            option == std::string("--fg") ? std::vector<std::string>{"--fg", "in/m.gltf", "--bg", "bg.obj"}
-                                          : std::vector<std::string>{"--fg", "bg.obj", "--bg", "in/m.gltf"};
+        const std::vector<std::string> inputs = option == std::string("--fg")
+                                                    ? std::vector<std::string>{"--fg", "in/m.gltf", "--bg", "bg.obj"}
+                                                    : std::vector<std::string>{"--fg", "bg.obj", "--bg", "in/m.gltf"};
         std::vector<std::string> args{"apply"};
         args.insert(args.end(), inputs.begin(), inputs.end());
         args.insert(args.end(), {"-o", "in/buf.bin", "--format", "obj", "--quiet"});

@@ -16,7 +16,7 @@ TEST(WriterThreads, SetByQuorvaneThreadsOrTheMachinesWithAWarningForAnythingElse
     const std::string notACount = " is not a number from 1 to 64 (the cap); the machine's ";
     const struct {
         const char *value;
-        unsigned expected;     // 0: the machine's, from 1 to 8
+        unsigned expected;    // 0: the machine's, from 1 to 8
         std::string warning;  // its start; empty: none
     } cases[] = {
         {"3", 3, ""},
