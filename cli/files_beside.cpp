@@ -1,6 +1,7 @@
 #include "cli/files_beside.h"
 
 #include "platform/input_file.h"
+#include "platform/open_input.h"
 #include "platform/progress_hook.h"
 #include "platform/windows_paths.h"
 
@@ -9,9 +10,10 @@ namespace tool {
 namespace {
 
 // The folder part of `input` as the system splits it (platform/windows_paths.h),
-// up to its last entry: empty for the current folder.
+// up to its last entry: empty for the current folder, which is the folder of
+// an input read from an open descriptor.
 std::string FolderPart(const std::string &input) {
-    if (input == "-") return {};
+    if (ReadsAnOpenDescriptor(input)) return {};
     const std::string plain = PlainPath(input);
     return plain.substr(0, EntryStart(plain));
 }
@@ -25,7 +27,8 @@ bool FilesBeside::Read(const std::string &name, std::string &bytes, std::string 
     // The input's parsing is what the progress line shows meanwhile, not this file's bytes.
     const ProgressListener unheard = [](uint64_t, uint64_t) {};
     const ListenToProgress quiet(unheard);
-    return ReadInputFile(folder_ + name, maxBytes_, bytes, error);
+    asked_.push_back(folder_ + name);
+    return ReadInputBeneath(folder_, name, maxBytes_, bytes, error);
 }
 
 }  // namespace tool

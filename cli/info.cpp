@@ -1,5 +1,6 @@
 #include "cli/info.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -192,6 +193,10 @@ std::string Json(const FileSummary &file) {
 }  // namespace
 
 int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+        std::fprintf(err, "quorvane: - is named more than once, but standard input can be read only once\n");
+        return kExitFailed;
+    }
     std::vector<FileSummary> files;
     ProgressLine progress(err, options.progress && !options.quiet);
     for (const std::string &path : options.files) {

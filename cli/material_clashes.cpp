@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "cli/path_parts.h"
+#include "platform/open_input.h"
 
 namespace tool {
 
@@ -38,8 +39,9 @@ struct Definition {
 std::map<std::string, Definition> Materials(const MtllibSource &input) {
     std::map<std::string, Definition> materials;
     std::error_code ignored;
-    const fs::path folder =
-        input.path == "-" ? fs::current_path(ignored) : fs::absolute(FileSystemPath(input.path), ignored).parent_path();
+    const fs::path folder = ReadsAnOpenDescriptor(input.path)
+                                ? fs::current_path(ignored)
+                                : fs::absolute(FileSystemPath(input.path), ignored).parent_path();
     for (const std::string &line : *input.lines) {
         std::vector<std::string> names = Words(line);
         for (size_t n = 1; n < names.size(); ++n) {

@@ -6,6 +6,7 @@
 
 #include "cli/path_parts.h"
 #include "formats/obj/obj_format.h"
+#include "platform/open_input.h"
 
 namespace tool {
 
@@ -19,11 +20,12 @@ std::string TextOf(const fs::path &path) {
     return std::string(text.begin(), text.end());
 }
 
-// The folder a file's relative names start from, absolute and normal.
+// The folder a file's relative names start from, absolute and normal: the
+// current folder for an input read from an open descriptor.
 fs::path FolderOf(const std::string &file) {
     std::error_code ignored;
     const fs::path here = fs::current_path(ignored);
-    if (file == "-") return here;
+    if (ReadsAnOpenDescriptor(file)) return here;
     const fs::path path = PathOf(file);
     return (path.is_absolute() ? path : here / path).parent_path().lexically_normal();
 }

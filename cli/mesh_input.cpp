@@ -39,7 +39,9 @@ bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes,
            MeshFile &input, std::string &error) {
     const MeshFormat &format = *input.format;
     const FilesBeside files(path, maxBytes);
-    if (format.read(bytes, InputName(path), ReadOptions{.files = &files}, document, input, error)) return true;
+    const bool read = format.read(bytes, InputName(path), ReadOptions{.files = &files}, document, input, error);
+    input.besideFiles = files.Asked();
+    if (read) return true;
     // A name that promises a format told by its content: say why it was read as another.
     const MeshFormat *promised = FormatOfExtension(NameExtension(path));
     if (!format.recognises && promised && promised->recognises)

@@ -94,12 +94,26 @@ bool PlanOutputs(RunRecord &run) {
     return true;
 }
 
+namespace {
+
+// Refuses an output that is one of the files `input` read beside it.
+bool RefuseOutputsBeside(RunRecord &run, const std::string &input, const MeshFile &file) {
+    for (const std::string &beside : file.besideFiles)
+        if (const int clash = run.outputs.SameFileAs(beside); clash >= 0)
+            return run.Fail(run.outputs.Option(size_t(clash)) + " " + run.outputs.Name(size_t(clash)) +
+                            " names an input file (" + beside + ", which " + InputName(input) + " reads)");
+    return true;
+}
+
+}  // namespace
+
 bool ReadInputs(RunRecord &run) {
     std::string error;
     if (!LoadShowingProgress(run, run.options.foreground, run.foreground, error)) return run.Fail(error);
+    if (!RefuseOutputsBeside(run, run.options.foreground, run.foreground)) return false;
     if (!run.oneFile && !LoadShowingProgress(run, run.options.background, run.background, error))
         return run.Fail(error);
-    return true;
+    return run.oneFile || RefuseOutputsBeside(run, run.options.background, run.background);
 }
 
 bool PickLayers(RunRecord &run) {

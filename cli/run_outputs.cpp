@@ -106,8 +106,11 @@ bool WriteInPieces(std::string_view bytes, const ContentSink &sink) {
 // checks what its format cannot hold before its first byte).
 bool PrepareMesh(RunRecord &run, std::string &error) {
     OutputFiles &outputs = run.outputs;
+    std::string threadsWarning;
+    const unsigned threads = WriterThreads(threadsWarning);
+    if (!threadsWarning.empty()) run.remarks.Warn(threadsWarning);
     const MeshToWrite mesh{run.host.document, run.layers.fg, run.foreground.layers, run.ResultKept(),
-                           WriteOptions{.threads = WriterThreads()}};
+                           WriteOptions{.threads = threads}};
     bool prepared = false;
     try {
         // An LWO2 FORM tells the file's size in its first bytes; another

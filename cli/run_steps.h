@@ -9,7 +9,8 @@ namespace tool {
 // apply: the outputs planned, and what can be refused before reading (an
 // unknown extension, an output that names an input, standard input twice).
 bool PlanOutputs(RunRecord &run);
-// apply: both files read into the simulated document, the readers' warnings shown.
+// apply: both files read into the simulated document; an output that is a
+// file an input read beside it (a glTF buffer) refused.
 bool ReadInputs(RunRecord &run);
 // apply: the foreground and background layers, with their roles.
 bool PickLayers(RunRecord &run);

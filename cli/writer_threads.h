@@ -3,10 +3,14 @@
 // formats/mesh_format.h).
 #pragma once
 
+#include <string>
+
 namespace tool {
 
-// QUORVANE_THREADS when it holds a positive number (at most 64), else the
-// machine's threads, at most 8; at least 1.
-unsigned WriterThreads();
+// QUORVANE_THREADS when it holds a number from 1 to the cap (64), else the
+// machine's threads, at most 8. A value that is not such a number sets
+// `warning` to say so, the cap and what is used instead (the cap itself for
+// a larger number); `warning` is left empty otherwise.
+unsigned WriterThreads(std::string &warning);
 
 }  // namespace tool

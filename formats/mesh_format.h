@@ -92,6 +92,7 @@ struct MeshFile {
     std::vector<FileLayer> layers;             // in file order
     std::shared_ptr<const KeptByFormat> kept;  // what its format keeps beyond the layers; null: nothing
     std::vector<std::string> warnings;         // what the reader dropped, each once, naming the file
+    std::vector<std::string> besideFiles;      // files read beside it (glTF buffers), as the tool names them
 };
 
 // Reads `bytes` into new layers of `document`; `name` stands for the file in

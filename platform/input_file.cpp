@@ -75,10 +75,11 @@ std::string InputName(const std::string &path) { return path == "-" ? "standard 
 std::string OutOfMemoryReading(const std::string &path) { return "out of memory while reading " + InputName(path); }
 std::string OutOfMemoryParsing(const std::string &path) { return "out of memory while parsing " + InputName(path); }
 
-bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &bytes, std::string &error) {
-    bytes.clear();
-    const Descriptor fd(OpenInputFile(path), path != "-");
-    if (fd.get() < 0) return error = SystemError(path, "cannot be opened", errno), false;
+namespace {
+
+// Reads the opened `fd` whole; `path` names it in messages.
+bool ReadOpened(const Descriptor &fd, const std::string &path, uint64_t maxBytes, std::string &bytes,
+                std::string &error) {
     struct stat status;
     if (fstat(fd.get(), &status) != 0) return error = SystemError(path, "cannot be read", errno), false;
     if (S_ISDIR(status.st_mode)) return error = SystemError(path, "cannot be read", EISDIR), false;
@@ -95,6 +96,30 @@ bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &byte
     }
     std::string().swap(bytes);  // give the memory back
     return false;
+}
+
+}  // namespace
+
+bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &bytes, std::string &error) {
+    bytes.clear();
+    const Descriptor fd(OpenInputFile(path), path != "-");
+    if (fd.get() < 0) return error = SystemError(path, "cannot be opened", errno), false;
+    return ReadOpened(fd, path, maxBytes, bytes, error);
+}
+
+bool ReadInputBeneath(const std::string &folder, const std::string &name, uint64_t maxBytes, std::string &bytes,
+                      std::string &error) {
+    bytes.clear();
+    const std::string path = folder + name;
+    const Descriptor fd(OpenInputBeneath(folder, name), true);
+    if (fd.get() >= 0) return ReadOpened(fd, path, maxBytes, bytes, error);
+    if (errno == EXDEV) return error = path + ": leads out of the glTF file's folder through a symbolic link", false;
+    if (errno == ELOOP)
+        return error = path +
+                       ": goes through a symbolic link, which this system cannot keep inside the glTF file's "
+                       "folder, so none is followed",
+               false;
+    return error = SystemError(path, "cannot be opened", errno), false;
 }
 
 }  // namespace tool

@@ -1,5 +1,6 @@
 // Opening an input by its UTF-8 name for reading bytes, as a C descriptor:
-// open(2) on POSIX, _wopen in binary mode on Windows.
+// open(2) on POSIX, _wopen in binary mode on Windows; or a file beneath a
+// folder, kept inside it.
 #pragma once
 
 #include <string>
@@ -9,5 +10,19 @@ namespace tool {
 // The descriptor of `path` opened for reading ("-": standard input, not to
 // be closed), or -1 with errno set.
 int OpenInputFile(const std::string &path);
+
+// Whether `path` is read from a descriptor the process already has open:
+// "-", or on POSIX a name such as /dev/stdin or /proc/self/fd/N
+// (platform/descriptor_path.h). Names inside such an input start from the
+// current folder, not from the folder the descriptor's name is in.
+bool ReadsAnOpenDescriptor(const std::string &path);
+
+// The descriptor of `name` (relative, '/' between folders, no "..") opened
+// for reading beneath `folder` (empty: the current folder) without a
+// symbolic link taking it out of that folder, or -1 with errno set: EXDEV
+// when a link leads out, ELOOP when a link was met where the system cannot
+// tell where it leads (every link is then refused). A name that stands for
+// a descriptor is a file like any other here.
+int OpenInputBeneath(const std::string &folder, const std::string &name);
 
 }  // namespace tool

@@ -182,6 +182,10 @@ TEST_F(ToolSafetyTest, DashIsStandardInputAndStandardOutput) {
     EXPECT_NE(Run({"apply", "--fg", "-", "--bg", "-", "-o", "out.obj"})
                   .err.find("--fg - and --bg - both name standard input, which can be read only once"),
               std::string::npos);
+    const Finished twice = Run({"info", "-", "bg.obj", "-"}, {Path("fg.obj")});
+    EXPECT_TRUE(twice.exited && twice.status == 2) << twice.Describe();
+    EXPECT_EQ(twice.err, "quorvane: - is named more than once, but standard input can be read only once\n");
+    EXPECT_TRUE(twice.out.empty()) << twice.out;
 }
 
 TEST_F(ToolSafetyTest, TheHelpListsTheExitStatuses) {
