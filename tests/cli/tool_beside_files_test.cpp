@@ -71,7 +71,8 @@ TEST_F(BesideFilesTest, ALinkThatStaysInsideTheFolderIsFollowed) {
     Write("in/m.gltf", OnePointGltf("alias.bin"));
     const Finished run = Run({"apply", "--fg", "in/m.gltf", "--bg", "bg.obj", "-o", "-", "--quiet"});
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_NE(run.out.find("v 1 2 3"), std::string::npos) << run.out;
+    // The buffer's point (1, 2, 3) in glTF's frame is (1, 2, -3) in the document's.
+    EXPECT_NE(run.out.find("v 1 2 -3"), std::string::npos) << run.out;
 }
 
 TEST_F(BesideFilesTest, AnInputReadFromADescriptorNameHasTheCurrentFolderAsItsFolder) {
