@@ -26,6 +26,7 @@
 #include "testkit/mesh_files.h"
 #include "sim/document/document.h"
 #include "sim/document/triangulation.h"
+#include "tests/formats/layer_polygons.h"
 #include "tests/cli/tool_fixture.h"
 
 namespace fs = std::filesystem;
@@ -97,12 +98,7 @@ std::unique_ptr<Read> ReadGltf(const std::string &bytes, const tool::FileAccess 
     return read;
 }
 
-std::vector<std::vector<uint32_t>> Polygons(const sim::Document &document, uint32_t layer) {
-    std::vector<std::vector<uint32_t>> polygons;
-    for (uint32_t p = 0; p < document.layer(layer).polygonCount(); ++p)
-        polygons.push_back(document.layer(layer).CornerList(p));
-    return polygons;
-}
+using tooltest::Polygons;
 
 // The UV polygon p's corner k shows: its own value, else its point's.
 std::array<float, 2> UVAt(const sim::Document &document, uint32_t layer, uint32_t map, uint32_t p, uint32_t k) {

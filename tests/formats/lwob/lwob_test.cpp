@@ -12,6 +12,7 @@
 #include "fuzz/lwo_checks.h"
 #include "sim/document/document.h"
 #include "testkit/mesh_files.h"
+#include "tests/formats/layer_polygons.h"
 #include "tests/formats/assimp_models.h"
 #include "tests/formats/lwob/lwob_sample.h"
 
@@ -21,14 +22,7 @@ using namespace tooltest::lwob;
 using tooltest::ExpectCounts;
 using tooltest::kAssimpModels;
 using tooltest::ModelCount;
-
-// Each polygon as its corners (document points), in order.
-std::vector<std::vector<uint32_t>> Polygons(const sim::Document &document, uint32_t layer) {
-    std::vector<std::vector<uint32_t>> polygons;
-    for (uint32_t p = 0; p < document.layer(layer).polygonCount(); ++p)
-        polygons.push_back(document.layer(layer).CornerList(p));
-    return polygons;
-}
+using tooltest::Polygons;
 
 TEST(Lwob, PolygonsDetailsAndCurvesRead) {
     sim::Document document;

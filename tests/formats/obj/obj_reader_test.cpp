@@ -8,6 +8,7 @@
 
 #include "formats/obj/obj_format.h"
 #include "sim/document/document.h"
+#include "tests/formats/layer_polygons.h"
 #include "tests/formats/assimp_models.h"
 #include "tests/formats/obj/obj_parse.h"
 
@@ -15,15 +16,8 @@ namespace {
 
 using tooltest::ExpectCounts;
 using tooltest::ModelCount;
+using tooltest::Polygons;
 using tooltest::Parse;
-
-// Each polygon as its corners (document points), in order.
-std::vector<std::vector<uint32_t>> Polygons(const sim::Document &document, uint32_t layer) {
-    std::vector<std::vector<uint32_t>> polygons;
-    for (uint32_t p = 0; p < document.layer(layer).polygonCount(); ++p)
-        polygons.push_back(document.layer(layer).CornerList(p));
-    return polygons;
-}
 
 const char *const kFourPoints = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
