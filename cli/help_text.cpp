@@ -73,8 +73,8 @@ const std::vector<Entry> kExitStatuses = {
 
 const std::vector<Entry> kEnvironment = {
     {"QUORVANE_THREADS",
-     "the number of threads that format an OBJ output (by default the machine's count, at most 8); the bytes are "
-     "the same whatever it is, and 1 needs the least address space"},
+     "the number of threads that run the command and format an OBJ output (by default the machine's count, at most "
+     "8); the bytes are the same whatever it is, and 1 needs the least memory"},
     {"COLUMNS", "the terminal's width, where the system does not tell it (for the progress line)"},
 };
 

@@ -4,6 +4,8 @@
 
 #include "clone/activate.h"
 #include "cli/run_phase.h"
+#include "cli/sliced_run.h"
+#include "cli/writer_threads.h"
 #include "cli/terminal_text.h"
 #include "cli/plural.h"
 #include "cli/run_steps.h"
@@ -52,6 +54,28 @@ void ConnectHost(RunRecord &run) {
     if (run.hooks.prepare) run.hooks.prepare(host);
 }
 
+// The slices the command runs on: one per thread QUORVANE_THREADS allows
+// (its warning is the writers' to give). A run whose host a front end
+// prepares (faults, a journal to read) runs once, so that the host's record
+// is that of one run.
+size_t CommandSlices(const RunRecord &run) {
+    std::string ignoredWarning;
+    return run.hooks.prepare ? 1 : WriterThreads(ignoredWarning);
+}
+
+// The command on the run's host, once or in slices; the host whose record
+// tells its outcome, and what its activation returned.
+SlicedOutcome ActivateCommand(RunRecord &run) {
+    SliceWatch watch;
+    if (run.options.progress && !run.options.quiet)
+        watch.showMonitor = [&progress = run.progress](const sim::MonitorRecord &m) { progress.ShowMonitor(m); };
+    watch.cancelRequested = run.hooks.cancelRequested;
+    SlicedOutcome outcome = RunSliced(run.host, run.layers, CommandSlices(run), watch);
+    if (outcome.failedSlice && run.host.onMessage)  // a slice's messages, as one run would have shown them
+        for (const sim::Message &message : outcome.failedSlice->messages()) run.host.onMessage(message);
+    return outcome;
+}
+
 }  // namespace
 
 bool RunCommand(RunRecord &run) {
@@ -65,25 +89,28 @@ bool RunCommand(RunRecord &run) {
     run.polygonsBefore = fg.polygonCount();
     const auto start = std::chrono::steady_clock::now();
     const size_t firstEdit = host.edits().size();  // edits made before the command are not its own
-    int result = 0;
+    SlicedOutcome activated;
     {
         const MonitorCancels monitorCancels;  // Ctrl-C is the monitor's cancel button here
-        result = host.Activate(CloneActivate);
+        activated = ActivateCommand(run);
     }
     run.progress.End();
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    if (MonitorCancelled(host) || run.CancelRequested()) return run.Cancel();
-    if (result != AFUNC_OK)
-        return run.Fail("the command could not run (activation result " + std::to_string(result) + ")");
-    if (!host.messages().empty()) {  // the command has said why; the tool says what to change
+    const sim::Host &outcome = *activated.outcome;
+    if (activated.outOfMemory) return run.Fail("out of memory while running the command; nothing written");
+    if (MonitorCancelled(outcome) || run.CancelRequested()) return run.Cancel();
+    if (activated.result != AFUNC_OK)
+        return run.Fail("the command could not run (activation result " + std::to_string(activated.result) + ")");
+    if (!outcome.messages().empty()) {  // the command has said why; the tool says what to change
         const std::string hint =
-            RefusalHint(host.messages().back().text, document, run.layers.fg, run.layers.bg, run.names);
+            RefusalHint(outcome.messages().back().text, document, run.layers.fg, run.layers.bg, run.names);
         if (!hint.empty()) std::fprintf(run.err, "%s\n", Visible(hint).c_str());
         run.status = kExitFailed;
         return false;
     }
-    if (!CommandEditsStood(host, firstEdit)) return run.Fail("the command's edit failed; nothing written");
+    if (!CommandEditsStood(outcome, &outcome == &host ? firstEdit : 0))
+        return run.Fail("the command's edit failed; nothing written");
     run.made.points = fg.pointCount() - run.pointsBefore;
     run.made.polygons = fg.polygonCount() - run.polygonsBefore;
     run.made.copies = CopiesMade(run.made.points, document.layer(run.layers.bg).pointCount());

@@ -68,6 +68,10 @@ public:
     // in for the layer takes its role, and the layer gives it up
     // (SetRole(layer, LayerRole::None)), or the command sees both.
     uint32_t CopyLayer(uint32_t layer, LayerRole role);
+    // Makes this document, as newly constructed, a copy of `source`: the same
+    // layers, surfaces, tag sets and maps, each element and value at the same
+    // number, so that a second host can run the command on it as on `source`.
+    void CopyFrom(const Document &source);
 
     // ---- Reading ------------------------------------------------------------
     uint32_t layerCount() const { return uint32_t(layers_.size()); }
@@ -143,6 +147,7 @@ private:
     bool FindPolygonValue(const LayerValues &values, uint32_t layer, uint32_t polygon, uint32_t point,
                           float *out) const;
     void CheckPolygon(uint32_t layer, uint32_t polygon) const;
+    void CopyValues(const LayerValues &values, const Layer &from, uint32_t map, uint32_t layer);
     void UpdateLayerRoles();
 
     // What an edit changed in what existed when it began.

@@ -11,6 +11,7 @@ MeshEditOp *HostCalls::EditBegin(int pntBuf, int polBuf, EltOpSelect select) {
     const Host *bound = Host::Bound();
     Host *host = EnterTable(Op::EditBegin, select, bound ? int64_t(bound->editRecords_.size()) + 1 : 0);
     if (!host) return nullptr;
+    host->PassGate();
     if (pntBuf != 0 || polBuf != 0) host->Breach(Promise::EditBeginBuffersZero);
     if (NullAnswer(*host, nullptr, Op::EditBegin)) return nullptr;
     if (host->openEdits_ > 0) host->Breach(Promise::OneEditAtATime);

@@ -43,7 +43,12 @@ GlobalFunc *Host::global() const { return HostCalls::Global; }
 
 int Host::Activate(ActivateFunc *activate, int version, void *serverData) {
     Binding binding(this);
+    if (gate) {
+        gate->Enter();
+        holdsGate_ = true;
+    }
     const int result = activate(version, HostCalls::Global, &command_, serverData);
+    PassGate();
     for (auto &edit : editStates_) {
         if (!edit->open) continue;
         Breach(Promise::EditsClosedOnReturn);
@@ -52,6 +57,12 @@ int Host::Activate(ActivateFunc *activate, int version, void *serverData) {
     for (const MonitorRecord &monitor : monitors_)
         if (!monitor.destroyed) Breach(Promise::MonitorsDestroyedOnReturn);
     return result;
+}
+
+void Host::PassGate() {
+    if (!holdsGate_) return;
+    holdsGate_ = false;
+    gate->Pass();
 }
 
 LWPntID Host::PointHandle(ElementRef point) const {

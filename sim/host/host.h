@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/lwhost.h"
+#include "sim/host/activation_gate.h"
 #include "sim/document/document.h"
 #include "sim/host/faults.h"
 #include "sim/host/handles.h"
@@ -75,6 +76,10 @@ public:
     std::function<void(const Message &)> onMessage;
     std::function<void(const MonitorRecord &)> onMonitor;
     std::function<bool()> cancelRequested;
+    // When set, each activation holds the gate from its start up to its first
+    // editBegin (or its return, if it opens no edit): for hosts that run
+    // activations at once on several threads, sharing one gate.
+    ActivationGate *gate = nullptr;
 
     // Runs an activation function as Modeler does, then checks that it left
     // no edit open and no monitor alive.
@@ -98,6 +103,9 @@ public:
     static Host *Bound() { return boundHost_; }
     // Whether a binding of this host is in force (the host serves one thread).
     bool bound() const { return bindings_ > 0; }
+
+    // What the host was made with.
+    const HostOptions &options() const { return options_; }
 
     GlobalFunc *global() const;
     LWModCommand *command() { return &command_; }
@@ -149,6 +157,8 @@ private:
 
     static inline thread_local Host *boundHost_ = nullptr;
     int bindings_ = 0;
+    bool holdsGate_ = false;  // between the activation's start and its first editBegin
+    void PassGate();
     HostOptions options_;
     HandleCodec codec_;
     void (*fillEditOps_)(MeshEditOp &op);  // fills an edit's table with the functions of our handle scheme

@@ -105,6 +105,9 @@ struct ProgressTest : tooltest::ToolFolders {
         ToolProcess::Setup setup;
         setup.terminal = true;
         setup.columns = 120;
+        // One thread: the command's phase then lasts long enough for its bar to show (sliced runs are
+        // cancelled in tests/cli/sliced_run_test.cpp).
+        setup.environment = {"QUORVANE_THREADS=1"};
         return std::make_unique<ToolProcess>(work, streams, args, setup);
     }
 };

@@ -718,6 +718,7 @@ TEST_F(ToolSafetyTest, CtrlCWhileTheCommandRunsCancelsItThroughItsMonitor) {
         SCOPED_TRACE(std::to_string(signals) + " Ctrl-C");
         ToolProcess::Setup setup;
         setup.terminal = true;
+        setup.environment = {"QUORVANE_THREADS=1"};  // one run: long enough (a sliced run's cancel: sliced_run_test)
         ToolProcess tool(work, streams, {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"}, setup);
         ASSERT_TRUE(
             tooltest::WaitFor([&] { return !tool.Running() || tool.TerminalText().find('%') != std::string::npos; }));

@@ -1,0 +1,220 @@
+// The sliced run: the command's own decisions first, on the whole document;
+// then the slices, each on its own thread and host; then the join.
+#include "cli/sliced_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "clone/activate.h"
+#include "cli/slice_join.h"
+#include "cli/slice_plan.h"
+
+namespace tool {
+
+namespace {
+
+// Counts at which the whole run comes near what the host's arrays can
+// number: there the command runs once, so that it meets those limits where
+// one run meets them.
+constexpr uint64_t kSlicedCountLimit = uint64_t(1) << 31;
+
+bool WithinSlicedLimits(const sim::Document &document, const sim::TwoLayers &layers, uint64_t copies) {
+    const sim::Layer &fg = document.layer(layers.fg), &bg = document.layer(layers.bg);
+    return fg.pointCount() + copies * bg.pointCount() < kSlicedCountLimit &&
+           fg.polygonCount() + copies * bg.polygonCount() < kSlicedCountLimit &&
+           fg.totalCorners() + copies * bg.totalCorners() < kSlicedCountLimit;
+}
+
+// The command's edits, from the first survey on, are the foreground survey,
+// the background survey, the collection of targets and the build, opened in
+// that order; the build's first scan walks the targets. The run on `host`
+// is stopped there (the scan delivers nothing): everything the command
+// decides from the whole selection is decided, nothing is added, and the
+// build's monitor has been given the whole run's total. True when the run
+// came that far; false when it ended before (a refusal, a failure), as one
+// run would end.
+bool DecideOnWholeSelection(sim::Host &host, int &result) {
+    const sim::Faults::ScanLength stopAtBuild{{sim::Op::PolyScan, int(host.edits().size()) + 4, 1}, 0};
+    host.faults.scanLengths.push_back(stopAtBuild);
+    const auto onMonitor = std::move(host.onMonitor);
+    host.onMonitor = nullptr;  // the bar shows the slices' work
+    result = host.Activate(CloneActivate);
+    host.onMonitor = onMonitor;
+    host.faults.scanLengths.pop_back();
+    const std::vector<std::string> &fired = host.firedFaults();
+    return std::find(fired.begin(), fired.end(), sim::DescribeScanLength(stopAtBuild)) != fired.end() &&
+           host.messages().empty() && !host.monitors().empty();
+}
+
+// One slice: its host (handles as the run's host makes them; no journal: a
+// slice's calls are not one run's), over its own copy of the document, and
+// how far its monitor is.
+struct SliceRun {
+    explicit SliceRun(const sim::Host &run)
+        : host(std::make_unique<sim::Host>(sim::HostOptions{run.options().handles, /*journal=*/false})) {}
+    std::unique_ptr<sim::Host> host;
+    int result = AFUNC_OK;
+    bool outOfMemory = false;
+    std::atomic<uint64_t> steps{0};
+};
+
+// Whether the slice's command failed, or was cancelled, as RunCommand would judge one run.
+bool SliceFailed(const SliceRun &slice) {
+    if (slice.outOfMemory || slice.result != AFUNC_OK || !slice.host->messages().empty()) return true;
+    for (const sim::MonitorRecord &monitor : slice.host->monitors())
+        if (monitor.cancelled) return true;
+    for (const sim::EditRecord &edit : slice.host->edits())
+        if (!edit.closed || edit.result != EDERR_NONE) return true;
+    return false;
+}
+
+// Runs `work(i)` for every i below `count`, each on a thread of its own; the
+// calling thread calls `watch` before they start (a cancel asked already then
+// meets every slice at its first step) and every few milliseconds until all
+// have ended.
+template <typename Work, typename Watch>
+void RunOnThreads(size_t count, Work work, Watch watch) {
+    std::mutex mutex;
+    std::condition_variable ended;
+    size_t running = count;
+    std::vector<std::thread> threads;
+    watch();
+    for (size_t i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            work(i);
+            const std::lock_guard<std::mutex> lock(mutex);
+            --running;
+            ended.notify_one();
+        });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
+            lock.unlock();
+            watch();
+            lock.lock();
+        }
+    }
+    for (std::thread &thread : threads) thread.join();
+}
+
+// Each slice's host gets a copy of the document with only its slice selected.
+bool CopyForSlices(const sim::Document &document, uint32_t fg, const std::vector<Slice> &plan,
+                   std::deque<SliceRun> &slices) {
+    RunOnThreads(
+        plan.size(),
+        [&](size_t i) {
+            try {
+                slices[i].host->document.CopyFrom(document);
+                SelectSlice(slices[i].host->document, fg, plan[i]);
+            } catch (const std::bad_alloc &) {
+                slices[i].outOfMemory = true;
+            }
+        },
+        [] {});
+    return std::none_of(slices.begin(), slices.end(), [](const SliceRun &slice) { return slice.outOfMemory; });
+}
+
+// The one monitor of the whole run: the stopped run's, with the slices' steps.
+sim::MonitorRecord WholeMonitor(const sim::MonitorRecord &decided, const std::deque<SliceRun> &slices, bool done) {
+    sim::MonitorRecord whole;
+    whole.title = decided.title;
+    whole.caption = decided.caption;
+    whole.initialised = decided.initialised;
+    whole.total = decided.total;
+    for (const SliceRun &slice : slices) whole.steps += slice.steps.load(std::memory_order_relaxed);
+    whole.done = done;
+    return whole;
+}
+
+void ActivateSlices(std::deque<SliceRun> &slices, const sim::MonitorRecord &decided, const SliceWatch &watch) {
+    sim::ActivationGate gate(slices.size());
+    // The slices from this one on are cancelled: all of them at the user's
+    // cancel, those after a failed slice at its failure (one run stops there).
+    std::atomic<size_t> cancelFrom{slices.size()};
+    const auto cancelFromSlice = [&cancelFrom](size_t first) {
+        size_t now = cancelFrom.load();
+        while (first < now && !cancelFrom.compare_exchange_weak(now, first)) {}
+    };
+    for (size_t i = 0; i < slices.size(); ++i) {
+        sim::Host &host = *slices[i].host;
+        host.gate = &gate;
+        host.onMonitor = [&steps = slices[i].steps](const sim::MonitorRecord &m) {
+            steps.store(m.steps, std::memory_order_relaxed);
+        };
+        host.cancelRequested = [&cancelFrom, i] { return i >= cancelFrom.load(std::memory_order_relaxed); };
+    }
+    RunOnThreads(
+        slices.size(),
+        [&](size_t i) {
+            try {
+                slices[i].result = slices[i].host->Activate(CloneActivate);
+            } catch (const std::bad_alloc &) {
+                slices[i].outOfMemory = true;
+            }
+            if (SliceFailed(slices[i])) cancelFromSlice(i + 1);
+        },
+        [&] {
+            if (watch.cancelRequested && watch.cancelRequested()) cancelFromSlice(0);
+            if (watch.showMonitor) watch.showMonitor(WholeMonitor(decided, slices, false));
+        });
+    if (watch.showMonitor) watch.showMonitor(WholeMonitor(decided, slices, true));
+}
+
+// Every slice's additions, in order, onto `document`; each slice's host is
+// let go once joined.
+void JoinSlices(sim::Document &document, uint32_t fg, std::deque<SliceRun> &slices, SlicedOutcome &outcome) {
+    const uint32_t pointsBefore = document.layer(fg).pointCount();
+    const uint32_t polygonsBefore = document.layer(fg).polygonCount();
+    try {
+        for (SliceRun &slice : slices) {
+            JoinSlice(document, fg, slice.host->document, pointsBefore, polygonsBefore);
+            slice.host.reset();
+        }
+    } catch (const std::bad_alloc &) {
+        outcome.outOfMemory = true;
+    }
+}
+
+}  // namespace
+
+SlicedOutcome RunSliced(sim::Host &host, const sim::TwoLayers &layers, size_t count, const SliceWatch &watch) {
+    SlicedOutcome outcome;
+    outcome.outcome = &host;
+    const sim::Document &document = host.document;
+    std::vector<Slice> plan = PlanSlices(document, layers.fg, layers.bg, count);
+    uint64_t copies = 0;
+    for (const Slice &slice : plan) copies += slice.copies;
+    if (plan.size() < 2 || !WithinSlicedLimits(document, layers, copies)) {
+        outcome.result = host.Activate(CloneActivate);
+        return outcome;
+    }
+    if (!DecideOnWholeSelection(host, outcome.result)) return outcome;
+
+    std::deque<SliceRun> slices;
+    for (size_t i = 0; i < plan.size(); ++i) slices.emplace_back(host);
+    if (!CopyForSlices(document, layers.fg, plan, slices)) {
+        outcome.outOfMemory = true;
+        return outcome;
+    }
+    ActivateSlices(slices, host.monitors().back(), watch);
+    for (SliceRun &slice : slices)
+        if (SliceFailed(slice)) {
+            outcome.result = slice.result;
+            outcome.outOfMemory = slice.outOfMemory;
+            outcome.failedSlice = std::move(slice.host);
+            outcome.outcome = outcome.failedSlice.get();
+            return outcome;
+        }
+    JoinSlices(host.document, layers.fg, slices, outcome);
+    return outcome;
+}
+
+}  // namespace tool

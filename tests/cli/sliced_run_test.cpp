@@ -1,0 +1,182 @@
+// The command run in slices against one run over the whole selection: the
+// same outcome (activation result, messages, whether its edits stood), the
+// same document to the bit and one monitor with one run's total and steps,
+// for every number of slices; a cancel stops every slice; and the tool's
+// written files are byte for byte the same whatever QUORVANE_THREADS says.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "clone/activate.h"
+#include "cli/sliced_run.h"
+#include "testkit/mesh_files.h"
+#include "tests/cli/command_scenes.h"
+#include "tests/cli/in_process_tool.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using command_scenes::Scene;
+
+struct Outcome {
+    int result = -1;
+    std::vector<std::string> messages;  // title and text of each
+    bool stood = false;                 // every edit closed with done and no error
+    bool cancelled = false;
+    uint32_t monitorTotal = 0;
+    uint64_t monitorSteps = 0;
+    std::string document;  // DescribeDocument after the run
+};
+
+Outcome OutcomeOf(const sim::Host &outcome, int result, const sim::Document &document) {
+    Outcome seen;
+    seen.result = result;
+    for (const sim::Message &message : outcome.messages()) seen.messages.push_back(message.title + ": " + message.text);
+    seen.stood = std::all_of(outcome.edits().begin(), outcome.edits().end(),
+                             [](const sim::EditRecord &edit) { return edit.closed && edit.result == EDERR_NONE; });
+    for (const sim::MonitorRecord &monitor : outcome.monitors()) seen.cancelled = seen.cancelled || monitor.cancelled;
+    seen.document = sim::DescribeDocument(document);
+    return seen;
+}
+
+Outcome OneRun(const Scene &scene) {
+    sim::Host host({scene.handles, /*journal=*/false});
+    scene.build(host.document);
+    const int result = host.Activate(CloneActivate);
+    EXPECT_FALSE(host.firstBreach()) << scene.name << ": " << host.BreachReport();
+    Outcome seen = OutcomeOf(host, result, host.document);
+    if (!host.monitors().empty()) {
+        seen.monitorTotal = host.monitors().back().total;
+        seen.monitorSteps = host.monitors().back().steps;
+    }
+    return seen;
+}
+
+Outcome SlicedRun(const Scene &scene, size_t count, std::function<bool()> cancelRequested = nullptr) {
+    sim::Host host({scene.handles, /*journal=*/false});
+    const sim::TwoLayers layers = scene.build(host.document);
+    sim::MonitorRecord shown;  // the last the watch was shown
+    size_t shownDone = 0;
+    const tool::SliceWatch watch{[&](const sim::MonitorRecord &monitor) {
+                                     shown = monitor;
+                                     shownDone += monitor.done;
+                                 },
+                                 std::move(cancelRequested)};
+    const tool::SlicedOutcome sliced = tool::RunSliced(host, layers, count, watch);
+    EXPECT_FALSE(sliced.outOfMemory) << scene.name;
+    EXPECT_FALSE(sliced.outcome->firstBreach()) << scene.name << ": " << sliced.outcome->BreachReport();
+    Outcome seen = OutcomeOf(*sliced.outcome, sliced.result, host.document);
+    if (shownDone > 0) {  // the slices ran: the watch saw the whole run's monitor, its end last
+        EXPECT_EQ(shownDone, 1u) << scene.name;
+        EXPECT_TRUE(shown.done) << scene.name;
+        seen.monitorTotal = shown.total;
+        seen.monitorSteps = shown.steps;
+    } else if (!host.monitors().empty()) {  // it ran once, on the host itself
+        seen.monitorTotal = host.monitors().back().total;
+        seen.monitorSteps = host.monitors().back().steps;
+    }
+    return seen;
+}
+
+// The first line where two descriptions differ, with its number.
+std::string FirstDifference(const std::string &a, const std::string &b) {
+    size_t line = 1, start = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i]) {
+            const auto lineOf = [&](const std::string &text) {
+                return text.substr(start, text.find('\n', start) - start);
+            };
+            return "line " + std::to_string(line) + ": \"" + lineOf(a) + "\" against \"" + lineOf(b) + "\"";
+        }
+        if (a[i] == '\n') ++line, start = i + 1;
+    }
+    return a.size() == b.size() ? "" : "one ends at line " + std::to_string(line);
+}
+
+void ExpectSame(const Outcome &one, const Outcome &sliced, const std::string &where) {
+    EXPECT_EQ(sliced.result, one.result) << where;
+    EXPECT_EQ(sliced.messages, one.messages) << where;
+    EXPECT_EQ(sliced.stood, one.stood) << where;
+    EXPECT_EQ(sliced.cancelled, one.cancelled) << where;
+    if (one.stood && one.messages.empty()) {  // a run that failed shows no whole bar to compare
+        EXPECT_EQ(sliced.monitorTotal, one.monitorTotal) << where;
+        EXPECT_EQ(sliced.monitorSteps, one.monitorSteps) << where;
+    }
+    EXPECT_EQ(FirstDifference(sliced.document, one.document), "") << where << ": sliced against one run";
+}
+
+TEST(SlicedRun, EveryCountGivesTheOutcomeAndDocumentOfOneRun) {
+    for (const Scene &scene : command_scenes::Scenes()) {
+        const Outcome one = OneRun(scene);
+        for (size_t count : {2, 3, 8, 64})
+            ExpectSame(one, SlicedRun(scene, count), scene.name + ", " + std::to_string(count) + " slices");
+    }
+}
+
+TEST(SlicedRun, ACancelStopsEverySliceAndKeepsNothing) {
+    const Scene shapes{"shapes", command_scenes::ShapesScene};
+    sim::Document before;
+    shapes.build(before);
+    for (size_t count : {2, 5}) {
+        const Outcome cancelled = SlicedRun(shapes, count, [] { return true; });
+        EXPECT_TRUE(cancelled.cancelled) << count;
+        EXPECT_FALSE(cancelled.stood) << count;
+        EXPECT_EQ(cancelled.document, sim::DescribeDocument(before)) << count;
+    }
+}
+
+// QUORVANE_THREADS set for the scope, and put back after.
+class ThreadsSetting {
+public:
+    explicit ThreadsSetting(const std::string &value) {
+        if (const char *kept = std::getenv("QUORVANE_THREADS")) kept_ = kept, had_ = true;
+        setenv("QUORVANE_THREADS", value.c_str(), 1);
+    }
+    ~ThreadsSetting() {
+        if (had_) setenv("QUORVANE_THREADS", kept_.c_str(), 1);
+        else unsetenv("QUORVANE_THREADS");
+    }
+
+private:
+    std::string kept_;
+    bool had_ = false;
+};
+
+TEST(SlicedRun, TheToolWritesTheSameBytesOnAnyThreadCount) {
+    tooltest::TempFolder folder("sliced");
+    ASSERT_FALSE(folder.path.empty());
+    // The benchmarks' shapes in small, as OBJ files; the examples as they are.
+    sim::Document shapes;
+    const sim::TwoLayers layers = command_scenes::ShapesScene(shapes);
+    const std::string fg = folder.Write("fg.obj", tool::FormatObj(shapes, layers.fg, {}));
+    const std::string bg = folder.Write("bg.obj", tool::FormatObj(shapes, layers.bg, {}));
+    const std::string examples = std::string(QUORVANE_SOURCE_DIR) + "/examples/";
+    const std::vector<std::vector<std::string>> jobs = {
+        {"--fg", fg, "--bg", bg},
+        {"--fg", examples + "fg.obj", "--bg", examples + "bg.obj"},
+        {examples + "object.lwo"},
+    };
+    for (const std::vector<std::string> &job : jobs)
+        for (const std::string extension : {"obj", "lwo", "glb"}) {
+            std::vector<std::string> outputs;
+            for (const std::string threads : {"1", "2", "3", "8"}) {
+                const ThreadsSetting setting(threads);
+                std::vector<std::string> args = {"apply"};
+                args.insert(args.end(), job.begin(), job.end());
+                const std::string out = folder.Path("out-" + threads + "." + extension);
+                args.insert(args.end(), {"-o", out, "--quiet"});
+                const tooltest::ToolRun run = tooltest::RunInProcess(args);
+                ASSERT_EQ(run.status, 0) << job.back() << " to ." << extension << " on " << threads << ": " << run.err;
+                outputs.push_back(folder.Read("out-" + threads + "." + extension));
+            }
+            for (size_t i = 1; i < outputs.size(); ++i)
+                EXPECT_TRUE(outputs[i] == outputs[0])
+                    << job.back() << " to ." << extension << ": run " << i << " differs from the one thread's";
+        }
+}
+
+}  // namespace
