@@ -98,7 +98,7 @@ bool RunCommand(RunRecord &run) {
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const sim::Host &outcome = *activated.outcome;
-    if (activated.outOfMemory) return run.Fail("out of memory while running the command; nothing written");
+    if (activated.outOfMemory) return run.Fail("out of memory (or threads) while running the command; nothing written");
     if (MonitorCancelled(outcome) || run.CancelRequested()) return run.Cancel();
     if (activated.result != AFUNC_OK)
         return run.Fail("the command could not run (activation result " + std::to_string(activated.result) + ")");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -79,36 +80,53 @@ bool SliceFailed(const SliceRun &slice) {
 // Runs `work(i)` for every i below `count`, each on a thread of its own; the
 // calling thread calls `watch` before they start (a cancel asked already then
 // meets every slice at its first step) and every few milliseconds until all
-// have ended.
+// have ended. No work starts until every thread is made (a slice waits for
+// all the others at the activation gate); false, and no work done, when
+// the system cannot make them all.
 template <typename Work, typename Watch>
-void RunOnThreads(size_t count, Work work, Watch watch) {
+bool RunOnThreads(size_t count, Work work, Watch watch) {
     std::mutex mutex;
-    std::condition_variable ended;
-    size_t running = count;
+    std::condition_variable changed;
+    bool start = false, abandon = false;
+    size_t running = 0;
     std::vector<std::thread> threads;
     watch();
-    for (size_t i = 0; i < count; ++i)
-        threads.emplace_back([&, i] {
-            work(i);
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            threads.emplace_back([&, i] {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return start; });
+                }
+                if (!abandon) work(i);
+                const std::lock_guard<std::mutex> lock(mutex);
+                --running;
+                changed.notify_all();
+            });
             const std::lock_guard<std::mutex> lock(mutex);
-            --running;
-            ended.notify_one();
-        });
+            ++running;
+        }
+    } catch (const std::system_error &) {
+        abandon = true;  // read by the threads only after `start`, under the mutex
+    }
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (!ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
+        start = true;
+        changed.notify_all();
+        while (!changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
             lock.unlock();
             watch();
             lock.lock();
         }
     }
     for (std::thread &thread : threads) thread.join();
+    return !abandon;
 }
 
 // Each slice's host gets a copy of the document with only its slice selected.
 bool CopyForSlices(const sim::Document &document, uint32_t fg, const std::vector<Slice> &plan,
                    std::deque<SliceRun> &slices) {
-    RunOnThreads(
+    const bool ran = RunOnThreads(
         plan.size(),
         [&](size_t i) {
             try {
@@ -119,7 +137,7 @@ bool CopyForSlices(const sim::Document &document, uint32_t fg, const std::vector
             }
         },
         [] {});
-    return std::none_of(slices.begin(), slices.end(), [](const SliceRun &slice) { return slice.outOfMemory; });
+    return ran && std::none_of(slices.begin(), slices.end(), [](const SliceRun &slice) { return slice.outOfMemory; });
 }
 
 // The one monitor of the whole run: the stopped run's, with the slices' steps.
@@ -134,7 +152,8 @@ sim::MonitorRecord WholeMonitor(const sim::MonitorRecord &decided, const std::de
     return whole;
 }
 
-void ActivateSlices(std::deque<SliceRun> &slices, const sim::MonitorRecord &decided, const SliceWatch &watch) {
+// Runs every slice's command at once; false when their threads could not all be made (nothing ran).
+bool ActivateSlices(std::deque<SliceRun> &slices, const sim::MonitorRecord &decided, const SliceWatch &watch) {
     sim::ActivationGate gate(slices.size());
     // The slices from this one on are cancelled: all of them at the user's
     // cancel, those after a failed slice at its failure (one run stops there).
@@ -151,7 +170,7 @@ void ActivateSlices(std::deque<SliceRun> &slices, const sim::MonitorRecord &deci
         };
         host.cancelRequested = [&cancelFrom, i] { return i >= cancelFrom.load(std::memory_order_relaxed); };
     }
-    RunOnThreads(
+    const bool ran = RunOnThreads(
         slices.size(),
         [&](size_t i) {
             try {
@@ -165,7 +184,13 @@ void ActivateSlices(std::deque<SliceRun> &slices, const sim::MonitorRecord &deci
             if (watch.cancelRequested && watch.cancelRequested()) cancelFromSlice(0);
             if (watch.showMonitor) watch.showMonitor(WholeMonitor(decided, slices, false));
         });
-    if (watch.showMonitor) watch.showMonitor(WholeMonitor(decided, slices, true));
+    for (SliceRun &slice : slices) {  // what the hooks refer to ends here
+        slice.host->gate = nullptr;
+        slice.host->onMonitor = nullptr;
+        slice.host->cancelRequested = nullptr;
+    }
+    if (ran && watch.showMonitor) watch.showMonitor(WholeMonitor(decided, slices, true));
+    return ran;
 }
 
 // Every slice's additions, in order, onto `document`; each slice's host is
@@ -204,7 +229,10 @@ SlicedOutcome RunSliced(sim::Host &host, const sim::TwoLayers &layers, size_t co
         outcome.outOfMemory = true;
         return outcome;
     }
-    ActivateSlices(slices, host.monitors().back(), watch);
+    if (!ActivateSlices(slices, host.monitors().back(), watch)) {
+        outcome.outOfMemory = true;
+        return outcome;
+    }
     for (SliceRun &slice : slices)
         if (SliceFailed(slice)) {
             outcome.result = slice.result;

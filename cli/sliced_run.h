@@ -27,7 +27,7 @@ struct SliceWatch {
 // that failed or was cancelled (kept in `failedSlice`; its messages were
 // not shown yet), else the run's own host, whose document then holds every
 // slice's additions. `outOfMemory` when a slice's copy of the document, its
-// run or the join ran out of memory.
+// run or the join ran out of memory, or the slices' threads could not be made.
 struct SlicedOutcome {
     const sim::Host *outcome = nullptr;
     std::unique_ptr<sim::Host> failedSlice;

@@ -43,6 +43,10 @@ GlobalFunc *Host::global() const { return HostCalls::Global; }
 
 int Host::Activate(ActivateFunc *activate, int version, void *serverData) {
     Binding binding(this);
+    struct GateScope {  // passes the gate on every way out, if the activation has not yet
+        Host &host;
+        ~GateScope() { host.PassGate(); }
+    } gateScope{*this};
     if (gate) {
         gate->Enter();
         holdsGate_ = true;
