@@ -11,7 +11,7 @@ namespace tool {
 
 // Appends to layer `fg` of `into` what `slice` (a copy of `into` as it was
 // before the slices ran, with `pointsBefore` points and `polygonsBefore`
-// polygons in `fg`) gained in its layer `fg`: its new points, its new
+// polygons, some of `into`'s, in `fg`) gained in its layer `fg`: its new points, its new
 // polygons with their surfaces, types, tags, flags and selection (corners at
 // new points moved to where those points land), and the maps' values at
 // them; maps and surfaces `into` lacks are added in the order `slice` made

@@ -62,6 +62,7 @@ struct SliceRun {
     explicit SliceRun(const sim::Host &run)
         : host(std::make_unique<sim::Host>(sim::HostOptions{run.options().handles, /*journal=*/false})) {}
     std::unique_ptr<sim::Host> host;
+    uint32_t polygonsBefore = 0;  // the foreground's in the copy, before the command
     int result = AFUNC_OK;
     bool outOfMemory = false;
     std::atomic<uint64_t> steps{0};
@@ -123,15 +124,18 @@ bool RunOnThreads(size_t count, Work work, Watch watch) {
     return !abandon;
 }
 
-// Each slice's host gets a copy of the document with only its slice selected.
+// Each slice's host gets a copy of the document whose foreground holds the
+// slice's polygons alone (the command passes over the others, unselected, in
+// one run; so it acts on the slice's just as there).
 bool CopyForSlices(const sim::Document &document, uint32_t fg, const std::vector<Slice> &plan,
                    std::deque<SliceRun> &slices) {
     const bool ran = RunOnThreads(
         plan.size(),
         [&](size_t i) {
             try {
-                slices[i].host->document.CopyFrom(document);
-                SelectSlice(slices[i].host->document, fg, plan[i]);
+                sim::Document &copy = slices[i].host->document;
+                copy.CopyFrom(document, fg, plan[i].firstPolygon, plan[i].endPolygon);
+                slices[i].polygonsBefore = copy.layer(fg).polygonCount();
             } catch (const std::bad_alloc &) {
                 slices[i].outOfMemory = true;
             }
@@ -197,10 +201,9 @@ bool ActivateSlices(std::deque<SliceRun> &slices, const sim::MonitorRecord &deci
 // let go once joined.
 void JoinSlices(sim::Document &document, uint32_t fg, std::deque<SliceRun> &slices, SlicedOutcome &outcome) {
     const uint32_t pointsBefore = document.layer(fg).pointCount();
-    const uint32_t polygonsBefore = document.layer(fg).polygonCount();
     try {
         for (SliceRun &slice : slices) {
-            JoinSlice(document, fg, slice.host->document, pointsBefore, polygonsBefore);
+            JoinSlice(document, fg, slice.host->document, pointsBefore, slice.polygonsBefore);
             slice.host.reset();
         }
     } catch (const std::bad_alloc &) {

@@ -70,8 +70,11 @@ public:
     uint32_t CopyLayer(uint32_t layer, LayerRole role);
     // Makes this document, as newly constructed, a copy of `source`: the same
     // layers, surfaces, tag sets and maps, each element and value at the same
-    // number, so that a second host can run the command on it as on `source`.
-    void CopyFrom(const Document &source);
+    // number, so that a second host can run the command on it as on `source`;
+    // of layer `cutLayer` only the polygons [firstPolygon, endPolygon), from 0
+    // on (all its points, as every other layer's elements).
+    void CopyFrom(const Document &source, uint32_t cutLayer = UINT32_MAX, uint32_t firstPolygon = 0,
+                  uint32_t endPolygon = UINT32_MAX);
 
     // ---- Reading ------------------------------------------------------------
     uint32_t layerCount() const { return uint32_t(layers_.size()); }
@@ -147,7 +150,8 @@ private:
     bool FindPolygonValue(const LayerValues &values, uint32_t layer, uint32_t polygon, uint32_t point,
                           float *out) const;
     void CheckPolygon(uint32_t layer, uint32_t polygon) const;
-    void CopyValues(const LayerValues &values, const Layer &from, uint32_t map, uint32_t layer);
+    void CopyValues(const LayerValues &values, const Layer &from, uint32_t map, uint32_t layer, uint32_t firstPolygon,
+                    uint32_t endPolygon);
     void UpdateLayerRoles();
 
     // What an edit changed in what existed when it began.
