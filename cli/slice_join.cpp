@@ -30,9 +30,11 @@ void JoinPolygons(sim::Document &into, uint32_t fg, const sim::Layer &from, uint
                   uint32_t polygonsBefore, uint32_t firstPoint, const Renumbering &numbers) {
     std::vector<uint32_t> corners;
     for (uint32_t polygon = polygonsBefore; polygon < from.polygonCount(); ++polygon) {
-        corners = from.CornerList(polygon);
-        for (uint32_t &point : corners)
-            if (point >= pointsBefore) point = point - pointsBefore + firstPoint;
+        corners.resize(from.cornerCount(polygon));
+        for (uint32_t k = 0; k < corners.size(); ++k) {
+            const uint32_t point = from.corner(polygon, k);
+            corners[k] = point >= pointsBefore ? point - pointsBefore + firstPoint : point;
+        }
         const sim::PolygonRecord &record = from.polygon(polygon);
         uint32_t made = 0;
         if (!into.AppendPolygon(fg, corners.data(), uint32_t(corners.size()), numbers.surfaces[record.surface],
