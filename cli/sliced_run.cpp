@@ -197,14 +197,23 @@ bool ActivateSlices(std::deque<SliceRun> &slices, const sim::MonitorRecord &deci
     return ran;
 }
 
-// Every slice's additions, in order, onto `document`; each slice's host is
-// let go once joined.
+// Every slice's additions, in order, onto `document`: room for all, each
+// slice's elements filled on a thread of its own (on this one if threads
+// cannot be made), then the values slice by slice, each slice's host let go
+// once joined.
 void JoinSlices(sim::Document &document, uint32_t fg, std::deque<SliceRun> &slices, SlicedOutcome &outcome) {
     const uint32_t pointsBefore = document.layer(fg).pointCount();
     try {
-        for (SliceRun &slice : slices) {
-            JoinSlice(document, fg, slice.host->document, pointsBefore, slice.polygonsBefore);
-            slice.host.reset();
+        std::vector<SliceDocument> parts;
+        for (const SliceRun &slice : slices) parts.push_back({&slice.host->document, slice.polygonsBefore});
+        const std::vector<SlicePlace> places = PlaceSlices(document, fg, parts);
+        sim::Layer &layer = document.LayerForFilling(fg);
+        const auto fill = [&](size_t i) { FillSlice(layer, fg, parts[i], pointsBefore, places[i]); };
+        if (!RunOnThreads(parts.size(), fill, [] {}))
+            for (size_t i = 0; i < parts.size(); ++i) fill(i);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            JoinSliceValues(document, fg, parts[i], pointsBefore, places[i]);
+            slices[i].host.reset();
         }
     } catch (const std::bad_alloc &) {
         outcome.outOfMemory = true;

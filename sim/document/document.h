@@ -139,6 +139,8 @@ public:
         Polygon(layer, polygon).flags = templatePolygon.flags;
     }
     uint32_t AppendPoint(uint32_t layer, const Vec3 &position) { return layers_[layer].AddPoint(position); }
+    // The layer itself, to make room in it and fill the room (Layer::MakeRoom).
+    Layer &LayerForFilling(uint32_t layer) { return layers_[layer]; }
     void WritePointValue(uint32_t map, uint32_t layer, uint32_t point, const float *values);
     // False when the point stands at no corner of the polygon.
     bool WritePolygonValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t point, const float *values);

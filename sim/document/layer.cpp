@@ -41,6 +41,22 @@ bool Layer::AddPolygon(const uint32_t *points, uint32_t count, uint32_t surface,
     return true;
 }
 
+bool Layer::TypeIndex(LWID type, uint16_t &typeIndex) {
+    if (auto found = typeIndexes_.find(type); found != typeIndexes_.end()) {
+        typeIndex = found->second;
+        return true;
+    }
+    if (types_.size() > UINT16_MAX) return false;
+    typeIndex = uint16_t(types_.size());
+    types_.push_back(type);
+    typeIndexes_.emplace(type, typeIndex);
+    return true;
+}
+
+Layer::Room Layer::MakeRoom(uint32_t points, uint32_t polygons, uint64_t corners) {
+    return {uint32_t(positions_.Grow(points)), uint32_t(polygons_.Grow(polygons)), corners_.Grow(corners)};
+}
+
 LayerValues &Layer::ValuesForWriting(uint32_t map, int dim) {
     if (map >= values_.size()) values_.resize(size_t(map) + 1);
     if (!values_[map]) values_[map] = std::make_unique<LayerValues>(dim);

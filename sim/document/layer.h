@@ -78,6 +78,30 @@ public:
     bool AddPolygon(const uint32_t *points, uint32_t count, uint32_t surface, LWID type, uint32_t &polygon);
     uint64_t totalCorners() const { return corners_.size(); }
 
+    // The polygon types the layer holds, by PolygonRecord::typeIndex.
+    uint16_t typeCount() const { return uint16_t(types_.size()); }
+    LWID typeAt(uint16_t typeIndex) const { return types_[typeIndex]; }
+    // The type's index, made if the layer has none; false when it holds as many types as it can.
+    bool TypeIndex(LWID type, uint16_t &typeIndex);
+
+    // ---- Room filled afterwards -----------------------------------------------
+    // Appends `points` points, `polygons` polygons and `corners` corners whose
+    // contents are not yet set: each is filled by FillPoint or FillPolygon
+    // before the layer is read (from several threads at once, each element by
+    // one), the polygons' corners in polygon order. The first of each.
+    struct Room {
+        uint32_t firstPoint, firstPolygon;
+        uint64_t firstCorner;
+    };
+    Room MakeRoom(uint32_t points, uint32_t polygons, uint64_t corners);
+    void FillPoint(uint32_t point, const Vec3 &position) { positions_[point] = position; }
+    // The polygon's record: its firstCorner where its corners go in the
+    // room (filled by FillCorners), its typeIndex one of TypeIndex's.
+    void FillPolygon(uint32_t polygon, const PolygonRecord &record) { polygons_[polygon] = record; }
+    void FillCorners(uint64_t firstCorner, const uint32_t *points, uint32_t count) {
+        for (uint32_t k = 0; k < count; ++k) corners_[size_t(firstCorner) + k] = points[k];
+    }
+
     // ---- Vertex-map values --------------------------------------------------
     // The values of map `map`, or null when this layer has none of it.
     const LayerValues *values(uint32_t map) const { return map < values_.size() ? values_[map].get() : nullptr; }
