@@ -5,6 +5,7 @@
 namespace tool {
 
 void Remarks::Warn(const std::string &text) const {
+    warnings.push_back(text);
     if (!options.quiet) std::fprintf(err, "quorvane: warning: %s\n", Visible(text).c_str());
 }
 
