@@ -59,16 +59,17 @@ void ShowPrediction(RunRecord &run) {
 }  // namespace
 
 std::string CostRefusal(const CostPrediction &prediction, const SystemRoom &room, const std::string &output) {
-    const std::string made = Counted(prediction.copies, "copy", "copies") + (prediction.copies == 1 ? " makes " : " make ") +
+    const std::string made = Counted(prediction.copies, "copy", "copies") +
+                             (prediction.copies == 1 ? " makes " : " make ") +
                              Counted(prediction.result.points, "point") + ": ";
     if (SurelyBeyond(prediction.residentBytes, room.memory))
         return made + "the run is predicted to hold about " + ShortByteSize(prediction.residentBytes) +
-               " of memory at its peak, and the system can give " + ShortByteSize(*room.memory) + " (" +
-               room.memoryIs + "); " + kSmallerRun + ", or free memory; " + kAnyway;
+               " of memory at its peak, and the system can give " + ShortByteSize(*room.memory) + " (" + room.memoryIs +
+               "); " + kSmallerRun + ", or free memory; " + kAnyway;
     if (SurelyBeyond(prediction.addressBytes, room.addressSpace))
         return made + "the run is predicted to take about " + ShortByteSize(prediction.addressBytes) +
-               " of address space, and the process may take " + ShortByteSize(*room.addressSpace) +
-               " (ulimit -v); " + kSmallerRun + ", or raise the limit; " + kAnyway;
+               " of address space, and the process may take " + ShortByteSize(*room.addressSpace) + " (ulimit -v); " +
+               kSmallerRun + ", or raise the limit; " + kAnyway;
     if (SurelyBeyond(prediction.outputBytes, room.outputSpace))
         return made + output + " is predicted to take about " + ShortByteSize(prediction.outputBytes) +
                ", and its folder has " + ShortByteSize(*room.outputSpace) + " free; " + kSmallerRun +
@@ -80,9 +81,9 @@ bool WeighCost(RunRecord &run) {
     const sim::Document &document = run.host.document;
     const uint64_t copies = CommandWillCopy(document, run.uncopied) ? ForeseenCopies(run.uncopied) : 0;
     std::string threadsWarning;  // warned of when the writer starts
-    run.predicted = PredictCost({document, run.layers.fg, run.foreground.layers, copies,
-                                 run.foreground.bytes + run.background.bytes, WriterThreads(threadsWarning),
-                                 *run.format});
+    run.predicted =
+        PredictCost({document, run.layers.fg, run.foreground.layers, copies,
+                     run.foreground.bytes + run.background.bytes, WriterThreads(threadsWarning), *run.format});
     SetPredictedPeak(run.predicted.residentBytes);
     ShowPrediction(run);
     if (run.options.dryRun) return run.options.json && WriteRunJson(run), false;  // nothing written, exit 0

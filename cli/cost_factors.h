@@ -38,8 +38,8 @@ enum class IndexKind { Text, Lwo, Narrow };
 // vertex (cli/cost_prediction.h) and its indexes per triangle.
 struct FormatCostFactors {
     std::string_view format;  // the format's name in formats/format_table.cpp
-    double fixed, perOwnPoint, perCopiedPoint, perPlacedCharacter, perPolygon, perCorner, perPointValue,
-        perCornerValue, perFlatVertex;
+    double fixed, perOwnPoint, perCopiedPoint, perPlacedCharacter, perPolygon, perCorner, perPointValue, perCornerValue,
+        perFlatVertex;
     IndexKind indexes;
     double pointIndexesPerCorner, pointIndexesPerValue, polygonIndexesPerPolygon, polygonIndexesPerValue,
         vertexIndexesPerTriangle;
@@ -71,8 +71,7 @@ inline constexpr FormatCostFactors kFormatCostFactors[] = {
 // has run (a point's position, a corner's index, a polygon's record, a UV
 // value, each with its container's growth room) with what the writer holds.
 constexpr double kResidentFixed = 5 * kMB, kResidentPerInputByte = 2;
-constexpr double kResidentPerPoint = 29.3, kResidentPerPolygon = 9.8, kResidentPerCorner = 4.9,
-                 kResidentPerValue = 9.8;
+constexpr double kResidentPerPoint = 29.3, kResidentPerPolygon = 9.8, kResidentPerCorner = 4.9, kResidentPerValue = 9.8;
 
 // Address space the run needs beyond its resident peak and the writer's
 // share above: the program's own mappings. (glibc reserves 64 MB arenas

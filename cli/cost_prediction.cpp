@@ -119,7 +119,8 @@ double PlacedPointText(const CostInputs &in) {
             double placed[3];
             TransformPoint(matrix, bg.position(point).data(), placed);
             char text[32];
-            for (double coordinate : placed) characters += 1 + (std::to_chars(text, text + sizeof text, coordinate).ptr - text);
+            for (double coordinate : placed)
+                characters += 1 + (std::to_chars(text, text + sizeof text, coordinate).ptr - text);
         }
     }
     return points ? double(characters) / double(points) : 0;

@@ -51,18 +51,19 @@ std::string JsonPrediction(const CostPrediction &predicted) {
     for (const FormatBytes &entry : predicted.bytesByFormat)
         byFormat += (byFormat.empty() ? "\"" : ",\"") + JsonFormat(*entry.format) + "\":" + to_string(entry.bytes);
     return "{\"copies\":" + to_string(predicted.copies) + "," + AllCounts(predicted.result) + ",\"foreground\":{" +
-           AllCounts(predicted.own) + "},\"copy\":{" + AllCounts(predicted.copy) + "},\"outputBytes\":" + to_string(predicted.outputBytes) + ",\"bytesByFormat\":{" + byFormat +
+           AllCounts(predicted.own) + "},\"copy\":{" + AllCounts(predicted.copy) +
+           "},\"outputBytes\":" + to_string(predicted.outputBytes) + ",\"bytesByFormat\":{" + byFormat +
            "},\"residentBytes\":" + to_string(predicted.residentBytes) +
            ",\"addressBytes\":" + to_string(predicted.addressBytes) + "}";
 }
 
 std::string JsonWritten(const RunRecord &run) {
     if (run.options.dryRun) return "[]";
-    std::string json = "[{\"file\":" + JsonString(run.outputs.Name(0)) + ",\"format\":\"" +
-                       JsonFormat(*run.format) + "\",\"bytes\":" + to_string(run.meshBytes) + "}";
+    std::string json = "[{\"file\":" + JsonString(run.outputs.Name(0)) + ",\"format\":\"" + JsonFormat(*run.format) +
+                       "\",\"bytes\":" + to_string(run.meshBytes) + "}";
     if (run.HasPicture())
-        json += ",{\"file\":" + JsonString(run.outputs.Name(1)) + ",\"format\":\"png\",\"bytes\":" +
-                to_string(run.pictureBytes) + "}";
+        json += ",{\"file\":" + JsonString(run.outputs.Name(1)) +
+                ",\"format\":\"png\",\"bytes\":" + to_string(run.pictureBytes) + "}";
     return json + "]";
 }
 
@@ -72,7 +73,8 @@ std::string RunJson(const RunRecord &run) {
     std::string read = JsonRead(run, run.foreground, run.names.foreground, run.oneFile ? "both" : "foreground");
     if (!run.oneFile) read += "," + JsonRead(run, run.background, run.names.background, "background");
     std::string warnings;
-    for (const std::string &warning : run.remarks.warnings) warnings += (warnings.empty() ? "" : ",") + JsonString(warning);
+    for (const std::string &warning : run.remarks.warnings)
+        warnings += (warnings.empty() ? "" : ",") + JsonString(warning);
     const sim::Layer &result = run.host.document.layer(run.layers.fg);
     return "{\"read\":[" + read + "],\"layers\":{\"foreground\":" + to_string(run.names.fgLayer) +
            ",\"background\":" + to_string(run.names.bgLayer) + "},\"selected\":" + to_string(run.uncopied.selected) +

@@ -20,7 +20,7 @@ struct CostTest : ::testing::Test, tooltest::TempFolder {
     CostTest() : TempFolder("cost") {}
     void SetUp() override {
         ASSERT_FALSE(path.empty()) << "mkdtemp failed";
-        Write("fg.obj", tooltest::QuadGrid(20, 1.0));   // 441 points, 400 quads
+        Write("fg.obj", tooltest::QuadGrid(20, 1.0));  // 441 points, 400 quads
         Write("bg.obj", tooltest::QuadGrid(3, 0.05));  // 16 points, 9 quads
     }
     tooltest::ToolRun Apply(std::vector<std::string> more, const tool::RunHooks &hooks = {}) {
@@ -72,13 +72,19 @@ TEST_F(CostTest, ARunThatCannotFitIsRefusedWithItsFiguresUnlessTold) {
         const char *named;  // in the refusal
     };
     const Case cases[] = {
-        {"memory", {1000, "test memory", std::nullopt}, std::nullopt,
+        {"memory",
+         {1000, "test memory", std::nullopt},
+         std::nullopt,
          "of memory at its peak, and the system can give 1.0 KB (test memory); --select a part of the foreground or "
          "take a smaller background, or free memory; --no-cost-check runs it all the same; nothing written"},
-        {"address space", {std::nullopt, "", 2000}, std::nullopt,
+        {"address space",
+         {std::nullopt, "", 2000},
+         std::nullopt,
          "of address space, and the process may take 2.0 KB (ulimit -v); --select a part of the foreground or take "
          "a smaller background, or raise the limit; --no-cost-check runs it all the same; nothing written"},
-        {"free space", {std::nullopt, "", std::nullopt}, 3000,
+        {"free space",
+         {std::nullopt, "", std::nullopt},
+         3000,
          ", and its folder has 3.0 KB free; --select a part of the foreground or take a smaller background, write "
          "LWO2 (about "},
     };
@@ -121,8 +127,9 @@ TEST_F(CostTest, ThePredictionIsNearWhatTheRunMakesInEveryFormat) {
         ASSERT_EQ(dry.status, 0) << dry.err;
         const std::smatch predicted = [&] {
             std::smatch m;
-            std::regex_search(dry.out, m, std::regex("\"predicted\":\\{\"copies\":(\\d+),\"points\":(\\d+),"
-                                                     "\"polygons\":(\\d+),.*\"outputBytes\":(\\d+)"));
+            std::regex_search(dry.out, m,
+                              std::regex("\"predicted\":\\{\"copies\":(\\d+),\"points\":(\\d+),"
+                                         "\"polygons\":(\\d+),.*\"outputBytes\":(\\d+)"));
             return m;
         }();
         ASSERT_EQ(predicted.size(), 5u) << dry.out;
