@@ -77,6 +77,6 @@ constexpr double kResidentPerPoint = 29.3, kResidentPerPolygon = 9.8, kResidentP
 // share above: the program's own mappings. (glibc reserves 64 MB arenas
 // for threads ahead of need, and gives them up under a limit: measured
 // with MALLOC_ARENA_MAX=1, they are left out.)
-constexpr double kAddressFixed = 2.5 * kMB;
+constexpr double kAddressFixed = 5 * kMB;
 
 }  // namespace tool
