@@ -6,10 +6,11 @@
 //
 // Measured with bench/measure_cost (predicted beside measured on the
 // benchmark jobs, the seam cube and the rock each x 10,000 targets and the
-// torus with the rock, and on examples/ and two generated shapes; peak
-// resident memory by /usr/bin/time -v, address space by VmPeak) on
+// torus with the rock, and on examples/ and two generated shapes of
+// bench/cost_shapes.py, each written in every format; peak resident memory
+// by /usr/bin/time -v, address space by VmPeak with one allocator arena) on
 // 2026-12-19, on Linux x86-64 with glibc, a RelWithDebInfo build, 8 writer
-// threads. Work that changes the memory per point or a writer's buffering
+// threads: points, bytes and resident memory within 20 % on every job. Work that changes the memory per point or a writer's buffering
 // (the speed work above all) must run bench/measure_cost again and set
 // these anew.
 #pragma once

@@ -204,8 +204,8 @@ bool CarryBackgroundSurfaces(RunRecord &run) {
         RenameClashingMaterials(run);
         if (settings) run.carried = WithBackgroundSurfaces(run, *bgObject);
     } catch (const std::bad_alloc &) {
-        return run.Fail("out of memory while gathering the surfaces of " + run.names.background + " for " +
-                        run.outputs.Name(0) + "; nothing written");
+        const std::string gathering = "gathering the surfaces of " + run.names.background + " for " + run.outputs.Name(0);
+        return run.Fail(OutOfMemoryWhile(gathering) + "; nothing written");
     }
     return true;
 }
