@@ -204,7 +204,8 @@ bool CarryBackgroundSurfaces(RunRecord &run) {
         RenameClashingMaterials(run);
         if (settings) run.carried = WithBackgroundSurfaces(run, *bgObject);
     } catch (const std::bad_alloc &) {
-        const std::string gathering = "gathering the surfaces of " + run.names.background + " for " + run.outputs.Name(0);
+        const std::string gathering =
+            "gathering the surfaces of " + run.names.background + " for " + run.outputs.Name(0);
         return run.Fail(OutOfMemoryWhile(gathering) + "; nothing written");
     }
     return true;
