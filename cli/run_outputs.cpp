@@ -8,6 +8,7 @@
 #include "cli/output_losses.h"
 #include "cli/terminal_text.h"
 #include "cli/plural.h"
+#include "cli/run_phase.h"
 #include "cli/run_steps.h"
 #include "cli/writer_threads.h"
 #include "formats/lwo/lwo_surfaces.h"
@@ -126,6 +127,7 @@ bool PrepareMesh(RunRecord &run, std::string &error) {
             0,
             [&](const ContentSink &sink) {
                 run.written = {};
+                run.meshBytes = 0;
                 bool first = true;
                 sized = false;
                 run.progress.Begin(label);
@@ -136,13 +138,14 @@ bool PrepareMesh(RunRecord &run, std::string &error) {
                         if (first && FormSize(piece) > 0) run.progress.Begin(label, FormSize(piece), /*bytes=*/true);
                         sized = sized || (first && FormSize(piece) > 0);
                         first = false;
+                        run.meshBytes += piece.size();
                         return watched(piece);
                     },
                     run.written);
             },
             error);
     } catch (const std::bad_alloc &) {
-        return error = "out of memory while writing " + outputs.Name(0), false;
+        return error = OutOfMemoryWhile("writing " + outputs.Name(0)), false;
     }
     run.progress.End();
     if (!prepared && error.empty() && !run.written.refusal.empty())
@@ -178,8 +181,9 @@ bool PreparePicture(RunRecord &run, std::string &error) {
         if (image.rgb.empty()) return run.progress.End(), false;
         if (!EncodePng(image, png, error)) return error = outputs.Name(1) + ": " + error, false;
     } catch (const std::bad_alloc &) {
-        return error = "out of memory while drawing " + outputs.Name(1), false;
+        return error = OutOfMemoryWhile("drawing " + outputs.Name(1)), false;
     }
+    run.pictureBytes = png.size();
     run.progress.Begin("writing " + outputs.Name(1), png.size(), /*bytes=*/true);
     const bool prepared = outputs.Prepare(
         1, [&](const ContentSink &sink) { return WriteInPieces(png, Watched(sink, run)); }, error);
@@ -200,8 +204,9 @@ bool CarryBackgroundSurfaces(RunRecord &run) {
         RenameClashingMaterials(run);
         if (settings) run.carried = WithBackgroundSurfaces(run, *bgObject);
     } catch (const std::bad_alloc &) {
-        return run.Fail("out of memory while gathering the surfaces of " + run.names.background + " for " +
-                        run.outputs.Name(0) + "; nothing written");
+        const std::string gathering =
+            "gathering the surfaces of " + run.names.background + " for " + run.outputs.Name(0);
+        return run.Fail(OutOfMemoryWhile(gathering) + "; nothing written");
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/apply.h"
+#include "cli/cost_prediction.h"
 #include "cli/progress_line.h"
 #include "cli/run_notes.h"
 #include "formats/mesh_format.h"
@@ -25,6 +26,7 @@ namespace tool {
 struct Remarks {
     std::FILE *err;
     const RunOptions &options;
+    mutable std::vector<std::string> warnings = {};  // every warning's text, shown or not (for --json)
     void Warn(const std::string &text) const;
     void Note(const std::string &text) const;
 };
@@ -40,7 +42,7 @@ struct RunRecord {
     // What the user asked, and where the run speaks.
     const RunOptions &options;
     std::FILE *err;
-    const RunHooks &hooks;
+    const RunHooks &hooks;  // its `out` is standard output
     Remarks remarks;
     ProgressLine progress;
 
@@ -64,12 +66,14 @@ struct RunRecord {
     uint32_t pointsBefore = 0, polygonsBefore = 0;  // the foreground's, before the copies
     double seconds = 0;
     CopyCount made;
+    CostPrediction predicted;  // made before the command runs
 
     // What the tool made of both inputs for the result's writer: the
     // foreground's LWO2 object with the background's surfaces carried into
     // it (null: none carried), and `mtllibs` as an OBJ writer keeps them.
     std::shared_ptr<const KeptByFormat> carried, libraries;
     WriteReport written;
+    uint64_t meshBytes = 0, pictureBytes = 0;  // the bytes prepared of each output
 
     int status = kExitOk;
 
