@@ -600,6 +600,29 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
     EXPECT_FALSE(fs::exists(work / "out.obj"));
 }
 
+TEST_F(ToolSafetyTest, AWriterWhoseThreadsCannotStartStillEndsInAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+    // Enough points for the OBJ writer to search them on several threads; at
+    // some of these limits the mesh fits and a thread's stack does not.
+    Write("fg.obj", tooltest::QuadGrid(100, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(6, 0.05));
+    for (rlim_t mebibytes = 60; mebibytes <= 200; mebibytes += 10) {
+        SCOPED_TRACE(std::to_string(mebibytes) + " MiB of address space");
+        ToolProcess::Setup setup;
+        setup.addressSpace = mebibytes << 20;
+        setup.environment = {"QUORVANE_THREADS=8"};
+        const Finished run = Run(Apply({"-o", "out.obj", "--no-cost-check"}), setup);
+        ASSERT_TRUE(run.exited) << run.Describe();
+        if (run.status != 0) {
+            EXPECT_EQ(run.status, 2) << run.Describe();
+            EXPECT_NE(run.err.find("quorvane: out of memory while "), std::string::npos) << run.err;
+        }
+        fs::remove(work / "out.obj");
+    }
+}
+
 TEST_F(ToolSafetyTest, OnePolygonOfAMillionCornersIsWrittenInTheMemoryItWasReadIn) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
