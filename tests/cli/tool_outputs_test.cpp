@@ -368,6 +368,41 @@ TEST_F(ToolOutputsTest, AFullTemporaryFolderIsNamedAsTheOneThatIsFull) {
     EXPECT_TRUE(run.out.empty());
 }
 
+// The contents of a stream wait in a temporary file: when that file is what
+// fails, the message says so rather than blaming the stream.
+TEST_F(ToolOutputsTest, AFailureOfAStreamsTemporaryNamesTheTemporary) {
+    WriteScene();
+    Write("fg.obj", tooltest::QuadGrid(20, 1.0));
+    struct Case {
+        std::string what;
+        std::vector<std::string> environment;
+        rlim_t fileSize;
+        std::string message;
+    } const cases[] = {
+        {"a missing TMPDIR", {"TMPDIR=" + Path("missing")}, RLIM_INFINITY,
+         "quorvane: standard output: cannot be written: No such file or directory (the temporary folder " +
+             Path("missing") + " (TMPDIR), which would hold its contents until they are complete, is missing)"},
+        {"TMPDIR a file", {"TMPDIR=" + Path("bg.obj")}, RLIM_INFINITY,
+         "quorvane: standard output: cannot be written: Not a directory (the temporary folder " + Path("bg.obj") +
+             " (TMPDIR), which would hold its contents until they are complete, is not a folder)"},
+        {"a file-size limit", {"TMPDIR=" + work.string()}, 4096,
+         "quorvane: standard output: cannot be written: File too large (the temporary file in " + work.string() +
+             " that holds its contents until they are complete reached the file-size limit, ulimit -f)"},
+    };
+    for (const Case &one : cases) {
+        SCOPED_TRACE(one.what);
+        const std::set<std::string> before = Entries();
+        ToolProcess::Setup setup;
+        setup.environment = one.environment;
+        setup.fileSize = one.fileSize;
+        const Finished run = Run(Apply("fg.obj", {"-o", "-"}), setup);
+        EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+        EXPECT_NE(run.err.find(one.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(Entries(), before);
+    }
+}
+
 // ---- standard output, signals ---------------------------------------------------
 
 TEST_F(ToolOutputsTest, AFailedWriteToStandardOutputIsAnError) {
