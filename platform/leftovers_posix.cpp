@@ -23,9 +23,15 @@ std::string Prefix(const std::string &entry, long nameMax) {
     return "." + entry.substr(0, room) + kMark;
 }
 
-bool IsTemporaryOf(const std::string &name, const std::string &prefix) {
-    if (name.size() != prefix.size() + kRandomLetters || name.compare(0, prefix.size(), prefix) != 0) return false;
-    return name.find_first_not_of(kLetters, prefix.size()) == std::string::npos;
+// The file a temporary's name says it was made for, or "" when `name` is
+// not a temporary's.
+std::string MadeFor(const std::string &name) {
+    constexpr size_t kMarkLength = sizeof kMark - 1;
+    if (name.size() < 2 + kMarkLength + kRandomLetters || name[0] != '.') return "";
+    const size_t mark = name.size() - kRandomLetters - kMarkLength;
+    if (name.compare(mark, kMarkLength, kMark) != 0) return "";
+    if (name.find_first_not_of(kLetters, mark + kMarkLength) != std::string::npos) return "";
+    return name.substr(1, mark - 1);
 }
 
 // Removes `name` when it is an ordinary file that no run holds locked.
@@ -53,8 +59,8 @@ std::string TemporaryName(const std::string &entry, long nameMax) {
     return name;
 }
 
-std::vector<std::string> RemoveLeftovers(int folder, const std::string &entry, long nameMax) {
-    std::vector<std::string> removed;
+std::vector<Leftover> RemoveLeftovers(int folder) {
+    std::vector<Leftover> removed;
     const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return removed;
     DIR *dir = fdopendir(listing);
@@ -62,13 +68,13 @@ std::vector<std::string> RemoveLeftovers(int folder, const std::string &entry, l
         close(listing);
         return removed;
     }
-    const std::string prefix = Prefix(entry, nameMax);
-    std::vector<std::string> found;
+    std::vector<Leftover> found;
     while (const dirent *item = readdir(dir))
-        if (IsTemporaryOf(item->d_name, prefix)) found.push_back(item->d_name);
+        if (std::string madeFor = MadeFor(item->d_name); !madeFor.empty())
+            found.push_back({item->d_name, std::move(madeFor)});
     closedir(dir);
-    for (const std::string &name : found)
-        if (RemoveUnheld(folder, name)) removed.push_back(name);
+    for (Leftover &leftover : found)
+        if (RemoveUnheld(folder, leftover.name)) removed.push_back(std::move(leftover));
     return removed;
 }
 

@@ -568,6 +568,32 @@ ReleasedFiles &Released() {
     return released;
 }
 
+// After a failed put-back, the old contents (under the temporary's name)
+// renamed to "NAME.quorvane-kept-old" (or "-2" on), which no later run takes
+// for a leftover; returns where they are.
+std::string KeepOldContents(Output &output) {
+    const std::string in = output.folderPath == "." ? "" : output.folderPath + "/";
+    constexpr char kKept[] = ".quorvane-kept-old";
+    const std::string stem = output.entry.substr(0, size_t(output.nameMax) - (sizeof kKept - 1) - 4);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string name = stem + kKept + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        if (renameat2(output.folder, output.temporaryName.c_str(), output.folder, name.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            ForgetTemporary(output.slot);
+            output.slot = -1;
+            output.temporaryName.clear();
+            return in + name;
+        }
+        if (errno != EEXIST) break;
+    }
+    // It cannot be renamed either: it stays a temporary, which a later run would remove.
+    const std::string kept = in + output.temporaryName;
+    ForgetTemporary(output.slot);
+    output.slot = -1;
+    output.temporaryName.clear();
+    return kept + " (move it elsewhere: a later run onto a file of this folder removes it)";
+}
+
 // Everything in place: the old contents lose their name (their descriptor,
 // still open, joins `released`, whose closing frees their blocks), and the
 // new names reach the disk.
@@ -615,10 +641,12 @@ bool OutputFiles::Add(const std::string &path, const std::string &option, std::s
             if (output.folder >= 0) close(output.folder);
             return false;
         }
-    if (output.folder >= 0)
-        for (const std::string &name : RemoveLeftovers(output.folder, output.entry, output.nameMax))
-            leftovers_.push_back("removed " + (output.folderPath == "." ? name : output.folderPath + "/" + name) +
-                                 ", a temporary of " + output.name + " left by a run that was killed");
+    if (output.folder >= 0) {
+        const std::string in = output.folderPath == "." ? "" : output.folderPath + "/";
+        for (const Leftover &leftover : RemoveLeftovers(output.folder))
+            leftovers_.push_back("removed " + in + leftover.name + ", a temporary of " + in + leftover.madeFor +
+                                 " left by a run that was killed");
+    }
     outputs_.push_back(std::make_unique<Output>(std::move(output)));
     return true;
 }
@@ -692,12 +720,7 @@ std::string OutputFiles::Outcome(const std::string &failure) {
             allAsTheyWere = false;
         } else {
             outcome += "; " + output.name + " could not be put back (" + reason + ") and holds the new result";
-            if (output.placed == Placement::Exchanged) {
-                // The old contents are under the temporary's name: kept there, not removed.
-                outcome += ", its old contents kept as " + (output.folderPath == "." ? "" : output.folderPath + "/") +
-                           output.temporaryName;
-                output.temporaryName.clear();
-            }
+            if (output.placed == Placement::Exchanged) outcome += ", its old contents kept as " + KeepOldContents(output);
             allAsTheyWere = false;
         }
     }

@@ -328,23 +328,29 @@ TEST_F(ToolOutputsTest, TwoRunsOntoOneHardLinkedFileLeaveOneRunsWholeResult) {
 
 // ---- leftovers, the temporary folder --------------------------------------------
 
+// Every temporary in the output's folder that no live run holds goes,
+// whichever file it was made for: a killed run may have been writing any.
 TEST_F(ToolOutputsTest, ALaterRunRemovesTheTemporariesOfAKilledRunAndSaysSo) {
     WriteScene();
     Write(".out.obj.quorvane-aB3xYz", "half a mesh");
     Write(".out.obj.quorvane-live01", "a live run's mesh");
     Write(".out.obj.quorvane-toolong", "not ours");
     Write(".other.obj.quorvane-aB3xYz", "another output's");
+    Write("other.obj.quorvane-kept-old", "what a failed put-back kept");
+    Write("sub/.out.obj.quorvane-aB3xYz", "another folder's");
     const int live = open(Path(".out.obj.quorvane-live01").c_str(), O_RDONLY);
     ASSERT_EQ(flock(live, LOCK_EX), 0);
     const Finished run = Run({"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"});
     close(live);
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_NE(run.err.find("quorvane: removed .out.obj.quorvane-aB3xYz, a temporary of out.obj left by a run that was "
-                           "killed\n"),
-              std::string::npos)
-        << run.err;
+    for (const char *note : {"quorvane: removed .out.obj.quorvane-aB3xYz, a temporary of out.obj left by a run that "
+                             "was killed\n",
+                             "quorvane: removed .other.obj.quorvane-aB3xYz, a temporary of other.obj left by a run "
+                             "that was killed\n"})
+        EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
     EXPECT_EQ(Entries(), (std::set<std::string>{"fg.obj", "bg.obj", "out.obj", ".out.obj.quorvane-live01",
-                                                ".out.obj.quorvane-toolong", ".other.obj.quorvane-aB3xYz"}));
+                                                ".out.obj.quorvane-toolong", "other.obj.quorvane-kept-old", "sub"}));
+    EXPECT_TRUE(fs::exists(work / "sub/.out.obj.quorvane-aB3xYz"));
 }
 
 TEST_F(ToolOutputsTest, AFullTemporaryFolderIsNamedAsTheOneThatIsFull) {
