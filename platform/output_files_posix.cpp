@@ -720,7 +720,8 @@ std::string OutputFiles::Outcome(const std::string &failure) {
             allAsTheyWere = false;
         } else {
             outcome += "; " + output.name + " could not be put back (" + reason + ") and holds the new result";
-            if (output.placed == Placement::Exchanged) outcome += ", its old contents kept as " + KeepOldContents(output);
+            if (output.placed == Placement::Exchanged)
+                outcome += ", its old contents kept as " + KeepOldContents(output);
             allAsTheyWere = false;
         }
     }
