@@ -6,33 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <random>
+#include <string>
+#include <utility>
 
 namespace tool {
 
 namespace {
-
-constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr char kMark[] = ".quorvane-";
-constexpr size_t kRandomLetters = 6;
-
-// "." + NAME (shortened) + ".quorvane-": what every temporary of `entry` starts with.
-std::string Prefix(const std::string &entry, long nameMax) {
-    const size_t room = size_t(nameMax) - 1 - (sizeof kMark - 1) - kRandomLetters;
-    return "." + entry.substr(0, room) + kMark;
-}
-
-// The file a temporary's name says it was made for, or "" when `name` is
-// not a temporary's.
-std::string MadeFor(const std::string &name) {
-    constexpr size_t kMarkLength = sizeof kMark - 1;
-    if (name.size() < 2 + kMarkLength + kRandomLetters || name[0] != '.') return "";
-    const size_t mark = name.size() - kRandomLetters - kMarkLength;
-    if (name.compare(mark, kMarkLength, kMark) != 0) return "";
-    if (name.find_first_not_of(kLetters, mark + kMarkLength) != std::string::npos) return "";
-    return name.substr(1, mark - 1);
-}
 
 // Removes `name` when it is an ordinary file that no run holds locked.
 bool RemoveUnheld(int folder, const std::string &name) {
@@ -51,13 +30,6 @@ bool RemoveUnheld(int folder, const std::string &name) {
 }
 
 }  // namespace
-
-std::string TemporaryName(const std::string &entry, long nameMax) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string name = Prefix(entry, nameMax);
-    for (size_t i = 0; i < kRandomLetters; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    return name;
-}
 
 std::vector<Leftover> RemoveLeftovers(int folder) {
     std::vector<Leftover> removed;
