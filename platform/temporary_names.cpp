@@ -16,7 +16,8 @@ constexpr size_t kRandomLetters = 6;
 std::string TemporaryName(const std::string &entry, long nameMax) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     const size_t room = size_t(nameMax) - 1 - kMarkLength - kRandomLetters;
-    std::string name = "." + entry.substr(0, room) + kMark;
+    std::string name = ".";
+    name.append(entry, 0, room).append(kMark);
     for (size_t i = 0; i < kRandomLetters; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
     return name;
 }

@@ -148,6 +148,58 @@ both command-refuses 2 /dev/null apply --fg gradient.lwo --bg ground.obj -o keep
 kept command-refuses keep.obj
 echo "quorvane.exe under wine: demo, OBJ, LWO2, non-ASCII names, standard streams (binary both ways), --help, /? and four refusals give the native tool's files, messages and statuses"
 
+# A killed run's temporaries beside the outputs, whichever file of the
+# folder they were made for, are removed by the next run onto an output
+# there, which says so in the native tool's words; old contents kept after a
+# failed put-back are not one.
+for side in native windows; do
+  dir="$work/leftovers/$side"
+  mkdir -p "$dir"
+  echo "half a mesh" > "$dir/.keep.obj.quorvane-aB3xYz"
+  echo "half a picture" > "$dir/.picture.png.quorvane-Zz9yX0"
+  echo "the old mesh" > "$dir/keep.obj.quorvane-kept-old"
+done
+both leftovers 0 /dev/null apply --fg ground.obj --bg spike.obj -o out.obj
+for leftover in .keep.obj.quorvane-aB3xYz .picture.png.quorvane-Zz9yX0; do
+  grep -qxF "quorvane: removed $leftover, a temporary of ${leftover:1:-16} left by a run that was killed" \
+    "$work/leftovers/windows.err" || { cat "$work/leftovers/windows.err" >&2; fail "leftovers: $leftover not removed with a note"; }
+  [ ! -e "$work/leftovers/windows/$leftover" ] || fail "leftovers: $leftover is still there"
+done
+[ -f "$work/leftovers/windows/keep.obj.quorvane-kept-old" ] || fail "leftovers: the kept old contents were removed"
+# A live run's temporary is left alone: the run holds its picture's
+# temporary while it waits to write its mesh onto a pipe nobody reads yet.
+live=$work/live
+mkdir -p "$live"
+cp -r "$fixtures/." "$live/"
+awk 'BEGIN { print "vt 0 0"; for (i = 0; i <= 100; i++) for (j = 0; j <= 100; j++) print "v", i, 0, j;
+             for (i = 0; i < 100; i++) for (j = 0; j < 100; j++) { a = i * 101 + j + 1;
+               print "f", a "/1", a + 1 "/1", a + 102 "/1", a + 101 "/1" } }' > "$live/grid.obj"
+mkfifo "$work/live.pipe"
+exec 4<> "$work/live.pipe"
+(cd "$live" && exec wine "$exe" apply --fg grid.obj --bg spike.obj -o - --format obj --png picture.png --quiet) \
+  > "$work/live.pipe" 2> "$work/live.err" &
+holder=$!
+for _ in $(seq 600); do
+  compgen -G "$live/.picture.png.quorvane-*" > /dev/null && break
+  kill -0 "$holder" 2>/dev/null || break
+  sleep 0.1
+done
+compgen -G "$live/.picture.png.quorvane-*" > /dev/null || { cat "$work/live.err" >&2; fail "live: the run made no temporary beside its picture"; }
+(cd "$live" && wine "$exe" apply --fg ground.obj --bg spike.obj -o other.obj) > /dev/null 2> "$work/live-later.err" ||
+  { cat "$work/live-later.err" >&2; fail "live: the later run failed"; }
+grep -q "removed" "$work/live-later.err" && { cat "$work/live-later.err" >&2; fail "live: the later run removed a live run's temporary"; }
+cat <&4 > /dev/null &
+drain=$!
+status=0
+wait "$holder" || status=$?
+holder=
+kill "$drain" 2>/dev/null || true
+exec 4<&-
+[ "$status" = 0 ] || { cat "$work/live.err" >&2; fail "live: the run holding its temporary ended with $status"; }
+[ -s "$live/picture.png" ] || fail "live: no picture written"
+compgen -G "$live/.*.quorvane-*" > /dev/null && fail "live: a temporary is left"
+echo "quorvane.exe under wine: a killed run's temporaries are removed by the next run in the folder, with the native note; a live run's are left alone"
+
 # Windows' own forms of a path: \\?\ (wine maps Z: to /) as the plain path,
 # the mtllib line of an OBJ result rewritten from it; a dot in a folder's
 # name is no extension (the picture goes beside the mesh, not beside the
