@@ -188,15 +188,16 @@ compgen -G "$live/.picture.png.quorvane-*" > /dev/null || { cat "$work/live.err"
 (cd "$live" && wine "$exe" apply --fg ground.obj --bg spike.obj -o other.obj) > /dev/null 2> "$work/live-later.err" ||
   { cat "$work/live-later.err" >&2; fail "live: the later run failed"; }
 grep -q "removed" "$work/live-later.err" && { cat "$work/live-later.err" >&2; fail "live: the later run removed a live run's temporary"; }
-cat <&4 > /dev/null &
-drain=$!
-status=0
-wait "$holder" || status=$?
+# Killed there (kill -9), it leaves the temporary, which the next run removes.
+kill -KILL "$holder"
+wait "$holder" 2>/dev/null || true
 holder=
-kill "$drain" 2>/dev/null || true
 exec 4<&-
-[ "$status" = 0 ] || { cat "$work/live.err" >&2; fail "live: the run holding its temporary ended with $status"; }
-[ -s "$live/picture.png" ] || fail "live: no picture written"
+compgen -G "$live/.picture.png.quorvane-*" > /dev/null || fail "live: the killed run left no temporary to remove"
+(cd "$live" && wine "$exe" apply --fg ground.obj --bg spike.obj -o other.obj) > /dev/null 2> "$work/live-next.err" ||
+  { cat "$work/live-next.err" >&2; fail "live: the run after the kill failed"; }
+grep -q "^quorvane: removed \.picture\.png\.quorvane-[A-Za-z0-9]\{6\}, a temporary of picture\.png left by a run that was killed$" \
+  "$work/live-next.err" || { cat "$work/live-next.err" >&2; fail "live: the killed run's temporary was not removed with a note"; }
 compgen -G "$live/.*.quorvane-*" > /dev/null && fail "live: a temporary is left"
 echo "quorvane.exe under wine: a killed run's temporaries are removed by the next run in the folder, with the native note; a live run's are left alone"
 
