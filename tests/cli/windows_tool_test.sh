@@ -201,6 +201,22 @@ grep -q "^quorvane: removed \.picture\.png\.quorvane-[A-Za-z0-9]\{6\}, a tempora
 compgen -G "$live/.*.quorvane-*" > /dev/null && fail "live: a temporary is left"
 echo "quorvane.exe under wine: a killed run's temporaries are removed by the next run in the folder, with the native note; a live run's are left alone"
 
+# An OBJ from a Windows exporter in code page 1252 names its library in
+# bytes that are not UTF-8 (caf\xe9.mtl): found as Windows names that file
+# (café.mtl), and its line kept byte for byte in the result.
+names=$work/names
+mkdir -p "$names"
+cp "$fixtures/spike.obj" "$names/"
+printf 'mtllib caf\xe9.mtl\nv 0 0 0\nv 1 0 0\nv 0 0 1\nusemtl Pav\xe9\nf 1 2 3\n' > "$names/cp1252.obj"
+printf 'newmtl Pav\xe9\nKd 1 0 0\n' > "$names/café.mtl"
+(cd "$names" && wine "$exe" info cp1252.obj) > "$work/names-info.out" 2> "$work/names-info.err" ||
+  { cat "$work/names-info.err" >&2; fail "names: info of an OBJ naming its library in code page 1252 failed"; }
+grep -qxF '  mtllib caf\xe9.mtl' "$work/names-info.out" || { cat "$work/names-info.out" >&2; fail "names: the library was not found as café.mtl"; }
+(cd "$names" && wine "$exe" apply --fg cp1252.obj --bg spike.obj -o out.obj --quiet) 2> "$work/names-apply.err" ||
+  { cat "$work/names-apply.err" >&2; fail "names: apply onto an OBJ naming its library in code page 1252 failed"; }
+[ "$(head -n 1 "$names/out.obj")" = "$(printf 'mtllib caf\xe9.mtl')" ] || fail "names: the mtllib line was not kept as its bytes"
+echo "quorvane.exe under wine: an OBJ's library named in code page 1252 is found as Windows names it, and its line kept as bytes"
+
 # Windows' own forms of a path: \\?\ (wine maps Z: to /) as the plain path,
 # the mtllib line of an OBJ result rewritten from it; a dot in a folder's
 # name is no extension (the picture goes beside the mesh, not beside the
