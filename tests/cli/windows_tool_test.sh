@@ -217,6 +217,22 @@ grep -qxF '  mtllib caf\xe9.mtl' "$work/names-info.out" || { cat "$work/names-in
 [ "$(head -n 1 "$names/out.obj")" = "$(printf 'mtllib caf\xe9.mtl')" ] || fail "names: the mtllib line was not kept as its bytes"
 echo "quorvane.exe under wine: an OBJ's library named in code page 1252 is found as Windows names it, and its line kept as bytes"
 
+# An argument that is not valid UTF-16 (half of a surrogate pair, which only
+# a Windows program can pass: tests/cli/lone_surrogate_spawn.c) is a usage
+# error naming it, not a file name read with U+FFFD in its place.
+if command -v x86_64-w64-mingw32-gcc > /dev/null; then
+  x86_64-w64-mingw32-gcc -municode -O2 -o "$work/spawn.exe" "$(dirname "$0")/lone_surrogate_spawn.c" ||
+    fail "lone surrogate: the spawning program does not build"
+  status=0
+  (cd "$names" && wine "$work/spawn.exe" "$(winepath -w "$exe")") > /dev/null 2> "$work/surrogate.err" || status=$?
+  [ "$status" = 2 ] || { cat "$work/surrogate.err" >&2; fail "lone surrogate: status $status, not 2"; }
+  grep -qF 'quorvane: argument 2 ("a'$'\xef\xbf\xbd''.obj", with U+FFFD for what cannot be shown) is not valid UTF-16' \
+    "$work/surrogate.err" || { cat "$work/surrogate.err" >&2; fail "lone surrogate: the usage error does not name the argument"; }
+  echo "quorvane.exe under wine: an argument that is not valid UTF-16 is a usage error naming it"
+else
+  echo "SKIP lone surrogate: no x86_64-w64-mingw32-gcc to build the program that passes one"
+fi
+
 # Windows' own forms of a path: \\?\ (wine maps Z: to /) as the plain path,
 # the mtllib line of an OBJ result rewritten from it; a dot in a folder's
 # name is no extension (the picture goes beside the mesh, not beside the
