@@ -496,8 +496,9 @@ bool Create(Output &output, std::string &error) {
     return true;
 }
 
-// Swaps the complete temporary and the file (the old contents then under the
-// temporary's name, to be put back or removed), or makes the new name.
+// Swaps the complete temporary (named first, if it has no name yet) and the
+// file, the old contents then under the temporary's name, to be put back or
+// removed; or makes the new name.
 bool PutInPlace(Output &output, std::string &error) {
     if (output.kind == Kind::Create) return Create(output, error);
     if (output.unnamed && output.temporaryName.empty() && !NameTemporary(output, error)) return false;
