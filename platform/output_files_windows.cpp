@@ -43,12 +43,12 @@ struct FileIdentity {
 struct PlannedOutput {
     std::string path, name, option;
     OutputKind kind = OutputKind::Create;
-    std::wstring target;                     // the whole path (not for standard output)
-    FileIdentity identity;                   // the file as planned (not for Create)
-    HANDLE contents = INVALID_HANDLE_VALUE;  // the prepared contents (streams': deleted on close)
-    std::wstring temporary;                  // Replace, Create: the complete file beside the target
-    int slot = -1;                           // its registration with the signal handler
-    std::wstring backup;                     // Replace, while the outputs are put in place: the old file
+    std::wstring target;                       // the whole path (not for standard output)
+    FileIdentity identity;                     // the file as planned (not for Create)
+    HANDLE contents = INVALID_HANDLE_VALUE;    // the prepared contents (streams': deleted on close)
+    std::wstring temporary;                    // Replace, Create: the complete file beside the target
+    int slot = -1;                             // its registration with the signal handler
+    std::wstring backup;                       // Replace, while the outputs are put in place: the old file
     HANDLE heldBackup = INVALID_HANDLE_VALUE;  // the backup, held open so that no other run removes it
     bool placed = false;                       // put in place by the commit under way
 };
@@ -309,8 +309,7 @@ bool PutInPlace(Output &output, std::string &error) {
         if (moved)
             output.heldBackup = CreateFileW(output.backup.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        else
-            output.backup.clear();
+        else output.backup.clear();
     } else {
         moved = MoveFileExW(output.temporary.c_str(), output.target.c_str(), MOVEFILE_WRITE_THROUGH);
     }
