@@ -385,13 +385,19 @@ TEST_F(ToolOutputsTest, AFailureOfAStreamsTemporaryNamesTheTemporary) {
         rlim_t fileSize;
         std::string message;
     } const cases[] = {
-        {"a missing TMPDIR", {"TMPDIR=" + Path("missing")}, RLIM_INFINITY,
+        {"a missing TMPDIR",
+         {"TMPDIR=" + Path("missing")},
+         RLIM_INFINITY,
          "quorvane: standard output: cannot be written: No such file or directory (the temporary folder " +
              Path("missing") + " (TMPDIR), which would hold its contents until they are complete, is missing)"},
-        {"TMPDIR a file", {"TMPDIR=" + Path("bg.obj")}, RLIM_INFINITY,
+        {"TMPDIR a file",
+         {"TMPDIR=" + Path("bg.obj")},
+         RLIM_INFINITY,
          "quorvane: standard output: cannot be written: Not a directory (the temporary folder " + Path("bg.obj") +
              " (TMPDIR), which would hold its contents until they are complete, is not a folder)"},
-        {"a file-size limit", {"TMPDIR=" + work.string()}, 4096,
+        {"a file-size limit",
+         {"TMPDIR=" + work.string()},
+         4096,
          "quorvane: standard output: cannot be written: File too large (the temporary file in " + work.string() +
              " that holds its contents until they are complete reached the file-size limit, ulimit -f)"},
     };
