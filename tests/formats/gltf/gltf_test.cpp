@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "cli/mesh_input.h"
+#include "fuzz/gltf_checks.h"
+#include "tests/support/text_of.h"
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/obj/obj_format.h"
@@ -430,6 +432,31 @@ TEST(GltfReader, ExternalBuffersComeThroughTheCallersFileAccessAlone) {
     files.asked.clear();
     EXPECT_FALSE(ReadGltf(file.root.dump(), &files)->ok);
     EXPECT_TRUE(files.asked.empty());
+}
+
+// The fuzzer's seeds for the reader's limits each reach the check they were
+// made for (a seed refused earlier would fuzz nothing of it), and hold the
+// fuzzer's promises.
+TEST(GltfReader, TheFuzzersSeedsForItsLimitsReachTheirChecks) {
+    const struct Seed {
+        const char *file, *error;  // error: empty when the seed is read
+    } seeds[] = {
+        {"thirty_buffers.gltf", ""},
+        {"accessor_without_view.gltf",
+         "accessor 2 (indices of mesh 0 primitive 1) has no bufferView and claims "
+         "67108864 elements"},
+        {"sparse_accessors.gltf", "accessor 0 (POSITION of mesh 0 primitive 0) is sparse"},
+        {"nan_uvs.gltf", "accessor 1 (TEXCOORD_0 of mesh 0 primitive 0): element 1 holds nan"},
+        {"huge_offsets.gltf", "accessor 0 (POSITION of mesh 0 primitive 0) starts at byte 18446744073709551608"},
+    };
+    for (const Seed &seed : seeds) {
+        const std::string bytes = tooltest::FileText(fs::path(QUORVANE_SOURCE_DIR) / "fuzz/corpus/gltf" / seed.file);
+        const MadeUpFiles files;
+        auto read = ReadGltf(bytes, &files);
+        EXPECT_EQ(read->ok, *seed.error == '\0') << seed.file << ": " << read->error;
+        EXPECT_NE(read->error.find(seed.error), std::string::npos) << seed.file << ": " << read->error;
+        EXPECT_EQ(CheckGltfBytes(bytes), nullptr) << seed.file;
+    }
 }
 
 // ---- Triangulation ----------------------------------------------------------------
