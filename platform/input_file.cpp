@@ -55,8 +55,8 @@ bool ReadToEnd(int fd, const std::string &path, size_t expected, bool sized, uin
     ProgressReports reports(sized ? expected : 0, 1);  // after every read: a pipe may trickle
     for (;;) {
         if (length == bytes.size()) {
-            if (length >= ceiling && length > maxBytes) return error = TooLarge(path, maxBytes), false;
-            if (length >= ceiling) break;  // all that is wanted
+            if (length >= ceiling && length == wanted && length <= maxBytes) break;  // all that is wanted
+            if (length >= ceiling) return error = TooLarge(path, maxBytes), false;
             bytes.resize(std::min(std::max(2 * length, kFirstPiece), ceiling));
         }
         const ssize_t got = read(fd, bytes.data() + length, std::min(bytes.size() - length, kLargestRead));
