@@ -121,11 +121,17 @@ std::string JsonPoint(const sim::Vec3 &at) {
     return json + "]";
 }
 
+// After a library's name: nothing when it is there, else what it is.
+std::string LibraryMark(const NamedLibrary &library) {
+    if (!library.notLookedFor.empty()) return " (not looked for: " + library.notLookedFor + ")";
+    return library.found ? "" : " (missing)";
+}
+
 std::string Text(const FileSummary &file) {
     std::string text = Visible(file.name) + ": " + file.format->title + ", " + ShortByteSize(file.bytes) + ", " +
                        Counted(file.layers.size(), "layer") + "\n";
     for (const NamedLibrary &library : file.mtllibs)
-        text += "  mtllib " + Visible(library.name) + (library.found ? "\n" : " (missing)\n");
+        text += "  mtllib " + Visible(library.name) + LibraryMark(library) + "\n";
     for (const LayerSummary &layer : file.layers) {
         text += "  layer " + std::to_string(layer.number);
         if (!layer.name.empty()) text += " \"" + Visible(layer.name) + "\"";
@@ -152,12 +158,17 @@ std::string JsonFormat(const MeshFormat &format) {
     return name;
 }
 
+// "found" is null for a library not looked for, with the reason beside it.
+std::string JsonLibrary(const NamedLibrary &library) {
+    std::string json = "{\"name\":" + JsonString(library.name) + ",\"found\":";
+    if (!library.notLookedFor.empty()) return json + "null,\"notLookedFor\":" + JsonString(library.notLookedFor) + "}";
+    return json + (library.found ? "true}" : "false}");
+}
+
 std::string Json(const FileSummary &file) {
     std::string json = "{\"file\":" + JsonString(file.name) + ",\"format\":\"" + JsonFormat(*file.format) +
                        "\",\"bytes\":" + std::to_string(file.bytes) + ",\"mtllibs\":[";
-    for (size_t m = 0; m < file.mtllibs.size(); ++m)
-        json += (m ? "," : "") + std::string("{\"name\":") + JsonString(file.mtllibs[m].name) +
-                ",\"found\":" + (file.mtllibs[m].found ? "true" : "false") + "}";
+    for (size_t m = 0; m < file.mtllibs.size(); ++m) json += (m ? "," : "") + JsonLibrary(file.mtllibs[m]);
     json += "],\"layers\":[";
     for (size_t l = 0; l < file.layers.size(); ++l) {
         const LayerSummary &layer = file.layers[l];

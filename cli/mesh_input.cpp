@@ -38,7 +38,7 @@ private:
 bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes, sim::Document &document,
            MeshFile &input, std::string &error) {
     const MeshFormat &format = *input.format;
-    const FilesBeside files(path, maxBytes);
+    const FilesBeside files(path, bytes.size(), maxBytes);
     const bool read = format.read(bytes, InputName(path), ReadOptions{.files = &files}, document, input, error);
     input.besideFiles = files.Asked();
     if (read) return true;

@@ -458,15 +458,18 @@ TEST_F(CliTest, InfoNamesTheMaterialLibrariesAndShowsSizesAtAGlance) {
     Write("up.mtl", "newmtl Default\n");
     const Finished run = Run({"info", "models/m.obj"});
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
-    // Each library from the OBJ's own folder, whatever the current one.
+    // Each library from the OBJ's own folder, whatever the current one; none above it.
     EXPECT_EQ(
         run.out.substr(0, run.out.find("  layer")),
-        "models/m.obj: OBJ, 1.9 KB, 1 layer\n  mtllib here.mtl\n  mtllib lost.mtl (missing)\n  mtllib ../up.mtl\n");
+        "models/m.obj: OBJ, 1.9 KB, 1 layer\n  mtllib here.mtl\n  mtllib lost.mtl (missing)\n  mtllib ../up.mtl (not "
+        "looked for: outside the OBJ file's folder)\n");
     EXPECT_TRUE(Contains(run.out, "    bounding box (0, 0, 0) to (199, 0, 0)\n")) << run.out;
     const Finished json = Run({"info", "--json", "models/m.obj"});
-    EXPECT_TRUE(Contains(json.out, "\"bytes\":" + std::to_string(mesh.size()) +
-                                       ",\"mtllibs\":[{\"name\":\"here.mtl\",\"found\":true},{\"name\":\"lost.mtl\","
-                                       "\"found\":false},{\"name\":\"../up.mtl\",\"found\":true}]"))
+    EXPECT_TRUE(
+        Contains(json.out, "\"bytes\":" + std::to_string(mesh.size()) +
+                               ",\"mtllibs\":[{\"name\":\"here.mtl\",\"found\":true},{\"name\":\"lost.mtl\","
+                               "\"found\":false},{\"name\":\"../up.mtl\",\"found\":null,\"notLookedFor\":\"outside the "
+                               "OBJ file's folder\"}]"))
         << json.out;
 }
 
