@@ -25,7 +25,9 @@ const std::vector<CommandText> kTexts = {
      "Shows what each mesh file ({titles}) holds, as the command would see it: its size, its layers (LAYR "
      "number, name, parent, points, polygons by type, bounding box), its surfaces with their polygon counts, its "
      "vertex maps (type, name, dimension, how many points hold a value and how many polygon corners hold one of "
-     "their own), and an OBJ's mtllib lines, each marked where the library is missing.",
+     "their own), and an OBJ's mtllib lines, each marked where the library is missing. Every file that can be read "
+     "is shown; one that cannot (missing, empty, a picture, archive or PDF rather than a mesh) is said at once, "
+     "and all of them are named again at the end, with exit status 2.",
      ""},
     {"demo", "  quorvane demo [-o OUT.obj] [--png PICTURE.png] [OPTIONS]\n",
      "Runs the command on the bundled sample (a sphere, every fifth face of which gets a four-sided spike) and "

@@ -198,6 +198,7 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
         return kExitFailed;
     }
     std::vector<FileSummary> files;
+    std::vector<std::string> unread;  // as shown, in the order given
     ProgressLine progress(err, options.progress && !options.quiet);
     for (const std::string &path : options.files) {
         sim::Document document;
@@ -205,7 +206,8 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
         std::string error;
         if (!LoadMesh(path, options.maxInputBytes, document, input, error, &progress)) {
             std::fprintf(err, "quorvane: %s\n", Visible(error).c_str());
-            return kExitFailed;
+            unread.push_back(Visible(InputName(path)));
+            continue;
         }
         if (!options.quiet)
             for (const std::string &warning : input.warnings)
@@ -222,7 +224,13 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
     } else {
         for (const FileSummary &file : files) shown += Text(file);
     }
-    return ShowOnStandardOutput(shown, out, err);
+    const int status = ShowOnStandardOutput(shown, out, err);
+    if (status != 0 || unread.empty()) return status;
+    std::string names;
+    for (const std::string &name : unread) names += (names.empty() ? "" : ", ") + name;
+    std::fprintf(err, "quorvane: %s of %zu could not be read: %s\n", Counted(unread.size(), "file").c_str(),
+                 options.files.size(), names.c_str());
+    return kExitFailed;
 }
 
 }  // namespace tool
