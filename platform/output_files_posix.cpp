@@ -337,6 +337,7 @@ bool WriteStream(Output &output, std::string &error) {
     if (fd < 0) return error = CannotWrite(output.name, errno), false;
     SetCancelNote("quorvane: cancelled; " + output.name + " got only part of its output (no file was changed)");
     bool readFailed = false;
+    NoticeOutputStage(OutputStage::Copying, output.name);
     bool copied = CopyContents(output.contents, fd, readFailed);
     int code = errno;
     if (output.kind == Kind::Stream && close(fd) != 0 && copied) copied = false, code = errno, readFailed = false;
@@ -382,8 +383,10 @@ bool Rewrite(Output &output, std::string &error) {
     const off_t size = lseek(output.contents, 0, SEEK_END);
     if (lseek(output.target, 0, SEEK_SET) != 0) return error = CannotWrite(output.name, errno), false;
     bool readFailed = false;
-    bool written = CopyContents(output.contents, output.target, readFailed) && ftruncate(output.target, size) == 0 &&
-                   fsync(output.target) == 0;
+    NoticeOutputStage(OutputStage::Copying, output.name);
+    bool written = CopyContents(output.contents, output.target, readFailed) && ftruncate(output.target, size) == 0;
+    if (written) NoticeOutputStage(OutputStage::Syncing, output.name);
+    written = written && fsync(output.target) == 0;
     int code = errno;
     if (close(output.target) != 0 && written) written = false, code = errno;
     output.target = -1;
@@ -556,6 +559,7 @@ bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string 
     };
     bool written = write(sink);
     // A file put in place must hold its contents on disk first.
+    if (written && output.contentsFolder.empty()) NoticeOutputStage(OutputStage::Syncing, output.name);
     if (written && output.contentsFolder.empty() && fdatasync(output.contents) != 0) {
         failure = errno;
         written = false;

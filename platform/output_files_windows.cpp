@@ -277,6 +277,7 @@ bool WriteStream(Output &output, std::string &error) {
     SetCancelNote("quorvane: cancelled; " + output.name + " got only part of its output (no file was changed)");
     bool readFailed = false;
     DWORD code = 0;
+    NoticeOutputStage(OutputStage::Copying, output.name);
     const bool copied = CopyContents(output.contents, to, readFailed, code);
     if (output.kind == Kind::Stream) CloseHandle(to);
     if (copied) return true;
@@ -380,6 +381,7 @@ bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string 
     // A file moved into place must hold its contents on disk first, and be
     // closed: ReplaceFileW and MoveFileExW take it by name.
     if (written && !output.temporary.empty()) {
+        NoticeOutputStage(OutputStage::Syncing, output.name);
         if (!FlushFileBuffers(output.contents)) failure = GetLastError(), written = false;
         CloseHandle(output.contents);
         output.contents = INVALID_HANDLE_VALUE;

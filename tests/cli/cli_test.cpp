@@ -244,10 +244,10 @@ TEST_F(CliTest, TheSummaryCountsInTheRightNumber) {
     Write("tri.obj", kTriangle);
     Finished run = Apply("one.obj", "tri.obj");
     ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_TRUE(Contains(run.err, "quorvane: 1 copy: 3 points and 1 polygon added in ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quorvane: 1 copy: 3 points and 1 polygon added; ")) << run.err;
     Write("two.obj", kForeground);
     run = Apply("two.obj", "tri.obj");
-    EXPECT_TRUE(Contains(run.err, "quorvane: 2 copies: 6 points and 2 polygons added in ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quorvane: 2 copies: 6 points and 2 polygons added; ")) << run.err;
 }
 
 // A one-layer input (OBJ, glTF) is layer 1, as info numbers it: --fg-layer 1

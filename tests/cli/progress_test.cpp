@@ -236,7 +236,8 @@ TEST(ProgressLine, AShareOfElementsShowsTheBytesWrittenBesideIt) {
         clock.Advance(101);
         line.Update(420, 1000);
         shown = Written(terminal);
-        EXPECT_NE(shown.find("\rwriting out.obj [################------------------------]  42%, 65.5 KB\033[K"),
+        EXPECT_NE(shown.find("\rwriting out.obj [##############--------------------]  42%, 65.5 KB 0:00 "
+                             "elapsed\033[K"),
                   std::string::npos)
             << Visible(shown);
         clock.Advance(50);
@@ -253,6 +254,101 @@ TEST(ProgressLine, AShareOfElementsShowsTheBytesWrittenBesideIt) {
     shown = Written(terminal);
     std::fclose(terminal);
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "cleared at the end";
+}
+
+// A terminal the test sizes, and the lines drawn on it.
+int gColumns = 100;
+int TestColumns() { return gColumns; }
+
+// The line last drawn on `terminal`, without the redrawing's control codes.
+std::string LastLine(std::FILE *terminal) {
+    const std::string shown = Written(terminal);
+    const size_t end = shown.rfind("\033[K");
+    const size_t start = shown.rfind('\r', end);
+    if (end == std::string::npos || start == std::string::npos) return "";
+    return shown.substr(start + 1, end - start - 1);
+}
+
+// The command's phase at three moments: the polygons placed of all (their
+// steps past 32 bits, which the monitor's total cannot hold), the time it
+// has taken, and the time left once the phase has lasted a second and moved
+// 3 % of its bar; on a narrow terminal, the times go first.
+TEST(ProgressLine, PlacingCopiesCountsPolygonsAndTellsTheTimeLeft) {
+    std::FILE *terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    ManualClock clock;
+    gColumns = 100;
+    tool::ProgressLine line(terminal, true, clock, TestColumns);
+    const uint64_t polygons = 200000, stepsEach = 25000;  // 5e9 steps
+    line.CountPlacing(polygons, stepsEach);
+    sim::MonitorRecord monitor;
+    monitor.initialised = true;
+    monitor.total = uint32_t(polygons * stepsEach);  // what init is given: modulo 2^32
+    line.ShowMonitor(monitor);
+    const struct {
+        int at;  // ms
+        uint64_t polygonsPlaced;
+        const char *shown;
+    } moments[] = {
+        {600, 1000, "placing copies [----------------------------------------]   0% 1000 of 200000 polygons 0:00 elapsed"},
+        {2000, 20000,
+         "placing copies [##--------------------------]  10% 20000 of 200000 polygons 0:02 elapsed, 0:18 left"},
+        {30000, 150000,
+         "placing copies [####################-------]  75% 150000 of 200000 polygons 0:30 elapsed, 0:10 left"},
+    };
+    int now = 0;
+    for (const auto &moment : moments) {
+        clock.Advance(moment.at - now);
+        now = moment.at;
+        monitor.steps = moment.polygonsPlaced * stepsEach;
+        line.ShowMonitor(monitor);
+        EXPECT_EQ(LastLine(terminal), moment.shown);
+    }
+    gColumns = 50;
+    clock.Advance(200);
+    monitor.steps = 160000 * stepsEach;
+    line.ShowMonitor(monitor);
+    EXPECT_EQ(LastLine(terminal), "placing copies  80% 160000 of 200000 polygons");
+    monitor.done = true;
+    line.ShowMonitor(monitor);
+    std::fclose(terminal);
+}
+
+// An output made in a temporary and then copied onto its stream is one bar:
+// the making fills its first part, the copying goes on from there at once
+// with the time so far, and the sync is a phase of its own.
+TEST(ProgressLine, AStreamsOutputIsOneBarFromItsMakingToItsCopying) {
+    std::FILE *terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    ManualClock clock;
+    gColumns = 100;
+    {
+        tool::ProgressLine line(terminal, true, clock, TestColumns);
+        line.Begin("writing standard output", 0, false, {0, 0.6});
+        clock.Advance(600);
+        line.Count(400000000);
+        line.Update(500, 1000);
+        EXPECT_EQ(LastLine(terminal),
+                  "writing standard output [############----------------------------]  30%, 400.0 MB 0:00 elapsed");
+        clock.Advance(1400);
+        line.End();
+        line.Begin("writing standard output", 0, true, {0.6, 1});
+        line.Update(250000000, 1000000000);
+        EXPECT_EQ(LastLine(terminal),
+                  "writing standard output [#########################-----------]  70% 250.0 MB of 1.0 GB 0:02 elapsed");
+        clock.Advance(1000);
+        line.Update(750000000, 1000000000);
+        EXPECT_EQ(LastLine(terminal),
+                  "writing standard output [######################---]  90% 750.0 MB of 1.0 GB 0:03 elapsed, 0:00 left");
+        line.Begin("syncing out.obj");
+        clock.Advance(499);
+        line.Update(0);
+        EXPECT_EQ(LastLine(terminal), "") << "cleared, and nothing new before half a second";
+        clock.Advance(1);
+        line.Update(0);
+        EXPECT_EQ(LastLine(terminal), "syncing out.obj 0:00 elapsed");
+    }
+    std::fclose(terminal);
 }
 
 }  // namespace
