@@ -54,9 +54,11 @@ const std::vector<const char *> kFiles = {
     "phase: while the command runs as Modeler's cancel button does, while the picture is drawn at the drawing's next "
     "look, elsewhere (and at a second Ctrl-C) at once; a "
     "signal ignored at the start (nohup) stays ignored.",
-    "On a terminal, every phase that lasts more than half a second (reading, parsing, placing copies, writing, the "
-    "picture; info's reading and parsing too) shows its progress on one line, with sizes in KB, MB or GB; "
-    "otherwise only the summary is printed. Messages go to standard error; standard output holds only what -o - or "
+    "On a terminal, every phase that lasts more than half a second (reading, parsing, placing copies, writing, "
+    "syncing, the picture; info's reading and parsing too) shows its progress on one line: the polygons placed or "
+    "the bytes done of the whole, in KB, MB or GB, the time taken and, once it can be told, the time left; an "
+    "output on standard output, a FIFO or a device is one bar through its temporary. Otherwise only the summary "
+    "is printed, with the run's time and the command's part of it. Messages go to standard error; standard output holds only what -o - or "
     "--png - writes, the help, and what info shows.",
 };
 
