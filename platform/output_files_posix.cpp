@@ -97,6 +97,7 @@ bool CopyContents(int from, int to, bool &readFailed) {
     struct stat contents;
     if (lseek(from, 0, SEEK_SET) != 0 || fstat(from, &contents) != 0) return false;
     ProgressReports reports(uint64_t(contents.st_size));
+    reports.At(0);  // the whole's size, before a first write that may wait for a reader
     std::string buffer(size_t(1) << 20, '\0');
     for (uint64_t copied = 0;;) {
         const ssize_t got = read(from, buffer.data(), buffer.size());
@@ -332,12 +333,12 @@ bool OpenContents(Output &output, std::string &error) {
 }
 
 bool WriteStream(Output &output, std::string &error) {
+    NoticeOutputStage(OutputStage::Copying, output.name);  // a FIFO's opening waits for its reader
     const int fd =
         output.kind == Kind::Stream ? OpenStream(output.path, S_ISSOCK(output.found.st_mode)) : output.descriptor;
     if (fd < 0) return error = CannotWrite(output.name, errno), false;
     SetCancelNote("quorvane: cancelled; " + output.name + " got only part of its output (no file was changed)");
     bool readFailed = false;
-    NoticeOutputStage(OutputStage::Copying, output.name);
     bool copied = CopyContents(output.contents, fd, readFailed);
     int code = errno;
     if (output.kind == Kind::Stream && close(fd) != 0 && copied) copied = false, code = errno, readFailed = false;

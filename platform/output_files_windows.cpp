@@ -256,6 +256,7 @@ bool CopyContents(HANDLE from, HANDLE to, bool &readFailed, DWORD &code) {
     if (SetFilePointer(from, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !GetFileSizeEx(from, &size))
         return code = GetLastError(), false;
     ProgressReports reports(uint64_t(size.QuadPart));
+    reports.At(0);  // the whole's size, before a first write that may wait for a reader
     std::string buffer(size_t(1) << 20, '\0');
     for (uint64_t copied = 0;;) {
         DWORD got = 0;
@@ -269,6 +270,7 @@ bool CopyContents(HANDLE from, HANDLE to, bool &readFailed, DWORD &code) {
 bool WriteStream(Output &output, std::string &error) {
     // The messages so far come first on a console (whose streams are buffered).
     std::fflush(stdout), std::fflush(stderr);
+    NoticeOutputStage(OutputStage::Copying, output.name);
     const HANDLE to = output.kind == Kind::Stream
                           ? CreateFileW(output.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr)
@@ -277,7 +279,6 @@ bool WriteStream(Output &output, std::string &error) {
     SetCancelNote("quorvane: cancelled; " + output.name + " got only part of its output (no file was changed)");
     bool readFailed = false;
     DWORD code = 0;
-    NoticeOutputStage(OutputStage::Copying, output.name);
     const bool copied = CopyContents(output.contents, to, readFailed, code);
     if (output.kind == Kind::Stream) CloseHandle(to);
     if (copied) return true;

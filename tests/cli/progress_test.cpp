@@ -19,10 +19,12 @@
 #include "cli/progress_line.h"
 #include "formats/obj/obj_format.h"
 #include "platform/input_file.h"
+#include "platform/output_files.h"
 #include "platform/progress_hook.h"
 #include "sim/document/document.h"
 #include "testkit/mesh_files.h"
 #include "tests/cli/tool_fixture.h"
+#include "tests/support/text_of.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;
@@ -191,6 +193,34 @@ TEST_F(ProgressTest, EachPhaseShowsWhatItDoesAndACancelClearsItsLine) {
     }
 }
 
+// An output that is no file is made in a temporary, then copied onto its
+// stream: its copying takes up the bar where the making left it, rather
+// than drawing a second bar from 0 %.
+TEST_F(ProgressTest, AStreamsCopyingGoesOnWithTheBarOfItsMaking) {
+    Write("fg.obj", tooltest::QuadGrid(40, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(8, 0.1));
+    ASSERT_EQ(mkfifo(Path("out.fifo").c_str(), 0600), 0);
+    const auto tool = Start({"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.fifo", "--format", "obj"});
+    int fifo = -1;  // opened and never read: the copying stops when the pipe is full
+    ASSERT_TRUE(tooltest::WaitFor([&] {
+        fifo = open(Path("out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        return fifo >= 0 || !tool->Running();
+    }));
+    const std::string label = "writing out.fifo [";
+    ASSERT_TRUE(tooltest::WaitFor([&] {
+        return !tool->Running() || tool->TerminalText().find(label) != std::string::npos;
+    })) << Visible(tool->TerminalText());
+    const std::string shown = tool->TerminalText();
+    tool->Signal(SIGINT);
+    tool->Wait(std::chrono::seconds(20));
+    close(fifo);
+    for (size_t at = shown.find(label); at != std::string::npos; at = shown.find(label, at + 1)) {
+        const size_t percent = shown.find('%', at);
+        ASSERT_NE(percent, std::string::npos) << Visible(shown);
+        EXPECT_GE(std::stoi(shown.substr(percent - 3, 3)), 60) << Visible(shown.substr(at, percent - at + 1));
+    }
+}
+
 // A clock that moves only when the test moves it. Its waits last until the
 // progress line wakes its watcher (a new phase, the end): the watcher never
 // draws on its own while this time stands still.
@@ -254,6 +284,36 @@ TEST(ProgressLine, AShareOfElementsShowsTheBytesWrittenBesideIt) {
     shown = Written(terminal);
     std::fclose(terminal);
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "cleared at the end";
+}
+
+// The outputs say when they start a stage that takes time of their own: a
+// file's data synced before it is put in place, a stream (here an open
+// descriptor, as /dev/stdout is) given its prepared contents at the commit.
+TEST(OutputStages, AFileIsSyncedAndAStreamCopiedOnto) {
+    const tooltest::TempFolder folder("stages");
+    ASSERT_FALSE(folder.path.empty());
+    const int stream = open(folder.Path("stream.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(stream, 0);
+    const std::string file = folder.Path("out.obj"), streamName = "/dev/fd/" + std::to_string(stream);
+    std::vector<std::string> heard;
+    const tool::OutputStageListener listener = [&](tool::OutputStage stage, const std::string &name) {
+        heard.push_back((stage == tool::OutputStage::Syncing ? "syncing " : "copying ") + name);
+    };
+    {
+        tool::OutputFiles outputs;
+        std::string error;
+        ASSERT_TRUE(outputs.Add(file, "-o", error)) << error;
+        ASSERT_TRUE(outputs.Add(streamName, "--png", error)) << error;
+        const tool::ListenToOutputStages listening(listener);
+        for (size_t index : {0, 1})
+            ASSERT_TRUE(outputs.Prepare(index, [](const tool::ContentSink &sink) { return sink("v 0 0 0\n"); }, error))
+                << error;
+        EXPECT_EQ(heard, std::vector<std::string>{"syncing " + file});
+        ASSERT_TRUE(outputs.Commit(error)) << error;
+    }
+    close(stream);
+    EXPECT_EQ(heard, (std::vector<std::string>{"syncing " + file, "copying " + streamName}));
+    EXPECT_EQ(tooltest::FileText(folder.Path("stream.txt")), "v 0 0 0\n");
 }
 
 // A terminal the test sizes, and the lines drawn on it.
