@@ -197,7 +197,7 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
         std::fprintf(err, "quorvane: - is named more than once, but standard input can be read only once\n");
         return kExitFailed;
     }
-    std::vector<FileSummary> files;
+    std::vector<FileSummary> files;   // for JSON, one document at the end
     std::vector<std::string> unread;  // as shown, in the order given
     ProgressLine progress(err, options.progress && !options.quiet);
     for (const std::string &path : options.files) {
@@ -214,18 +214,20 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
                 if (!IsNormalsNote(warning)) std::fprintf(err, "quorvane: warning: %s\n", Visible(warning).c_str());
         FileSummary file{InputName(path), input.format, input.bytes, LibrariesOf(path, MtllibLinesOf(input)), {}};
         for (const FileLayer &layer : input.layers) file.layers.push_back(Summarise(document, layer));
-        files.push_back(std::move(file));
+        // As text, each file shows as soon as it is read, in the order given, among the errors of the others.
+        if (!options.json) {
+            if (const int status = ShowOnStandardOutput(Text(file), out, err); status != kExitOk) return status;
+        } else {
+            files.push_back(std::move(file));
+        }
     }
-    std::string shown;
     if (options.json) {
-        shown = "{\"files\":[";
+        std::string shown = "{\"files\":[";
         for (size_t f = 0; f < files.size(); ++f) shown += (f ? "," : "") + Json(files[f]);
         shown += "]}\n";
-    } else {
-        for (const FileSummary &file : files) shown += Text(file);
+        if (const int status = ShowOnStandardOutput(shown, out, err); status != kExitOk) return status;
     }
-    const int status = ShowOnStandardOutput(shown, out, err);
-    if (status != 0 || unread.empty()) return status;
+    if (unread.empty()) return kExitOk;
     std::string names;
     for (const std::string &name : unread) names += (names.empty() ? "" : ", ") + name;
     std::fprintf(err, "quorvane: %s of %zu could not be read: %s\n", Counted(unread.size(), "file").c_str(),
