@@ -58,8 +58,8 @@ const std::vector<const char *> kFiles = {
     "syncing, the picture; info's reading and parsing too) shows its progress on one line: the polygons placed or "
     "the bytes done of the whole, in KB, MB or GB, the time taken and, once it can be told, the time left; an "
     "output on standard output, a FIFO or a device is one bar through its temporary. Otherwise only the summary "
-    "is printed, with the run's time and the command's part of it. Messages go to standard error; standard output holds only what -o - or "
-    "--png - writes, the help, and what info shows.",
+    "is printed, with the run's time and the command's part of it. Messages go to standard error; standard output "
+    "holds only what -o - or --png - writes, the help, and what info shows.",
 };
 
 // Every status the tool ends with (cli/main.cpp, platform/signals_*.cpp).

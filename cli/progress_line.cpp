@@ -187,8 +187,7 @@ std::string Clock(ProgressClock::Duration time) {
     char text[32];
     if (seconds >= 3600)
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
+    else std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
     return text;
 }
 
@@ -203,7 +202,8 @@ std::string ProgressLine::Times(ProgressClock::TimePoint now) const {
     const double moved = Shown() - part_.first;
     if (ownTime >= kEstimateAfter && moved >= kEstimateFrom) {
         const double left = std::chrono::duration<double>(ownTime).count() * (1 - Shown()) / moved;
-        times += ", " + Clock(std::chrono::duration_cast<ProgressClock::Duration>(std::chrono::duration<double>(left))) +
+        times += ", " +
+                 Clock(std::chrono::duration_cast<ProgressClock::Duration>(std::chrono::duration<double>(left))) +
                  " left";
     }
     return times;
@@ -225,10 +225,8 @@ std::string ProgressLine::Line(int width, ProgressClock::TimePoint now) const {
         const uint64_t done = std::min(done_, total_);
         if (stepsEach_)
             counts = " " + std::to_string(done / stepsEach_) + " of " + Counted(total_ / stepsEach_, "polygon");
-        else if (bytes_)
-            counts = " " + ShortByteSize(done) + " of " + ShortByteSize(total_);
-        else if (count_)
-            counts = ", " + ShortByteSize(count_);
+        else if (bytes_) counts = " " + ShortByteSize(done) + " of " + ShortByteSize(total_);
+        else if (count_) counts = ", " + ShortByteSize(count_);
     } else if (bytes_ || count_) {
         counts = " " + ShortByteSize(bytes_ ? done_ : count_);
     }
@@ -241,8 +239,9 @@ std::string ProgressLine::Line(int width, ProgressClock::TimePoint now) const {
         std::fill_n(bar.begin(), size_t(Shown() * barWidth + 1e-9), '#');
         return label_ + " [" + bar + "]" + tail;
     };
-    const std::vector<std::string> tails = total_ ? std::vector<std::string>{percent + counts + times, percent + counts, percent}
-                                                  : std::vector<std::string>{counts + times, counts};
+    const std::vector<std::string> tails =
+        total_ ? std::vector<std::string>{percent + counts + times, percent + counts, percent}
+               : std::vector<std::string>{counts + times, counts};
     for (const std::string &tail : tails) {
         const std::string line = fitted(tail);
         if (int(line.size()) <= room) return line;

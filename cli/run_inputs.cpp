@@ -42,7 +42,8 @@ bool PickLayer(const LayerWanted &wanted, uint32_t &layer, int &layerNumber, std
     if (wanted.number) {
         const FileLayer *found = LayerNumbered(layers, *wanted.number);
         if (!found && !wanted.file.format->numberedLayers)
-            return error = name + " has no layer " + std::to_string(*wanted.number) + ": it is read as one layer, layer 1",
+            return error =
+                       name + " has no layer " + std::to_string(*wanted.number) + ": it is read as one layer, layer 1",
                    false;
         if (!found)
             return error = name + " has no layer " + std::to_string(*wanted.number) +
@@ -56,8 +57,9 @@ bool PickLayer(const LayerWanted &wanted, uint32_t &layer, int &layerNumber, std
     // Only the background is looked for past the first layer, in a file of
     // one layer: --bg-layer cannot help there, a second file can.
     if (wanted.position >= layers.size())
-        return error = name + " has one layer, which cannot be both the foreground and the background: give the "
-                              "background with --bg",
+        return error = name +
+                       " has one layer, which cannot be both the foreground and the background: give the "
+                       "background with --bg",
                false;
     layer = layers[wanted.position].documentLayer;
     layerNumber = layers[wanted.position].number;  // a file without layers has one, layer 1

@@ -276,8 +276,8 @@ bool ReportRun(RunRecord &run) {
         std::fprintf(run.err, "quorvane: %s: %s and %s added; wrote %s%s%s; %.3f s (the command %.3f s)\n",
                      Counted(run.made.copies, "copy", "copies").c_str(), Counted(run.made.points, "point").c_str(),
                      Counted(run.made.polygons, "polygon").c_str(), Visible(outputs.Name(0)).c_str(),
-                     run.HasPicture() ? " and " : "", run.HasPicture() ? Visible(outputs.Name(1)).c_str() : "",
-                     seconds, run.seconds);
+                     run.HasPicture() ? " and " : "", run.HasPicture() ? Visible(outputs.Name(1)).c_str() : "", seconds,
+                     run.seconds);
     return true;
 }
 

@@ -66,7 +66,7 @@ struct RunRecord {
     // The command's run.
     Uncopied uncopied;                              // the selected polygons it will pass over
     uint32_t pointsBefore = 0, polygonsBefore = 0;  // the foreground's, before the copies
-    double seconds = 0;  // the command's part of the run
+    double seconds = 0;                             // the command's part of the run
     CopyCount made;
 
     // What the tool made of both inputs for the result's writer: the

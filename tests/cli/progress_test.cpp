@@ -306,7 +306,8 @@ TEST(OutputStages, AFileIsSyncedAndAStreamCopiedOnto) {
         ASSERT_TRUE(outputs.Add(streamName, "--png", error)) << error;
         const tool::ListenToOutputStages listening(listener);
         for (size_t index : {0, 1})
-            ASSERT_TRUE(outputs.Prepare(index, [](const tool::ContentSink &sink) { return sink("v 0 0 0\n"); }, error))
+            ASSERT_TRUE(outputs.Prepare(
+                index, [](const tool::ContentSink &sink) { return sink("v 0 0 0\n"); }, error))
                 << error;
         EXPECT_EQ(heard, std::vector<std::string>{"syncing " + file});
         ASSERT_TRUE(outputs.Commit(error)) << error;
@@ -350,7 +351,8 @@ TEST(ProgressLine, PlacingCopiesCountsPolygonsAndTellsTheTimeLeft) {
         uint64_t polygonsPlaced;
         const char *shown;
     } moments[] = {
-        {600, 1000, "placing copies [----------------------------------------]   0% 1000 of 200000 polygons 0:00 elapsed"},
+        {600, 1000,
+         "placing copies [----------------------------------------]   0% 1000 of 200000 polygons 0:00 elapsed"},
         {2000, 20000,
          "placing copies [##--------------------------]  10% 20000 of 200000 polygons 0:02 elapsed, 0:18 left"},
         {30000, 150000,
@@ -394,12 +396,14 @@ TEST(ProgressLine, AStreamsOutputIsOneBarFromItsMakingToItsCopying) {
         line.End();
         line.Begin("writing standard output", 0, true, {0.6, 1});
         line.Update(250000000, 1000000000);
-        EXPECT_EQ(LastLine(terminal),
-                  "writing standard output [#########################-----------]  70% 250.0 MB of 1.0 GB 0:02 elapsed");
+        EXPECT_EQ(
+            LastLine(terminal),
+            "writing standard output [#########################-----------]  70% 250.0 MB of 1.0 GB 0:02 elapsed");
         clock.Advance(1000);
         line.Update(750000000, 1000000000);
-        EXPECT_EQ(LastLine(terminal),
-                  "writing standard output [######################---]  90% 750.0 MB of 1.0 GB 0:03 elapsed, 0:00 left");
+        EXPECT_EQ(
+            LastLine(terminal),
+            "writing standard output [######################---]  90% 750.0 MB of 1.0 GB 0:03 elapsed, 0:00 left");
         line.Begin("syncing out.obj");
         clock.Advance(499);
         line.Update(0);
