@@ -70,9 +70,9 @@ void ProgressLine::Begin(const std::string &label, uint64_t total, bool bytes, B
         shownPermille_ = -1;
         part_ = part;
         begun_ = showAt_ = clock_.Now();
-        const bool goesOn = part.first > 0 && ended_.label == label_ && ended_.last == part.first;
-        earlier_ = goesOn ? ended_.took : ProgressClock::Duration{};
-        if (!(goesOn && ended_.drawn)) showAt_ += kShowAfter;
+        const bool goesOn = part.first > 0 && unfinished_.label == label_ && unfinished_.last == part.first;
+        earlier_ = goesOn ? unfinished_.took : ProgressClock::Duration{};
+        if (!(goesOn && unfinished_.drawn)) showAt_ += kShowAfter;
     }
     wake_.notify_all();
 }
@@ -113,7 +113,7 @@ void ProgressLine::UpdateLocked() {
 void ProgressLine::End() {
     if (!enabled_) return;
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (active_) ended_ = {label_, part_.last, earlier_ + (clock_.Now() - begun_), drawn_};
+    if (active_ && part_.last < 1) unfinished_ = {label_, part_.last, earlier_ + (clock_.Now() - begun_), drawn_};
     ClearLocked();
     active_ = false;
 }

@@ -60,8 +60,8 @@ public:
 
     // Starts a phase; `total` is its size (0: unknown), in bytes when
     // `bytes`, and it fills `part` of its bar. A phase that takes up the bar
-    // where the one ended last of its label stopped goes on with its time,
-    // and shows at once if that one was shown.
+    // where the last one left unfilled stopped, with its label, goes on with
+    // its time, and shows at once if that one was shown.
     void Begin(const std::string &label, uint64_t total = 0, bool bytes = false, BarPart part = {});
     // How far the phase has come (of `total`, which the second form sets).
     void Update(uint64_t done);
@@ -104,13 +104,15 @@ private:
     const sim::MonitorRecord *monitor_ = nullptr;  // the monitor the phase shows, if any
     ProgressClock::TimePoint begun_, showAt_, drawnAt_;
     ProgressClock::Duration earlier_{};  // the time of the phases before this one on its bar
-    // The phase ended last, which a phase of its label can go on with.
-    struct Ended {
+    // The phase ended last with its bar unfilled (an output made, not yet
+    // copied), which a phase of its label can go on with, whatever phases
+    // came between (the picture's).
+    struct Unfinished {
         std::string label;
         double last = 0;
         ProgressClock::Duration took{};
         bool drawn = false;
-    } ended_;
+    } unfinished_;
 };
 
 }  // namespace tool

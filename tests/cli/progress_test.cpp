@@ -378,7 +378,8 @@ TEST(ProgressLine, PlacingCopiesCountsPolygonsAndTellsTheTimeLeft) {
 
 // An output made in a temporary and then copied onto its stream is one bar:
 // the making fills its first part, the copying goes on from there at once
-// with the time so far, and the sync is a phase of its own.
+// with the making's time, whatever came between, and the sync is a phase of
+// its own.
 TEST(ProgressLine, AStreamsOutputIsOneBarFromItsMakingToItsCopying) {
     std::FILE *terminal = std::tmpfile();
     ASSERT_NE(terminal, nullptr);
@@ -393,6 +394,10 @@ TEST(ProgressLine, AStreamsOutputIsOneBarFromItsMakingToItsCopying) {
         EXPECT_EQ(LastLine(terminal),
                   "writing standard output [############----------------------------]  30%, 400.0 MB 0:00 elapsed");
         clock.Advance(1400);
+        line.End();
+        line.Begin("drawing out.png", 100);  // another output's phases between the two
+        clock.Advance(700);
+        line.Update(100);
         line.End();
         line.Begin("writing standard output", 0, true, {0.6, 1});
         line.Update(250000000, 1000000000);
