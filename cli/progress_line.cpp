@@ -209,47 +209,42 @@ std::string ProgressLine::Times(ProgressClock::TimePoint now) const {
     return times;
 }
 
+// " 1.1 GB of 2.6 GB", " 600 of 2000 polygons", ", 520.7 MB" (the bytes
+// beside a share of elements) or, with no total, " 12.3 MB".
+std::string ProgressLine::Counts() const {
+    if (!total_) return bytes_ || count_ ? " " + ShortByteSize(bytes_ ? done_ : count_) : std::string();
+    const uint64_t done = std::min(done_, total_);
+    if (stepsEach_) return " " + std::to_string(done / stepsEach_) + " of " + Counted(total_ / stepsEach_, "polygon");
+    if (bytes_) return " " + ShortByteSize(done) + " of " + ShortByteSize(total_);
+    return count_ ? ", " + ShortByteSize(count_) : std::string();
+}
+
+// The label, its bar where the total is known and there is room for one, and `tail`.
+std::string ProgressLine::WithBar(const std::string &tail, int room) const {
+    const int barWidth = std::min(kLongestBar, room - int(label_.size() + tail.size()) - 3);
+    if (!total_ || barWidth < kShortestBar) return label_ + tail;
+    std::string bar(size_t(barWidth), '-');
+    std::fill_n(bar.begin(), size_t(Shown() * barWidth + 1e-9), '#');
+    return label_ + " [" + bar + "]" + tail;
+}
+
 // "LABEL [#####-----]  42% 1.1 GB of 2.6 GB 0:07 elapsed, 0:10 left",
-// "placing copies [###-------]  30% 600 of 2000 polygons 0:03 elapsed",
-// "writing out.obj [##--------]  21%, 520.7 MB 0:02 elapsed" (a share of
-// elements, the bytes beside it) or "reading in.obj 12.3 MB 0:01 elapsed";
-// one column less than the width, so that the terminal never wraps it onto
-// a new line: the times go first, then the counts, then the label shortens.
+// "placing copies [###-------]  30% 600 of 2000 polygons 0:03 elapsed" or
+// "reading in.obj 12.3 MB 0:01 elapsed"; one column less than the width, so
+// that the terminal never wraps it onto a new line: the times give way
+// first, then the counts, then the label shortens.
 std::string ProgressLine::Line(int width, ProgressClock::TimePoint now) const {
     const int room = std::max(width - 1, 1);
-    std::string percent, counts;
-    if (total_) {
-        char text[16];
-        std::snprintf(text, sizeof text, " %3d%%", int(Shown() * 100 + 1e-9));  // 0.7 is 70 %, not 69
-        percent = text;
-        const uint64_t done = std::min(done_, total_);
-        if (stepsEach_)
-            counts = " " + std::to_string(done / stepsEach_) + " of " + Counted(total_ / stepsEach_, "polygon");
-        else if (bytes_) counts = " " + ShortByteSize(done) + " of " + ShortByteSize(total_);
-        else if (count_) counts = ", " + ShortByteSize(count_);
-    } else if (bytes_ || count_) {
-        counts = " " + ShortByteSize(bytes_ ? done_ : count_);
-    }
-    const std::string times = Times(now);
-    const auto fitted = [&](const std::string &tail) -> std::string {
-        if (!total_) return label_ + tail;
-        const int barWidth = std::min(kLongestBar, room - int(label_.size() + tail.size()) - 3);
-        if (barWidth < kShortestBar) return label_ + tail;
-        std::string bar(size_t(barWidth), '-');
-        std::fill_n(bar.begin(), size_t(Shown() * barWidth + 1e-9), '#');
-        return label_ + " [" + bar + "]" + tail;
-    };
+    char percent[16] = "";
+    if (total_) std::snprintf(percent, sizeof percent, " %3d%%", int(Shown() * 100 + 1e-9));  // 0.7 is 70 %, not 69
+    const std::string counts = Counts(), times = Times(now);
     const std::vector<std::string> tails =
         total_ ? std::vector<std::string>{percent + counts + times, percent + counts, percent}
                : std::vector<std::string>{counts + times, counts};
-    for (const std::string &tail : tails) {
-        const std::string line = fitted(tail);
-        if (int(line.size()) <= room) return line;
-    }
-    // Keep the percentage (or the bytes); shorten the label.
-    const std::string tail = total_ ? percent : counts;
-    const int labelRoom = std::max(room - int(tail.size()), 0);
-    std::string line = label_.substr(0, size_t(labelRoom)) + tail;
+    for (const std::string &tail : tails)
+        if (const std::string line = WithBar(tail, room); int(line.size()) <= room) return line;
+    const std::string &tail = tails.back();
+    std::string line = label_.substr(0, size_t(std::max(room - int(tail.size()), 0))) + tail;
     if (int(line.size()) > room) line = line.substr(line.size() - size_t(room));
     return line;
 }

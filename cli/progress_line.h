@@ -83,7 +83,9 @@ private:
     void ClearLocked();
     std::string Line(int width, ProgressClock::TimePoint now) const;
     double Shown() const;  // the fraction of the bar done (a total known)
+    std::string Counts() const;
     std::string Times(ProgressClock::TimePoint now) const;
+    std::string WithBar(const std::string &tail, int room) const;
 
     std::FILE *out_;
     bool enabled_;
