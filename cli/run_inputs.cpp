@@ -24,14 +24,13 @@ bool LoadShowingProgress(RunRecord &run, const std::string &path, MeshFile &file
     return LoadMesh(path, run.options.maxInputBytes, run.host.document, file, error, &run.progress);
 }
 
-// Where the layer is looked for: the named LAYR number, or else the layer
+// Where the layer is looked for: the number named (as info shows it), or else the layer
 // at `position` in file order.
 struct LayerWanted {
     const std::string &path;
     const MeshFile &file;
     std::optional<int> number;
     size_t position;
-    const char *option;  // "--fg-layer"
 };
 
 // The document layer wanted, and its number (LAYR; 1 for the one layer of a file without layers, which
@@ -128,10 +127,8 @@ bool PickLayers(RunRecord &run) {
     const MeshFile &bgFile = run.oneFile ? run.foreground : run.background;
     run.names = {InputName(options.foreground), InputName(bgPath), 1, 1, run.oneFile, options.select, {}};
     std::string error;
-    if (!PickLayer({options.foreground, run.foreground, options.fgLayer, 0, "--fg-layer"}, run.layers.fg,
-                   run.names.fgLayer, error) ||
-        !PickLayer({bgPath, bgFile, options.bgLayer, run.oneFile ? 1u : 0u, "--bg-layer"}, run.layers.bg,
-                   run.names.bgLayer, error))
+    if (!PickLayer({options.foreground, run.foreground, options.fgLayer, 0}, run.layers.fg, run.names.fgLayer, error) ||
+        !PickLayer({bgPath, bgFile, options.bgLayer, run.oneFile ? 1u : 0u}, run.layers.bg, run.names.bgLayer, error))
         return run.Fail(error);
     if (run.layers.fg == run.layers.bg) return run.Fail("the foreground and the background are the same layer");
     run.host.document.SetRole(run.layers.fg, sim::LayerRole::Foreground);
