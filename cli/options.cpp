@@ -92,7 +92,8 @@ const std::vector<OptionSpec> kOptions = {
     {.name = "--fg-layer",
      .argument = "N",
      .commands = kApply,
-     .help = "the foreground layer (LAYR number) of an LWO2 object; by default its first layer",
+     .help = "the foreground layer, numbered as info shows it (an LWO2 object's LAYR number; 1, the only layer, "
+             "of an OBJ or glTF file); by default the first layer",
      .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
          return TakeLayer(word, parsed.run.fgLayer, problem);
      }},

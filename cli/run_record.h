@@ -5,6 +5,7 @@
 // leaves the exit status in `status`.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ struct CopyCount {
 struct RunRecord {
     RunRecord(const RunOptions &options, std::FILE *err, const RunHooks &hooks);
 
+    // When the run began, for the summary's time.
+    const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
     // What the user asked, and where the run speaks.
     const RunOptions &options;
     std::FILE *err;
@@ -64,7 +68,7 @@ struct RunRecord {
     // The command's run.
     Uncopied uncopied;                              // the selected polygons it will pass over
     uint32_t pointsBefore = 0, polygonsBefore = 0;  // the foreground's, before the copies
-    double seconds = 0;
+    double seconds = 0;                             // the command's part of the run
     CopyCount made;
     CostPrediction predicted;  // made before the command runs
 

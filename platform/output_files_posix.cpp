@@ -98,6 +98,7 @@ bool CopyContents(int from, int to, bool &readFailed) {
     struct stat contents;
     if (lseek(from, 0, SEEK_SET) != 0 || fstat(from, &contents) != 0) return false;
     ProgressReports reports(uint64_t(contents.st_size));
+    reports.At(0);  // the whole's size, before a first write that may wait for a reader
     std::string buffer(size_t(1) << 20, '\0');
     for (uint64_t copied = 0;;) {
         const ssize_t got = read(from, buffer.data(), buffer.size());
@@ -345,6 +346,7 @@ bool OpenContents(Output &output, std::string &error) {
 }
 
 bool WriteStream(Output &output, std::string &error) {
+    NoticeOutputStage(OutputStage::Copying, output.name);  // a FIFO's opening waits for its reader
     const int fd =
         output.kind == Kind::Stream ? OpenStream(output.path, S_ISSOCK(output.found.st_mode)) : output.descriptor;
     if (fd < 0) return error = CannotWrite(output.name, errno), false;
@@ -423,8 +425,10 @@ bool Rewrite(Output &output, std::string &error) {
     const off_t size = lseek(output.contents, 0, SEEK_END);
     if (lseek(output.target, 0, SEEK_SET) != 0) return error = CannotWrite(output.name, errno), false;
     bool readFailed = false;
-    bool written = CopyContents(output.contents, output.target, readFailed) && ftruncate(output.target, size) == 0 &&
-                   fsync(output.target) == 0;
+    NoticeOutputStage(OutputStage::Copying, output.name);
+    bool written = CopyContents(output.contents, output.target, readFailed) && ftruncate(output.target, size) == 0;
+    if (written) NoticeOutputStage(OutputStage::Syncing, output.name);
+    written = written && fsync(output.target) == 0;
     int code = errno;
     if (close(output.target) != 0 && written) written = false, code = errno;
     output.target = -1;
@@ -685,7 +689,10 @@ bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string 
         return true;
     };
     bool written = write(sink);
-    if (written && beside && !SyncContents(output, failure)) written = false;
+    if (written && beside) {
+        NoticeOutputStage(OutputStage::Syncing, output.name);
+        if (!SyncContents(output, failure)) written = false;
+    }
     if (written) return true;
     const std::string elsewhere = output.contentsFolder;
     Discard(output);

@@ -268,6 +268,7 @@ bool CopyContents(HANDLE from, HANDLE to, bool &readFailed, DWORD &code) {
     if (SetFilePointer(from, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !GetFileSizeEx(from, &size))
         return code = GetLastError(), false;
     ProgressReports reports(uint64_t(size.QuadPart));
+    reports.At(0);  // the whole's size, before a first write that may wait for a reader
     std::string buffer(size_t(1) << 20, '\0');
     for (uint64_t copied = 0;;) {
         DWORD got = 0;
@@ -281,6 +282,7 @@ bool CopyContents(HANDLE from, HANDLE to, bool &readFailed, DWORD &code) {
 bool WriteStream(Output &output, std::string &error) {
     // The messages so far come first on a console (whose streams are buffered).
     std::fflush(stdout), std::fflush(stderr);
+    NoticeOutputStage(OutputStage::Copying, output.name);
     const HANDLE to = output.kind == Kind::Stream
                           ? CreateFileW(output.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr)
@@ -424,8 +426,10 @@ bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string 
     bool written = write(sink);
     // A file moved into place must hold its contents on disk first (it
     // stays open, and so held, until the commit).
-    if (written && !output.temporary.empty() && !FlushFileBuffers(output.contents))
-        failure = GetLastError(), written = false;
+    if (written && !output.temporary.empty()) {
+        NoticeOutputStage(OutputStage::Syncing, output.name);
+        if (!FlushFileBuffers(output.contents)) failure = GetLastError(), written = false;
+    }
     if (written) return true;
     Discard(output);
     error = failure != 0 ? CannotWrite(output.name, failure) : std::string();

@@ -91,7 +91,7 @@ run() {
 }
 
 # The run's time is the one thing that may differ between the two.
-messages() { sed -E 's/ added in [0-9]+\.[0-9]+ s;/ added in (time) s;/' "$1"; }
+messages() { sed -E 's/; [0-9]+\.[0-9]+ s \(the command [0-9]+\.[0-9]+ s\)$/; (time) s (the command (time) s)/' "$1"; }
 
 # Both tools' folders, streams, messages and statuses are the same, and the
 # status is the one expected.
