@@ -39,7 +39,9 @@ struct GltfInfo {
 // 2-point and points as 1-point polygons. Vertices at one position of one
 // mesh instance are one point; TEXCOORD_n becomes the UV map "UV" (n = 0)
 // or "UV n", V flipped (v' = 1 - v), a vertex whose UV differs from its
-// point's a per-polygon value; COLOR_0 an RGB or RGBA map "Color"; each
+// point's a per-polygon value; COLOR_0 an RGB or RGBA map "Color"; NORMAL
+// the NORM map "Normal" (turned by the node's transform, at unit length),
+// per point where all the point's vertices agree, else per polygon; each
 // material a surface (its name, else "Material N"). An external buffer
 // (a relative URI, percent-decoded, that names no scheme, no absolute path
 // and no "..") is read through `files`; with none, it is refused. False with
@@ -53,9 +55,12 @@ enum class GltfContainer { Glb, Embedded };
 
 // Writes each layer as a mesh of its own node: a primitive per surface and
 // kind (TRIANGLES, LINES for 2-point polygons, POINTS for 1-point ones),
-// polygons of more corners triangulated in their plane, a flat normal per
-// corner, TEXCOORD_0 from the first UV map and COLOR_0 from the first RGB
-// or RGBA map, a vertex per distinct (point, normal, UV, colour). False
+// polygons of more corners triangulated in their plane, NORMAL from the
+// first NORM map of dimension 3 (at unit length) where the layer has one and
+// none where it has not (a client computes flat normals then), TEXCOORD_0
+// from the first UV map and COLOR_0 from the first RGB or RGBA map, a vertex
+// per distinct (point, normal, UV, colour): a point is split only where its
+// values differ between its polygons. False
 // when the sink is, or with `refusal` saying why when a position is not a
 // finite 32-bit float (found before anything goes to the sink). After a
 // write `warnings` (when given) gets a line per kind of thing glTF could

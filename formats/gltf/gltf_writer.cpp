@@ -1,7 +1,9 @@
 // Layers of the document as glTF 2.0: for each layer a node and a mesh,
 // one primitive per (surface, kind) in order of first use, each with its
-// own vertices, then the buffer and JSON put together as .glb or .gltf;
-// positions, normals and winding turned into glTF's frame (gltf_frame.h).
+// own vertices (one per point, split only where the point's UV, colour or
+// normal differs between its polygons), then the buffer and JSON put
+// together as .glb or .gltf; positions, normals and winding turned into
+// glTF's frame (gltf_frame.h).
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
+#include "formats/vertex_normals.h"
 #include "sim/document/geometry.h"
 #include "sim/document/triangulation.h"
 
@@ -39,19 +42,20 @@ static_assert(sizeof(Vertex) == 4 * 10, "Vertex has no padding, so memcmp sees o
 struct Primitive {
     uint32_t surface;
     int mode;
-    bool uv, colour;  // whether its vertices have TEXCOORD_0, COLOR_0
+    bool normal, uv, colour;  // whether its vertices have NORMAL, TEXCOORD_0, COLOR_0
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
 };
 
 // The maps a layer's vertices take their values from; -1 for none.
 struct LayerMaps {
-    int uv = -1, colour = -1;
+    int normal = -1, uv = -1, colour = -1;
     int colourDim = 0;
 };
 
 struct Losses {
     uint64_t otherTypes = 0, noCorners = 0, loosePoints = 0, missingUVs = 0, clampedColours = 0, notUtf8 = 0;
+    uint64_t missingNormals = 0, pointlessNormals = 0;  // corners given their polygon's flat normal instead
     std::map<uint32_t, uint64_t> mapsLeftOut;  // by map: in how many layers
 };
 
@@ -67,7 +71,8 @@ LayerMaps ChooseMaps(const sim::Document &document, uint32_t layer, Losses &loss
     for (uint32_t map = 0; map < maps.size(); ++map) {
         if (!HasValues(document, map, layer)) continue;
         const sim::VMapInfo &info = maps[map];
-        if (chosen.uv < 0 && info.type == LWVMAP_TXUV && info.dim == 2) chosen.uv = int(map);
+        if (chosen.normal < 0 && info.type == kNormalMapType && info.dim == 3) chosen.normal = int(map);
+        else if (chosen.uv < 0 && info.type == LWVMAP_TXUV && info.dim == 2) chosen.uv = int(map);
         else if (chosen.colour < 0 &&
                  ((info.type == LWVMAP_RGB && info.dim == 3) || (info.type == LWVMAP_RGBA && info.dim == 4)))
             chosen.colour = int(map), chosen.colourDim = info.dim;
@@ -78,7 +83,8 @@ LayerMaps ChooseMaps(const sim::Document &document, uint32_t layer, Losses &loss
 
 // The values one corner takes from the layer's chosen maps.
 struct CornerData {
-    bool hasUV, hasColour;
+    bool hasNormal, hasUV, hasColour;
+    std::array<float, 3> normal;
     std::array<float, 2> uv;
     std::array<float, 4> colour;
 };
@@ -97,8 +103,12 @@ private:
     void Gather(uint32_t polygon);
     bool CornerValue(int map, uint32_t polygon, uint32_t k, float *out) const;
     uint32_t PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives);
+    // The vertex of the polygon's corner k in the primitive, made on first
+    // use; `normal` is the polygon's flat one, for a corner without its own.
     uint32_t VertexOf(uint32_t primitive, Primitive &into, uint32_t polygon, uint32_t k,
                       const std::array<float, 3> &normal);
+    // The corner's normal in glTF's frame at unit length, else `flat`.
+    std::array<float, 3> NormalOf(const CornerData &corner, const std::array<float, 3> &flat);
 
     const sim::Document &document_;
     const uint32_t layer_;
@@ -134,6 +144,7 @@ void MeshBuilder::Gather(uint32_t polygon) {
     corners_.resize(count);
     for (uint32_t k = 0; k < count; ++k) {
         CornerData &c = corners_[k];
+        c.hasNormal = CornerValue(maps_.normal, polygon, k, c.normal.data());
         c.hasUV = CornerValue(maps_.uv, polygon, k, c.uv.data());
         c.hasColour = CornerValue(maps_.colour, polygon, k, c.colour.data());
     }
@@ -142,7 +153,8 @@ void MeshBuilder::Gather(uint32_t polygon) {
 uint32_t MeshBuilder::VertexOf(uint32_t primitive, Primitive &into, uint32_t polygon, uint32_t k,
                                const std::array<float, 3> &normal) {
     const CornerData &corner = corners_[k];
-    Vertex vertex{source_.corner(polygon, k), normal, {0, 0}, {0, 0, 0, 0}};
+    Vertex vertex{source_.corner(polygon, k), {0, 0, 0}, {0, 0}, {0, 0, 0, 0}};
+    if (into.normal) vertex.normal = NormalOf(corner, normal);
     if (into.uv) {
         if (corner.hasUV) vertex.uv = {corner.uv[0], 1.0f - corner.uv[1]};
         else ++losses_.missingUVs, vertex.uv = {0.0f, 1.0f};
@@ -168,15 +180,25 @@ uint32_t MeshBuilder::VertexOf(uint32_t primitive, Primitive &into, uint32_t pol
     return made;
 }
 
-// Polygons with UVs (or colours) and polygons without go to primitives of
-// their own, so that no vertex gets a value the document does not hold.
+std::array<float, 3> MeshBuilder::NormalOf(const CornerData &corner, const std::array<float, 3> &flat) {
+    if (!corner.hasNormal) return ++losses_.missingNormals, flat;
+    std::array<float, 3> normal = corner.normal;
+    gltf::SwapFrame(normal.data());
+    if (!MakeUnit(normal.data())) return ++losses_.pointlessNormals, flat;
+    return normal;
+}
+
+// Polygons with normals (or UVs, or colours) and polygons without go to
+// primitives of their own, so that no vertex gets a value the document does
+// not hold, and a client computes the normals the document does not give.
 uint32_t MeshBuilder::PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives) {
     const uint32_t surface = source_.polygon(polygon).surface;
-    bool uv = false, colour = false;
-    for (const CornerData &c : corners_) uv |= c.hasUV, colour |= c.hasColour;
-    const uint64_t key = uint64_t(surface) << 8 | uint64_t(mode) << 2 | uint64_t(uv) << 1 | uint64_t(colour);
+    bool normal = false, uv = false, colour = false;
+    for (const CornerData &c : corners_) normal |= c.hasNormal, uv |= c.hasUV, colour |= c.hasColour;
+    const uint64_t key =
+        uint64_t(surface) << 8 | uint64_t(mode) << 3 | uint64_t(normal) << 2 | uint64_t(uv) << 1 | uint64_t(colour);
     const auto [found, made] = primitiveOf_.try_emplace(key, uint32_t(primitives.size()));
-    if (made) primitives.push_back({surface, mode, uv, colour, {}, {}});
+    if (made) primitives.push_back({surface, mode, normal, uv, colour, {}, {}});
     return found->second;
 }
 
@@ -205,12 +227,13 @@ std::vector<Primitive> MeshBuilder::Build() {
         const int mode = count == 1 ? kPoints : count == 2 ? kLines : kTriangles;
         const uint32_t index = PrimitiveFor(polygon, mode, primitives);
         Primitive &primitive = primitives[index];
+        const std::array<float, 3> normal =
+            primitive.normal ? FlatNormal(source_, polygon) : std::array<float, 3>{0, 0, 0};
         if (mode != kTriangles) {
             for (uint32_t k = 0; k < count; ++k)
-                primitive.indices.push_back(VertexOf(index, primitive, polygon, k, {0, 0, 0}));
+                primitive.indices.push_back(VertexOf(index, primitive, polygon, k, normal));
             continue;
         }
-        const std::array<float, 3> normal = FlatNormal(source_, polygon);
         const auto &triangles = triangulator_.Triangulate(
             count, [&](uint32_t k) -> const sim::Vec3 & { return source_.position(source_.corner(polygon, k)); });
         // Vertices are made in the polygon's own corner order (the reader
@@ -311,7 +334,7 @@ Json PrimitiveJson(const sim::Document &document, uint32_t layer, const Primitiv
         sim::Vec3 at = source.position(v.point);
         gltf::SwapFrame(at.data());
         for (double c : at) positions.push_back(float(c));
-        if (primitive.mode == kTriangles) normals.insert(normals.end(), v.normal.begin(), v.normal.end());
+        if (primitive.normal) normals.insert(normals.end(), v.normal.begin(), v.normal.end());
         if (primitive.uv) uvs.insert(uvs.end(), v.uv.begin(), v.uv.end());
         if (primitive.colour) colours.insert(colours.end(), v.colour.begin(), v.colour.begin() + maps.colourDim);
     }
@@ -358,6 +381,14 @@ std::vector<std::string> Warnings(const sim::Document &document, const Losses &l
     if (losses.notUtf8)
         warnings.push_back("surface names that are not UTF-8, written with U+FFFD for the bytes that are not: " +
                            std::to_string(losses.notUtf8));
+    if (losses.missingNormals)
+        warnings.push_back(
+            "corners without a normal in polygons whose other corners have one, given their "
+            "polygon's flat normal: " +
+            std::to_string(losses.missingNormals));
+    if (losses.pointlessNormals)
+        warnings.push_back("normals of no direction (zero or not finite), written as their polygon's flat normal: " +
+                           std::to_string(losses.pointlessNormals));
     if (losses.clampedColours)
         warnings.push_back("colour values outside 0 to 1, clamped (glTF colours lie in it): " +
                            std::to_string(losses.clampedColours));
