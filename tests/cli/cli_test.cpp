@@ -657,10 +657,11 @@ TEST_F(CliTest, TheObjWritersWarningsNameTheOutput) {
     Write("tri.obj", kTriangle);
     Finished run = Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "out.obj"});
     ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_TRUE(Contains(run.err,
-                         "quorvane: warning: out.obj: vertex maps other than UVs and one colour per point, left out "
-                         "(OBJ holds none): 2 "
-                         "(WGHT \"Weight=\", WGHT \"Weight0\")\n"))
+    EXPECT_TRUE(Contains(
+        run.err,
+        "quorvane: warning: out.obj: vertex maps other than UVs, one normal map and one colour per point, left out "
+        "(OBJ holds none): 2 "
+        "(WGHT \"Weight=\", WGHT \"Weight0\")\n"))
         << run.err;
     run = Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "out.obj", "--quiet"});
     EXPECT_FALSE(Contains(run.err, "warning")) << run.err;
