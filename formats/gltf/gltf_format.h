@@ -31,6 +31,7 @@ bool IsGltfJson(std::string_view bytes);
 
 struct GltfInfo {
     std::vector<std::string> warnings;  // each once, for the user
+    std::string layerName;              // the scene's first root node's name; empty for none
 };
 
 // Reads the meshes of the default scene (or of the first; with no scene,
@@ -42,7 +43,9 @@ struct GltfInfo {
 // point's a per-polygon value; COLOR_0 an RGB or RGBA map "Color"; NORMAL
 // the NORM map "Normal" (turned by the node's transform, at unit length),
 // per point where all the point's vertices agree, else per polygon; each
-// material a surface (its name, else "Material N"). An external buffer
+// material a surface (its name, else "Material N"); a named mesh's polygons
+// get its name as their part (PART tag), and the layer the first root
+// node's name (`info.layerName`). An external buffer
 // (a relative URI, percent-decoded, that names no scheme, no absolute path
 // and no "..") is read through `files`; with none, it is refused. False with
 // `error` naming the file and the element; the document may then hold part
@@ -68,5 +71,15 @@ enum class GltfContainer { Glb, Embedded };
 bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layers, GltfContainer container,
                const std::function<bool(std::string_view piece)> &sink, std::string *refusal = nullptr,
                std::vector<std::string> *warnings = nullptr);
+// The same for a file's layers as it names them: each node named as its
+// layer ("Layer N" for none), a child of its parent layer's node where that
+// is written (a line of parents that comes back to a layer ends at it),
+// translated to its pivot (its positions written relative to it), and a
+// child node per part of its polygons, named as the part, holding a mesh of
+// the same name (the layer's own mesh, of the polygons in no part, has no
+// name); tags other than one part per polygon are warned of with counts.
+bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer> &layers, GltfContainer container,
+                     const std::function<bool(std::string_view piece)> &sink, std::string *refusal = nullptr,
+                     std::vector<std::string> *warnings = nullptr);
 
 }  // namespace tool

@@ -1,7 +1,7 @@
 // The scene of a glTF file into one layer: the node tree walked from the
 // scene's roots, each mesh instance's vertices merged by position into
-// points, its primitives into polygons, all turned from glTF's frame into
-// the document's (gltf_frame.h).
+// points, its primitives into polygons (of the part its mesh's name names),
+// all turned from glTF's frame into the document's (gltf_frame.h).
 #include <array>
 #include <cmath>
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "formats/gltf/gltf_file.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
+#include "formats/polygon_tags.h"
 #include "formats/vertex_normals.h"
 
 namespace tool {
@@ -124,6 +125,8 @@ public:
 private:
     bool CheckExtensions(std::string &error) const;
     bool Roots(std::vector<uint64_t> &roots, std::string &error) const;
+    // The layer's name: the first root node's, where it has one.
+    void NameLayer(const std::vector<uint64_t> &roots);
     bool Instance(uint64_t meshIndex, const Matrix &world, std::string &error);
     bool Primitive(const json &primitive, const std::string &element, std::string &error);
     bool Feeds(const json &attributes, const std::string &element, uint64_t vertices, std::vector<MapFeed> &feeds,
@@ -144,6 +147,7 @@ private:
     std::unordered_map<PositionKey, uint32_t, PositionHash> pointAt_;
     Matrix world_;
     std::array<double, 9> normalMatrix_;
+    uint32_t partTags_ = 0;  // the instance's polygons' tag set: its mesh's name as their part, or none
     bool reverse_ = false;  // whether the instance's corners are taken in reverse
     // The primitive being read.
     gltf::Accessor positions_;
@@ -203,10 +207,19 @@ bool SceneReader::Roots(std::vector<uint64_t> &roots, std::string &error) const 
     return true;
 }
 
+void SceneReader::NameLayer(const std::vector<uint64_t> &roots) {
+    const auto nodes = file_.json.find("nodes");
+    if (roots.empty() || nodes == file_.json.end() || !nodes->is_array() || roots[0] >= nodes->size()) return;
+    const json &node = (*nodes)[size_t(roots[0])];
+    const auto name = node.is_object() ? node.find("name") : node.end();
+    if (name != node.end() && name->is_string()) info_.layerName = name->get<std::string>();
+}
+
 bool SceneReader::Read(std::string &error) {
     if (!CheckExtensions(error)) return false;
     std::vector<uint64_t> roots;
     if (!Roots(roots, error)) return false;
+    NameLayer(roots);
     const auto nodes = file_.json.find("nodes");
     const size_t nodeCount = nodes != file_.json.end() && nodes->is_array() ? nodes->size() : 0;
     std::vector<char> visited(nodeCount, 0);
@@ -255,6 +268,9 @@ bool SceneReader::Instance(uint64_t meshIndex, const Matrix &world, std::string 
     pointAt_.clear();
     world_ = world;
     normalMatrix_ = NormalMatrix(world);
+    const auto name = mesh->find("name");
+    const bool named = name != mesh->end() && name->is_string() && !name->get<std::string>().empty();
+    partTags_ = named ? document_.InternTags({{kPartTag, name->get<std::string>()}}) : 0;
     // A mirroring transform turns the winding round; so does the frame change.
     reverse_ = !(Determinant3(world) < 0);
     for (size_t p = 0; p < primitives->size(); ++p)
@@ -328,6 +344,7 @@ void SceneReader::Emit(const std::vector<uint32_t> &vertices, const std::string 
     corners_.clear();
     for (uint32_t v : order_) corners_.push_back(pointOf_[v]);
     const uint32_t polygon = document_.AddPolygon(layer_, corners_, surface);
+    if (partTags_ != 0) document_.SetTagSet(layer_, polygon, partTags_);
     ++polygons_;
     for (const MapFeed &feed : feeds_) {
         const int dim = feed.accessor.components();
