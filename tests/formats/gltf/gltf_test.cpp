@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -23,6 +24,7 @@
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/obj/obj_format.h"
+#include "formats/polygon_tags.h"
 #include "platform/input_file.h"
 #include "testkit/mesh_files.h"
 #include "sim/document/document.h"
@@ -942,6 +944,149 @@ TEST_F(GltfFiles, TheExamplesResultIsWrittenWithItsPointsShared) {
     ASSERT_EQ(run.status, 0) << run.Describe();
     EXPECT_EQ(VerticesAndNormals(GlbJson(Read("out.glb"))), std::make_pair(size_t(28), size_t(0)));
     ExpectValid({Path("out.glb")});
+}
+
+// ---- Names, layers and parts -------------------------------------------------------------
+
+// The file's nodes by name: their children's names and translation.
+struct NodeSeen {
+    std::vector<std::string> children;
+    std::vector<double> translation;
+    bool operator==(const NodeSeen &o) const { return children == o.children && translation == o.translation; }
+};
+std::map<std::string, NodeSeen> NodesByName(const json &root) {
+    std::map<std::string, NodeSeen> nodes;
+    for (const json &node : root["nodes"]) {
+        NodeSeen &seen = nodes[node["name"]];
+        for (const json &child : node.value("children", json::array()))
+            seen.children.push_back(root["nodes"][size_t(child)]["name"]);
+        seen.translation = node.value("translation", std::vector<double>{});
+    }
+    return nodes;
+}
+
+TEST(GltfLayers, NodesAreNamedAsTheLayersUnderTheirParentsAtTheirPivots) {
+    // Three layers: "Deck" at the origin, "Post" its child pivoted at
+    // (1, 2, 3), and a layer without a name whose parent (9) is not written.
+    sim::Document document;
+    std::vector<tool::FileLayer> layers;
+    const std::vector<sim::Vec3> corners = {{1, 2, 3}, {2, 2, 3}, {1, 3, 3}};
+    for (int number : {1, 2, 3}) {
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None, number);
+        std::vector<uint32_t> points;
+        for (const sim::Vec3 &at : corners) points.push_back(document.AddPoint(layer, {at[0], at[1], at[2] + number}));
+        document.AddPolygon(layer, points);
+        layers.push_back({.number = number, .documentLayer = layer});
+    }
+    layers[0].name = "Deck";
+    layers[1].name = "Post", layers[1].parent = 1, layers[1].pivot = {1, 2, 3};
+    layers[2].parent = 9;
+    std::string glb, refusal;
+    ASSERT_TRUE(tool::WriteGltfLayers(
+        document, layers, tool::GltfContainer::Glb, [&](std::string_view piece) { return glb.append(piece), true; },
+        &refusal))
+        << refusal;
+    const json root = GlbJson(glb);
+    // Post's translation is its pivot in glTF's frame (Z inverted).
+    EXPECT_EQ(NodesByName(root), (std::map<std::string, NodeSeen>{
+                                     {"Deck", {{"Post"}, {}}}, {"Post", {{}, {1, 2, -3}}}, {"Layer 3", {{}, {}}}}));
+    std::vector<std::string> roots;
+    for (const json &node : root["scenes"][0]["nodes"]) roots.push_back(root["nodes"][size_t(node)]["name"]);
+    EXPECT_EQ(roots, (std::vector<std::string>{"Deck", "Layer 3"}));
+    // Read back, every point stands where it stood: the pivot is undone by the node.
+    auto read = ReadGltf(glb);
+    ASSERT_TRUE(read->ok) << read->error;
+    std::multiset<std::array<double, 3>> before, after;
+    for (uint32_t layer = 0; layer < 3; ++layer)
+        for (uint32_t p = 0; p < 3; ++p) {
+            const sim::Vec3 &at = document.layer(layer).position(p);
+            before.insert({at[0], at[1], at[2]});
+        }
+    const sim::Layer &back = read->document.layer(read->layer);
+    for (uint32_t p = 0; p < back.pointCount(); ++p)
+        after.insert({back.position(p)[0], back.position(p)[1], back.position(p)[2]});
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(read->info.layerName, "Deck");
+}
+
+TEST(GltfLayers, ALineOfParentsThatComesBackEndsAtEachLayer) {
+    sim::Document document;
+    std::vector<tool::FileLayer> layers;
+    for (int number : {1, 2, 3}) {
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None, number);
+        document.AddPolygon(layer, {document.AddPoint(layer, {double(number), 0, 0})});
+        layers.push_back({.number = number, .name = "L" + std::to_string(number), .documentLayer = layer});
+    }
+    layers[0].parent = 2, layers[1].parent = 1, layers[2].parent = 1;  // 1 and 2 each other's parent
+    std::string glb;
+    ASSERT_TRUE(tool::WriteGltfLayers(document, layers, tool::GltfContainer::Glb,
+                                      [&](std::string_view piece) { return glb.append(piece), true; }));
+    const json root = GlbJson(glb);
+    EXPECT_EQ(NodesByName(root),
+              (std::map<std::string, NodeSeen>{{"L1", {{"L3"}, {}}}, {"L2", {{}, {}}}, {"L3", {{}, {}}}}));
+    EXPECT_EQ(root["scenes"][0]["nodes"].size(), 2u);
+}
+
+// A grouped OBJ, two groups and an ungrouped face, smoothing on two.
+constexpr const char *kGroupedObj =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
+    "f 1 2 3\ng Hull\ns 1\nf 1 3 4\nf 2 5 6\ng Mast\ns off\nf 2 6 3\n";
+
+TEST_F(GltfFiles, PartsBecomeNamedNodesAndComeBackAsTheSameParts) {
+    Write("grouped.obj", kGroupedObj);
+    Write("arrow.obj", kArrowObj);
+    const tooltest::Finished run = Run({"apply", "--fg", "grouped.obj", "--bg", "arrow.obj", "-o", "once.glb"});
+    ASSERT_EQ(run.status, 0) << run.Describe();
+    ASSERT_EQ(Run({"apply", "--fg", "grouped.obj", "--bg", "arrow.obj", "-o", "once.obj"}).status, 0);
+    EXPECT_NE(run.err.find("once.glb: polygon tags glTF has no place for, left out: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(SMGP "), std::string::npos) << run.err;
+    const json root = GlbJson(Read("once.glb"));
+    const std::map<std::string, NodeSeen> nodes = NodesByName(root);
+    ASSERT_EQ(nodes.count("Layer 1"), 1u);
+    EXPECT_EQ(nodes.at("Layer 1").children, (std::vector<std::string>{"Hull", "Mast"}));
+    // Read back: each polygon in the part the OBJ result has it in, and the same file again.
+    sim::Document obj, glb;
+    tool::MeshFile objFile, glbFile;
+    std::string error;
+    ASSERT_TRUE(tool::LoadMesh(Path("once.obj"), tool::kDefaultMaxInputBytes, obj, objFile, error)) << error;
+    ASSERT_TRUE(tool::LoadMesh(Path("once.glb"), tool::kDefaultMaxInputBytes, glb, glbFile, error)) << error;
+    std::map<std::string, size_t> objParts, glbParts;
+    const auto partOf = [](const sim::Document &document, uint32_t polygon) {
+        for (const auto &[type, name] : document.Tags(0, polygon))
+            if (type == tool::kPartTag) return name;
+        return std::string("-");
+    };
+    for (uint32_t p = 0; p < obj.layer(0).polygonCount(); ++p) ++objParts[partOf(obj, p)];
+    for (uint32_t p = 0; p < glb.layer(0).polygonCount(); ++p) ++glbParts[partOf(glb, p)];
+    // The ungrouped face and the four copies (of the ungrouped arrow), the groups' faces.
+    EXPECT_EQ(objParts, (std::map<std::string, size_t>{{"-", 5}, {"Hull", 2}, {"Mast", 1}}));
+    EXPECT_EQ(glbParts, objParts);
+    EXPECT_EQ(glbFile.layers[0].name, "Layer 1");
+    const tooltest::Finished again = Run({"apply", "--fg", "once.glb", "--bg", "arrow.obj", "-o", "twice.glb"});
+    ASSERT_EQ(again.status, 0) << again.Describe();
+    EXPECT_EQ(NodesByName(GlbJson(Read("twice.glb"))), nodes);
+    ExpectValid({Path("once.glb"), Path("twice.glb")});
+}
+
+// assimp's LWO2 layer tree: each layer a node named as it, under its parent.
+TEST_F(GltfFiles, AnLwo2ObjectsLayerTreeBecomesTheNodeTree) {
+    const fs::path object = "/usr/share/assimp/models/LWO/LWO2/hierarchy.lwo";
+    if (!fs::exists(object)) GTEST_SKIP() << "assimp-testmodels is not installed";
+    Write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 3\n");
+    const tooltest::Finished run =
+        Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "tree.glb"});
+    ASSERT_EQ(run.status, 0) << run.Describe();
+    const json root = GlbJson(Read("tree.glb"));
+    std::map<std::string, std::vector<std::string>> children;
+    for (const auto &[name, node] : NodesByName(root)) children[name] = node.children;
+    EXPECT_EQ(children,
+              (std::map<std::string, std::vector<std::string>>{{"RootOfHierarchy", {"ChildOfRoot0", "ChildOfRoot1"}},
+                                                               {"ChildOfRoot0", {"GrandChildOfRoot0"}},
+                                                               {"GrandChildOfRoot0", {}},
+                                                               {"ChildOfRoot1", {}}}));
+    ASSERT_EQ(root["scenes"][0]["nodes"].size(), 1u);
+    EXPECT_EQ(root["nodes"][size_t(root["scenes"][0]["nodes"][0])]["name"], "RootOfHierarchy");
+    ExpectValid({Path("tree.glb")});
 }
 
 // ---- assimp's test models ---------------------------------------------------------------
