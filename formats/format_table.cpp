@@ -29,6 +29,7 @@ std::vector<CannotHold> GltfCannotHold(std::initializer_list<CannotHold> more = 
         kNoMaterialLibraries,
         {"UV maps beyond the first", Fate::LeftOut},
         {"weight and other vertex maps", Fate::LeftOut},
+        {"polygon tags other than one part per polygon (smoothing groups among them)", Fate::LeftOut},
         {"the types of polygons other than faces", Fate::LeftOut},
         {"polygons without corners", Fate::LeftOut},
         {"points on no polygon", Fate::LeftOut},
