@@ -573,7 +573,7 @@ const UVValues *ObjWriter::MapOf(uint32_t polygon, Block &block) const {
 
 // A corner's value in a map: the value its point holds for the polygon (at
 // the point's first corner, where `own`), else the point's own; null for none.
-const float *CornerValueIn(const UVValues *map, bool own, uint32_t polygon, uint32_t k, const Block &block) {
+inline const float *CornerValueIn(const UVValues *map, bool own, uint32_t polygon, uint32_t k, const Block &block) {
     const float *value = own ? map->corners->Find(polygon, block.firstCorners[k]) : nullptr;
     if (!value && map) value = map->points->Find(block.points[k]);
     return value;
@@ -586,6 +586,7 @@ void ObjWriter::SurveyCorners(Block &block) const {
     block.losses.unfacedNormals = 0;
     block.uvs.Clear();
     block.normals.Clear();
+    const bool withUVs = !uvMaps_.empty(), withNormals = normals_.has_value();
     const auto ownValues = [](const UVValues *map, uint32_t polygon) {
         return map && map->corners && map->corners->HasRun(polygon);  // values for this polygon in particular
     };
@@ -600,10 +601,12 @@ void ObjWriter::SurveyCorners(Block &block) const {
             ++block.losses.unfacedNormals;
         const bool ownUVs = ownValues(uvMap, polygon), ownNormals = ownValues(normalMap, polygon);
         if (ownUVs || ownNormals) block.firstCorners.Find(count, [&](uint32_t k) { return block.points[k]; });
-        for (uint32_t k = 0; k < count; ++k) {
-            if (!uvMaps_.empty()) block.uvs.Meet(CornerValueIn(uvMap, ownUVs, polygon, k, block), corner + k);
-            if (normals_) block.normals.Meet(CornerValueIn(normalMap, ownNormals, polygon, k, block), corner + k);
-        }
+        if (withUVs)
+            for (uint32_t k = 0; k < count; ++k)
+                block.uvs.Meet(CornerValueIn(uvMap, ownUVs, polygon, k, block), corner + k);
+        if (withNormals)
+            for (uint32_t k = 0; k < count; ++k)
+                block.normals.Meet(CornerValueIn(normalMap, ownNormals, polygon, k, block), corner + k);
         corner += count;
     }
 }
@@ -705,7 +708,8 @@ void ObjWriter::FormatFaces(Block &block) const {
                 at = PutNumber(at, uint32_t(source_.corner(polygon, k) + 1));
                 const uint32_t uv = withUVs ? block.uvs.FileNumber(corner + k) : 0;
                 const uint32_t normal = withNormals ? block.normals.FileNumber(corner + k) : 0;
-                if (uv != 0 || normal != 0) *at++ = '/';
+                if ((uv | normal) == 0) continue;
+                *at++ = '/';
                 if (uv != 0) at = PutNumber(at, uv);
                 if (normal == 0) continue;
                 *at++ = '/';
