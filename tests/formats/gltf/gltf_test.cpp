@@ -911,6 +911,8 @@ TEST_F(GltfFiles, APointIsOneVertexUnlessItsValuesDifferAndNormalsAreWrittenOnly
         auto read = ReadGltf(glb);
         ASSERT_TRUE(read->ok) << c.name << ": " << read->error;
         EXPECT_EQ(read->document.layer(read->layer).pointCount(), 6u) << c.name;
+        // Written again, the file is the same: glTF -> tool -> glTF keeps its vertices and normals.
+        EXPECT_EQ(Written(read->document, {read->layer}, tool::GltfContainer::Glb), glb) << c.name;
         const int before = fold.document.FindVMap(LWVMAP_NORM, "Normal");
         const int after = read->document.FindVMap(LWVMAP_NORM, "Normal");
         ASSERT_EQ(before < 0, after < 0) << c.name;
