@@ -2,11 +2,10 @@
 // layer, a child of its parent layer's, translated to its pivot) and a mesh,
 // and a child node and mesh per part (PART tag) of its polygons, named as
 // the part; in each mesh one primitive per (surface, kind) in order of first
-// use, each with its
-// own vertices (one per point, split only where the point's UV, colour or
-// normal differs between its polygons), then the buffer and JSON put
-// together as .glb or .gltf; positions, normals and winding turned into
-// glTF's frame (gltf_frame.h).
+// use, each with its own vertices (one per point, split only where the
+// point's UV, colour or normal differs between its polygons); then the
+// buffer and JSON put together as .glb or .gltf; positions, normals and
+// winding turned into glTF's frame (gltf_frame.h).
 #include <array>
 #include <cmath>
 #include <cstring>
