@@ -35,12 +35,12 @@ enum class IndexKind { Text, Lwo, Narrow };
 // its placed coordinates as text, sampled from the copies), a polygon, a
 // corner, a vertex map's value on a point and on a polygon's corner; and
 // an index of `indexes` kind per corner, per value (its point) and per
-// polygon and corner value (its polygon), as weighed here; a flat-shaded
-// vertex (cli/cost_prediction.h) and its indexes per triangle.
+// polygon and corner value (its polygon), as weighed here; a float of a
+// shared vertex (cli/cost_prediction.h) and its indexes per triangle.
 struct FormatCostFactors {
     std::string_view format;  // the format's name in formats/format_table.cpp
     double fixed, perOwnPoint, perCopiedPoint, perPlacedCharacter, perPolygon, perCorner, perPointValue, perCornerValue,
-        perFlatVertex;
+        perVertexFloat;
     IndexKind indexes;
     double pointIndexesPerCorner, pointIndexesPerValue, polygonIndexesPerPolygon, polygonIndexesPerValue,
         vertexIndexesPerTriangle;
@@ -57,14 +57,15 @@ constexpr double kOutputBytesPerWriterThread = 0.5 * kMB;
 // OBJ: "v X Y Z" (own points as read, about 20 bytes), "f" and a newline,
 // " INDEX/UV" per corner (the UV's index short: OBJ writes each UV value once).
 // LWO2: 12 bytes a point, a polygon's count and its PTAG tag, UVs of two
-// floats. glTF: a vertex (position, normal, UV: 32 bytes) per flat-shaded
-// vertex, and a polygon of n corners is n - 2 triangles of three indexes;
-// its text form in base64 (4/3 of that).
+// floats. glTF: 4 bytes per float of a vertex (a position, and a normal, UV
+// and colour where the layer has them), a vertex per point and per seam,
+// and a polygon of n corners is n - 2 triangles of three indexes; its text
+// form in base64 (4/3 of that).
 inline constexpr FormatCostFactors kFormatCostFactors[] = {
     {"obj", 60, 20, 2, 1, 2, 5, 0, 0, 0, IndexKind::Text, 1, 0, 0, 0, 0, 6 * kMB, 0, 0, 11.5 * kMB},
     {"lwo", 200, 12, 12, 0, 4, 0, 8, 8, 0, IndexKind::Lwo, 1, 1, 1, 1, 0, 0, 0, 0, 8.5 * kMB},
-    {"gltf", 2900, 0, 0, 0, 0, 0, 0, 0, 42.67, IndexKind::Narrow, 0, 0, 0, 0, 4, 0, 4.8, 0.4, 0},
-    {"glb", 1900, 0, 0, 0, 0, 0, 0, 0, 32, IndexKind::Narrow, 0, 0, 0, 0, 3, 0, 4.0, 0.4, 0},
+    {"gltf", 2900, 0, 0, 0, 0, 0, 0, 0, 5.333, IndexKind::Narrow, 0, 0, 0, 0, 4, 0, 4.8, 0.4, 0},
+    {"glb", 1900, 0, 0, 0, 0, 0, 0, 0, 4, IndexKind::Narrow, 0, 0, 0, 0, 3, 0, 4.0, 0.4, 0},
 };
 
 // Peak resident memory: the process itself, plus the larger of the inputs

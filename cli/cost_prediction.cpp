@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <unordered_set>
 
 #include "cli/cost_factors.h"
 #include "cli/plural.h"
@@ -16,18 +15,27 @@ namespace tool {
 
 namespace {
 
-struct VertexHash {
-    size_t operator()(const std::array<uint32_t, 5> &key) const {
-        uint64_t hash = 1469598103934665603ull;
-        for (uint32_t word : key) hash = (hash ^ word) * 1099511628211ull;
-        return size_t(hash);
+// The floats of one vertex the glTF writer makes for the layer: a position,
+// and the first normal map (NORM of 3), UV map and colour map with values there.
+uint64_t VertexFloats(const sim::Document &document, uint32_t layer) {
+    uint64_t floats = 3;
+    bool normal = false, uv = false, colour = false;
+    const sim::VMapList &maps = document.vmaps();
+    for (uint32_t map = 0; map < maps.size(); ++map) {
+        if (document.PointValueCount(map, layer) == 0 && document.CornerValueCount(map, layer) == 0) continue;
+        const sim::VMapInfo &info = maps[map];
+        if (!normal && info.type == LWVMAP_NORM && info.dim == 3) normal = true, floats += 3;
+        else if (!uv && info.type == LWVMAP_TXUV && info.dim == 2) uv = true, floats += 2;
+        else if (!colour && ((info.type == LWVMAP_RGB && info.dim == 3) || (info.type == LWVMAP_RGBA && info.dim == 4)))
+            colour = true, floats += uint64_t(info.dim);
     }
-};
+    return floats;
+}
 
-// The distinct (point, flat normal) pairs of the layer's corners, a corner
-// with a value of its own (a UV seam) apart: polygons in one plane share
-// the vertices at their common points.
-uint64_t FlatVertices(const sim::Document &document, uint32_t layerIndex) {
+// The vertices a format that shares a point between polygons makes: one for
+// each point a polygon uses, and one more for each corner with a value of
+// its own (a seam); a point shared by polygons is one vertex.
+uint64_t SharedVertices(const sim::Document &document, uint32_t layerIndex) {
     const sim::Layer &layer = document.layer(layerIndex);
     std::vector<uint32_t> cornerMaps;  // the maps with values on this layer's corners
     for (uint32_t map = 0; map < document.vmaps().size(); ++map)
@@ -37,24 +45,15 @@ uint64_t FlatVertices(const sim::Document &document, uint32_t layerIndex) {
             if (document.CornerValue(map, layerIndex, polygon, k)) return true;
         return false;
     };
-    std::unordered_set<std::array<uint32_t, 5>, VertexHash> vertices;
-    for (uint32_t polygon = 0; polygon < layer.polygonCount(); ++polygon) {
-        const uint32_t corners = layer.cornerCount(polygon);
-        const sim::Vec3 sum = sim::NewellSum(
-            corners, [&](uint32_t k) -> const sim::Vec3 & { return layer.position(layer.corner(polygon, k)); });
-        const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-        std::array<uint32_t, 5> key{};
-        for (int axis = 0; axis < 3; ++axis) {
-            const float unit = length > 0 && std::isfinite(length) ? float(sum[axis] / length) : 0.0f;
-            std::memcpy(&key[axis + 1], &unit, sizeof unit);
+    std::vector<char> used(layer.pointCount(), 0);
+    uint64_t vertices = 0;
+    for (uint32_t polygon = 0; polygon < layer.polygonCount(); ++polygon)
+        for (uint32_t k = 0; k < layer.cornerCount(polygon); ++k) {
+            char &point = used[layer.corner(polygon, k)];
+            if (ownValue(polygon, k)) ++vertices;
+            else if (!point) point = 1, ++vertices;
         }
-        for (uint32_t k = 0; k < corners; ++k) {
-            key[0] = layer.corner(polygon, k);
-            key[4] = ownValue(polygon, k) ? polygon + 1 : 0;
-            vertices.insert(key);
-        }
-    }
-    return vertices.size();
+    return vertices;
 }
 
 ElementCounts CountsOf(const sim::Document &document, uint32_t layer) {
@@ -64,7 +63,8 @@ ElementCounts CountsOf(const sim::Document &document, uint32_t layer) {
         counts.pointValues += document.PointValueCount(map, layer);
         counts.cornerValues += document.CornerValueCount(map, layer);
     }
-    counts.flatVertices = FlatVertices(document, layer);
+    counts.vertices = SharedVertices(document, layer);
+    counts.vertexFloats = counts.vertices * VertexFloats(document, layer);
     return counts;
 }
 
@@ -74,7 +74,8 @@ void Add(ElementCounts &to, const ElementCounts &more, uint64_t times = 1) {
     to.corners += times * more.corners;
     to.pointValues += times * more.pointValues;
     to.cornerValues += times * more.cornerValues;
-    to.flatVertices += times * more.flatVertices;
+    to.vertices += times * more.vertices;
+    to.vertexFloats += times * more.vertexFloats;
 }
 
 // What one copy adds: every background layer's whole mesh.
@@ -159,8 +160,8 @@ double Bytes(const FormatCostFactors &f, const ElementCounts &own, const Element
     const double pointIndex = IndexBytes(f.indexes, all.points), polygonIndex = IndexBytes(f.indexes, all.polygons);
     const double values = double(all.pointValues + all.cornerValues);
     const double triangles = double(all.corners) - 2 * double(all.polygons);
-    return f.fixed + f.perOwnPoint * double(own.points) + f.perFlatVertex * double(all.flatVertices) +
-           f.vertexIndexesPerTriangle * triangles * IndexBytes(f.indexes, all.flatVertices) +
+    return f.fixed + f.perOwnPoint * double(own.points) + f.perVertexFloat * double(all.vertexFloats) +
+           f.vertexIndexesPerTriangle * triangles * IndexBytes(f.indexes, all.vertices) +
            (f.perCopiedPoint + f.perPlacedCharacter * placedText) * double(copies * copy.points) +
            f.perPolygon * double(all.polygons) + f.perCorner * double(all.corners) +
            f.perPointValue * double(all.pointValues) + f.perCornerValue * double(all.cornerValues) +

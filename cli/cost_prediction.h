@@ -17,9 +17,9 @@ namespace tool {
 struct ElementCounts {
     uint64_t points = 0, polygons = 0, corners = 0;
     uint64_t pointValues = 0, cornerValues = 0;  // of every vertex map: on points, on polygons' own corners
-    // The corners told apart by their point and their polygon's plane (as
-    // a format of flat-shaded vertices makes them), plus the corner values.
-    uint64_t flatVertices = 0;
+    // The vertices of a format that shares points between polygons (each
+    // point used, and each corner with a value of its own), and their floats.
+    uint64_t vertices = 0, vertexFloats = 0;
 };
 
 struct FormatBytes {

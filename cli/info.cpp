@@ -222,7 +222,7 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
         }
         if (!options.quiet)
             for (const std::string &warning : input.warnings)
-                if (!IsNormalsNote(warning)) std::fprintf(err, "quorvane: warning: %s\n", Visible(warning).c_str());
+                std::fprintf(err, "quorvane: warning: %s\n", Visible(warning).c_str());
         FileSummary file{InputName(path), input.format, input.bytes, LibrariesOf(path, MtllibLinesOf(input)), {}};
         for (const FileLayer &layer : input.layers) file.layers.push_back(Summarise(document, layer));
         // As text, each file shows as soon as it is read, in the order given, among the errors of the others.

@@ -81,6 +81,4 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
     }
 }
 
-bool IsNormalsNote(const std::string &warning) { return warning.find(" (vn) dropped: ") != std::string::npos; }
-
 }  // namespace tool

@@ -23,9 +23,4 @@ namespace tool {
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshFile &input, std::string &error,
               ProgressLine *progress = nullptr);
 
-// Whether an OBJ reader's warning is the one about dropped vertex normals,
-// which `info` leaves out (it writes nothing, so drops nothing): nearly
-// every OBJ has them.
-bool IsNormalsNote(const std::string &warning);
-
 }  // namespace tool

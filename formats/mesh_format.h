@@ -40,6 +40,7 @@ struct FileLayer {
     // or without (a map without values still exists in Modeler); a format
     // that names no map without values leaves it empty.
     std::set<std::pair<LWID, std::string>> maps = {};
+    std::array<float, 3> pivot = {0, 0, 0};  // the point it turns about (LWO2's LAYR pivot), in the document's frame
 };
 
 // The one layer of a file whose format has no layers.

@@ -1,7 +1,9 @@
 // Wavefront OBJ for the tool: a strict, small reader into a layer of the
 // simulated document, and a writer of one layer. The UVs read become the TXUV map
 // "UV" (dimension 2): a point's first UV is its own value, and a corner whose
-// UV differs from it becomes a value for that polygon in particular. Vertex
+// UV differs from it becomes a value for that polygon in particular; the
+// normals (`vn`, as the file gives them) become the NORM map "Normal"
+// (dimension 3, formats/vertex_normals.h) in the same way. Vertex
 // colours (`v x y z r g b [a]`) become the map "Color" (RGB of dimension 3,
 // RGBA of 4), as points' own values. Groups (`g`) become PART tags and
 // smoothing groups (`s`) SMGP tags, as Modeler keeps them; an `o` name is a
@@ -46,14 +48,16 @@ bool ParseObj(const std::string &text, const std::string &name, sim::Document &d
 // Writes the layer as OBJ to `sink`, in pieces of a few hundred kilobytes:
 // the mtllib lines, its points in document order
 // (with their colour, from the first RGB or RGBA map holding point values),
-// then its polygons with v/vt corners (`p` for one corner, `l` for two, `f`
-// for more; one without corners is left out), each distinct UV as a `vt`
+// then its polygons with v/vt/vn corners (`p` for one corner, `l` for two,
+// `f` for more; one without corners is left out), each distinct UV as a `vt`
+// line and each distinct normal (of faces: `l` and `p` take none) as a `vn`
 // line just before the first element that uses it, and `o`, `g`, `usemtl`
 // and `s` lines where a polygon's object name, group, surface or smoothing
 // group differs from the polygon before's (none before the first polygon:
 // no `usemtl Default` for the surface "Default"). A polygon's UVs come from
 // the first UV map (TXUV of dimension 2, in map order) that holds values
-// for its corners. False when the sink is, or with `refusal` saying why
+// for its corners, its normals from the first NORM map of dimension 3 that
+// holds values in the layer. False when the sink is, or with `refusal` saying why
 // when OBJ cannot hold a name (a surface or tag that would read back as
 // another, or an mtllib line: formats/obj/obj_names.h): that is found before
 // anything goes to the sink. The text is formatted on up to `threads`

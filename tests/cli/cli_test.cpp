@@ -258,7 +258,8 @@ TEST_F(CliTest, TheOneLayerOfAOneLayerInputIsLayerOne) {
     Write("tri.obj", kTriangle);
     ASSERT_EQ(Run({"apply", "--fg", "tri.obj", "--bg", "tri.obj", "-o", "tri.gltf"}).status, 0);
     const Finished shown = Run({"info", "tri.gltf"});
-    ASSERT_TRUE(Contains(shown.out, "\n  layer 1: ")) << shown.out;
+    ASSERT_TRUE(Contains(shown.out, "\n  layer 1 \"Layer 1\": ") && !Contains(shown.out, "\n  layer 2"))
+        << shown.out;
     for (const char *bg : {"tri.obj", "tri.gltf"}) {
         SCOPED_TRACE(bg);
         const Finished run = Apply("fg.obj", bg, {"--fg-layer", "1", "--bg-layer", "1"});
@@ -740,10 +741,11 @@ TEST_F(CliTest, TheObjWritersWarningsNameTheOutput) {
     Write("tri.obj", kTriangle);
     Finished run = Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "out.obj"});
     ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_TRUE(Contains(run.err,
-                         "quorvane: warning: out.obj: vertex maps other than UVs and one colour per point, left out "
-                         "(OBJ holds none): 2 "
-                         "(WGHT \"Weight=\", WGHT \"Weight0\")\n"))
+    EXPECT_TRUE(Contains(
+        run.err,
+        "quorvane: warning: out.obj: vertex maps other than UVs, one normal map and one colour per point, left out "
+        "(OBJ holds none): 2 "
+        "(WGHT \"Weight=\", WGHT \"Weight0\")\n"))
         << run.err;
     run = Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "out.obj", "--quiet"});
     EXPECT_FALSE(Contains(run.err, "warning")) << run.err;

@@ -86,7 +86,7 @@ TEST_F(CostTest, ARunThatCannotFitIsRefusedWithItsFiguresUnlessTold) {
          {std::nullopt, "", std::nullopt},
          3000,
          ", and its folder has 3.0 KB free; --select a part of the foreground or take a smaller background, write "
-         "LWO2 (about "},
+         "GLB (about "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -225,9 +225,8 @@ TEST(ObjUVMaps, AMapOfAnotherDimensionIsPassedOver) {
     mesh.PointUVs(texture, 0, 1);
     std::vector<std::string> warnings;
     EXPECT_EQ(mesh.Elements(&warnings), "vt 1 0\nvt 1 1\nvt 1 2\nf 1/1 2/2 3/3\n");
-    EXPECT_EQ(warnings,
-              std::vector<std::string>{
-                  "vertex maps other than UVs and one colour per point, left out (OBJ holds none): 1 (TXUV \"UV\")"});
+    EXPECT_EQ(warnings, std::vector<std::string>{"vertex maps other than UVs, one normal map and one colour per point, "
+                                                 "left out (OBJ holds none): 1 (TXUV \"UV\")"});
 }
 
 // One line per kind of loss, with its count; none for what OBJ holds.
@@ -251,7 +250,8 @@ TEST(ObjWarnings, EachKindOnceWithItsCount) {
              m.document.AddVMap(LWVMAP_MORF, "Unused", 3);  // no values: nothing lost
              m.document.SetPolygonValue(m.document.AddVMap(LWVMAP_RGBA, "Paint", 4), m.layer, 0, 2, {1, 0, 0, 1});
          },
-         {"vertex maps other than UVs and one colour per point, left out (OBJ holds none): 2 (WGHT \"Weight\", the "
+         {"vertex maps other than UVs, one normal map and one colour per point, left out (OBJ holds none): 2 (WGHT "
+          "\"Weight\", the "
           "per-polygon values of RGBA \"Paint\")"}},
         {"a colour in two maps",
          [](Triangles &m) {

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -24,12 +26,14 @@
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/obj/obj_format.h"
+#include "formats/polygon_tags.h"
 #include "platform/input_file.h"
 #include "testkit/mesh_files.h"
 #include "sim/document/document.h"
 #include "sim/document/triangulation.h"
 #include "tests/formats/layer_polygons.h"
 #include "tests/cli/tool_fixture.h"
+#include "tests/support/text_of.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -262,6 +266,53 @@ TEST(GltfReader, VerticesAtOnePositionAreOnePointWithTheOtherUVsPerPolygon) {
     ASSERT_TRUE(document.GetPointValue(uint32_t(rgba), read->layer, 2, colour));
     EXPECT_EQ(colour[3], 0.5f);
     EXPECT_EQ(document.SurfaceOf(read->layer, 0), "Material 1");
+}
+
+// The value polygon p's corner k shows in a map of dimension 3: its own, else its point's.
+std::array<float, 3> Value3At(const sim::Document &document, uint32_t layer, uint32_t map, uint32_t p, uint32_t k) {
+    std::array<float, 3> value{-9, -9, -9};
+    if (const float *own = document.CornerValue(map, layer, p, k)) return {own[0], own[1], own[2]};
+    document.GetPointValue(map, layer, document.layer(layer).corner(p, k), value.data());
+    return value;
+}
+
+TEST(GltfReader, NormalsBecomeANormMapTurnedByTheNodeAndIntoTheDocumentsFrame) {
+    // Two triangles folded along the edge (1, 0, 0)-(0, 1, 0): each with its
+    // own three vertices and its own normal, so the edge's two points hold
+    // the other triangle's normal per polygon. The node turns the mesh a
+    // quarter about Y and scales it unevenly (normals scale inversely).
+    GltfBuilder file;
+    const int positions = file.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 1, 0, 1, 0}, "VEC3");
+    const int normals = file.Floats({0, 0, 2, 0, 0, 2, 0, 0, 2, 0.6f, 0, 0.8f, 0.6f, 0, 0.8f, 0.6f, 0, 0.8f}, "VEC3");
+    file.Mesh({{"attributes", {{"POSITION", positions}, {"NORMAL", normals}}}},
+              {{"rotation", {0, std::sqrt(0.5), 0, std::sqrt(0.5)}}, {"scale", {1, 1, 4}}});
+    auto read = ReadGltf(file.Text());
+    ASSERT_TRUE(read->ok) << read->error;
+    const sim::Document &document = read->document;
+    const int map = document.FindVMap(LWVMAP_NORM, "Normal");
+    ASSERT_GE(map, 0);
+    EXPECT_EQ(document.vmaps()[uint32_t(map)].dim, 3);
+    EXPECT_EQ(document.layer(read->layer).pointCount(), 4u);
+    // The first triangle's +Z (scaled by 1/4 and made unit again) turned to
+    // +X by the quarter turn; the document's frame inverts Z. The second's
+    // (0.6, 0, 0.8) scales to (0.6, 0, 0.2), is turned to (0.2, 0, -0.6),
+    // and inverted to (0.2, 0, 0.6), at unit length.
+    const float a = float(0.2 / std::sqrt(0.4)), b = float(0.6 / std::sqrt(0.4));
+    using N = std::array<float, 3>;
+    for (uint32_t k = 0; k < 3; ++k) {
+        const N first = Value3At(document, read->layer, uint32_t(map), 0, k);
+        EXPECT_NEAR(first[0], 1, 1e-6);
+        EXPECT_NEAR(first[1], 0, 1e-6);
+        EXPECT_NEAR(first[2], 0, 1e-6);
+        const N second = Value3At(document, read->layer, uint32_t(map), 1, k);
+        EXPECT_NEAR(second[0], a, 1e-6) << k;
+        EXPECT_NEAR(second[1], 0, 1e-6) << k;
+        EXPECT_NEAR(second[2], b, 1e-6) << k;
+    }
+    // Per point where the point's vertices agree; the fold's two points hold
+    // the second triangle's per polygon.
+    EXPECT_EQ(document.PointValueCount(uint32_t(map), read->layer), 4u);
+    EXPECT_EQ(document.CornerValueCount(uint32_t(map), read->layer), 2u);
 }
 
 TEST(GltfReader, RefusesWhatItCannotTakeNamingTheElement) {
@@ -857,6 +908,261 @@ TEST(GltfFrame, GltfThroughTheToolBackToGltfKeepsPositionsAndWinding) {
     auto second = ReadGltf(once);
     ASSERT_TRUE(second->ok) << second->error;
     EXPECT_EQ(Written(second->document, {second->layer}, tool::GltfContainer::Glb), once);
+}
+
+// ---- Shared vertices and normals ------------------------------------------------------
+
+// The JSON of a .glb as written.
+json GlbJson(const std::string &glb) {
+    uint32_t jsonLength;
+    std::memcpy(&jsonLength, glb.data() + 12, 4);
+    return json::parse(glb.substr(20, jsonLength));
+}
+
+// How many vertices the file's primitives hold, and how many of them have NORMAL.
+std::pair<size_t, size_t> VerticesAndNormals(const json &root) {
+    size_t vertices = 0, normals = 0;
+    for (const json &mesh : root["meshes"])
+        for (const json &primitive : mesh["primitives"]) {
+            const size_t count = root["accessors"][size_t(primitive["attributes"]["POSITION"])]["count"];
+            vertices += count;
+            normals += primitive["attributes"].contains("NORMAL") ? count : 0;
+        }
+    return {vertices, normals};
+}
+
+// Two quads folded along their shared edge (points 1 and 4), each with the
+// values a case gives.
+struct Fold {
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    uint32_t left, right;
+    Fold() {
+        for (const sim::Vec3 &at :
+             std::vector<sim::Vec3>{{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {0, 1, 0}, {1, 1, 0}, {2, 1, 1}})
+            document.AddPoint(layer, at);
+        left = document.AddPolygon(layer, {0, 1, 4, 3});
+        right = document.AddPolygon(layer, {1, 2, 5, 4});
+    }
+};
+
+TEST_F(GltfFiles, APointIsOneVertexUnlessItsValuesDifferAndNormalsAreWrittenOnlyWhereTheDocumentHasThem) {
+    struct Case {
+        const char *name;
+        std::function<void(Fold &)> values;
+        size_t vertices, normals;
+    } cases[] = {
+        {"plain", [](Fold &) {}, 6, 0},
+        {"a UV seam at one point",
+         [](Fold &f) {
+             const uint32_t uv = f.document.AddVMap(LWVMAP_TXUV, "UV", 2);
+             for (uint32_t p = 0; p < 6; ++p) f.document.SetPointValue(uv, f.layer, p, {float(p), 0});
+             f.document.SetPolygonValue(uv, f.layer, f.right, 4, {9, 9});
+         },
+         7, 0},
+        {"smooth normals",
+         [](Fold &f) {
+             const uint32_t normal = f.document.AddVMap(LWVMAP_NORM, "Normal", 3);
+             for (uint32_t p = 0; p < 6; ++p) f.document.SetPointValue(normal, f.layer, p, {0, 0, -1});
+         },
+         6, 6},
+        {"a hard edge",
+         [](Fold &f) {
+             const uint32_t normal = f.document.AddVMap(LWVMAP_NORM, "Normal", 3);
+             for (uint32_t p = 0; p < 6; ++p) f.document.SetPointValue(normal, f.layer, p, {0, 0, -1});
+             for (uint32_t p : {1u, 4u}) f.document.SetPolygonValue(normal, f.layer, f.right, p, {0.6f, 0, -0.8f});
+         },
+         8, 8},
+    };
+    std::vector<std::string> files;
+    for (const Case &c : cases) {
+        Fold fold;
+        c.values(fold);
+        const std::string glb = Written(fold.document, {fold.layer}, tool::GltfContainer::Glb);
+        EXPECT_EQ(VerticesAndNormals(GlbJson(glb)), std::make_pair(c.vertices, c.normals)) << c.name;
+        files.push_back(Write(std::string(c.name) + ".glb", glb));
+        // Read back: the same points, and the normals the document held.
+        auto read = ReadGltf(glb);
+        ASSERT_TRUE(read->ok) << c.name << ": " << read->error;
+        EXPECT_EQ(read->document.layer(read->layer).pointCount(), 6u) << c.name;
+        // Written again, the file is the same: glTF -> tool -> glTF keeps its vertices and normals.
+        EXPECT_EQ(Written(read->document, {read->layer}, tool::GltfContainer::Glb), glb) << c.name;
+        const int before = fold.document.FindVMap(LWVMAP_NORM, "Normal");
+        const int after = read->document.FindVMap(LWVMAP_NORM, "Normal");
+        ASSERT_EQ(before < 0, after < 0) << c.name;
+        if (before < 0) continue;
+        // Each quad comes back as two triangles over its points, found by position.
+        const sim::Layer &source = fold.document.layer(fold.layer), &back = read->document.layer(read->layer);
+        const std::vector<std::vector<uint32_t>> triangles = Polygons(read->document, read->layer);
+        ASSERT_EQ(triangles.size(), 4u) << c.name;
+        for (uint32_t t = 0; t < 4; ++t)
+            for (uint32_t k = 0; k < 3; ++k) {
+                const std::vector<uint32_t> quad = source.CornerList(t / 2);
+                const auto at = std::find_if(quad.begin(), quad.end(), [&](uint32_t point) {
+                    return source.position(point) == back.position(triangles[t][k]);
+                });
+                ASSERT_NE(at, quad.end()) << c.name;
+                EXPECT_EQ(Value3At(read->document, read->layer, uint32_t(after), t, k),
+                          Value3At(fold.document, fold.layer, uint32_t(before), t / 2, uint32_t(at - quad.begin())))
+                    << c.name << " triangle " << t << " corner " << k;
+            }
+    }
+    ExpectValid(files);
+}
+
+// The README's example: 10 points of the foreground and 3 copies of the
+// 5-point spike come back as 28 vertices (each spike's UV seam splits one
+// point), where one vertex per triangle corner made 48 or more.
+TEST_F(GltfFiles, TheExamplesResultIsWrittenWithItsPointsShared) {
+    for (const char *name : {"fg.obj", "fg.mtl", "bg.obj"})
+        Write(name, tooltest::FileText(std::string(QUORVANE_SOURCE_DIR) + "/examples/" + name));
+    const tooltest::Finished run = Run({"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.glb"});
+    ASSERT_EQ(run.status, 0) << run.Describe();
+    EXPECT_EQ(VerticesAndNormals(GlbJson(Read("out.glb"))), std::make_pair(size_t(28), size_t(0)));
+    ExpectValid({Path("out.glb")});
+}
+
+// ---- Names, layers and parts -------------------------------------------------------------
+
+// The file's nodes by name: their children's names and translation.
+struct NodeSeen {
+    std::vector<std::string> children;
+    std::vector<double> translation;
+    bool operator==(const NodeSeen &o) const { return children == o.children && translation == o.translation; }
+};
+std::map<std::string, NodeSeen> NodesByName(const json &root) {
+    std::map<std::string, NodeSeen> nodes;
+    for (const json &node : root["nodes"]) {
+        NodeSeen &seen = nodes[node["name"]];
+        for (const json &child : node.value("children", json::array()))
+            seen.children.push_back(root["nodes"][size_t(child)]["name"]);
+        seen.translation = node.value("translation", std::vector<double>{});
+    }
+    return nodes;
+}
+
+TEST(GltfLayers, NodesAreNamedAsTheLayersUnderTheirParentsAtTheirPivots) {
+    // Three layers: "Deck" at the origin, "Post" its child pivoted at
+    // (1, 2, 3), and a layer without a name whose parent (9) is not written.
+    sim::Document document;
+    std::vector<tool::FileLayer> layers;
+    const std::vector<sim::Vec3> corners = {{1, 2, 3}, {2, 2, 3}, {1, 3, 3}};
+    for (int number : {1, 2, 3}) {
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None, number);
+        std::vector<uint32_t> points;
+        for (const sim::Vec3 &at : corners) points.push_back(document.AddPoint(layer, {at[0], at[1], at[2] + number}));
+        document.AddPolygon(layer, points);
+        layers.push_back({.number = number, .documentLayer = layer});
+    }
+    layers[0].name = "Deck";
+    layers[1].name = "Post", layers[1].parent = 1, layers[1].pivot = {1, 2, 3};
+    layers[2].parent = 9;
+    std::string glb, refusal;
+    ASSERT_TRUE(tool::WriteGltfLayers(
+        document, layers, tool::GltfContainer::Glb, [&](std::string_view piece) { return glb.append(piece), true; },
+        &refusal))
+        << refusal;
+    const json root = GlbJson(glb);
+    // Post's translation is its pivot in glTF's frame (Z inverted).
+    EXPECT_EQ(NodesByName(root), (std::map<std::string, NodeSeen>{
+                                     {"Deck", {{"Post"}, {}}}, {"Post", {{}, {1, 2, -3}}}, {"Layer 3", {{}, {}}}}));
+    std::vector<std::string> roots;
+    for (const json &node : root["scenes"][0]["nodes"]) roots.push_back(root["nodes"][size_t(node)]["name"]);
+    EXPECT_EQ(roots, (std::vector<std::string>{"Deck", "Layer 3"}));
+    // Read back, every point stands where it stood: the pivot is undone by the node.
+    auto read = ReadGltf(glb);
+    ASSERT_TRUE(read->ok) << read->error;
+    std::multiset<std::array<double, 3>> before, after;
+    for (uint32_t layer = 0; layer < 3; ++layer)
+        for (uint32_t p = 0; p < 3; ++p) {
+            const sim::Vec3 &at = document.layer(layer).position(p);
+            before.insert({at[0], at[1], at[2]});
+        }
+    const sim::Layer &back = read->document.layer(read->layer);
+    for (uint32_t p = 0; p < back.pointCount(); ++p)
+        after.insert({back.position(p)[0], back.position(p)[1], back.position(p)[2]});
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(read->info.layerName, "Deck");
+}
+
+TEST(GltfLayers, ALineOfParentsThatComesBackEndsAtEachLayer) {
+    sim::Document document;
+    std::vector<tool::FileLayer> layers;
+    for (int number : {1, 2, 3}) {
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None, number);
+        document.AddPolygon(layer, {document.AddPoint(layer, {double(number), 0, 0})});
+        layers.push_back({.number = number, .name = "L" + std::to_string(number), .documentLayer = layer});
+    }
+    layers[0].parent = 2, layers[1].parent = 1, layers[2].parent = 1;  // 1 and 2 each other's parent
+    std::string glb;
+    ASSERT_TRUE(tool::WriteGltfLayers(document, layers, tool::GltfContainer::Glb,
+                                      [&](std::string_view piece) { return glb.append(piece), true; }));
+    const json root = GlbJson(glb);
+    EXPECT_EQ(NodesByName(root),
+              (std::map<std::string, NodeSeen>{{"L1", {{"L3"}, {}}}, {"L2", {{}, {}}}, {"L3", {{}, {}}}}));
+    EXPECT_EQ(root["scenes"][0]["nodes"].size(), 2u);
+}
+
+// A grouped OBJ, two groups and an ungrouped face, smoothing on two.
+constexpr const char *kGroupedObj =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
+    "f 1 2 3\ng Hull\ns 1\nf 1 3 4\nf 2 5 6\ng Mast\ns off\nf 2 6 3\n";
+
+TEST_F(GltfFiles, PartsBecomeNamedNodesAndComeBackAsTheSameParts) {
+    Write("grouped.obj", kGroupedObj);
+    Write("arrow.obj", kArrowObj);
+    const tooltest::Finished run = Run({"apply", "--fg", "grouped.obj", "--bg", "arrow.obj", "-o", "once.glb"});
+    ASSERT_EQ(run.status, 0) << run.Describe();
+    ASSERT_EQ(Run({"apply", "--fg", "grouped.obj", "--bg", "arrow.obj", "-o", "once.obj"}).status, 0);
+    EXPECT_NE(run.err.find("once.glb: polygon tags glTF has no place for, left out: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(SMGP "), std::string::npos) << run.err;
+    const json root = GlbJson(Read("once.glb"));
+    const std::map<std::string, NodeSeen> nodes = NodesByName(root);
+    ASSERT_EQ(nodes.count("Layer 1"), 1u);
+    EXPECT_EQ(nodes.at("Layer 1").children, (std::vector<std::string>{"Hull", "Mast"}));
+    // Read back: each polygon in the part the OBJ result has it in, and the same file again.
+    sim::Document obj, glb;
+    tool::MeshFile objFile, glbFile;
+    std::string error;
+    ASSERT_TRUE(tool::LoadMesh(Path("once.obj"), tool::kDefaultMaxInputBytes, obj, objFile, error)) << error;
+    ASSERT_TRUE(tool::LoadMesh(Path("once.glb"), tool::kDefaultMaxInputBytes, glb, glbFile, error)) << error;
+    std::map<std::string, size_t> objParts, glbParts;
+    const auto partOf = [](const sim::Document &document, uint32_t polygon) {
+        for (const auto &[type, name] : document.Tags(0, polygon))
+            if (type == tool::kPartTag) return name;
+        return std::string("-");
+    };
+    for (uint32_t p = 0; p < obj.layer(0).polygonCount(); ++p) ++objParts[partOf(obj, p)];
+    for (uint32_t p = 0; p < glb.layer(0).polygonCount(); ++p) ++glbParts[partOf(glb, p)];
+    // The ungrouped face and the four copies (of the ungrouped arrow), the groups' faces.
+    EXPECT_EQ(objParts, (std::map<std::string, size_t>{{"-", 5}, {"Hull", 2}, {"Mast", 1}}));
+    EXPECT_EQ(glbParts, objParts);
+    EXPECT_EQ(glbFile.layers[0].name, "Layer 1");
+    const tooltest::Finished again = Run({"apply", "--fg", "once.glb", "--bg", "arrow.obj", "-o", "twice.glb"});
+    ASSERT_EQ(again.status, 0) << again.Describe();
+    EXPECT_EQ(NodesByName(GlbJson(Read("twice.glb"))), nodes);
+    ExpectValid({Path("once.glb"), Path("twice.glb")});
+}
+
+// assimp's LWO2 layer tree: each layer a node named as it, under its parent.
+TEST_F(GltfFiles, AnLwo2ObjectsLayerTreeBecomesTheNodeTree) {
+    const fs::path object = "/usr/share/assimp/models/LWO/LWO2/hierarchy.lwo";
+    if (!fs::exists(object)) GTEST_SKIP() << "assimp-testmodels is not installed";
+    Write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 3\n");
+    const tooltest::Finished run =
+        Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "tree.glb"});
+    ASSERT_EQ(run.status, 0) << run.Describe();
+    const json root = GlbJson(Read("tree.glb"));
+    std::map<std::string, std::vector<std::string>> children;
+    for (const auto &[name, node] : NodesByName(root)) children[name] = node.children;
+    EXPECT_EQ(children,
+              (std::map<std::string, std::vector<std::string>>{{"RootOfHierarchy", {"ChildOfRoot0", "ChildOfRoot1"}},
+                                                               {"ChildOfRoot0", {"GrandChildOfRoot0"}},
+                                                               {"GrandChildOfRoot0", {}},
+                                                               {"ChildOfRoot1", {}}}));
+    ASSERT_EQ(root["scenes"][0]["nodes"].size(), 1u);
+    EXPECT_EQ(root["nodes"][size_t(root["scenes"][0]["nodes"][0])]["name"], "RootOfHierarchy");
+    ExpectValid({Path("tree.glb")});
 }
 
 // ---- assimp's test models ---------------------------------------------------------------
