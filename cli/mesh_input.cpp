@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cli/files_beside.h"
+#include "cli/material_libraries.h"
 #include "cli/path_parts.h"
 #include "cli/run_phase.h"
 #include "platform/input_file.h"
@@ -41,7 +42,7 @@ bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes,
     const FilesBeside files(path, maxBytes);
     const bool read = format.read(bytes, InputName(path), ReadOptions{.files = &files}, document, input, error);
     input.besideFiles = files.Asked();
-    if (read) return true;
+    if (read) return ReadLibraryColours(path, maxBytes, input), true;
     // A name that promises a format told by its content: say why it was read as another.
     const MeshFormat *promised = FormatOfExtension(NameExtension(path));
     if (!format.recognises && promised && promised->recognises)

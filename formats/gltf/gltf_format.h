@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,8 @@ bool IsGlb(std::string_view bytes);
 bool IsGltfJson(std::string_view bytes);
 
 struct GltfInfo {
-    std::vector<std::string> warnings;  // each once, for the user
+    std::vector<std::string> warnings;             // each once, for the user
+    std::shared_ptr<const KeptByFormat> materials;  // what the file keeps of its materials (gltf_materials.h); null: none
 };
 
 // Reads the meshes of the default scene (or of the first; with no scene,
@@ -40,9 +42,12 @@ struct GltfInfo {
 // mesh instance are one point; TEXCOORD_n becomes the UV map "UV" (n = 0)
 // or "UV n", V flipped (v' = 1 - v), a vertex whose UV differs from its
 // point's a per-polygon value; COLOR_0 an RGB or RGBA map "Color"; each
-// material a surface (its name, else "Material N"). An external buffer
+// material a surface (its name, else "Material N"), kept with its textures,
+// samplers and images for a glTF writer (`info.materials`); skins, morph
+// targets and animations are counted in a warning. An external buffer or image
 // (a relative URI, percent-decoded, that names no scheme, no absolute path
-// and no "..") is read through `files`; with none, it is refused. False with
+// and no "..") is read through `files`; with none, a buffer is refused and
+// an image left out with a warning. False with
 // `error` naming the file and the element; the document may then hold part
 // of it.
 bool ParseGltf(const std::string &bytes, const std::string &name, const FileAccess *files, sim::Document &document,
@@ -59,9 +64,10 @@ enum class GltfContainer { Glb, Embedded };
 // when the sink is, or with `refusal` saying why when a position is not a
 // finite 32-bit float (found before anything goes to the sink). After a
 // write `warnings` (when given) gets a line per kind of thing glTF could
-// not hold, with its count.
+// not hold, with its count. Each surface's material comes from `kept`
+// (gltf_materials.h): a glTF input's as it was, else its base colour.
 bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layers, GltfContainer container,
                const std::function<bool(std::string_view piece)> &sink, std::string *refusal = nullptr,
-               std::vector<std::string> *warnings = nullptr);
+               std::vector<std::string> *warnings = nullptr, const KeptList &kept = {});
 
 }  // namespace tool

@@ -17,7 +17,7 @@ std::vector<uint32_t> LayersOf(const MeshToWrite &mesh) {
 
 bool Write(const MeshToWrite &mesh, GltfContainer container, const ContentSink &sink, WriteReport &report) {
     report.warnings.clear();
-    return WriteGltf(mesh.document, LayersOf(mesh), container, sink, &report.refusal, &report.warnings);
+    return WriteGltf(mesh.document, LayersOf(mesh), container, sink, &report.refusal, &report.warnings, mesh.kept);
 }
 
 }  // namespace
@@ -29,6 +29,7 @@ bool ReadGltfMesh(const std::string &bytes, const std::string &name, const ReadO
     GltfInfo info;
     const bool read = ParseGltf(bytes, name, options.files, document, layer, info, error);
     file.warnings = std::move(info.warnings);
+    file.kept = std::move(info.materials);
     return read;
 }
 

@@ -14,6 +14,7 @@
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
+#include "formats/gltf/gltf_materials.h"
 #include "sim/document/geometry.h"
 #include "sim/document/triangulation.h"
 
@@ -411,7 +412,7 @@ std::string Glb(std::string json, std::string bin) {
 
 bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layers, GltfContainer container,
                const std::function<bool(std::string_view piece)> &sink, std::string *refusal,
-               std::vector<std::string> *warnings) {
+               std::vector<std::string> *warnings, const KeptList &kept) {
     for (uint32_t layer : layers)
         if (const std::string fault = PositionFault(document, layer); !fault.empty()) {
             if (refusal) *refusal = fault;
@@ -424,6 +425,7 @@ bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layer
     BufferWriter buffer(root);
     Losses losses;
     std::unordered_map<uint32_t, size_t> materialOf;  // by surface
+    MaterialWriter materials(kept);
     for (uint32_t layer : layers) {
         Json node;
         node["name"] = "Layer " + std::to_string(document.layer(layer).number);
@@ -435,11 +437,9 @@ bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layer
             Json mesh;
             mesh["name"] = node["name"];
             for (const Primitive &primitive : primitives) {
-                const auto [found, made] = materialOf.try_emplace(primitive.surface, materialOf.size());
+                const auto [found, made] = materialOf.try_emplace(primitive.surface, 0);
                 if (made && !IsUtf8(document.SurfaceName(primitive.surface))) ++losses.notUtf8;
-                if (made)
-                    root["materials"].push_back({{"name", document.SurfaceName(primitive.surface)},
-                                                 {"pbrMetallicRoughness", {{"metallicFactor", 0}}}});
+                if (made) found->second = materials.MaterialOf(document.SurfaceName(primitive.surface), root);
                 mesh["primitives"].push_back(PrimitiveJson(document, layer, primitive, maps, found->second, buffer));
             }
             root["meshes"].push_back(mesh);
@@ -449,6 +449,7 @@ bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layer
         root["scenes"][0]["nodes"].push_back(root["nodes"].size() - 1);
     }
     std::string &bin = buffer.bytes();
+    materials.Finish(root, bin, container == GltfContainer::Glb);
     if (!bin.empty()) {
         Json entry;
         entry["byteLength"] = bin.size();

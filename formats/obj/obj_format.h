@@ -31,10 +31,14 @@ struct ObjInfo {
 
 // What OBJ keeps of a file for its writer (its kind of KeptByFormat,
 // formats/mesh_format.h): the mtllib lines, as read or as the tool made
-// them for a result.
+// them for a result, and the base colours its libraries give (which the
+// tool reads: formats open no file).
 struct ObjKept : KeptByFormat {
-    explicit ObjKept(std::vector<std::string> lines) : mtllibs(std::move(lines)) {}
+    explicit ObjKept(std::vector<std::string> lines, std::vector<SurfaceColour> libraryColours = {})
+        : mtllibs(std::move(lines)), colours(std::move(libraryColours)) {}
+    std::vector<SurfaceColour> BaseColours() const override { return colours; }
     std::vector<std::string> mtllibs;
+    std::vector<SurfaceColour> colours;  // the libraries' Kd (formats/obj/mtl_colours.h), first library first
 };
 
 // Reads the OBJ text into `layer`; `name` stands for the file in messages.

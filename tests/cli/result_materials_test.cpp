@@ -149,10 +149,10 @@ TEST_F(ResultMaterials, AGltfResultIsWarnedOfWhatGltfCannotHold) {
         const std::string title = std::strcmp(out, "out.gltf") == 0 ? "glTF" : "GLB";
         EXPECT_EQ(err.find("other layers"), std::string::npos) << err;
         EXPECT_TRUE(Warned(Path(out) + ": surface settings (LWO2 SURF chunks) left out, " + title +
-                           " keeps their names only: 3"))
+                           " keeps their names and colours (COLR) only: 3"))
             << err;
         EXPECT_TRUE(Warned(Path(out) + ": material libraries (mtllib) left out, " + title +
-                           " names none: 1 (mtllib leaf.mtl); the surfaces keep their names"))
+                           " names none: 1 (mtllib leaf.mtl); the surfaces keep their names and colours (Kd)"))
             << err;
     }
     // An LWO2 background's settings for the copies, into glTF.
@@ -161,7 +161,8 @@ TEST_F(ResultMaterials, AGltfResultIsWarnedOfWhatGltfCannotHold) {
         0)
         << err;
     EXPECT_TRUE(Warned(Path("out.gltf") +
-                       ": surface settings (LWO2 SURF chunks) left out, glTF keeps their names only: 1 (Stone)"))
+                       ": surface settings (LWO2 SURF chunks) left out, glTF keeps their names and colours (COLR) "
+                       "only: 1 (Stone)"))
         << err;
 }
 
