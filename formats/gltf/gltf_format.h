@@ -31,7 +31,7 @@ bool IsGlb(std::string_view bytes);
 bool IsGltfJson(std::string_view bytes);
 
 struct GltfInfo {
-    std::vector<std::string> warnings;             // each once, for the user
+    std::vector<std::string> warnings;             // each once, for the user, naming the file
     std::shared_ptr<const KeptByFormat> materials;  // what the file keeps of its materials (gltf_materials.h); null: none
 };
 

@@ -396,6 +396,7 @@ bool ParseGltf(const std::string &bytes, const std::string &name, const FileAcce
     }
     WarnOfUnreadContent(file.json, info.warnings);
     info.materials = KeepMaterials(file, files, info.warnings);
+    for (std::string &warning : info.warnings) warning = name + ": " + warning;
     return true;
 }
 

@@ -158,7 +158,7 @@ TEST(GltfReader, StripsLoseTheirDegenerateTrianglesAndSayHowMany) {
     auto read = ReadGltf(file.Text());
     ASSERT_TRUE(read->ok) << read->error;
     EXPECT_EQ(Polygons(read->document, read->layer), (std::vector<std::vector<uint32_t>>{{0, 2, 1}, {2, 3, 1}}));
-    EXPECT_EQ(read->info.warnings, std::vector<std::string>{"degenerate triangles of strips and fans, left out: 1"});
+    EXPECT_EQ(read->info.warnings, std::vector<std::string>{"t.gltf: degenerate triangles of strips and fans, left out: 1"});
 }
 
 TEST(GltfReader, NodeTransformsApplyDownTheTreeAndAMirrorKeepsTheWindingOutward) {
