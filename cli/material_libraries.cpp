@@ -68,7 +68,7 @@ void ReadLibraryColours(const std::string &input, uint64_t maxBytes, MeshFile &f
     const ObjKept *kept = FirstKept<ObjKept>({file.kept.get()});
     if (!kept || kept->mtllibs.empty()) return;
     const fs::path folder = FolderOf(input);
-    std::vector<SurfaceColour> colours;
+    std::vector<SurfaceBaseColour> colours;
     for (const NamedLibrary &library : LibrariesOf(input, kept->mtllibs)) {
         if (!library.found) continue;
         const fs::path name = PathOf(library.name);
@@ -76,7 +76,7 @@ void ReadLibraryColours(const std::string &input, uint64_t maxBytes, MeshFile &f
         std::string bytes, ignored;
         if (!ReadInputFile(path, maxBytes, bytes, ignored)) continue;
         file.besideFiles.push_back(path);
-        for (SurfaceColour &colour : MtlBaseColours(bytes)) colours.push_back(std::move(colour));
+        for (SurfaceBaseColour &colour : MtlBaseColours(bytes)) colours.push_back(std::move(colour));
     }
     if (!colours.empty()) file.kept = std::make_shared<ObjKept>(kept->mtllibs, std::move(colours));
 }

@@ -36,11 +36,12 @@ private:
     ListenToProgress listening_;
 };
 
-bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes, sim::Document &document,
-           MeshFile &input, std::string &error) {
+bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes, NumbersFrame frame,
+           sim::Document &document, MeshFile &input, std::string &error) {
     const MeshFormat &format = *input.format;
     const FilesBeside files(path, maxBytes);
-    const bool read = format.read(bytes, InputName(path), ReadOptions{.files = &files}, document, input, error);
+    const bool read =
+        format.read(bytes, InputName(path), ReadOptions{.files = &files, .frame = frame}, document, input, error);
     input.besideFiles = files.Asked();
     if (read) return ReadLibraryColours(path, maxBytes, input), true;
     // A name that promises a format told by its content: say why it was read as another.
@@ -53,7 +54,7 @@ bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes,
 }  // namespace
 
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshFile &input, std::string &error,
-              ProgressLine *progress) {
+              ProgressLine *progress, NumbersFrame frame) {
     std::error_code ignored;
     if (path != "-" && std::filesystem::is_directory(FileSystemPath(path), ignored))
         return error = path + ": is a folder, not a mesh file", false;
@@ -66,7 +67,7 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
     input.format = &FormatOfContent(bytes);
     try {
         const LoadPhase parsing(progress, "parsing " + InputName(path), bytes.size());
-        return Parse(path, bytes, maxBytes, document, input, error);
+        return Parse(path, bytes, maxBytes, frame, document, input, error);
     } catch (const std::bad_alloc &) {
         return error = OutOfMemoryParsing(path), false;
     }

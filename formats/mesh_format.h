@@ -52,7 +52,7 @@ const FileLayer *LayerNumbered(const std::vector<FileLayer> &layers, int number)
 std::string LayerNumbers(const std::vector<FileLayer> &layers);
 
 // A surface's base colour (red, green, blue in [0, 1]) as an input gives it.
-struct SurfaceColour {
+struct SurfaceBaseColour {
     std::string surface;
     std::array<float, 3> rgb;
 };
@@ -73,7 +73,7 @@ public:
     virtual std::vector<std::string> MaterialSettings() const { return {}; }
     // The base colours it gives surfaces (LWO2's COLR, an OBJ library's Kd),
     // for a writer of materials: none by default.
-    virtual std::vector<SurfaceColour> BaseColours() const { return {}; }
+    virtual std::vector<SurfaceBaseColour> BaseColours() const { return {}; }
 
 protected:
     KeptByFormat() = default;
@@ -101,9 +101,17 @@ struct BackgroundKept : KeptByFormat {
     const KeptByFormat *kept;
 };
 
+// The frame a file's numbers are in, for a format that defines none (OBJ):
+// LightWave's, as the document holds it (the numbers kept as they are), or
+// a right-handed one (+Y up, +Z toward the viewer), converted as glTF's is
+// (formats/gltf/gltf_frame.h: Z inverted, each face's corners reversed with
+// the first kept).
+enum class NumbersFrame : uint8_t { LightWave, RightHanded };
+
 // What a reader is given besides the bytes and the file's name.
 struct ReadOptions {
     const FileAccess *files = nullptr;  // the files beside the input; null: none can be read
+    NumbersFrame frame = NumbersFrame::LightWave;  // for a format of no frame of its own
 };
 
 // One input file as read.
@@ -125,6 +133,7 @@ using MeshReader = bool (*)(const std::string &bytes, const std::string &name, c
 // What a writer is given besides the mesh.
 struct WriteOptions {
     unsigned threads = 1;  // for a writer that formats in parallel: at most this many (0 counts as 1)
+    NumbersFrame frame = NumbersFrame::LightWave;  // for a format of no frame of its own
 };
 
 // What a writer is given: the layer to write, in the document, and what the

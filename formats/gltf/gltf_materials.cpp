@@ -159,7 +159,7 @@ MaterialWriter::MaterialWriter(const KeptList &kept) {
         if (const auto *materials = dynamic_cast<const GltfMaterials *>(input))
             for (const auto &[surface, index] : materials->materialOf)
                 looks_.emplace(surface, Look{materials, index, {}});
-        for (const SurfaceColour &colour : input->BaseColours())
+        for (const SurfaceBaseColour &colour : input->BaseColours())
             looks_.emplace(colour.surface, Look{nullptr, 0, colour.rgb});
     }
 }

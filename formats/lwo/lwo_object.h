@@ -52,7 +52,7 @@ struct LwoObject : KeptByFormat {
     // The names of its SURF chunks, in file order.
     std::vector<std::string> SurfaceSettings() const override;
     // The COLR of each SURF chunk that has one, in file order.
-    std::vector<SurfaceColour> BaseColours() const override;
+    std::vector<SurfaceBaseColour> BaseColours() const override;
 };
 
 // An object of those layers alone, for layers that came from elsewhere (an

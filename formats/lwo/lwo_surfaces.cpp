@@ -227,8 +227,8 @@ std::vector<std::string> LwoObject::SurfaceSettings() const {
     return names;
 }
 
-std::vector<SurfaceColour> LwoObject::BaseColours() const {
-    std::vector<SurfaceColour> colours;
+std::vector<SurfaceBaseColour> LwoObject::BaseColours() const {
+    std::vector<SurfaceBaseColour> colours;
     EachKept(*this, [&](const std::string &chunk) {
         if (IdOf(chunk) != kSurf) return;
         const size_t end = 8 + BodySize(chunk);
@@ -239,7 +239,7 @@ std::vector<SurfaceColour> LwoObject::BaseColours() const {
         for (size_t at = in.at(); at < end && SubChunkAt(chunk, at, end, sub); at = sub.next) {
             if (sub.id != LWID_('C', 'O', 'L', 'R')) continue;
             ChunkCursor value(chunk, sub.data, sub.data + sub.size);
-            SurfaceColour colour{name, {}};
+            SurfaceBaseColour colour{name, {}};
             if (value.F4(colour.rgb[0]) && value.F4(colour.rgb[1]) && value.F4(colour.rgb[2]))
                 colours.push_back(std::move(colour));
             return;

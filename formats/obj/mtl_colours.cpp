@@ -36,8 +36,8 @@ bool ThreeNumbers(std::string_view text, std::array<float, 3> &rgb) {
 
 }  // namespace
 
-std::vector<SurfaceColour> MtlBaseColours(std::string_view text) {
-    std::vector<SurfaceColour> colours;
+std::vector<SurfaceBaseColour> MtlBaseColours(std::string_view text) {
+    std::vector<SurfaceBaseColour> colours;
     std::string material;
     size_t current = SIZE_MAX;  // the material's entry in `colours`, once it has a Kd
     while (!text.empty()) {

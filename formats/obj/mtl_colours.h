@@ -13,6 +13,6 @@ namespace tool {
 // Each `newmtl NAME` that has a `Kd R G B` line, in file order, with that
 // colour (the last Kd of a material counts). A Kd of another form (spectral,
 // xyz) or with a number that does not read is passed over.
-std::vector<SurfaceColour> MtlBaseColours(std::string_view text);
+std::vector<SurfaceBaseColour> MtlBaseColours(std::string_view text);
 
 }  // namespace tool
