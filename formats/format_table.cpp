@@ -73,6 +73,8 @@ const std::vector<MeshFormat> &Table() {
                     {"the types of polygons other than faces", Fate::LeftOut},
                     {"polygons without corners", Fate::LeftOut},
                 },
+            .writtenAs = "a point's colour follows its position (RGB or RGBA), one- and two-corner polygons are p "
+                         "and l elements",
         },
         {
             .name = "lwob",
