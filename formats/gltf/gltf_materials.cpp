@@ -196,8 +196,11 @@ void MaterialWriter::Renumber(const GltfMaterials &from, Json &object) {
         if (EndsWith(key, "Texture") && value.is_object() && value.contains("index")) {
             const Json &index = value["index"];
             const size_t texture = index.is_number_unsigned() ? TextureOf(from, index) : kNone;
-            if (texture == kNone) dropped.push_back(key);
-            else value["index"] = texture;
+            if (texture == kNone) {
+                dropped.push_back(key);
+                continue;  // nor are the extensions it names used
+            }
+            value["index"] = texture;
         }
         Renumber(from, value);
     }
