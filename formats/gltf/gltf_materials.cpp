@@ -87,8 +87,8 @@ GltfMaterials::Image KeptImage(const gltf::File &file, const nlohmann::json &ima
         return kept;
     }
     const auto declared = image.find("mimeType");
-    kept.mimeType =
-        SniffedMimeType(kept.bytes, declared != image.end() && declared->is_string() ? declared->get<std::string>() : "");
+    kept.mimeType = SniffedMimeType(
+        kept.bytes, declared != image.end() && declared->is_string() ? declared->get<std::string>() : "");
     if (const auto name = image.find("name"); name != image.end() && name->is_string()) kept.name = *name;
     return kept;
 }
@@ -222,7 +222,8 @@ size_t MaterialWriter::TextureOf(const GltfMaterials &from, uint64_t texture) {
     if (const auto extensions = made.find("extensions"); extensions != made.end() && extensions->is_object())
         for (auto &[name, extension] : extensions->items())
             if (extension.is_object() && extension.contains("source")) {
-                const size_t image = extension["source"].is_number_unsigned() ? ImageOf(from, extension["source"]) : kNone;
+                const size_t image =
+                    extension["source"].is_number_unsigned() ? ImageOf(from, extension["source"]) : kNone;
                 if (image == kNone) return textureOf_[{&from, texture}] = kNone;
                 extension["source"] = image, hasImage = true;
             }
@@ -258,7 +259,8 @@ void MaterialWriter::Finish(Json &root, std::string &bin, bool glb) {
         const std::string type = image->mimeType.empty() ? "application/octet-stream" : image->mimeType;
         if (glb) {
             while (bin.size() % 4) bin.push_back('\0');
-            root["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", image->bytes.size()}});
+            root["bufferViews"].push_back(
+                {{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", image->bytes.size()}});
             bin += image->bytes;
             made["bufferView"] = root["bufferViews"].size() - 1;
             made["mimeType"] = type;

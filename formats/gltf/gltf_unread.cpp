@@ -34,7 +34,8 @@ void WarnOfUnreadContent(const nlohmann::json &root, std::vector<std::string> &w
         {"animations", Count(root, "animations")},
     };
     for (const auto &[what, count] : kinds)
-        if (count > 0) warnings.push_back(std::string(what) + " left out, the tool reads none: " + std::to_string(count));
+        if (count > 0)
+            warnings.push_back(std::string(what) + " left out, the tool reads none: " + std::to_string(count));
 }
 
 }  // namespace tool

@@ -44,16 +44,14 @@ json TexturedSquare(tooltest::GltfBuilder &file) {
         {"name", "Brick"},
         {"pbrMetallicRoughness",
          {{"baseColorFactor", {0.5, 0.5, 0.5, 1.0}},
-          {"baseColorTexture",
-           {{"index", 1},
-            {"extensions", {{"KHR_texture_transform", {{"scale", {2.0, 2.0}}}}}}}},
+          {"baseColorTexture", {{"index", 1}, {"extensions", {{"KHR_texture_transform", {{"scale", {2.0, 2.0}}}}}}}},
           {"metallicFactor", 0.0}}},
     };
     file.root["materials"] = json::array({brick});
     file.root["samplers"] = json::array({{{"magFilter", 9729}}, {{"magFilter", 9728}, {"wrapS", 33648}}});
     file.root["textures"] = json::array({{{"sampler", 0}, {"source", 0}}, {{"sampler", 1}, {"source", 1}}});
-    file.root["images"] =
-        json::array({{{"uri", "data:image/png;base64," + tool::gltf::EncodeBase64(Png())}}, {{"uri", "tex/brick.png"}}});
+    file.root["images"] = json::array(
+        {{{"uri", "data:image/png;base64," + tool::gltf::EncodeBase64(Png())}}, {{"uri", "tex/brick.png"}}});
     file.root["extensionsUsed"] = json::array({"KHR_texture_transform"});
     return brick;
 }
@@ -150,7 +148,8 @@ TEST_F(GltfMaterials, TheImageReadBesideTheInputIsNoOutputAndAMissingOneIsLeftOu
     EXPECT_NE(run.err.find("; the textures of it are left out\n"), std::string::npos) << run.err;
     const json root = JsonOf(Bytes("out.glb"));
     EXPECT_FALSE(root["materials"][0]["pbrMetallicRoughness"].contains("baseColorTexture")) << root.dump();
-    EXPECT_EQ(root["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"], brick["pbrMetallicRoughness"]["baseColorFactor"]);
+    EXPECT_EQ(root["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"],
+              brick["pbrMetallicRoughness"]["baseColorFactor"]);
     EXPECT_FALSE(root.contains("textures")) << root.dump();
     EXPECT_FALSE(root.contains("images")) << root.dump();
     tooltest::ExpectValid({Path("out.glb")});
