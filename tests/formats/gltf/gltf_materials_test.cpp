@@ -112,7 +112,14 @@ TEST_F(GltfMaterials, ATexturedMaterialReachesGltfOutputsAsItWasWithItsImageEmbe
         // The copies' surface, from OBJ, has a material of its name alone.
         EXPECT_EQ(root["materials"][1]["name"], "Default") << out;
     }
-    tooltest::ExpectValid({Path("out.glb"), Path("out.gltf")});
+    // Read back from the .glb, whose image is in a buffer view: the same material and image again.
+    const tooltest::Finished again = Run({"apply", "--fg", "out.glb", "--bg", "arrow.obj", "-o", "again.gltf"});
+    ASSERT_EQ(again.status, 0) << again.Describe();
+    const json first = JsonOf(Bytes("out.gltf")), second = JsonOf(Bytes("again.gltf"));
+    EXPECT_EQ(second["materials"][0], first["materials"][0]);
+    EXPECT_EQ(second["textures"], first["textures"]);
+    EXPECT_EQ(ImageBytes(second, "", 0), Png());
+    tooltest::ExpectValid({Path("out.glb"), Path("out.gltf"), Path("again.gltf")});
 }
 
 TEST_F(GltfMaterials, AnOutputThatDropsTheMaterialSettingsSaysHowMany) {
