@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/mesh_format.h"
 #include "picture/view.h"
 #include "platform/input_file.h"
 #include "platform/system_figures.h"
@@ -27,6 +28,7 @@ struct RunOptions {
     ViewName view = ViewName::Auto;  // where the picture is seen from
     std::string format;  // a written format's name (formats/mesh_format.h), for an output whose name says none
     uint64_t maxInputBytes = kDefaultMaxInputBytes;  // each input larger than this is refused
+    NumbersFrame objFrame = NumbersFrame::LightWave;  // the frame of OBJ inputs' and outputs' numbers
     bool quiet = false;                              // no progress, warnings or summary; errors still show
     bool verbose = false;                            // notes too
     bool strict = false;    // a selected polygon without a copy, or no copy at all, is an error

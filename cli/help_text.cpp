@@ -46,6 +46,10 @@ const std::vector<const char *> kFiles = {
     "output holds the foreground file's whole object, its foreground layer with the copies; positions are stored "
     "as 32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg, the lone object or an info "
     "FILE) or writes standard output (as -o or --png).",
+    "Meshes are held in LightWave's frame (left-handed, +Y up, +Z forward): LWO2 and LWOB as they are; glTF, "
+    "right-handed by its definition, with Z inverted and each face's corners reversed, so that nothing comes out "
+    "mirrored. OBJ names no frame: its numbers are kept as they are, unless --obj-frame right-handed converts them "
+    "as glTF's are.",
     "Every output is prepared in full and put in place only when all of them are complete, all or none: an "
     "existing file is replaced at once, keeping its owner, mode, ACL and attributes, or rewritten in place under a "
     "lock where a new file could not keep them (another user's file, other hard links); a symbolic link stays a "

@@ -215,7 +215,7 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
         sim::Document document;
         MeshFile input;
         std::string error;
-        if (!LoadMesh(path, options.maxInputBytes, document, input, error, &progress)) {
+        if (!LoadMesh(path, options.maxInputBytes, document, input, error, &progress, options.objFrame)) {
             std::fprintf(err, "quorvane: %s\n", Visible(error).c_str());
             unread.push_back(Visible(InputName(path)));
             continue;

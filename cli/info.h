@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/mesh_format.h"
 #include "platform/input_file.h"
 
 namespace tool {
@@ -15,6 +16,7 @@ struct InfoOptions {
     bool quiet = false;
     bool progress = false;  // `err` is a terminal: show the reading and parsing there
     uint64_t maxInputBytes = kDefaultMaxInputBytes;
+    NumbersFrame objFrame = NumbersFrame::LightWave;  // the frame of OBJ files' numbers
 };
 
 // Reads every file and shows on `out` each one that could be read (as text,

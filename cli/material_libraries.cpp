@@ -10,7 +10,9 @@
 
 #include "cli/files_beside.h"
 #include "cli/path_parts.h"
+#include "formats/obj/mtl_colours.h"
 #include "formats/obj/obj_format.h"
+#include "platform/input_file.h"
 #include "platform/open_input.h"
 
 namespace tool {
@@ -90,6 +92,23 @@ const std::vector<std::string> &MtllibLinesOf(const MeshFile &file) {
 
 std::shared_ptr<const KeptByFormat> KeptMtllibs(std::vector<std::string> lines) {
     return std::make_shared<ObjKept>(std::move(lines));
+}
+
+void ReadLibraryColours(const std::string &input, uint64_t maxBytes, MeshFile &file) {
+    const ObjKept *kept = FirstKept<ObjKept>({file.kept.get()});
+    if (!kept || kept->mtllibs.empty()) return;
+    const fs::path folder = FolderOf(input);
+    std::vector<SurfaceBaseColour> colours;
+    for (const NamedLibrary &library : LibrariesOf(input, kept->mtllibs)) {
+        if (!library.found) continue;
+        const fs::path name = PathOf(library.name);
+        const std::string path = TextOf(name.is_absolute() ? name : folder / name);
+        std::string bytes, ignored;
+        if (!ReadInputFile(path, maxBytes, bytes, ignored)) continue;
+        file.besideFiles.push_back(path);
+        for (SurfaceBaseColour &colour : MtlBaseColours(bytes)) colours.push_back(std::move(colour));
+    }
+    if (!colours.empty()) file.kept = std::make_shared<ObjKept>(kept->mtllibs, std::move(colours));
 }
 
 std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines) {

@@ -4,6 +4,7 @@
 // part of the tool that reads and makes what OBJ keeps of a file (ObjKept).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@ namespace tool {
 
 // The mtllib lines an input keeps, as read (none for a format without them).
 const std::vector<std::string> &MtllibLinesOf(const MeshFile &file);
+// Gives an OBJ input's kept lines the base colours (Kd) of the libraries
+// they name (formats/obj/mtl_colours.h), first library first, each read as
+// the inputs are, within `maxBytes`, and named among the files read beside
+// the input (so that no output replaces one). A library that is missing or
+// cannot be read gives no colour; the run goes on without it.
+void ReadLibraryColours(const std::string &input, uint64_t maxBytes, MeshFile &file);
 // The result's lines as an OBJ writer takes them (the first of the result's KeptList).
 std::shared_ptr<const KeptByFormat> KeptMtllibs(std::vector<std::string> lines);
 

@@ -5,6 +5,7 @@
 
 #include "cli/files_beside.h"
 #include "cli/known_non_mesh.h"
+#include "cli/material_libraries.h"
 #include "cli/path_parts.h"
 #include "cli/run_phase.h"
 #include "platform/input_file.h"
@@ -36,13 +37,14 @@ private:
     ListenToProgress listening_;
 };
 
-bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes, sim::Document &document,
-           MeshFile &input, std::string &error) {
+bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes, NumbersFrame frame,
+           sim::Document &document, MeshFile &input, std::string &error) {
     const MeshFormat &format = *input.format;
     const FilesBeside files(path, bytes.size(), maxBytes);
-    const bool read = format.read(bytes, InputName(path), ReadOptions{.files = &files}, document, input, error);
+    const bool read =
+        format.read(bytes, InputName(path), ReadOptions{.files = &files, .frame = frame}, document, input, error);
     input.besideFiles = files.Asked();
-    if (read) return true;
+    if (read) return ReadLibraryColours(path, maxBytes, input), true;
     // A name that promises a format told by its content: say why it was read as another.
     const MeshFormat *promised = FormatOfExtension(NameExtension(path));
     if (!format.recognises && promised && promised->recognises)
@@ -61,7 +63,7 @@ bool RefuseNonMesh(const std::string &path, const std::string &bytes, std::strin
 }  // namespace
 
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshFile &input, std::string &error,
-              ProgressLine *progress) {
+              ProgressLine *progress, NumbersFrame frame) {
     std::error_code ignored;
     if (path != "-" && std::filesystem::is_directory(FileSystemPath(path), ignored))
         return error = path + ": is a folder, not a mesh file", false;
@@ -75,7 +77,7 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
     input.format = &FormatOfContent(bytes);
     try {
         const LoadPhase parsing(progress, "parsing " + InputName(path), bytes.size());
-        return Parse(path, bytes, maxBytes, document, input, error);
+        return Parse(path, bytes, maxBytes, frame, document, input, error);
     } catch (const std::bad_alloc &) {
         return error = OutOfMemoryParsing(path), false;
     }

@@ -19,8 +19,9 @@ namespace tool {
 // content shows, the error says so. The files it names beside it (glTF's
 // external buffers) are read from its folder, each within `maxBytes` too
 // (cli/files_beside.h). `progress` (may be null) shows the reading, in bytes
-// of the file's size, and the parsing, in bytes parsed.
+// of the file's size, and the parsing, in bytes parsed. `frame` is the one
+// an OBJ file's numbers are in (ReadOptions::frame).
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshFile &input, std::string &error,
-              ProgressLine *progress = nullptr);
+              ProgressLine *progress = nullptr, NumbersFrame frame = NumbersFrame::LightWave);
 
 }  // namespace tool

@@ -36,6 +36,14 @@ bool TakeView(const ParsedWord &word, ParsedCommandLine &parsed, std::string &pr
     return true;
 }
 
+bool TakeObjFrame(const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+    if (word.value == "lightwave") parsed.run.objFrame = NumbersFrame::LightWave;
+    else if (word.value == "right-handed") parsed.run.objFrame = NumbersFrame::RightHanded;
+    else return problem = "--obj-frame takes lightwave or right-handed, not \"" + word.value + "\"", false;
+    parsed.info.objFrame = parsed.run.objFrame;
+    return true;
+}
+
 // A layer number, the whole value as a decimal int.
 bool TakeLayer(const ParsedWord &word, std::optional<int> &layer, std::string &problem) {
     int number = 0;
@@ -130,6 +138,13 @@ const std::vector<OptionSpec> kOptions = {
      .commands = kApply | kInfo,
      .help = "refuse an input larger than SIZE, the files it reads beside it counted, such as 512M or 8G (default 4G)",
      .take = TakeMaxInputSize},
+    {.name = "--obj-frame",
+     .argument = "FRAME",
+     .commands = kApply | kInfo,
+     .help = "the frame of the numbers of OBJ inputs and an OBJ output: lightwave (the default: kept as they are, "
+             "left-handed, +Y up, +Z forward) or right-handed (+Y up, +Z toward the viewer, as most other programs "
+             "write OBJ: Z inverted and each face's corners reversed, as glTF is converted)",
+     .take = TakeObjFrame},
     {.name = "--strict",
      .commands = kApply | kDemo,
      .help = "a selected polygon that gets no copy, or a run of no copies, is an error (exit 2, nothing written)",

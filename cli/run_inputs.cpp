@@ -21,7 +21,8 @@ namespace {
 
 // Reading and parsing, each a phase of the run and of its progress line.
 bool LoadShowingProgress(RunRecord &run, const std::string &path, MeshFile &file, std::string &error) {
-    return LoadMesh(path, run.options.maxInputBytes, run.host.document, file, error, &run.progress);
+    return LoadMesh(path, run.options.maxInputBytes, run.host.document, file, error, &run.progress,
+                    run.options.objFrame);
 }
 
 // Where the layer is looked for: the number named (as info shows it), or else the layer

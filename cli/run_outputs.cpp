@@ -138,7 +138,7 @@ bool PrepareMesh(RunRecord &run, std::string &error) {
     const unsigned threads = WriterThreads(threadsWarning);
     if (!threadsWarning.empty()) run.remarks.Warn(threadsWarning);
     const MeshToWrite mesh{run.host.document, run.layers.fg, run.foreground.layers, run.ResultKept(),
-                           WriteOptions{.threads = threads}};
+                           WriteOptions{.threads = threads, .frame = run.options.objFrame}};
     bool prepared = false;
     try {
         // An LWO2 FORM tells the file's size in its first bytes; another
@@ -224,6 +224,7 @@ bool PreparePicture(RunRecord &run, std::string &error) {
 
 bool CarryBackgroundSurfaces(RunRecord &run) {
     if (run.oneFile) return true;
+    if (run.background.kept) run.backgroundLooks = std::make_shared<BackgroundKept>(run.background.kept.get());
     // Whatever the foreground's format, a result that holds surface settings
     // takes those of an LWO2 background.
     const LwoObject *bgObject = FirstKept<LwoObject>({run.background.kept.get()});
@@ -267,8 +268,10 @@ bool ReportRun(RunRecord &run) {
     const OutputFiles &outputs = run.outputs;
     for (const std::string &warning : run.written.warnings) run.remarks.Warn(outputs.Name(0) + ": " + warning);
     // The copies' surfaces matter only for the background's settings that the result leaves out.
-    const bool bgSettings = !run.oneFile && !run.format->Holds(InputContent::SurfaceSettings) && run.background.kept &&
-                            !run.background.kept->SurfaceSettings().empty();
+    const KeptByFormat *bgKept = run.oneFile ? nullptr : run.background.kept.get();
+    const bool bgSettings =
+        bgKept && ((!run.format->Holds(InputContent::SurfaceSettings) && !bgKept->SurfaceSettings().empty()) ||
+                   (!run.format->Holds(InputContent::MaterialSettings) && !bgKept->MaterialSettings().empty()));
     const std::vector<std::string> copySurfaces =
         bgSettings ? CopySurfaces(run.host.document, run.layers.fg, run.polygonsBefore) : std::vector<std::string>();
     for (const std::string &warning : WhatTheResultLeavesOut(

@@ -22,7 +22,7 @@ RunRecord::RunRecord(const RunOptions &options, std::FILE *err, const RunHooks &
 
 KeptList RunRecord::ResultKept() const {
     KeptList kept;
-    for (const KeptByFormat *entry : {carried.get(), libraries.get(), foreground.kept.get()})
+    for (const KeptByFormat *entry : {carried.get(), libraries.get(), foreground.kept.get(), backgroundLooks.get()})
         if (entry) kept.push_back(entry);
     return kept;
 }

@@ -76,13 +76,15 @@ struct RunRecord {
     // foreground's LWO2 object with the background's surfaces carried into
     // it (null: none carried), and `mtllibs` as an OBJ writer keeps them.
     std::shared_ptr<const KeptByFormat> carried, libraries;
+    // The background file's kept object, for the looks of the copies' surfaces (null: one file).
+    std::shared_ptr<const KeptByFormat> backgroundLooks;
     WriteReport written;
     uint64_t meshBytes = 0, pictureBytes = 0;  // the bytes prepared of each output
 
     int status = kExitOk;
 
     // What the writer is given (KeptList): what the tool made, then the
-    // foreground file's own.
+    // foreground file's own, then the background's looks.
     KeptList ResultKept() const;
     bool HasPicture() const { return outputs.size() > 1; }
     // Stops the run: `what` as the tool's error, exit status 2. Always false.

@@ -16,7 +16,8 @@ std::vector<FileLayer> LayersOf(const MeshToWrite &mesh) {
 
 bool Write(const MeshToWrite &mesh, GltfContainer container, const ContentSink &sink, WriteReport &report) {
     report.warnings.clear();
-    return WriteGltfLayers(mesh.document, LayersOf(mesh), container, sink, &report.refusal, &report.warnings);
+    return WriteGltfLayers(mesh.document, LayersOf(mesh), container, sink, &report.refusal, &report.warnings,
+                           mesh.kept);
 }
 
 }  // namespace
@@ -29,6 +30,7 @@ bool ReadGltfMesh(const std::string &bytes, const std::string &name, const ReadO
     const bool read = ParseGltf(bytes, name, options.files, document, layer, info, error);
     file.warnings = std::move(info.warnings);
     file.layers[0].name = std::move(info.layerName);
+    file.kept = std::move(info.materials);
     return read;
 }
 

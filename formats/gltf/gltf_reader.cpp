@@ -12,6 +12,8 @@
 #include "formats/gltf/gltf_file.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
+#include "formats/gltf/gltf_materials.h"
+#include "formats/gltf/gltf_unread.h"
 #include "formats/polygon_tags.h"
 #include "formats/vertex_normals.h"
 
@@ -283,9 +285,7 @@ std::string SceneReader::SurfaceOf(const json &primitive, const std::string &ele
     if (material == primitive.end()) return "Default";
     const json *object = nullptr;
     if (!gltf::Element(file_, "materials", *material, "the material of " + element, object, error)) return {};
-    const auto name = object->find("name");
-    if (name != object->end() && name->is_string() && !name->get<std::string>().empty()) return *name;
-    return "Material " + std::to_string(uint64_t(*material));
+    return MaterialSurfaceName(*object, uint64_t(*material));
 }
 
 bool SceneReader::Feeds(const json &attributes, const std::string &element, uint64_t vertices,
@@ -447,6 +447,9 @@ bool ParseGltf(const std::string &bytes, const std::string &name, const FileAcce
         error = name + ": " + error;
         return false;
     }
+    WarnOfUnreadContent(file.json, info.warnings);
+    info.materials = KeepMaterials(file, files, info.warnings);
+    for (std::string &warning : info.warnings) warning = name + ": " + warning;
     return true;
 }
 

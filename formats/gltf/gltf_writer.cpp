@@ -18,6 +18,7 @@
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
+#include "formats/gltf/gltf_materials.h"
 #include "formats/polygon_tags.h"
 #include "formats/vertex_normals.h"
 #include "sim/document/geometry.h"
@@ -542,7 +543,8 @@ std::vector<int64_t> ParentsOf(const std::vector<FileLayer> &layers) {
 
 // The layer's node and, for its polygons in parts, a child node per part; its index in the nodes.
 size_t LayerNodes(const sim::Document &document, const FileLayer &layer, const sim::Vec3 &pivot, Json &root,
-                  BufferWriter &buffer, std::unordered_map<uint32_t, size_t> &materialOf, Losses &losses) {
+                  BufferWriter &buffer, MaterialWriter &materials, std::unordered_map<uint32_t, size_t> &materialOf,
+                  Losses &losses) {
     const uint32_t index = layer.documentLayer;
     Json node;
     node["name"] = layer.name.empty() ? "Layer " + std::to_string(layer.number) : layer.name;
@@ -558,11 +560,9 @@ size_t LayerNodes(const sim::Document &document, const FileLayer &layer, const s
         if (part > 0) mesh["name"] = builder.parts()[part - 1];
         for (const Primitive &primitive : primitives) {
             if (primitive.part != part) continue;
-            const auto [found, made] = materialOf.try_emplace(primitive.surface, materialOf.size());
+            const auto [found, made] = materialOf.try_emplace(primitive.surface, 0);
             if (made && !IsUtf8(document.SurfaceName(primitive.surface))) ++losses.notUtf8;
-            if (made)
-                root["materials"].push_back({{"name", document.SurfaceName(primitive.surface)},
-                                             {"pbrMetallicRoughness", {{"metallicFactor", 0}}}});
+            if (made) found->second = materials.MaterialOf(document.SurfaceName(primitive.surface), root);
             mesh["primitives"].push_back(PrimitiveJson(document, index, primitive, maps, found->second, pivot, buffer));
         }
         if (!mesh.contains("primitives")) continue;
@@ -582,15 +582,15 @@ size_t LayerNodes(const sim::Document &document, const FileLayer &layer, const s
 
 bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layers, GltfContainer container,
                const std::function<bool(std::string_view piece)> &sink, std::string *refusal,
-               std::vector<std::string> *warnings) {
+               std::vector<std::string> *warnings, const KeptList &kept) {
     std::vector<FileLayer> named;
     for (uint32_t layer : layers) named.push_back({.number = document.layer(layer).number, .documentLayer = layer});
-    return WriteGltfLayers(document, named, container, sink, refusal, warnings);
+    return WriteGltfLayers(document, named, container, sink, refusal, warnings, kept);
 }
 
 bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer> &layers, GltfContainer container,
                      const std::function<bool(std::string_view piece)> &sink, std::string *refusal,
-                     std::vector<std::string> *warnings) {
+                     std::vector<std::string> *warnings, const KeptList &kept) {
     for (const FileLayer &layer : layers) {
         std::string fault = PositionFault(document, layer.documentLayer);
         if (fault.empty()) fault = UVFault(document, layer.documentLayer);
@@ -606,11 +606,12 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
     BufferWriter buffer(root);
     Losses losses;
     std::unordered_map<uint32_t, size_t> materialOf;  // by surface
+    MaterialWriter materials(kept);
     std::vector<sim::Vec3> pivots;
     std::vector<size_t> nodes;
     for (const FileLayer &layer : layers) {
         pivots.push_back(PivotOf(layer, losses));
-        nodes.push_back(LayerNodes(document, layer, pivots.back(), root, buffer, materialOf, losses));
+        nodes.push_back(LayerNodes(document, layer, pivots.back(), root, buffer, materials, materialOf, losses));
     }
     // Each node under its parent's, translated from the parent's pivot to its own.
     const std::vector<int64_t> parents = ParentsOf(layers);
@@ -627,6 +628,7 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
         root["nodes"][nodes[i]]["translation"] = {offset[0], offset[1], offset[2]};
     }
     std::string &bin = buffer.bytes();
+    materials.Finish(root, bin, container == GltfContainer::Glb);
     if (!bin.empty()) {
         Json entry;
         entry["byteLength"] = bin.size();

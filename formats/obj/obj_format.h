@@ -33,17 +33,22 @@ struct ObjInfo {
 
 // What OBJ keeps of a file for its writer (its kind of KeptByFormat,
 // formats/mesh_format.h): the mtllib lines, as read or as the tool made
-// them for a result.
+// them for a result, and the base colours its libraries give (which the
+// tool reads: formats open no file).
 struct ObjKept : KeptByFormat {
-    explicit ObjKept(std::vector<std::string> lines) : mtllibs(std::move(lines)) {}
+    explicit ObjKept(std::vector<std::string> lines, std::vector<SurfaceBaseColour> libraryColours = {})
+        : mtllibs(std::move(lines)), colours(std::move(libraryColours)) {}
+    std::vector<SurfaceBaseColour> BaseColours() const override { return colours; }
     std::vector<std::string> mtllibs;
+    std::vector<SurfaceBaseColour> colours;  // the libraries' Kd (formats/obj/mtl_colours.h), first library first
 };
 
 // Reads the OBJ text into `layer`; `name` stands for the file in messages.
+// Numbers in a right-handed `frame` are converted into the document's.
 // On error returns false with `error` naming the file and line; the document
 // may then hold part of the file.
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info,
-              std::string &error);
+              std::string &error, NumbersFrame frame = NumbersFrame::LightWave);
 
 // Writes the layer as OBJ to `sink`, in pieces of a few hundred kilobytes:
 // the mtllib lines, its points in document order
@@ -65,10 +70,12 @@ bool ParseObj(const std::string &text, const std::string &name, sim::Document &d
 // `warnings` (when given) gets one line per kind of thing OBJ could not
 // hold, with its count: polygons with values in more than one UV map, other
 // vertex maps, polygon tags other than one group, smoothing group and object
-// name, polygons not faces, polygons without corners.
+// name, polygons not faces, polygons without corners. In a right-handed
+// `frame`, each position's Z is written inverted and each face's corners
+// the other way round, its first corner first.
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
               const ContentSink &sink, std::string *refusal = nullptr, unsigned threads = 1,
-              std::vector<std::string> *warnings = nullptr);
+              std::vector<std::string> *warnings = nullptr, NumbersFrame frame = NumbersFrame::LightWave);
 // OBJ in the shape of every format (formats/mesh_format.h): text that no
 // other format claims reads as OBJ, the file keeping an ObjKept; the written
 // mesh is the layer alone, with the mtllib lines of the first ObjKept.

@@ -21,6 +21,7 @@
 
 #include "sim/document/text.h"
 #include "platform/progress_hook.h"
+#include "formats/gltf/gltf_frame.h"
 #include "formats/obj/obj_format.h"
 #include "formats/obj/obj_text.h"
 #include "formats/vertex_normals.h"
@@ -62,8 +63,9 @@ struct IndexedValues {
 
 class ObjParser {
 public:
-    ObjParser(const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info)
-        : name_(name), document_(document), layer_(layer), info_(info) {}
+    ObjParser(const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info, NumbersFrame frame)
+        : name_(name), document_(document), layer_(layer), info_(info),
+          rightHanded_(frame == NumbersFrame::RightHanded) {}
 
     bool Parse(std::string_view text, std::string &error);
     // The warnings about what the file held that the document does not keep.
@@ -124,6 +126,7 @@ private:
     sim::Document &document_;
     uint32_t layer_;
     ObjInfo &info_;
+    const bool rightHanded_;  // the file's numbers are turned into the document's frame (gltf_frame.h)
     size_t line_ = 0;
     std::string error_;
     std::string surface_ = "Default";
@@ -200,6 +203,7 @@ bool ObjParser::Vertex(const std::vector<std::string_view> &words) {
     double numbers[7] = {};
     for (size_t i = 1; i < words.size(); ++i)
         if (!Number(words[i], numbers[i - 1])) return false;
+    if (rightHanded_) gltf::SwapFrame(numbers);
     const uint32_t point = document_.AddPoint(layer_, {numbers[0], numbers[1], numbers[2]});
     points_.push_back(point);
     if (words.size() == 5) {
@@ -291,6 +295,7 @@ bool ObjParser::Corners(const std::vector<std::string_view> &words) {
 bool ObjParser::Face(const std::vector<std::string_view> &words) {
     if (words.size() < 2) return Fail("a face needs at least one corner");
     if (!Corners(words)) return false;
+    if (rightHanded_) gltf::ReverseWinding(corners_.begin(), corners_.end());
     AddPolygon(0, uint32_t(corners_.size()));
     return true;
 }
@@ -455,23 +460,23 @@ bool ObjParser::Parse(std::string_view text, std::string &error) {
 }  // namespace
 
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info,
-              std::string &error) {
+              std::string &error, NumbersFrame frame) {
     std::string_view body = text;
     // A UTF-8 byte-order mark is no part of the first line's keyword.
     if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-    return ObjParser(name, document, layer, info).Parse(body, error);
+    return ObjParser(name, document, layer, info, frame).Parse(body, error);
 }
 
 }  // namespace tool
 
 namespace tool {
 
-bool ReadObjMesh(const std::string &bytes, const std::string &name, const ReadOptions &, sim::Document &document,
+bool ReadObjMesh(const std::string &bytes, const std::string &name, const ReadOptions &options, sim::Document &document,
                  MeshFile &file, std::string &error) {
     const uint32_t layer = document.AddLayer(sim::LayerRole::None);
     file.layers = OneLayer(layer);
     ObjInfo info;
-    const bool read = ParseObj(bytes, name, document, layer, info, error);
+    const bool read = ParseObj(bytes, name, document, layer, info, error, options.frame);
     file.kept = std::make_shared<ObjKept>(std::move(info.mtllibs));
     file.warnings = std::move(info.warnings);
     return read;

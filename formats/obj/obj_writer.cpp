@@ -331,10 +331,10 @@ void Warn(const Losses &losses, const std::string &mapsLeftOut, const std::map<L
 
 class ObjWriter {
 public:
-    ObjWriter(const sim::Document &document, uint32_t layer)
+    ObjWriter(const sim::Document &document, uint32_t layer, NumbersFrame frame)
         : document_(document), layerIndex_(layer), source_(document.layer(layer)), uvMaps_(UVMaps(document, source_)),
           normalMap_(NormalMap(document, source_)), normals_(NormalValues(source_, normalMap_)),
-          colors_(ColorMaps(document, layer)) {}
+          colors_(ColorMaps(document, layer)), rightHanded_(frame == NumbersFrame::RightHanded) {}
 
     // False, saying why, when a `usemtl` line would hold a surface name that
     // does not read back as it is: the first such line of the file.
@@ -399,6 +399,7 @@ private:
     const int normalMap_;                              // the map `vn` lines carry, or -1
     const std::optional<UVValues> normals_;            // its values; none: no normals in the file
     const std::vector<ColorValues> colors_;            // the maps `v` lines take colours from
+    const bool rightHanded_;                           // written in a right-handed frame (gltf_frame.h)
     std::unordered_map<uint32_t, TagLines> tagLines_;  // by tag set; only read once the blocks are made
     std::map<LWID, uint64_t> tagsLeftOut_;
     uint32_t nextPoint_ = 0, nextPolygon_ = 0;
@@ -629,7 +630,7 @@ void ObjWriter::FormatPoints(Block &block) const {
         *at++ = ' ';
         at = PutNumber(at, p[1]);
         *at++ = ' ';
-        at = PutNumber(at, p[2]);
+        at = PutNumber(at, rightHanded_ ? 0.0 - p[2] : p[2]);
         bool colored = false;
         for (const ColorValues &map : colors_) {
             const float *color = map.points->Find(i);
@@ -711,7 +712,9 @@ void ObjWriter::FormatFaces(Block &block) const {
         for (uint32_t first = 0; first < count; first += kCornersPerRoom) {
             const uint32_t last = first + std::min(count - first, kCornersPerRoom);
             at = block.text.Room(size_t(last - first) * kCornerText + 1);
-            for (uint32_t k = first; k < last; ++k) {
+            for (uint32_t written = first; written < last; ++written) {
+                // The other winding keeps the first corner first (gltf_frame.h).
+                const uint32_t k = rightHanded_ && count > 2 && written > 0 ? count - written : written;
                 *at++ = ' ';
                 at = PutNumber(at, uint32_t(source_.corner(polygon, k) + 1));
                 const uint32_t uv = withUVs ? block.uvs.FileNumber(corner + k) : 0;
@@ -735,9 +738,10 @@ void ObjWriter::FormatFaces(Block &block) const {
 }  // namespace
 
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const ContentSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings) {
+              const ContentSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings,
+              NumbersFrame frame) {
     std::string header;
-    ObjWriter writer(document, layer);
+    ObjWriter writer(document, layer, frame);
     threads = unsigned(std::min<uint64_t>(std::max(threads, 1u), std::max<uint64_t>(writer.BlockEstimate(), 1)));
     if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal) || !writer.SurveyTags(refusal) ||
         !writer.ValuesFinite(threads, refusal))
@@ -770,7 +774,7 @@ bool WriteObjMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport 
     static const std::vector<std::string> kNoLines;
     const ObjKept *kept = FirstKept<ObjKept>(mesh.kept);
     return WriteObj(mesh.document, mesh.layer, kept ? kept->mtllibs : kNoLines, sink, &report.refusal,
-                    mesh.options.threads, &report.warnings);
+                    mesh.options.threads, &report.warnings, mesh.options.frame);
 }
 
 }  // namespace tool

@@ -32,6 +32,10 @@ const std::map<std::string, Landing> kLandings = {
     {"--format", {"lwo", [](auto &p) { return p.run.format == "lwo"; }}},
     {"--max-input-size",
      {"8G", [](auto &p) { return p.run.maxInputBytes == 8ull << 30 && p.info.maxInputBytes == 8ull << 30; }}},
+    {"--obj-frame",
+     {"right-handed", [](auto &p) {
+          return p.run.objFrame == tool::NumbersFrame::RightHanded && p.info.objFrame == tool::NumbersFrame::RightHanded;
+      }}},
     {"--strict", {nullptr, [](auto &p) { return p.run.strict && !p.run.quiet && !p.run.verbose; }}},
     {"--json", {nullptr, [](auto &p) { return p.info.json && p.run.json && !p.info.quiet; }}},
     {"--dry-run", {nullptr, [](auto &p) { return p.run.dryRun && !p.run.noCostCheck && !p.run.json; }}},
@@ -75,6 +79,7 @@ TEST(OptionTakes, AValueARowCannotReadIsRefusedInItsOwnWords) {
         {{"--fg-layer", "2x"}, "--fg-layer takes a layer number", ", not \"2x\""},
         {{"--bg-layer=one"}, "--bg-layer takes a layer number", ", not \"one\""},
         {{"--max-input-size", "big"}, "--max-input-size takes a size such as 512M or 8G", ", not \"big\""},
+        {{"--obj-frame", "left"}, "--obj-frame takes lightwave or right-handed", ", not \"left\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words[0]);

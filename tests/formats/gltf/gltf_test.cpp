@@ -31,6 +31,8 @@
 #include "testkit/mesh_files.h"
 #include "sim/document/document.h"
 #include "sim/document/triangulation.h"
+#include "tests/formats/gltf/gltf_builder.h"
+#include "tests/formats/gltf/gltf_validator.h"
 #include "tests/formats/layer_polygons.h"
 #include "tests/cli/tool_fixture.h"
 #include "tests/support/text_of.h"
@@ -41,53 +43,6 @@ using nlohmann::json;
 namespace {
 
 // ---- Files made here -----------------------------------------------------------
-
-// A glTF document under construction: one buffer, an accessor per call.
-struct GltfBuilder {
-    json root = {{"asset", {{"version", "2.0"}}}};
-    std::string bin;
-
-    template <typename T>
-    int Accessor(const std::vector<T> &values, const char *type, int componentType) {
-        while (bin.size() % 4) bin.push_back('\0');
-        const size_t offset = bin.size();
-        bin.append(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(T));
-        root["bufferViews"].push_back(
-            {{"buffer", 0}, {"byteOffset", offset}, {"byteLength", values.size() * sizeof(T)}});
-        const int components = std::string(type) == "SCALAR" ? 1 : type[3] - '0';
-        root["accessors"].push_back({{"bufferView", root["bufferViews"].size() - 1},
-                                     {"componentType", componentType},
-                                     {"count", values.size() / size_t(components)},
-                                     {"type", type}});
-        return int(root["accessors"].size() - 1);
-    }
-    int Floats(const std::vector<float> &values, const char *type) { return Accessor(values, type, 5126); }
-    int Indices(const std::vector<uint16_t> &values) { return Accessor(values, "SCALAR", 5123); }
-    // A mesh of one primitive placed by a node of the scene; the primitive's json to add to.
-    json &Mesh(json primitive, json node = json::object()) {
-        root["meshes"].push_back({{"primitives", json::array({primitive})}});
-        node["mesh"] = root["meshes"].size() - 1;
-        root["nodes"].push_back(node);
-        root["scenes"] = json::array({{{"nodes", json::array()}}});
-        for (size_t i = 0; i < root["nodes"].size(); ++i) root["scenes"][0]["nodes"].push_back(i);
-        return root["meshes"].back()["primitives"][0];
-    }
-    std::string Text() {
-        root["buffers"] =
-            json::array({{{"byteLength", bin.size()},
-                          {"uri", "data:application/octet-stream;base64," + tool::gltf::EncodeBase64(bin)}}});
-        return root.dump();
-    }
-};
-
-// A unit square in z = 0 as two triangles over four vertices.
-GltfBuilder Square() {
-    GltfBuilder file;
-    const int positions = file.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, "VEC3");
-    const int indices = file.Indices({0, 1, 2, 0, 2, 3});
-    file.Mesh({{"attributes", {{"POSITION", positions}}}, {"indices", indices}});
-    return file;
-}
 
 struct Read {
     sim::Document document;
@@ -104,6 +59,11 @@ std::unique_ptr<Read> ReadGltf(const std::string &bytes, const tool::FileAccess 
     return read;
 }
 
+using tooltest::ExpectValid;
+using tooltest::Glb;
+using tooltest::GltfBuilder;
+using tooltest::Square;
+using tooltest::Output;
 using tooltest::Polygons;
 
 // The UV polygon p's corner k shows: its own value, else its point's.
@@ -112,15 +72,6 @@ std::array<float, 2> UVAt(const sim::Document &document, uint32_t layer, uint32_
     if (const float *own = document.CornerValue(map, layer, p, k)) return {own[0], own[1]};
     document.GetPointValue(map, layer, document.layer(layer).corner(p, k), uv.data());
     return uv;
-}
-
-std::string Glb(const std::string &jsonText, const std::string &bin) {
-    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    std::string j = jsonText, b = bin;
-    while (j.size() % 4) j.push_back(' ');
-    while (b.size() % 4) b.push_back('\0');
-    return "glTF" + le32(2) + le32(uint32_t(12 + 8 + j.size() + 8 + b.size())) + le32(uint32_t(j.size())) + "JSON" + j +
-           le32(uint32_t(b.size())) + std::string("BIN\0", 4) + b;
 }
 
 // ---- Base64 ----------------------------------------------------------------------
@@ -213,7 +164,7 @@ TEST(GltfReader, StripsLoseTheirDegenerateTrianglesAndSayHowMany) {
     auto read = ReadGltf(file.Text());
     ASSERT_TRUE(read->ok) << read->error;
     EXPECT_EQ(Polygons(read->document, read->layer), (std::vector<std::vector<uint32_t>>{{0, 2, 1}, {2, 3, 1}}));
-    EXPECT_EQ(read->info.warnings, std::vector<std::string>{"degenerate triangles of strips and fans, left out: 1"});
+    EXPECT_EQ(read->info.warnings, std::vector<std::string>{"t.gltf: degenerate triangles of strips and fans, left out: 1"});
 }
 
 TEST(GltfReader, NodeTransformsApplyDownTheTreeAndAMirrorKeepsTheWindingOutward) {
@@ -678,35 +629,6 @@ TEST(GltfWriter, RefusesPositionsBeyondA32BitFloat) {
 // ---- Outside readers ------------------------------------------------------------------
 
 struct GltfFiles : tooltest::ToolFolders {};
-
-std::string Output(const std::string &command, int &status) {
-    std::string text;
-    if (FILE *pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-        status = pclose(pipe);
-    } else {
-        status = -1;
-    }
-    return text;
-}
-
-// The Khronos glTF-Validator (npm gltf-validator, which script/test installs)
-// finds no error in the files; without it the check is skipped, unless
-// QUORVANE_REQUIRE_GLTF_VALIDATOR is set (script/test sets it).
-void ExpectValid(const std::vector<std::string> &files) {
-    const std::string validator = QUORVANE_GLTF_VALIDATOR;
-    if (!fs::exists(validator + "/package.json")) {
-        if (std::getenv("QUORVANE_REQUIRE_GLTF_VALIDATOR"))
-            FAIL() << "no glTF-Validator at " << validator << " (script/test installs it with npm)";
-        GTEST_SKIP() << "no glTF-Validator at " << validator;
-    }
-    std::string command = "node '" QUORVANE_SOURCE_DIR "/tests/formats/gltf/gltf_validate.js' '" + validator + "'";
-    for (const std::string &file : files) command += " '" + file + "'";
-    int status = 0;
-    const std::string report = Output(command, status);
-    EXPECT_EQ(status, 0) << report;
-}
 
 // assimp's count of faces in the file, or -1 when it cannot read it.
 long AssimpFaces(const std::string &file) {
