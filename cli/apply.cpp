@@ -7,8 +7,8 @@ namespace tool {
 
 int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     RunRecord run(options, err, hooks);
-    return RunSteps(run, {PlanOutputs, ReadInputs, PickLayers, ReportReading, SelectPolygons, RefuseForeseen,
-                          RunCommand, CheckCopies, CarryBackgroundSurfaces, WriteOutputs, CommitOutputs, ReportRun});
+    return RunSteps(run, {PlanOutputs, ReadInputs, PickLayers, ReportReading, SelectPolygons, ShapeBackground,
+                          RefuseForeseen, RunCommand, CheckCopies, JitterCopies, CarryBackgroundSurfaces, WriteOutputs, CommitOutputs, ReportRun});
 }
 
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
