@@ -85,6 +85,20 @@ TEST(OptionTakes, AValueARowCannotReadIsRefusedInItsOwnWords) {
         {{"--fg-layer", "2x"}, "--fg-layer takes a layer number", ", not \"2x\""},
         {{"--bg-layer=one"}, "--bg-layer takes a layer number", ", not \"one\""},
         {{"--max-input-size", "big"}, "--max-input-size takes a size such as 512M or 8G", ", not \"big\""},
+        {{"--scale", "2,2"}, "--scale takes a factor or three (SX,SY,SZ)", ", not \"2,2\""},
+        {{"--scale", "1,0,1"}, "--scale 1,0,1 has a factor 0", "flatten the background"},
+        {{"--scale", "-1,-1,-1"}, "--scale -1,-1,-1 mirrors the background", "turn it with --rotate instead"},
+        {{"--scale=1,-2,1"}, "--scale 1,-2,1 mirrors the background", "turn it with --rotate instead"},
+        {{"--rotate", "90"}, "--rotate takes three angles in degrees (X,Y,Z)", ", not \"90\""},
+        {{"--rotate", "0,inf,0"}, "--rotate takes three angles", ", not \"0,inf,0\""},
+        {{"--offset", "1,2,3,"}, "--offset takes three numbers (X,Y,Z)", ", not \"1,2,3,\""},
+        {{"--offset", "1, 2,3"}, "--offset takes three numbers", ", not \"1, 2,3\""},
+        {{"--jitter-rotate", "181"}, "--jitter-rotate takes degrees from 0 to 180", ", not \"181\""},
+        {{"--jitter-rotate", "-5"}, "--jitter-rotate takes degrees from 0 to 180", ", not \"-5\""},
+        {{"--jitter-scale", "1"}, "--jitter-scale takes a fraction from 0 up to 1", ", not \"1\""},
+        {{"--jitter-scale", "nan"}, "--jitter-scale takes a fraction from 0 up to 1", ", not \"nan\""},
+        {{"--seed", "-1"}, "--seed takes a whole number from 0 to 18446744073709551615", ", not \"-1\""},
+        {{"--seed", "18446744073709551616"}, "--seed takes a whole number", ", not \"18446744073709551616\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words[0]);
