@@ -1,5 +1,6 @@
 #include "cli/background_shape.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -17,20 +18,18 @@ bool ReadNumber(const char *first, const char *last, double &number) {
 
 // The shape as a motion of the layer. Normals take the inverse transpose of
 // turn · scale, which is turn · scale⁻¹ (a turn's inverse is its transpose).
-MeshMotion MotionOf(const BackgroundShape &shape) {
+MeshMotion ShapeMotion(const BackgroundShape &shape) {
     const Matrix3 turn =
         Product(TurnAboutZ(shape.turn[2]), Product(TurnAboutY(shape.turn[1]), TurnAboutX(shape.turn[0])));
     const Vector3 &s = shape.scale;
-    return {Product(turn, Diagonal(s)), Product(turn, Diagonal({1.0 / s[0], 1.0 / s[1], 1.0 / s[2]})),
-            {0.0, 0.0, 0.0}, shape.offset};
+    return {Product(turn, Diagonal(s)),
+            Product(turn, Diagonal({1.0 / s[0], 1.0 / s[1], 1.0 / s[2]})),
+            {0.0, 0.0, 0.0},
+            shape.offset};
 }
 
-}  // namespace
-
-bool BackgroundShape::IsIdentity() const {
-    return scale == Vector3{1.0, 1.0, 1.0} && turn == Vector3{0.0, 0.0, 0.0} && offset == Vector3{0.0, 0.0, 0.0};
-}
-
+// Reads "X,Y,Z" (or a lone number for all three, where `lone` allows it):
+// finite decimal numbers, the whole text.
 bool ReadNumbers(const std::string &value, bool lone, Vector3 &numbers) {
     const char *at = value.data(), *end = value.data() + value.size();
     const char *comma = std::find(at, end, ',');
@@ -42,6 +41,12 @@ bool ReadNumbers(const std::string &value, bool lone, Vector3 &numbers) {
         at = stop + 1;
     }
     return true;
+}
+
+}  // namespace
+
+bool BackgroundShape::IsIdentity() const {
+    return scale == Vector3{1.0, 1.0, 1.0} && turn == Vector3{0.0, 0.0, 0.0} && offset == Vector3{0.0, 0.0, 0.0};
 }
 
 bool ReadScale(const std::string &value, BackgroundShape &shape, std::string &problem) {
@@ -81,7 +86,8 @@ bool ShapeBackground(RunRecord &run) {
     const uint32_t copy = document.CopyLayer(run.layers.bg, sim::LayerRole::Background);
     document.SetRole(run.layers.bg, sim::LayerRole::None);
     const sim::Layer &layer = document.layer(copy);
-    MovePart(document, {copy, 0, layer.pointCount(), 0, layer.polygonCount()}, MotionOf(shape), MovingMaps(document));
+    MovePart(document, {copy, 0, layer.pointCount(), 0, layer.polygonCount()}, ShapeMotion(shape),
+             MovingMaps(document));
     return true;
 }
 

@@ -25,8 +25,4 @@ bool ReadScale(const std::string &value, BackgroundShape &shape, std::string &pr
 bool ReadTurn(const std::string &value, BackgroundShape &shape, std::string &problem);
 bool ReadOffset(const std::string &value, BackgroundShape &shape, std::string &problem);
 
-// Reads "X,Y,Z" (or a lone number for all three, where `lone` allows it):
-// finite decimal numbers, the whole text.
-bool ReadNumbers(const std::string &value, bool lone, Vector3 &numbers);
-
 }  // namespace tool

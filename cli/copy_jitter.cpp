@@ -69,8 +69,8 @@ bool ReadJitterTurn(const std::string &value, CopyJitter &jitter, std::string &p
 bool ReadJitterScale(const std::string &value, CopyJitter &jitter, std::string &problem) {
     double fraction = 0.0;
     if (!ReadNumber(value, fraction) || fraction < 0.0 || fraction >= 1.0)
-        return problem = "--jitter-scale takes a fraction from 0 up to 1 (0.2: sizes within 1 ± 0.2), not \"" + value +
-                         "\"",
+        return problem =
+                   "--jitter-scale takes a fraction from 0 up to 1 (0.2: sizes within 1 ± 0.2), not \"" + value + "\"",
                false;
     jitter.scale = fraction;
     return true;

@@ -53,10 +53,10 @@ SineCosine SineCosineOfDegrees(double degrees) {
     }
     // Negation as 0 − v, so that a zero stays +0.
     switch ((int(quarters) % 4 + 4) % 4) {
-        case 1: return {near.cosine, 0.0 - near.sine};
-        case 2: return {0.0 - near.sine, 0.0 - near.cosine};
-        case 3: return {0.0 - near.cosine, near.sine};
-        default: return near;
+    case 1: return {near.cosine, 0.0 - near.sine};
+    case 2: return {0.0 - near.sine, 0.0 - near.cosine};
+    case 3: return {0.0 - near.cosine, near.sine};
+    default: return near;
     }
 }
 

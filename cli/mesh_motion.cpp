@@ -53,7 +53,8 @@ void MovePolygonValues(sim::Document &document, const LayerPart &part, const Mes
         for (uint32_t k = 0; k < layer.cornerCount(polygon); ++k) {
             // A point at several corners holds one value for the polygon, at its first corner.
             const float *held = document.CornerValue(map, part.layer, polygon, k);
-            if (!held || layer.CornerOf(polygon, layer.corner(polygon, k)) != int64_t(layer.polygon(polygon).firstCorner + k))
+            if (!held ||
+                layer.CornerOf(polygon, layer.corner(polygon, k)) != int64_t(layer.polygon(polygon).firstCorner + k))
                 continue;
             for (int c = 0; c < 3; ++c) value[c] = held[c];
             MoveValue(motion, type, value);

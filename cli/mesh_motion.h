@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "cli/turn_matrix.h"
 #include "sim/document/document.h"

@@ -13,8 +13,8 @@ namespace {
 // come to it: null for a set with no PART tag.
 class GroupsBySet {
 public:
-    explicit GroupsBySet(const sim::Document &document) : document_(document), known_(document.tagSetCount(), false),
-                                                           group_(document.tagSetCount(), nullptr) {}
+    explicit GroupsBySet(const sim::Document &document)
+        : document_(document), known_(document.tagSetCount(), false), group_(document.tagSetCount(), nullptr) {}
     const std::string *Of(uint32_t layer, uint32_t polygon) {
         const uint32_t set = document_.layer(layer).polygon(polygon).tags;
         if (!known_[set]) {

@@ -170,16 +170,16 @@ bool SelectPolygons(RunRecord &run) {
     // With nothing selected the command refuses, and the hint after its message lists them.
     if (!found.outOfRange.empty() && AnySelected(document, run.layers.fg)) {
         const uint32_t count = document.layer(run.layers.fg).polygonCount();
-        const std::string range = found.rangeWords + ": " + run.names.foreground + " has " +
-                                  Counted(count, "polygon") + (count ? " (0-" + std::to_string(count - 1) + ")" : "") +
+        const std::string range = found.rangeWords + ": " + run.names.foreground + " has " + Counted(count, "polygon") +
+                                  (count ? " (0-" + std::to_string(count - 1) + ")" : "") +
                                   "; these select nothing: " + found.outOfRange;
         if (options.strict) return run.Fail(range + " (refused under --strict)");
         run.remarks.Warn(range);
     }
     if (!found.unmatched.empty() && AnySelected(document, run.layers.fg))
         for (const std::string &spec : found.unmatched) {
-            const std::string line = "--select " + spec + ": " + run.names.foreground + " " +
-                                     UnmatchedText(spec, document, run.layers.fg);
+            const std::string line =
+                "--select " + spec + ": " + run.names.foreground + " " + UnmatchedText(spec, document, run.layers.fg);
             if (options.strict) return run.Fail(line + " (refused under --strict)");
             run.remarks.Warn(line);
         }

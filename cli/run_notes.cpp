@@ -28,9 +28,9 @@ std::string NothingSelectedHint(const sim::Document &document, uint32_t fg, cons
     for (const std::string &spec : names.selection.unmatched)
         hint += (hint.empty() ? "" : "\n") + ("quorvane: " + where + " " + UnmatchedText(spec, document, fg));
     if (!names.selection.outOfRange.empty())
-        hint += (hint.empty() ? "" : "\n") + ("quorvane: " + names.selection.rangeWords + ": " + where + " has " +
-                                               Counted(polygons, "polygon") + " (0-" + std::to_string(polygons - 1) +
-                                               "); out of range: " + names.selection.outOfRange);
+        hint += (hint.empty() ? "" : "\n") +
+                ("quorvane: " + names.selection.rangeWords + ": " + where + " has " + Counted(polygons, "polygon") +
+                 " (0-" + std::to_string(polygons - 1) + "); out of range: " + names.selection.outOfRange);
     return hint;
 }
 

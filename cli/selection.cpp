@@ -70,7 +70,8 @@ bool AddSelection(const std::string &spec, sim::Document &document, uint32_t lay
     if (spec.rfind("poly:", 0) == 0 && spec.size() > 5) {
         const size_t before = report.outOfRange.size();
         if (!SelectIndexes(std::string_view(spec).substr(5), document, layer, report.outOfRange, error)) return false;
-        if (report.outOfRange.size() != before) report.rangeWords += (report.rangeWords.empty() ? "" : " ") + ("--select " + spec);
+        if (report.outOfRange.size() != before)
+            report.rangeWords += (report.rangeWords.empty() ? "" : " ") + ("--select " + spec);
         return true;
     }
     error = "--select: \"" + spec + "\" is not all, surface:NAME, group:NAME or poly:LIST";
@@ -92,7 +93,8 @@ bool ApplySelection(const std::vector<std::string> &specs, sim::Document &docume
 
 std::string UnmatchedText(const std::string &spec, const sim::Document &document, uint32_t layer) {
     if (spec.rfind("surface:", 0) == 0)
-        return "has no polygon of surface \"" + spec.substr(8) + "\"; its surfaces: " + SurfacesOfLayer(document, layer);
+        return "has no polygon of surface \"" + spec.substr(8) +
+               "\"; its surfaces: " + SurfacesOfLayer(document, layer);
     std::string names;
     for (const GroupCount &group : GroupsOfLayer(document, layer))
         names += (names.empty() ? "\"" : ", \"") + group.name + "\"";

@@ -68,7 +68,8 @@ const std::vector<std::vector<V>> kTargets = {
 std::string ObjOf(const std::vector<std::vector<V>> &quads) {
     std::string text;
     for (const auto &quad : quads)
-        for (const V &v : quad) text += "v " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
+        for (const V &v : quad)
+            text += "v " + std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]) + "\n";
     for (size_t q = 0; q < quads.size(); ++q)
         text += "f " + std::to_string(4 * q + 1) + " " + std::to_string(4 * q + 2) + " " + std::to_string(4 * q + 3) +
                 " " + std::to_string(4 * q + 4) + "\n";
@@ -89,7 +90,8 @@ struct BackgroundShapeTest : ::testing::Test, tooltest::TempFolder {
     }
     // The result's points, after `args` on fg.obj and bg.obj.
     std::vector<V> Points(const std::vector<std::string> &more) {
-        std::vector<std::string> args = {"apply", "--fg", Path("fg.obj"), "--bg", Path("bg.obj"), "-o", Path("out.obj"), "-q"};
+        std::vector<std::string> args = {"apply",        "--fg", Path("fg.obj"),  "--bg",
+                                         Path("bg.obj"), "-o",   Path("out.obj"), "-q"};
         args.insert(args.end(), more.begin(), more.end());
         const tooltest::ToolRun run = tooltest::RunInProcess(args);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -99,7 +101,8 @@ struct BackgroundShapeTest : ::testing::Test, tooltest::TempFolder {
         std::string error;
         EXPECT_TRUE(tool::ReadObj(Path("out.obj"), document, layer, info, error)) << error;
         std::vector<V> points;
-        for (uint32_t p = 0; p < document.layer(layer).pointCount(); ++p) points.push_back(document.layer(layer).position(p));
+        for (uint32_t p = 0; p < document.layer(layer).pointCount(); ++p)
+            points.push_back(document.layer(layer).position(p));
         return points;
     }
 };
@@ -114,8 +117,8 @@ TEST_F(BackgroundShapeTest, CopiesArePlacementsOfTheShapedBackground) {
         auto list = [](const V &v) {
             return std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]);
         };
-        const std::vector<std::string> args = {"--scale", list(shape.scale), "--rotate", list(shape.degrees),
-                                               "--offset", list(shape.offset)};
+        const std::vector<std::string> args = {"--scale",           list(shape.scale), "--rotate",
+                                               list(shape.degrees), "--offset",        list(shape.offset)};
         SCOPED_TRACE(args[1] + " " + args[3] + " " + args[5]);
         const std::vector<V> points = Points(args);
         ASSERT_EQ(points.size(), 12 + 3 * kBackground.size());
@@ -136,8 +139,8 @@ TEST_F(BackgroundShapeTest, QuarterTurnsAreExact) {
         const char *degrees;
         V x, y, z;  // the images of +X, +Y, +Z
     } cases[] = {
-        {"90,0,0", {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},    {"0,90,0", {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
-        {"0,0,90", {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},    {"-90,180,270", {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        {"90,0,0", {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},       {"0,90,0", {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {"0,0,90", {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},       {"-90,180,270", {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
         {"450,-360,720", {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
     };
     for (const Case &c : cases) {
@@ -213,8 +216,9 @@ TEST_F(BackgroundShapeTest, AnLwoObjectKeepsItsBackgroundLayerAndItsValuesFollow
     ASSERT_TRUE(tool::FormatLwo(fixture.document, object, bytes, error)) << error;
     Write("object.lwo", bytes);
     const Shape shape{{2, 1, 0.5}, {30, 45, 60}, {0.1, 0.2, 0.3}};
-    for (const auto &[out, more] : {std::pair<std::string, std::vector<std::string>>{"plain.lwo", {}},
-                                    {"shaped.lwo", {"--scale", "2,1,0.5", "--rotate", "30,45,60", "--offset", "0.1,0.2,0.3"}}}) {
+    for (const auto &[out, more] :
+         {std::pair<std::string, std::vector<std::string>>{"plain.lwo", {}},
+          {"shaped.lwo", {"--scale", "2,1,0.5", "--rotate", "30,45,60", "--offset", "0.1,0.2,0.3"}}}) {
         std::vector<std::string> args = {"apply", Path("object.lwo"), "-o", Path(out), "-q"};
         args.insert(args.end(), more.begin(), more.end());
         const tooltest::ToolRun run = tooltest::RunInProcess(args);
@@ -251,12 +255,14 @@ TEST_F(BackgroundShapeTest, AnLwoObjectKeepsItsBackgroundLayerAndItsValuesFollow
             ASSERT_TRUE(result.GetPointValue(uint32_t(norm), layer, point, got));
             expectNear(got, Sub(target.Place(shapedNormal({0.6f, 0.0, -0.8f})), target.centroid), where + " normal");
             ASSERT_TRUE(result.GetPointValue(uint32_t(morf), layer, point, got));
-            const V offset = shape.Turn({shape.scale[0] * double(0.1f * float(f)), shape.scale[1] * 0.25, shape.scale[2] * -0.5});
+            const V offset =
+                shape.Turn({shape.scale[0] * double(0.1f * float(f)), shape.scale[1] * 0.25, shape.scale[2] * -0.5});
             expectNear(got, Sub(target.Place(offset), target.centroid), where + " morph");
             ASSERT_TRUE(result.GetPointValue(uint32_t(spot), layer, point, got));
             expectNear(got, target.Place(shape.Point({1.0 + f, 2.0, 3.0})), where + " spot");
             ASSERT_TRUE(result.GetPointValue(uint32_t(rgb), layer, point, got));
-            EXPECT_TRUE(got[0] == 0.5f && got[1] == 0.0f && std::signbit(got[1]) && got[2] == 1.0f) << where << " colour kept";
+            EXPECT_TRUE(got[0] == 0.5f && got[1] == 0.0f && std::signbit(got[1]) && got[2] == 1.0f)
+                << where << " colour kept";
         }
         float got[3];
         const uint32_t polygon = uint32_t(3 + 2 * t + 1), point = uint32_t(12 + t * kBackground.size() + 2);

@@ -49,8 +49,14 @@ struct CopyJitterTest : tooltest::ToolFolders {
     }
     // The result's points after an in-process run.
     std::vector<V> Points(const std::vector<std::string> &more) {
-        std::vector<std::string> args = {"apply",        "--fg", (work / "fg.obj").string(), "--bg", (work / "bg.obj").string(),
-                                         "-o", (work / "out.obj").string(), "-q"};
+        std::vector<std::string> args = {"apply",
+                                         "--fg",
+                                         (work / "fg.obj").string(),
+                                         "--bg",
+                                         (work / "bg.obj").string(),
+                                         "-o",
+                                         (work / "out.obj").string(),
+                                         "-q"};
         args.insert(args.end(), more.begin(), more.end());
         const tooltest::ToolRun run = tooltest::RunInProcess(args);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -60,7 +66,8 @@ struct CopyJitterTest : tooltest::ToolFolders {
         std::string error;
         EXPECT_TRUE(tool::ReadObj((work / "out.obj").string(), document, layer, info, error)) << error;
         std::vector<V> points;
-        for (uint32_t p = 0; p < document.layer(layer).pointCount(); ++p) points.push_back(document.layer(layer).position(p));
+        for (uint32_t p = 0; p < document.layer(layer).pointCount(); ++p)
+            points.push_back(document.layer(layer).position(p));
         return points;
     }
 };
@@ -114,9 +121,10 @@ TEST_F(CopyJitterTest, TheSameSeedGivesTheSameBytesOnAnyThreadCountAndAnotherSee
     auto run = [&](const std::string &out, const std::string &threads, const std::string &seed) {
         tooltest::ToolProcess::Setup setup;
         setup.environment = {"QUORVANE_THREADS=" + threads};
-        const tooltest::Finished finished = Run({"apply", "--fg", "fg.obj", "--bg", "bg.lwo", "-o", out, "--jitter-rotate",
-                                                 "35", "--jitter-scale", "0.2", "--seed", seed, "-q"},
-                                                setup);
+        const tooltest::Finished finished =
+            Run({"apply", "--fg", "fg.obj", "--bg", "bg.lwo", "-o", out, "--jitter-rotate", "35", "--jitter-scale",
+                 "0.2", "--seed", seed, "-q"},
+                setup);
         EXPECT_TRUE(finished.exited && finished.status == 0) << finished.Describe();
         return Read(out);
     };

@@ -15,9 +15,8 @@ TEST(DegreeTrig, MultiplesOfNinetyDegreesAreExact) {
     struct Case {
         double degrees, sine, cosine;
     } cases[] = {
-        {0, 0, 1},     {-0.0, 0, 1},  {90, 1, 0},    {180, 0, -1},  {270, -1, 0},     {360, 0, 1},
-        {-90, -1, 0},  {-180, 0, -1}, {-270, 1, 0},  {450, 1, 0},   {-720, 0, 1},     {9e15, 0, 1},
-        {90 * 1e8 + 90, 1, 0},        {-3690, -1, 0},
+        {0, 0, 1},     {-0.0, 0, 1}, {90, 1, 0},  {180, 0, -1}, {270, -1, 0}, {360, 0, 1},           {-90, -1, 0},
+        {-180, 0, -1}, {-270, 1, 0}, {450, 1, 0}, {-720, 0, 1}, {9e15, 0, 1}, {90 * 1e8 + 90, 1, 0}, {-3690, -1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.degrees);
@@ -36,8 +35,8 @@ TEST(DegreeTrig, OtherAnglesAgreeWithTheLibraryToAFewUnitsInTheLastPlace) {
         const double degrees = step * 0.0123456789;  // about ±494°, off every quarter
         const tool::SineCosine t = tool::SineCosineOfDegrees(degrees);
         const long double radians = (long double)degrees * (long double)pi / 180.0L;
-        worst = std::max({worst, double(std::fabs(t.sine - std::sin(radians))),
-                          double(std::fabs(t.cosine - std::cos(radians)))});
+        worst = std::max(
+            {worst, double(std::fabs(t.sine - std::sin(radians))), double(std::fabs(t.cosine - std::cos(radians)))});
     }
     EXPECT_LT(worst, 1e-15);
     const tool::SineCosine thirty = tool::SineCosineOfDegrees(30);

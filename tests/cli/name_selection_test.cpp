@@ -99,7 +99,8 @@ TEST_F(NameSelectionTest, ANameThatMatchesNothingIsToldWithTheNamesTheFileHolds)
         SCOPED_TRACE(fg);
         tooltest::ToolRun run = Apply(fg, {"--select", "group:Barn"});
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find(std::string(fg) + " has no polygon in group \"Barn\"; " + groups + "\n"), std::string::npos)
+        EXPECT_NE(run.err.find(std::string(fg) + " has no polygon in group \"Barn\"; " + groups + "\n"),
+                  std::string::npos)
             << run.err;
         // Beside a selector that matches, a warning; under --strict, a refusal.
         run = Apply(fg, {"--select", "surface:Roof", "--select", "group:Barn", "--select", "surface:Tile"});
@@ -122,7 +123,8 @@ TEST_F(NameSelectionTest, ANameThatMatchesNothingIsToldWithTheNamesTheFileHolds)
     Write("plain.obj", "v 0 0 0\nv 0 0 1\nv 1 0 1\nf 1 2 3\n");
     const tooltest::ToolRun run = Apply("plain.obj", {"--select", "group:Yard"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("plain.obj has no polygon in group \"Yard\"; its polygons are in no group"), std::string::npos)
+    EXPECT_NE(run.err.find("plain.obj has no polygon in group \"Yard\"; its polygons are in no group"),
+              std::string::npos)
         << run.err;
 }
 
