@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "cli/mesh_motion.h"
 #include "cli/run_steps.h"
@@ -100,23 +101,27 @@ bool JitterCopies(RunRecord &run) {
     if (jitter.IsNone() || run.made.copies == 0) return true;
     sim::Document &document = run.host.document;
     const uint32_t fg = run.layers.fg;
+    // The command copies the targets in the order of the layer, passing over
+    // those it can place no copy on: copy j is the j-th that it can. Where
+    // the count differs, the copies cannot be told apart.
+    std::vector<uint32_t> targets;
+    PlacementMatrix placement;
+    for (uint32_t polygon = 0; polygon < run.polygonsBefore; ++polygon)
+        if (document.layer(fg).polygon(polygon).selected && PlacementOf(document, fg, polygon, placement))
+            targets.push_back(polygon);
+    if (targets.size() != run.made.copies)
+        return run.Fail("--jitter-rotate, --jitter-scale: " + std::to_string(targets.size()) +
+                        " selected polygons can take a copy, but the command made " + std::to_string(run.made.copies) +
+                        "; nothing written");
     const sim::Layer &background = document.layer(run.layers.bg);
     const uint32_t points = background.pointCount(), polygons = background.polygonCount();
     const std::vector<uint32_t> maps = MovingMaps(document);
-    // The command copies the targets in the order of the layer, passing over
-    // those it can place no copy on: copy j is the j-th that it can.
-    size_t copy = 0;
-    PlacementMatrix placement;
-    for (uint32_t polygon = 0; polygon < run.polygonsBefore && copy < run.made.copies; ++polygon) {
-        if (!document.layer(fg).polygon(polygon).selected || !PlacementOf(document, fg, polygon, placement)) continue;
+    for (size_t copy = 0; copy < targets.size(); ++copy) {
+        PlacementOf(document, fg, targets[copy], placement);
         const LayerPart part{fg, uint32_t(run.pointsBefore + copy * points), points,
                              uint32_t(run.polygonsBefore + copy * polygons), polygons};
-        MovePart(document, part, JitterOf(jitter, polygon, placement), maps);
-        ++copy;
+        MovePart(document, part, JitterOf(jitter, targets[copy], placement), maps);
     }
-    if (copy != run.made.copies)
-        return run.Fail("the jitter found " + std::to_string(copy) + " polygons for the command's " +
-                        std::to_string(run.made.copies) + " copies; nothing written");
     return true;
 }
 

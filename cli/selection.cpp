@@ -43,10 +43,6 @@ bool SelectIndexes(std::string_view list, sim::Document &document, uint32_t laye
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Adds the polygons `spec` selects; false with `error` for one that cannot be read.
 bool AddSelection(const std::string &spec, sim::Document &document, uint32_t layer, SelectionReport &report,
                   std::string &error) {

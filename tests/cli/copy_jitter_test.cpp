@@ -175,6 +175,23 @@ TEST_F(CopyJitterTest, NormalsTurnWithTheCopy) {
     }
 }
 
+TEST_F(CopyJitterTest, CopiesThatCannotBeToldApartAreRefusedNotJitteredByAnotherPolygonsDraws) {
+    // The host answers no normal for polygon 3, which has one: copy 3 belongs to polygon 4, but the document cannot say so.
+    tool::RunHooks hooks;
+    hooks.prepare = [](sim::Host &host) { host.faults.polyNormalMissing.insert({0, 3}); };
+    const std::string out = (work / "out.obj").string();
+    const tooltest::ToolRun run =
+        tooltest::RunInProcess({"apply", "--fg", (work / "fg.obj").string(), "--bg", (work / "bg.obj").string(), "-o",
+                                out, "--jitter-rotate", "10"},
+                               hooks);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("quorvane: --jitter-rotate, --jitter-scale: 19 selected polygons can take a copy, but the "
+                           "command made 18; nothing written\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST(JitterDraw, DrawsSpreadEvenlyOverTheirRangeAndDependOnEveryKey) {
     size_t bins[10] = {};
     for (uint32_t polygon = 0; polygon < 5000; ++polygon)
