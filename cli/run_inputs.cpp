@@ -177,9 +177,9 @@ bool SelectPolygons(RunRecord &run) {
         run.remarks.Warn(range);
     }
     if (!found.unmatched.empty() && AnySelected(document, run.layers.fg))
-        for (const std::string &spec : found.unmatched) {
-            const std::string line =
-                "--select " + spec + ": " + run.names.foreground + " " + UnmatchedText(spec, document, run.layers.fg);
+        for (const std::string &selector : found.unmatched) {
+            const std::string line = "--select " + selector + ": " + run.names.foreground + " " +
+                                     UnmatchedText(selector, document, run.layers.fg);
             if (options.strict) return run.Fail(line + " (refused under --strict)");
             run.remarks.Warn(line);
         }

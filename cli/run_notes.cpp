@@ -25,8 +25,8 @@ std::string NothingSelectedHint(const sim::Document &document, uint32_t fg, cons
         return "quorvane: " + where + " has no polygons at all (" + Counted(document.layer(fg).pointCount(), "point") +
                "); the foreground needs faces for the copies to stand on";
     std::string hint;
-    for (const std::string &spec : names.selection.unmatched)
-        hint += (hint.empty() ? "" : "\n") + ("quorvane: " + where + " " + UnmatchedText(spec, document, fg));
+    for (const std::string &selector : names.selection.unmatched)
+        hint += (hint.empty() ? "" : "\n") + ("quorvane: " + where + " " + UnmatchedText(selector, document, fg));
     if (!names.selection.outOfRange.empty())
         hint += (hint.empty() ? "" : "\n") +
                 ("quorvane: " + names.selection.rangeWords + ": " + where + " has " + Counted(polygons, "polygon") +

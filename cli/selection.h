@@ -18,15 +18,15 @@ struct SelectionReport {
     std::vector<std::string> unmatched;  // surface: and group: selectors that match no polygon, as given
 };
 
-// Selects the layer's polygons as `specs` say (none: all). False with
+// Selects the layer's polygons as `selectors` say (none: all). False with
 // `error` when one cannot be read. A selector that matches nothing is not an
 // error here: it is named in `report`.
-bool ApplySelection(const std::vector<std::string> &specs, sim::Document &document, uint32_t layer,
+bool ApplySelection(const std::vector<std::string> &selectors, sim::Document &document, uint32_t layer,
                     SelectionReport &report, std::string &error);
 
 // "has no polygon of surface "X"; its surfaces: ..." for an unmatched
 // surface: or group: selector, naming what the layer holds.
-std::string UnmatchedText(const std::string &spec, const sim::Document &document, uint32_t layer);
+std::string UnmatchedText(const std::string &selector, const sim::Document &document, uint32_t layer);
 
 // The surfaces the layer's polygons use, quoted, in order of first use: for messages.
 std::string SurfacesOfLayer(const sim::Document &document, uint32_t layer);
