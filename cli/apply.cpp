@@ -8,7 +8,8 @@ namespace tool {
 int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     RunRecord run(options, err, hooks);
     return RunSteps(run, {PlanOutputs, ReadInputs, PickLayers, ReportReading, SelectPolygons, ShapeBackground,
-                          RefuseForeseen, RunCommand, CheckCopies, JitterCopies, CarryBackgroundSurfaces, WriteOutputs, CommitOutputs, ReportRun});
+                          RefuseForeseen, WeighCost, RunCommand, CheckCopies, JitterCopies, CarryBackgroundSurfaces,
+                          WriteOutputs, CommitOutputs, ReportRun, ReportJson});
 }
 
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {

@@ -12,6 +12,7 @@
 #include "cli/copy_jitter.h"
 #include "picture/view.h"
 #include "platform/input_file.h"
+#include "platform/system_figures.h"
 #include "sim/host/host.h"
 
 namespace tool {
@@ -33,6 +34,9 @@ struct RunOptions {
     bool verbose = false;                            // notes too
     bool strict = false;    // a selected polygon without a copy, or no copy at all, is an error
     bool progress = false;  // `err` is a terminal: draw each lasting phase on one line there
+    bool dryRun = false;       // read, plan and predict the cost; run nothing, write nothing
+    bool noCostCheck = false;  // run even where the prediction says the system cannot give enough
+    bool json = false;         // a JSON document of the run on standard output (RunHooks::out)
     BackgroundShape shape;  // --scale, --rotate, --offset: what the command is given of the background
     CopyJitter jitter;      // --jitter-rotate, --jitter-scale, --seed: what the tool does to the copies
 };
@@ -41,11 +45,16 @@ struct RunOptions {
 // cancel button (asked at every monitor step, at every piece written, and
 // once more before the outputs are put in place), and what the system's
 // splitting of the command line made of a mistake in it (a usage error
-// before anything else; platform/process_start.h).
+// before anything else; platform/process_start.h); the system's figures
+// that the cost is weighed against, given instead of asked (tests); and
+// standard output, where --json's document goes.
 struct RunHooks {
     std::function<void(sim::Host &)> prepare;
     std::function<bool()> cancelRequested;
     std::string commandLineMistake;
+    std::function<MemoryFigures()> memory;                                    // null: SystemMemory()
+    std::function<std::optional<uint64_t>(const std::string &)> freeSpace;  // null: FreeSpaceBeside()
+    std::FILE *out = nullptr;
 };
 
 // quorvane apply: plans the outputs (refusing what cannot be written before

@@ -27,7 +27,9 @@ const std::vector<CommandText> kTexts = {
      "Shows what each mesh file ({titles}) holds, as the command would see it: its size, its layers (LAYR "
      "number, name, parent, points, polygons by type, bounding box), its surfaces and its groups (parts: OBJ g lines, LWO2 PART tags) with their polygon counts, its "
      "vertex maps (type, name, dimension, how many points hold a value and how many polygon corners hold one of "
-     "their own), and an OBJ's mtllib lines, each marked where the library is missing.",
+     "their own), and an OBJ's mtllib lines, each marked where the library is missing. Every file that can be read "
+     "is shown; one that cannot (missing, empty, a picture, archive or PDF rather than a mesh) is said at once, "
+     "and all of them are named again at the end, with exit status 2.",
      ""},
     {"demo", "  quorvane demo [-o OUT.obj] [--png PICTURE.png] [OPTIONS]\n",
      "Runs the command on the bundled sample (a sphere, every fifth face of which gets a four-sided spike) and "
@@ -54,10 +56,12 @@ const std::vector<const char *> kFiles = {
     "phase: while the command runs as Modeler's cancel button does, while the picture is drawn at the drawing's next "
     "look, elsewhere (and at a second Ctrl-C) at once; a "
     "signal ignored at the start (nohup) stays ignored.",
-    "On a terminal, every phase that lasts more than half a second (reading, parsing, placing copies, writing, the "
-    "picture; info's reading and parsing too) shows its progress on one line, with sizes in KB, MB or GB; "
-    "otherwise only the summary is printed. Messages go to standard error; standard output holds only what -o - or "
-    "--png - writes, the help, and what info shows.",
+    "On a terminal, every phase that lasts more than half a second (reading, parsing, placing copies, writing, "
+    "syncing, the picture; info's reading and parsing too) shows its progress on one line: the polygons placed or "
+    "the bytes done of the whole, in KB, MB or GB, the time taken and, once it can be told, the time left; an "
+    "output on standard output, a FIFO or a device is one bar through its temporary. Otherwise only the summary "
+    "is printed, with the run's time and the command's part of it. Messages go to standard error; standard output "
+    "holds only what -o - or --png - writes, the help, and what info shows.",
 };
 
 // Every status the tool ends with (cli/main.cpp, platform/signals_*.cpp).

@@ -23,10 +23,15 @@ struct MtllibSource {
 };
 
 // A library an input's mtllib lines name, and whether it is there: a
-// relative name from the input's folder.
+// relative name looked for beneath the input's folder without a symbolic
+// link leading out of it (as glTF's buffers are read, cli/files_beside.h).
+// One outside that folder (absolute, up through "..", or through a link
+// out) is not looked for, and says why, so that an input cannot learn what
+// lies outside.
 struct NamedLibrary {
     std::string name;
     bool found;
+    std::string notLookedFor;  // why, for a library outside the folder; else empty
 };
 std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines);
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cli/files_beside.h"
+#include "cli/known_non_mesh.h"
 #include "cli/path_parts.h"
 #include "cli/run_phase.h"
 #include "platform/input_file.h"
@@ -38,7 +39,7 @@ private:
 bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes, sim::Document &document,
            MeshFile &input, std::string &error) {
     const MeshFormat &format = *input.format;
-    const FilesBeside files(path, maxBytes);
+    const FilesBeside files(path, bytes.size(), maxBytes);
     const bool read = format.read(bytes, InputName(path), ReadOptions{.files = &files}, document, input, error);
     input.besideFiles = files.Asked();
     if (read) return true;
@@ -47,6 +48,14 @@ bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes,
     if (!format.recognises && promised && promised->recognises)
         error = InputName(path) + ": no " + promised->signature + ", so read as " + format.title + " text: " + error;
     return false;
+}
+
+// An input no reader should be handed: an empty file, or one that opens as
+// a known kind of file that is not a mesh. False with `error` saying which.
+bool RefuseNonMesh(const std::string &path, const std::string &bytes, std::string &error) {
+    if (bytes.empty()) return error = InputName(path) + " is empty (0 bytes), not a mesh", false;
+    if (const char *kind = KnownNonMesh(bytes)) return error = InputName(path) + " is " + kind + ", not a mesh", false;
+    return true;
 }
 
 }  // namespace
@@ -61,6 +70,7 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
         const LoadPhase reading(progress, "reading " + InputName(path), 0);
         if (!ReadInputFile(path, maxBytes, bytes, error)) return false;
     }
+    if (!RefuseNonMesh(path, bytes, error)) return false;
     input.bytes = bytes.size();
     input.format = &FormatOfContent(bytes);
     try {

@@ -12,7 +12,9 @@
 namespace tool {
 
 // Reads `path` ("-": standard input) into new layers of `document`. Its
-// content, not its name, says what it is (FormatOfContent). False with
+// content, not its name, says what it is (FormatOfContent); an empty file,
+// or a picture, archive or document (cli/known_non_mesh.h), is refused as
+// such before any reader sees it. False with
 // `error` naming the file; where the name promised another format than the
 // content shows, the error says so. The files it names beside it (glTF's
 // external buffers) are read from its folder, each within `maxBytes` too

@@ -146,7 +146,8 @@ const std::vector<OptionSpec> kOptions = {
     {.name = "--fg-layer",
      .argument = "N",
      .commands = kApply,
-     .help = "the foreground layer (LAYR number) of an LWO2 object; by default its first layer",
+     .help = "the foreground layer, numbered as info shows it (an LWO2 object's LAYR number; 1, the only layer, "
+             "of an OBJ or glTF file); by default the first layer",
      .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
          return TakeLayer(word, parsed.run.fgLayer, problem);
      }},
@@ -181,16 +182,31 @@ const std::vector<OptionSpec> kOptions = {
     {.name = "--max-input-size",
      .argument = "SIZE",
      .commands = kApply | kInfo,
-     .help = "refuse an input larger than SIZE, such as 512M or 8G (default 4G)",
+     .help = "refuse an input larger than SIZE, the files it reads beside it counted, such as 512M or 8G (default 4G)",
      .take = TakeMaxInputSize},
     {.name = "--strict",
      .commands = kApply | kDemo,
      .help = "a selected polygon that gets no copy, or a run of no copies, is an error (exit 2, nothing written)",
      .take = SetRunFlag<&RunOptions::strict>},
     {.name = "--json",
-     .commands = kInfo,
-     .help = "one JSON document, {\"files\": [...]}, with sizes in exact bytes",
-     .take = [](const ParsedWord &, ParsedCommandLine &parsed, std::string &) { return parsed.info.json = true; }},
+     .commands = kApply | kInfo,
+     .help = "one JSON document on standard output, with sizes in exact bytes: info's {\"files\": [...]}; apply's "
+             "run, once it has written its outputs or ended a --dry-run: files read (format, bytes, layers), "
+             "polygons selected, copies, the result's counts, each warning, files written and the prediction "
+             "(not with -o -)",
+     .take = [](const ParsedWord &, ParsedCommandLine &parsed, std::string &) {
+         return parsed.run.json = parsed.info.json = true;
+     }},
+    {.name = "--dry-run",
+     .commands = kApply,
+     .help = "read, select and predict the result's points, polygons, bytes in each format and peak memory, then "
+             "stop: the command does not run, nothing is written, exit 0",
+     .take = SetRunFlag<&RunOptions::dryRun>},
+    {.name = "--no-cost-check",
+     .commands = kApply,
+     .help = "run even where the prediction (with its 25% margin) says the memory, address space (ulimit -v) or "
+             "output folder's free space is too small; by default such a run is refused before the command runs",
+     .take = SetRunFlag<&RunOptions::noCostCheck>},
     {.name = "--quiet",
      .shortName = "-q",
      .commands = kRuns,
@@ -201,7 +217,7 @@ const std::vector<OptionSpec> kOptions = {
     {.name = "--verbose",
      .shortName = "-v",
      .commands = kApply | kDemo,
-     .help = "notes too (such as the part and smoothing-group tags read)",
+     .help = "notes too (such as the part and smoothing-group tags read, and apply's predicted cost)",
      .take = SetRunFlag<&RunOptions::verbose>},
     {.name = "--help",
      .shortName = "-h",

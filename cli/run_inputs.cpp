@@ -24,25 +24,26 @@ bool LoadShowingProgress(RunRecord &run, const std::string &path, MeshFile &file
     return LoadMesh(path, run.options.maxInputBytes, run.host.document, file, error, &run.progress);
 }
 
-// Where the layer is looked for: the named LAYR number, or else the layer
+// Where the layer is looked for: the number named (as info shows it), or else the layer
 // at `position` in file order.
 struct LayerWanted {
     const std::string &path;
     const MeshFile &file;
     std::optional<int> number;
     size_t position;
-    const char *option;  // "--fg-layer"
 };
 
-// The document layer wanted, and its number (LAYR; 1 for the one layer of a file without layers).
+// The document layer wanted, and its number (LAYR; 1 for the one layer of a file without layers, which
+// --fg-layer 1 and --bg-layer 1 name, as `info` numbers it).
 bool PickLayer(const LayerWanted &wanted, uint32_t &layer, int &layerNumber, std::string &error) {
     const std::string name = InputName(wanted.path);
     const std::vector<FileLayer> &layers = wanted.file.layers;
-    const bool numbered = wanted.file.format->numberedLayers;
-    if (wanted.number && !numbered)
-        return error = name + " has no layers; " + wanted.option + " applies to LWO2 objects", false;
     if (wanted.number) {
         const FileLayer *found = LayerNumbered(layers, *wanted.number);
+        if (!found && !wanted.file.format->numberedLayers)
+            return error =
+                       name + " has no layer " + std::to_string(*wanted.number) + ": it is read as one layer, layer 1",
+                   false;
         if (!found)
             return error = name + " has no layer " + std::to_string(*wanted.number) +
                            " (its layers: " + LayerNumbers(layers) + ")",
@@ -51,9 +52,13 @@ bool PickLayer(const LayerWanted &wanted, uint32_t &layer, int &layerNumber, std
         layerNumber = found->number;
         return true;
     }
+    if (layers.empty()) return error = name + " holds no layer at all", false;
+    // Only the background is looked for past the first layer, in a file of
+    // one layer: --bg-layer cannot help there, a second file can.
     if (wanted.position >= layers.size())
-        return error = name + " has " + Counted(layers.size(), "layer") + " (" + LayerNumbers(layers) +
-                       "); name the background with --bg-layer or give --bg",
+        return error = name +
+                       " has one layer, which cannot be both the foreground and the background: give the "
+                       "background with --bg",
                false;
     layer = layers[wanted.position].documentLayer;
     layerNumber = layers[wanted.position].number;  // a file without layers has one, layer 1
@@ -122,10 +127,8 @@ bool PickLayers(RunRecord &run) {
     const MeshFile &bgFile = run.oneFile ? run.foreground : run.background;
     run.names = {InputName(options.foreground), InputName(bgPath), 1, 1, run.oneFile, {}};
     std::string error;
-    if (!PickLayer({options.foreground, run.foreground, options.fgLayer, 0, "--fg-layer"}, run.layers.fg,
-                   run.names.fgLayer, error) ||
-        !PickLayer({bgPath, bgFile, options.bgLayer, run.oneFile ? 1u : 0u, "--bg-layer"}, run.layers.bg,
-                   run.names.bgLayer, error))
+    if (!PickLayer({options.foreground, run.foreground, options.fgLayer, 0}, run.layers.fg, run.names.fgLayer, error) ||
+        !PickLayer({bgPath, bgFile, options.bgLayer, run.oneFile ? 1u : 0u}, run.layers.bg, run.names.bgLayer, error))
         return run.Fail(error);
     if (run.layers.fg == run.layers.bg) return run.Fail("the foreground and the background are the same layer");
     run.host.document.SetRole(run.layers.fg, sim::LayerRole::Foreground);

@@ -31,6 +31,11 @@ bool BuildDemo(RunRecord &run);
 // output beyond its format's limits, a --strict refusal of polygons that
 // can get no copy (cli/foreseen_refusal.h).
 bool RefuseForeseen(RunRecord &run);
+// The run's cost predicted from the counts read: shown under --verbose,
+// printed by --dry-run (which ends the run here, writing nothing, exit 0),
+// and a run the system cannot give enough memory or room refused, unless
+// --no-cost-check (cli/cost_check.h).
+bool WeighCost(RunRecord &run);
 // The command run in the simulated Modeler, under its progress monitor; a
 // refusal shown with the tool's hint.
 bool RunCommand(RunRecord &run);
@@ -46,5 +51,7 @@ bool WriteOutputs(RunRecord &run);
 bool CommitOutputs(RunRecord &run);
 // The writers' warnings and the summary line.
 bool ReportRun(RunRecord &run);
+// With --json, the run's JSON document on standard output (cli/run_json.h).
+bool ReportJson(RunRecord &run);
 
 }  // namespace tool

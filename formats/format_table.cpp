@@ -25,6 +25,7 @@ constexpr CannotHold kNoMaterialLibraries{"material libraries (OBJ mtllib lines)
 std::vector<CannotHold> GltfCannotHold(std::initializer_list<CannotHold> more = {}) {
     std::vector<CannotHold> list = {
         {"a position beyond 32-bit floats", Fate::Refused},
+        {"a UV that is not finite", Fate::Refused},
         kNoSurfaceSettings,
         kNoMaterialLibraries,
         {"UV maps beyond the first", Fate::LeftOut},
@@ -87,6 +88,7 @@ const std::vector<MeshFormat> &Table() {
                     {"more than 65,536 tag names", Fate::Refused},
                     {"more than 1,023 corners in a polygon", Fate::Refused},
                     {"a coordinate beyond 32-bit floats", Fate::Refused},
+                    {"a vertex map value that is not finite", Fate::Refused},
                     {"a chunk past 4 GiB", Fate::Refused},
                     kNoMaterialLibraries,
                     {"OBJ object names", Fate::LeftOut},

@@ -256,7 +256,8 @@ bool SceneReader::Feeds(const json &attributes, const std::string &element, uint
         const bool uv = semantic.rfind("TEXCOORD_", 0) == 0;
         if (!uv && semantic != "COLOR_0") continue;
         MapFeed feed{0, {}, uv};
-        if (!feed.accessor.Open(file_, index, semantic + " of " + element, uv ? 2 : 3, uv ? 2 : 4, false, error))
+        if (!feed.accessor.Open(file_, index, semantic + " of " + element, uv ? 2 : 3, uv ? 2 : 4, false, error) ||
+            !feed.accessor.AllFinite(error))
             return false;
         if (feed.accessor.count() != vertices)
             return error = feed.accessor.name() + " has " + std::to_string(feed.accessor.count()) +

@@ -376,6 +376,24 @@ std::string PositionFault(const sim::Document &document, uint32_t layer) {
     return {};
 }
 
+// Why the UVs a layer's vertices take (its TEXCOORD_0) cannot be written:
+// one is not finite, which no reader takes. Empty when they can.
+std::string UVFault(const sim::Document &document, uint32_t layer) {
+    Losses ignored;
+    const int map = ChooseMaps(document, layer, ignored).uv;
+    const sim::Layer &source = document.layer(layer);
+    const sim::LayerValues *values = map < 0 ? nullptr : source.values(uint32_t(map));
+    if (!values) return {};
+    const auto finite = [](const float *uv) { return !uv || (std::isfinite(uv[0]) && std::isfinite(uv[1])); };
+    const std::string where = " of layer " + std::to_string(source.number) + " has a UV that is not finite";
+    for (uint32_t point = 0; values->points.count() > 0 && point < source.pointCount(); ++point)
+        if (!finite(values->points.Find(point))) return "point " + std::to_string(point) + where;
+    for (uint32_t polygon = 0; values->corners.count() > 0 && polygon < source.polygonCount(); ++polygon)
+        for (uint32_t k = 0; values->corners.HasRun(polygon) && k < source.cornerCount(polygon); ++k)
+            if (!finite(values->corners.Find(polygon, k))) return "polygon " + std::to_string(polygon) + where;
+    return {};
+}
+
 bool IsUtf8(const std::string &text) {
     try {
         (void)Json(text).dump();
@@ -412,11 +430,14 @@ std::string Glb(std::string json, std::string bin) {
 bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layers, GltfContainer container,
                const std::function<bool(std::string_view piece)> &sink, std::string *refusal,
                std::vector<std::string> *warnings) {
-    for (uint32_t layer : layers)
-        if (const std::string fault = PositionFault(document, layer); !fault.empty()) {
+    for (uint32_t layer : layers) {
+        std::string fault = PositionFault(document, layer);
+        if (fault.empty()) fault = UVFault(document, layer);
+        if (!fault.empty()) {
             if (refusal) *refusal = fault;
             return false;
         }
+    }
     Json root;
     root["asset"] = {{"version", "2.0"}, {"generator", "Quorvane LE"}};
     root["scene"] = 0;

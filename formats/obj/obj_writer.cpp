@@ -12,6 +12,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -378,7 +380,13 @@ int64_t FirstWhere(uint32_t count, unsigned threads, const Bad &bad) {
             if (bad(i)) return void(found[part] = i);
     };
     std::vector<std::thread> workers;
-    for (unsigned part = 1; part < threads; ++part) workers.emplace_back(search, part);
+    unsigned started = 1;
+    try {
+        for (; started < threads; ++started) workers.emplace_back(search, started);
+    } catch (const std::system_error &) {  // no thread to be had: the calling thread searches the rest
+    } catch (const std::bad_alloc &) {
+    }
+    for (unsigned part = started; part < threads; ++part) search(part);
     search(0);
     for (std::thread &worker : workers) worker.join();
     for (int64_t first : found)

@@ -250,10 +250,47 @@ TEST_F(CliTest, TheSummaryCountsInTheRightNumber) {
     Write("tri.obj", kTriangle);
     Finished run = Apply("one.obj", "tri.obj");
     ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_TRUE(Contains(run.err, "quorvane: 1 copy: 3 points and 1 polygon added in ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quorvane: 1 copy: 3 points and 1 polygon added; ")) << run.err;
     Write("two.obj", kForeground);
     run = Apply("two.obj", "tri.obj");
-    EXPECT_TRUE(Contains(run.err, "quorvane: 2 copies: 6 points and 2 polygons added in ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quorvane: 2 copies: 6 points and 2 polygons added; ")) << run.err;
+}
+
+// A one-layer input (OBJ, glTF) is layer 1, as info numbers it: --fg-layer 1
+// and --bg-layer 1 take it, another number is refused naming the one there
+// is, and a lone one-layer file is told to get a background from --bg.
+TEST_F(CliTest, TheOneLayerOfAOneLayerInputIsLayerOne) {
+    Write("fg.obj", kForeground);
+    Write("tri.obj", kTriangle);
+    ASSERT_EQ(Run({"apply", "--fg", "tri.obj", "--bg", "tri.obj", "-o", "tri.gltf"}).status, 0);
+    const Finished shown = Run({"info", "tri.gltf"});
+    ASSERT_TRUE(Contains(shown.out, "\n  layer 1: ")) << shown.out;
+    for (const char *bg : {"tri.obj", "tri.gltf"}) {
+        SCOPED_TRACE(bg);
+        const Finished run = Apply("fg.obj", bg, {"--fg-layer", "1", "--bg-layer", "1"});
+        EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+        EXPECT_EQ(run.err.rfind("quorvane: 2 copies: ", 0), 0u) << run.err;
+    }
+    fs::remove(work / "out.obj");
+    const struct {
+        std::vector<std::string> args;
+        const char *said;
+    } refused[] = {
+        {{"apply", "--fg", "fg.obj", "--fg-layer", "2", "--bg", "tri.obj", "-o", "out.obj"},
+         "quorvane: fg.obj has no layer 2: it is read as one layer, layer 1\n"},
+        {{"apply", "--fg", "fg.obj", "--bg", "tri.gltf", "--bg-layer", "3", "-o", "out.obj"},
+         "quorvane: tri.gltf has no layer 3: it is read as one layer, layer 1\n"},
+        {{"apply", "fg.obj", "-o", "out.obj"},
+         "quorvane: fg.obj has one layer, which cannot be both the foreground and the background: give the "
+         "background with --bg\n"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.said);
+        const Finished run = Run(c.args);
+        EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+        EXPECT_EQ(run.err, c.said);
+        EXPECT_FALSE(Wrote());
+    }
 }
 
 // ---- what the tool adds to the command's refusals ---------------------------
@@ -263,7 +300,6 @@ TEST_F(CliTest, EachRefusalIsFollowedByWhatToChange) {
     Write("uvless.obj", kUvLess);
     Write("tri.obj", kTriangle);
     Write("points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n");
-    Write("empty.obj", "");
     Write("comments.obj", "# exported by nothing\n\n# at all\n");
     Write("tilted.obj", "v 0 0 0\nv 1 0 0\nv 0 1 1\nf 1 2 3\n");
     // Rotated onto the tilted normal, a coordinate of one of these passes the double range.
@@ -281,9 +317,6 @@ TEST_F(CliTest, EachRefusalIsFollowedByWhatToChange) {
         {"tri.obj", "points.obj", "all", "Unknown.(Debug Code->012)",
          "quorvane: the background points.obj has 4 points but no polygons; the command copies polygons, so give it "
          "faces"},
-        {"empty.obj", "tri.obj", "all", "No polygons are selected on foreground layer.",
-         "quorvane: empty.obj has no polygons at all (0 points); the foreground needs faces for the copies to stand "
-         "on"},
         {"comments.obj", "tri.obj", "all", "No polygons are selected on foreground layer.",
          "quorvane: comments.obj has no polygons at all (0 points); the foreground needs faces for the copies to stand "
          "on"},
@@ -423,10 +456,57 @@ TEST_F(CliTest, InfoShowsLayersSurfacesAndVertexMaps) {
               "    surface \"Rock\": 1 polygon\n"
               "    surface \"Moss\": 2 polygons\n"
               "    vertex map TXUV \"UV\", dimension 2: 4 point values, 1 per-polygon value\n");
-    const Finished missing = Run({"info", "fg.obj", "nowhere.obj"});
-    EXPECT_TRUE(missing.exited && missing.status == 2) << missing.Describe();
-    EXPECT_TRUE(Contains(missing.err, "nowhere.obj")) << missing.err;
-    EXPECT_EQ(missing.out, "") << "nothing shown when one file cannot be read";
+}
+
+// Every file that can be read is shown; each one that cannot is said at once
+// and all of them are named at the end, with a failing status.
+TEST_F(CliTest, InfoShowsEveryFileItCanAndNamesTheOthersAtTheEnd) {
+    Write("fg.obj", kForeground);
+    Write("tri.obj", kTriangle);
+    Write("empty.obj", "");
+    const Finished run = Run({"info", "fg.obj", "nowhere.obj", "empty.obj", "tri.obj"});
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_EQ(run.out.rfind("fg.obj: OBJ, 110 bytes, 1 layer\n", 0), 0u) << run.out;
+    EXPECT_TRUE(Contains(run.out, "\ntri.obj: OBJ, ")) << run.out;
+    EXPECT_FALSE(Contains(run.out, "empty.obj")) << run.out;
+    EXPECT_EQ(run.err,
+              "quorvane: nowhere.obj: cannot be opened: No such file or directory\n"
+              "quorvane: empty.obj is empty (0 bytes), not a mesh\n"
+              "quorvane: 2 files of 4 could not be read: nowhere.obj, empty.obj\n");
+    const Finished json = Run({"info", "--json", "nowhere.obj", "tri.obj"});
+    EXPECT_TRUE(json.exited && json.status == 2) << json.Describe();
+    EXPECT_EQ(json.out.rfind("{\"files\":[{\"file\":\"tri.obj\"", 0), 0u) << json.out;
+    EXPECT_TRUE(Contains(json.err, "quorvane: 1 file of 2 could not be read: nowhere.obj\n")) << json.err;
+}
+
+// An empty input, or a picture, archive or document given by mistake, is
+// named for what it is, by info and by apply alike, and nothing is written.
+TEST_F(CliTest, AnEmptyFileOrAKnownNonMeshIsNamedAsSuch) {
+    Write("tri.obj", kTriangle);
+    const struct {
+        const char *name;
+        std::string bytes;
+        const char *said;
+    } cases[] = {
+        {"empty.obj", "", "empty.obj is empty (0 bytes), not a mesh"},
+        {"out.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "out.png is a PNG image, not a mesh"},
+        {"photo.obj", "\xff\xd8\xff\xe0\0\x10JFIF", "photo.obj is a JPEG image, not a mesh"},
+        {"meshes.zip", std::string("PK\x03\x04\x14\0\0\0", 8), "meshes.zip is a ZIP archive, not a mesh"},
+        {"manual.lwo", "%PDF-1.7\n%\xe2\xe3\n", "manual.lwo is a PDF document, not a mesh"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.bytes);
+        const Finished info = Run({"info", c.name});
+        EXPECT_TRUE(info.exited && info.status == 2) << info.Describe();
+        EXPECT_EQ(info.err.rfind("quorvane: " + std::string(c.said) + "\n", 0), 0u) << info.err;
+        for (const auto &[fg, bg] : {std::pair{c.name, "tri.obj"}, std::pair{"tri.obj", c.name}}) {
+            const Finished apply = Apply(fg, bg);
+            EXPECT_TRUE(apply.exited && apply.status == 2) << apply.Describe();
+            EXPECT_EQ(apply.err, "quorvane: " + std::string(c.said) + "\n") << apply.err;
+            EXPECT_FALSE(Wrote());
+        }
+    }
 }
 
 TEST_F(CliTest, InfoOfAnLwoObjectNamesEachLayerAndItsParent) {
@@ -464,15 +544,18 @@ TEST_F(CliTest, InfoNamesTheMaterialLibrariesAndShowsSizesAtAGlance) {
     Write("up.mtl", "newmtl Default\n");
     const Finished run = Run({"info", "models/m.obj"});
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
-    // Each library from the OBJ's own folder, whatever the current one.
+    // Each library from the OBJ's own folder, whatever the current one; none above it.
     EXPECT_EQ(
         run.out.substr(0, run.out.find("  layer")),
-        "models/m.obj: OBJ, 1.9 KB, 1 layer\n  mtllib here.mtl\n  mtllib lost.mtl (missing)\n  mtllib ../up.mtl\n");
+        "models/m.obj: OBJ, 1.9 KB, 1 layer\n  mtllib here.mtl\n  mtllib lost.mtl (missing)\n  mtllib ../up.mtl (not "
+        "looked for: outside the OBJ file's folder)\n");
     EXPECT_TRUE(Contains(run.out, "    bounding box (0, 0, 0) to (199, 0, 0)\n")) << run.out;
     const Finished json = Run({"info", "--json", "models/m.obj"});
-    EXPECT_TRUE(Contains(json.out, "\"bytes\":" + std::to_string(mesh.size()) +
-                                       ",\"mtllibs\":[{\"name\":\"here.mtl\",\"found\":true},{\"name\":\"lost.mtl\","
-                                       "\"found\":false},{\"name\":\"../up.mtl\",\"found\":true}]"))
+    EXPECT_TRUE(
+        Contains(json.out, "\"bytes\":" + std::to_string(mesh.size()) +
+                               ",\"mtllibs\":[{\"name\":\"here.mtl\",\"found\":true},{\"name\":\"lost.mtl\","
+                               "\"found\":false},{\"name\":\"../up.mtl\",\"found\":null,\"notLookedFor\":\"outside the "
+                               "OBJ file's folder\"}]"))
         << json.out;
 }
 

@@ -75,6 +75,15 @@ TEST(LwoLimits, EachLimitIsRefusedBeforeAByteIsWritten) {
              o.AddTriangle(o.AddLayer(1), {std::numeric_limits<double>::infinity(), 0, 0});
          },
          "layer 1: point 2 has the coordinate inf, not a finite number"},
+        {"a UV that is not finite",
+         [&](Object &o) {
+             const uint32_t layer = o.AddLayer(1);
+             o.AddTriangle(layer, {0, 1, 0});
+             const uint32_t uv = o.document.AddVMap(LWVMAP_TXUV, "UV", 2);
+             o.document.SetPointValue(uv, layer, 1, {0, 0});
+             o.document.SetPolygonValue(uv, layer, 0, 2, {std::numeric_limits<float>::quiet_NaN(), 0});
+         },
+         "layer 1: polygon 0 at point 2 has the value nan in the vertex map \"UV\", not a finite number"},
         {"65,537 tag names", [&](Object &o) { AddSurfaces(o, o.AddLayer(1), 65537); },
          "the object uses 65537 tag names (surfaces, parts, smoothing groups; the first beyond the limit is "
          "\"S65536\"): "

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "cli/mesh_input.h"
+#include "fuzz/gltf_checks.h"
+#include "tests/support/text_of.h"
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/obj/obj_format.h"
@@ -280,7 +282,34 @@ TEST(GltfReader, RefusesWhatItCannotTakeNamingTheElement) {
         {"index out of range", [](GltfBuilder &f) { f.root["accessors"][0]["count"] = 2; },
          "accessor 1 (indices of mesh 0 primitive 0): index 2 at element 2 is out of range (POSITION has 2 vertices)"},
         {"view past its buffer", [](GltfBuilder &f) { f.root["bufferViews"][0]["byteLength"] = 4000; },
-         "bufferView 0 spans bytes 0 to 4000 of buffer 0, which holds"},
+         "bufferView 0 spans 4000 bytes from byte 0 of buffer 0, which holds 60"},
+        {"view at an offset near 2^64", [](GltfBuilder &f) { f.root["bufferViews"][0]["byteOffset"] = UINT64_MAX - 7; },
+         "bufferView 0 spans 48 bytes from byte 18446744073709551608 of buffer 0, which holds 60"},
+        {"accessor at an offset near 2^64",
+         [](GltfBuilder &f) { f.root["accessors"][0]["byteOffset"] = UINT64_MAX - 7; },
+         "accessor 0 (POSITION of mesh 0 primitive 0) starts at byte 18446744073709551608 of bufferView 0, which "
+         "holds 48"},
+        {"indices without a view, more than the file could hold",
+         [](GltfBuilder &f) {
+             f.root["accessors"][1].erase("bufferView");
+             f.root["accessors"][1]["count"] = 1 << 26;
+         },
+         "accessor 1 (indices of mesh 0 primitive 0) has no bufferView and claims 67108864 elements of 2 bytes, "
+         "more than the "},
+        {"NaN UV",
+         [](GltfBuilder &f) {
+             f.root["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] =
+                 f.Floats({0, 0, 1, 0, 1, NAN, 0, 1}, "VEC2");
+             f.Text();
+         },
+         "accessor 2 (TEXCOORD_0 of mesh 0 primitive 0): element 2 holds nan, not a finite number"},
+        {"infinite colour",
+         [](GltfBuilder &f) {
+             f.root["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] =
+                 f.Floats({1, 1, 1, 1, 1, 1, 1, 1, 1, -INFINITY, 1, 1}, "VEC3");
+             f.Text();
+         },
+         "accessor 2 (COLOR_0 of mesh 0 primitive 0): element 3 holds -inf, not a finite number"},
         {"accessor past its view", [](GltfBuilder &f) { f.root["accessors"][0]["count"] = 5; },
          "accessor 0 (POSITION of mesh 0 primitive 0) needs 60 bytes of bufferView 0, which holds 48"},
         {"stride below the element", [](GltfBuilder &f) { f.root["bufferViews"][0]["byteStride"] = 8; },
@@ -358,15 +387,17 @@ TEST(GltfReader, NonFinitePositionsAreRefused) {
 }
 
 // The files beside the glTF file, as the caller hands them: asked by the
-// URI's decoded name, each answer kept.
+// URI's decoded name and a length, each question kept.
 struct FilesInMemory : tool::FileAccess {
     std::map<std::string, std::string> files;
     mutable std::vector<std::string> asked;
-    bool Read(const std::string &name, std::string &bytes, std::string &error) const override {
+    mutable std::vector<uint64_t> lengths;
+    bool Read(const std::string &name, uint64_t length, std::string &bytes, std::string &error) const override {
         asked.push_back(name);
+        lengths.push_back(length);
         const auto found = files.find(name);
         if (found == files.end()) return error = name + ": not here", false;
-        bytes = found->second;
+        bytes = found->second.substr(0, size_t(std::min<uint64_t>(length, found->second.size())));
         return true;
     }
 };
@@ -385,11 +416,47 @@ TEST(GltfReader, ExternalBuffersComeThroughTheCallersFileAccessAlone) {
     files.files.clear();
     EXPECT_EQ(ReadGltf(file.root.dump(), &files)->error, "t.gltf: buffer 0: sub/my square.bin: not here");
     EXPECT_EQ(ReadGltf(file.root.dump())->error, "t.gltf: buffer 0: external buffers cannot be read here");
+    // A file that several buffers name is asked for once, as far as the longest reaches.
+    files.files["sub/my square.bin"] = file.bin;
+    file.root["buffers"] = json::array({{{"uri", "sub/my%20square.bin"}, {"byteLength", 1}},
+                                        {{"uri", "sub//./my square.bin"}, {"byteLength", file.bin.size()}},
+                                        {{"uri", "sub\\my square.bin"}, {"byteLength", 2}}});
+    for (json &view : file.root["bufferViews"]) view["buffer"] = 1;
+    files.asked.clear();
+    read = ReadGltf(file.root.dump(), &files);
+    ASSERT_TRUE(read->ok) << read->error;
+    EXPECT_EQ(files.asked, std::vector<std::string>{"sub/my square.bin"});
+    EXPECT_EQ(files.lengths.back(), file.bin.size());
     // A URI refused by its text is never asked for.
     file.root["buffers"][0]["uri"] = "sub/../../x.bin";
     files.asked.clear();
     EXPECT_FALSE(ReadGltf(file.root.dump(), &files)->ok);
     EXPECT_TRUE(files.asked.empty());
+}
+
+// The fuzzer's seeds for the reader's limits each reach the check they were
+// made for (a seed refused earlier would fuzz nothing of it), and hold the
+// fuzzer's promises.
+TEST(GltfReader, TheFuzzersSeedsForItsLimitsReachTheirChecks) {
+    const struct Seed {
+        const char *file, *error;  // error: empty when the seed is read
+    } seeds[] = {
+        {"thirty_buffers.gltf", ""},
+        {"accessor_without_view.gltf",
+         "accessor 2 (indices of mesh 0 primitive 1) has no bufferView and claims "
+         "67108864 elements"},
+        {"sparse_accessors.gltf", "accessor 0 (POSITION of mesh 0 primitive 0) is sparse"},
+        {"nan_uvs.gltf", "accessor 1 (TEXCOORD_0 of mesh 0 primitive 0): element 1 holds nan"},
+        {"huge_offsets.gltf", "accessor 0 (POSITION of mesh 0 primitive 0) starts at byte 18446744073709551608"},
+    };
+    for (const Seed &seed : seeds) {
+        const std::string bytes = tooltest::FileText(fs::path(QUORVANE_SOURCE_DIR) / "fuzz/corpus/gltf" / seed.file);
+        const MadeUpFiles files;
+        auto read = ReadGltf(bytes, &files);
+        EXPECT_EQ(read->ok, *seed.error == '\0') << seed.file << ": " << read->error;
+        EXPECT_NE(read->error.find(seed.error), std::string::npos) << seed.file << ": " << read->error;
+        EXPECT_EQ(CheckGltfBytes(bytes), nullptr) << seed.file;
+    }
 }
 
 // ---- Triangulation ----------------------------------------------------------------
@@ -641,12 +708,19 @@ TEST_F(GltfFiles, ExternalBuffersAreReadBesideTheFileWithinTheInputSizeLimit) {
     file.root["buffers"][0]["uri"] = "square.bin";
     Write("models/square.gltf", file.root.dump());
     Write("models/square.bin", file.bin + std::string(4096, '\0'));  // larger than the JSON
-    const tooltest::Finished read = Run({"info", "models/square.gltf"});
-    ASSERT_EQ(read.status, 0) << read.Describe();
-    EXPECT_NE(read.out.find("layer 1: 4 points, 2 polygons"), std::string::npos) << read.out;
+    // Only the bytes the buffer declares are read: the rest of the file is not held to the limit.
+    for (const char *limit : {"4G", "2K"}) {
+        const tooltest::Finished read = Run({"info", "--max-input-size", limit, "models/square.gltf"});
+        ASSERT_EQ(read.status, 0) << limit << ": " << read.Describe();
+        EXPECT_NE(read.out.find("layer 1: 4 points, 2 polygons"), std::string::npos) << read.out;
+    }
+    file.root["buffers"][0]["byteLength"] = file.bin.size() + 4096;
+    Write("models/square.gltf", file.root.dump());
     const tooltest::Finished limited = Run({"info", "--max-input-size", "2K", "models/square.gltf"});
     EXPECT_EQ(limited.status, 2) << limited.Describe();
-    EXPECT_NE(limited.err.find("models/square.gltf: buffer 0: models/square.bin: larger than the input size limit of "),
+    EXPECT_NE(limited.err.find("models/square.gltf: buffer 0: models/square.bin: passes the input size limit of 2 KiB, "
+                               "which models/square.gltf and all the files it reads share (--max-input-size raises "
+                               "it)"),
               std::string::npos)
         << limited.err;
     fs::remove(Path("models/square.bin"));
