@@ -6,7 +6,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/background_shape.h"
+#include "cli/copy_jitter.h"
 #include "formats/mesh_format.h"
 #include "picture/view.h"
 #include "platform/input_file.h"
@@ -23,7 +26,7 @@ struct RunOptions {
     // input for an input, standard output for an output.
     std::string foreground, background, output;
     std::optional<int> fgLayer, bgLayer;  // LAYR numbers in LWO2 objects
-    std::string select = "all";
+    std::vector<std::string> select;  // each --select given, in order; none selects all
     std::string picture;             // a PNG of the result, when set
     ViewName view = ViewName::Auto;  // where the picture is seen from
     std::string format;  // a written format's name (formats/mesh_format.h), for an output whose name says none
@@ -36,6 +39,8 @@ struct RunOptions {
     bool dryRun = false;       // read, plan and predict the cost; run nothing, write nothing
     bool noCostCheck = false;  // run even where the prediction says the system cannot give enough
     bool json = false;         // a JSON document of the run on standard output (RunHooks::out)
+    BackgroundShape shape;  // --scale, --rotate, --offset: what the command is given of the background
+    CopyJitter jitter;      // --jitter-rotate, --jitter-scale, --seed: what the tool does to the copies
 };
 
 // What a caller may add to a run: host faults for tests, the front end's

@@ -116,7 +116,7 @@ int ParseOptions(const std::vector<std::string> &args, std::FILE *out, std::FILE
     if (!understood) return Usage(err, command, problem);
     std::set<std::string> given;  // each option once: a second one would silently win or be lost
     for (const ParsedWord &word : words)
-        if (word.option && !given.insert(word.option->name).second)
+        if (word.option && !word.option->repeats && !given.insert(word.option->name).second)
             return Usage(err, command, std::string(word.option->name) + " is given more than once; give it once");
     if (!taken) return Usage(err, command, valueProblem);
     return kExitOk;
@@ -147,6 +147,8 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
     }
     if (command == "demo") return RunDemo(parsed.run, err, hooks);
     if (const std::string missing = MissingForApply(parsed.run); !missing.empty()) return Usage(err, command, missing);
+    if (const std::string problem = JitterUsageProblem(parsed.run.jitter); !problem.empty())
+        return Usage(err, command, problem);
     if (const std::string clash = JsonBesideStandardOutput(parsed.run); !clash.empty())
         return Usage(err, command, clash);
     RunHooks withOut = hooks;

@@ -20,10 +20,12 @@ const std::vector<CommandText> kTexts = {
      "The command needs at least one vertex map (such as UVs: vt lines in OBJ) in one of the two files, a "
      "background with polygons, and a selected foreground polygon. A selected polygon without a normal (fewer than "
      "three points, no area, coordinates too large to measure) gets no copy; the tool counts them in one warning, "
-     "with the first few indexes."},
+     "with the first few indexes. --scale, --rotate and --offset shape the background before the command copies "
+     "it (the file's own background layer is written as it was); --jitter-rotate and --jitter-scale then vary each "
+     "copy, a feature of the tool, not of the Modeler command, the same for a seed on every system."},
     {"info", "  quorvane info [--json] FILE...\n",
      "Shows what each mesh file ({titles}) holds, as the command would see it: its size, its layers (LAYR "
-     "number, name, parent, points, polygons by type, bounding box), its surfaces with their polygon counts, its "
+     "number, name, parent, points, polygons by type, bounding box), its surfaces and its groups (parts: OBJ g lines, LWO2 PART tags) with their polygon counts, its "
      "vertex maps (type, name, dimension, how many points hold a value and how many polygon corners hold one of "
      "their own), and an OBJ's mtllib lines, each marked where the library is missing. Every file that can be read "
      "is shown; one that cannot (missing, empty, a picture, archive or PDF rather than a mesh) is said at once, "
@@ -54,7 +56,7 @@ const std::vector<const char *> kFiles = {
     "existing file is replaced at once, keeping its owner, mode, ACL and attributes, or rewritten in place under a "
     "lock where a new file could not keep them (another user's file, other hard links); a symbolic link stays a "
     "link; a device, a FIFO or /dev/stdout is written to. A refusal, a failure or a cancelled run leaves every "
-    "file as it was. Each option is given once. Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT, SIGXCPU) cancels at any "
+    "file as it was. Each option is given once, but --select, which may be given again. Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT, SIGXCPU) cancels at any "
     "phase: while the command runs as Modeler's cancel button does, while the picture is drawn at the drawing's next "
     "look, elsewhere (and at a second Ctrl-C) at once; a "
     "signal ignored at the start (nohup) stays ignored.",
@@ -92,6 +94,12 @@ const std::vector<Entry> kExamples = {
      "a copy of bg.obj on every polygon of fg.obj, and a picture of the result"},
     {"quorvane apply --fg=fg.obj --bg=bg.obj --select surface:Roof -o roof.obj",
      "copies on the polygons of the surface Roof only"},
+    {"quorvane apply --fg fg.obj --bg bg.obj --select group:East -o east.obj",
+     "copies on the polygons of the group East (g East in fg.obj); another --select adds its polygons"},
+    {"quorvane apply --fg fg.obj --bg bg.obj --scale 2 --rotate 0,45,0 -o big.obj",
+     "copies of the background made twice its size and turned 45 degrees about Y"},
+    {"quorvane apply --fg fg.obj --bg bg.obj --jitter-rotate 30 --seed 7 -o v.obj",
+     "each copy turned about its polygon's normal by an angle within 30 degrees either way, drawn from seed 7"},
     {"quorvane apply object.lwo -o out.lwo", "an LWO2 object's second layer onto its first"},
     {"quorvane demo", "the bundled sample, into quorvane-demo.obj and quorvane-demo.png here"},
 };

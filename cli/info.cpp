@@ -11,6 +11,7 @@
 #include "cli/material_libraries.h"
 #include "cli/mesh_input.h"
 #include "cli/plural.h"
+#include "cli/polygon_groups.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
@@ -38,6 +39,7 @@ struct LayerSummary {
     size_t points = 0, polygons = 0;
     std::map<std::string, size_t> byType;  // "FACE", "PTCH", ...
     std::vector<SurfaceCount> surfaces;    // in order of first use
+    std::vector<GroupCount> groups;        // parts (PART tags), in order of first use
     std::vector<MapCount> maps;
     std::optional<std::pair<sim::Vec3, sim::Vec3>> box;  // the points' least and greatest coordinates
 };
@@ -83,6 +85,7 @@ LayerSummary Summarise(const sim::Document &document, const FileLayer &source) {
         }
         ++summary.surfaces[at].polygons;
     }
+    summary.groups = GroupsOfLayer(document, source.documentLayer);
     for (uint32_t map = 0; map < document.vmaps().size(); ++map) {
         const sim::VMapInfo &info = document.vmaps()[map];
         const size_t points = document.PointValueCount(map, source.documentLayer);
@@ -141,6 +144,8 @@ std::string Text(const FileSummary &file) {
         if (layer.box) text += "    bounding box " + Point(layer.box->first) + " to " + Point(layer.box->second) + "\n";
         for (const SurfaceCount &surface : layer.surfaces)
             text += "    surface \"" + Visible(surface.name) + "\": " + Counted(surface.polygons, "polygon") + "\n";
+        for (const GroupCount &group : layer.groups)
+            text += "    group \"" + Visible(group.name) + "\": " + Counted(group.polygons, "polygon") + "\n";
         for (const MapCount &map : layer.maps)
             text += "    vertex map " + Visible(map.type) + " \"" + Visible(map.name) + "\", dimension " +
                     std::to_string(map.dim) + ": " + Counted(map.points, "point value") + ", " +
@@ -188,6 +193,10 @@ std::string Json(const FileSummary &file) {
         for (size_t s = 0; s < layer.surfaces.size(); ++s)
             json += (s ? "," : "") + std::string("{\"name\":") + JsonString(layer.surfaces[s].name) +
                     ",\"polygons\":" + std::to_string(layer.surfaces[s].polygons) + "}";
+        json += "],\"groups\":[";
+        for (size_t g = 0; g < layer.groups.size(); ++g)
+            json += (g ? "," : "") + std::string("{\"name\":") + JsonString(layer.groups[g].name) +
+                    ",\"polygons\":" + std::to_string(layer.groups[g].polygons) + "}";
         json += "],\"vertexMaps\":[";
         for (size_t m = 0; m < layer.maps.size(); ++m) {
             const MapCount &map = layer.maps[m];

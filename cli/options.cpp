@@ -95,8 +95,62 @@ const std::vector<OptionSpec> kOptions = {
      .argument = "WHICH",
      .commands = kApply,
      .help = "the foreground polygons that get a copy: all (the default), surface:NAME (the polygons of one "
-             "surface, usemtl NAME in OBJ) or poly:0,4,7-9 (0-based indexes in file order)",
-     .take = TakeRunValue<&RunOptions::select>},
+             "surface, usemtl NAME in OBJ), group:NAME (the polygons of one part: g NAME in OBJ, a PART tag in "
+             "LWO2) or poly:0,4,7-9 (0-based indexes in file order); the one option that may be given again: "
+             "several select every polygon any of them selects",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &) {
+         return parsed.run.select.push_back(word.value), true;
+     },
+     .repeats = true},
+    {.name = "--scale",
+     .argument = "S|SX,SY,SZ",
+     .commands = kApply,
+     .help = "the background scaled about its origin before it is copied, by one factor or one per axis (no 0; "
+             "an odd number of negative factors would mirror it and is refused); then --rotate, then --offset; "
+             "the file's own background layer is written as it was",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadScale(word.value, parsed.run.shape, problem);
+     }},
+    {.name = "--rotate",
+     .argument = "X,Y,Z",
+     .commands = kApply,
+     .help = "the background turned before it is copied, by degrees about X, then Y, then Z (the fixed axes: 90 "
+             "about X takes +Y to +Z, about Y +Z to +X, about Z +X to +Y), after --scale and before --offset",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadTurn(word.value, parsed.run.shape, problem);
+     }},
+    {.name = "--offset",
+     .argument = "X,Y,Z",
+     .commands = kApply,
+     .help = "the background moved by X,Y,Z before it is copied, after --scale and --rotate: each copy stands "
+             "off its polygon by that much, in the background's frame",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadOffset(word.value, parsed.run.shape, problem);
+     }},
+    {.name = "--jitter-rotate",
+     .argument = "DEG",
+     .commands = kApply,
+     .help = "the tool's, not the command's: each copy turned about its polygon's normal, after the command "
+             "placed it, by an angle drawn uniformly within +-DEG (0 to 180)",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadJitterTurn(word.value, parsed.run.jitter, problem);
+     }},
+    {.name = "--jitter-scale",
+     .argument = "F",
+     .commands = kApply,
+     .help = "the tool's, not the command's: each copy scaled about its polygon's centroid, after the command "
+             "placed it, by a factor drawn uniformly within 1 +- F (F from 0 up to 1)",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadJitterScale(word.value, parsed.run.jitter, problem);
+     }},
+    {.name = "--seed",
+     .argument = "N",
+     .commands = kApply,
+     .help = "the draws of --jitter-rotate and --jitter-scale (default 0): each copy's come from N and its "
+             "polygon's index alone, so a seed gives the same copies on every system and thread count",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadSeed(word.value, parsed.run.jitter, problem);
+     }},
     {.name = "--fg-layer",
      .argument = "N",
      .commands = kApply,

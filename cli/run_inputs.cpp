@@ -126,7 +126,7 @@ bool PickLayers(RunRecord &run) {
     const RunOptions &options = run.options;
     const std::string &bgPath = run.oneFile ? options.foreground : options.background;
     const MeshFile &bgFile = run.oneFile ? run.foreground : run.background;
-    run.names = {InputName(options.foreground), InputName(bgPath), 1, 1, run.oneFile, options.select, {}};
+    run.names = {InputName(options.foreground), InputName(bgPath), 1, 1, run.oneFile, {}};
     std::string error;
     if (!PickLayer({options.foreground, run.foreground, options.fgLayer, 0}, run.layers.fg, run.names.fgLayer, error) ||
         !PickLayer({bgPath, bgFile, options.bgLayer, run.oneFile ? 1u : 0u}, run.layers.bg, run.names.bgLayer, error))
@@ -169,16 +169,24 @@ bool SelectPolygons(RunRecord &run) {
     sim::Document &document = run.host.document;
     std::string error;
     SetRunPhase("selecting the polygons of " + run.names.foreground);
-    if (!ApplySelection(options.select, document, run.layers.fg, run.names.outOfRange, error)) return run.Fail(error);
+    const SelectionReport &found = run.names.selection;
+    if (!ApplySelection(options.select, document, run.layers.fg, run.names.selection, error)) return run.Fail(error);
     // With nothing selected the command refuses, and the hint after its message lists them.
-    if (!run.names.outOfRange.empty() && AnySelected(document, run.layers.fg)) {
+    if (!found.outOfRange.empty() && AnySelected(document, run.layers.fg)) {
         const uint32_t count = document.layer(run.layers.fg).polygonCount();
-        const std::string range = "--select " + options.select + ": " + run.names.foreground + " has " +
-                                  Counted(count, "polygon") + (count ? " (0-" + std::to_string(count - 1) + ")" : "") +
-                                  "; these select nothing: " + run.names.outOfRange;
+        const std::string range = found.rangeWords + ": " + run.names.foreground + " has " + Counted(count, "polygon") +
+                                  (count ? " (0-" + std::to_string(count - 1) + ")" : "") +
+                                  "; these select nothing: " + found.outOfRange;
         if (options.strict) return run.Fail(range + " (refused under --strict)");
         run.remarks.Warn(range);
     }
+    if (!found.unmatched.empty() && AnySelected(document, run.layers.fg))
+        for (const std::string &selector : found.unmatched) {
+            const std::string line = "--select " + selector + ": " + run.names.foreground + " " +
+                                     UnmatchedText(selector, document, run.layers.fg);
+            if (options.strict) return run.Fail(line + " (refused under --strict)");
+            run.remarks.Warn(line);
+        }
     std::vector<MtllibSource> libraries{{options.foreground, &MtllibLinesOf(run.foreground)}};
     if (!run.oneFile) libraries.push_back({options.background, &MtllibLinesOf(run.background)});
     std::vector<std::string> warnings;
@@ -206,7 +214,7 @@ bool BuildDemo(RunRecord &run) {
     SetRunPhase("building the demo's scene");
     BuildDemoScene(run.host.document, run.layers.fg, run.layers.bg);
     run.foreground.layers = OneLayer(run.layers.fg);
-    run.names = {"the demo's foreground", "the demo's background", 1, 1, false, "all", {}};
+    run.names = {"the demo's foreground", "the demo's background", 1, 1, false, {}};
     return true;
 }
 

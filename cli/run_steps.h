@@ -18,6 +18,9 @@ bool PickLayers(RunRecord &run);
 bool ReportReading(RunRecord &run);
 // apply: --select applied to the foreground; the result's mtllib lines.
 bool SelectPolygons(RunRecord &run);
+// apply: --scale, --rotate and --offset applied to a copy of the background
+// layer, which takes its role (cli/background_shape.h).
+bool ShapeBackground(RunRecord &run);
 
 // demo: the mesh output (and the picture beside it) planned.
 bool PlanDemoOutputs(RunRecord &run);
@@ -38,6 +41,8 @@ bool WeighCost(RunRecord &run);
 bool RunCommand(RunRecord &run);
 // The copies counted; the polygons without one warned of (an error under --strict).
 bool CheckCopies(RunRecord &run);
+// apply: each copy turned and scaled by --jitter-rotate and --jitter-scale (cli/copy_jitter.h).
+bool JitterCopies(RunRecord &run);
 // For an LWO2 result of two LWO2 files, the background's surfaces carried.
 bool CarryBackgroundSurfaces(RunRecord &run);
 // Every output prepared in full, nothing yet in place.

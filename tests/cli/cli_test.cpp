@@ -113,6 +113,12 @@ TEST_F(CliTest, UsageErrorsNameTheBadWordAndShowTheCommandsUsage) {
          "quorvane: --output is given more than once; give it once\n",
          "quorvane apply --fg"},
         {{"demo", "-q", "--quiet"}, "quorvane: --quiet is given more than once; give it once\n", "quorvane demo [-o"},
+        {{"apply", "x.lwo", "-o", "r.obj", "--select", "group:A", "--scale", "2", "--select", "poly:1", "--scale", "3"},
+         "quorvane: --scale is given more than once; give it once\n",
+         "quorvane apply --fg"},
+        {{"apply", "x.lwo", "-o", "r.obj", "--seed", "5"},
+         "quorvane: --seed picks the jitter's draws: give --jitter-rotate or --jitter-scale with it\n",
+         "quorvane apply --fg"},
         {{"info", "--json", "a.obj", "--json"},
          "quorvane: --json is given more than once; give it once\n",
          "quorvane info [--json]"},
@@ -555,15 +561,16 @@ TEST_F(CliTest, InfoNamesTheMaterialLibrariesAndShowsSizesAtAGlance) {
 }
 
 TEST_F(CliTest, InfoAsJsonEscapesNames) {
-    Write("odd.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl caf\xc3\xa9 \"hi\"\\now\nf 1/1 2/1 3/1\n");
+    Write("odd.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl caf\xc3\xa9 \"hi\"\\now\ng a\"b\nf 1/1 2/1 3/1\n");
     const Finished run = Run({"info", "--json", "odd.obj"});
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
     EXPECT_EQ(
         run.out,
-        "{\"files\":[{\"file\":\"odd.obj\",\"format\":\"obj\",\"bytes\":67,\"mtllibs\":[],\"layers\":[{\"number\":1,"
+        "{\"files\":[{\"file\":\"odd.obj\",\"format\":\"obj\",\"bytes\":73,\"mtllibs\":[],\"layers\":[{\"number\":1,"
         "\"name\":\"\",\"parent\":null,\"points\":3,\"polygons\":1,"
         "\"boundingBox\":{\"min\":[0,0,0],\"max\":[1,1,0]},\"polygonsByType\":{\"FACE\":1},"
         "\"surfaces\":[{\"name\":\"caf\xc3\xa9 \\\"hi\\\"\\\\now\",\"polygons\":1}],"
+        "\"groups\":[{\"name\":\"a\\\"b\",\"polygons\":1}],"
         "\"vertexMaps\":[{\"type\":\"TXUV\",\"name\":\"UV\",\"dimension\":2,\"pointValues\":3,"
         "\"perPolygonValues\":0}]}]}]}\n");
 }

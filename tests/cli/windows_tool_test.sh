@@ -146,7 +146,16 @@ both missing 2 /dev/null apply --fg ground.obj --bg missing.obj -o keep.obj
 kept missing keep.obj
 both command-refuses 2 /dev/null apply --fg gradient.lwo --bg ground.obj -o keep.obj
 kept command-refuses keep.obj
-echo "quorvane.exe under wine: demo, OBJ, LWO2, non-ASCII names, standard streams (binary both ways), --help, /? and four refusals give the native tool's files, messages and statuses"
+# The tool's own sines and cosines and jitter draws: the same bytes on both.
+both shaped 0 /dev/null apply --fg ground.obj --bg spike.obj -o shaped.obj --scale 1.5,0.5,2 --rotate 33,-71.5,200 \
+  --offset 0.1,-0.2,0.3
+has shaped shaped.obj
+both jittered 0 /dev/null apply --fg ground.obj --bg spike.obj -o jittered.obj --jitter-rotate 37.5 --jitter-scale 0.35 \
+  --seed 98765 --select surface:Stone --select poly:0
+has jittered jittered.obj
+both jittered-lwo 0 /dev/null apply layers.lwo -o jittered.lwo --rotate 10,20,30 --jitter-rotate 180 --jitter-scale 0.5
+has jittered-lwo jittered.lwo
+echo "quorvane.exe under wine: demo, OBJ, LWO2, non-ASCII names, standard streams (binary both ways), --help, /?, four refusals, a shaped background and jittered copies give the native tool's files, messages and statuses"
 
 # A killed run's temporaries beside the outputs, whichever file of the
 # folder they were made for, are removed by the next run onto an output

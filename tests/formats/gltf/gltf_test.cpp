@@ -933,14 +933,15 @@ TEST_F(GltfFiles, APointIsOneVertexUnlessItsValuesDifferAndNormalsAreWrittenOnly
 }
 
 // The README's example: 10 points of the foreground and 3 copies of the
-// 5-point spike come back as 28 vertices (each spike's UV seam splits one
-// point), where one vertex per triangle corner made 48 or more.
+// 5-point spike come back as 30 vertices (each spike's UV seam splits one
+// point, and the roof's ridge, 2 points, is in both the West and the East
+// group's mesh), where one vertex per triangle corner made 48 or more.
 TEST_F(GltfFiles, TheExamplesResultIsWrittenWithItsPointsShared) {
     for (const char *name : {"fg.obj", "fg.mtl", "bg.obj"})
         Write(name, tooltest::FileText(std::string(QUORVANE_SOURCE_DIR) + "/examples/" + name));
     const tooltest::Finished run = Run({"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.glb"});
     ASSERT_EQ(run.status, 0) << run.Describe();
-    EXPECT_EQ(VerticesAndNormals(GlbJson(Read("out.glb"))), std::make_pair(size_t(28), size_t(0)));
+    EXPECT_EQ(VerticesAndNormals(GlbJson(Read("out.glb"))), std::make_pair(size_t(30), size_t(0)));
     ExpectValid({Path("out.glb")});
 }
 
