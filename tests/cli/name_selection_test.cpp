@@ -1,11 +1,13 @@
-// --select by group and by several selectors at once, on OBJ and LWO2
+// --select by group and by several selectors at once, on OBJ, LWO2 and glTF
 // foregrounds made of the same polygons: exactly the polygons any selector
 // names get a copy, and a name that matches nothing is told with the names
 // the file holds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
+#include "formats/gltf/gltf_format.h"
 #include "formats/lwo/lwo_object.h"
 #include "sim/document/document.h"
 #include "testkit/mesh_files.h"
@@ -47,13 +49,21 @@ struct NameSelectionTest : ::testing::Test, tooltest::TempFolder {
         ASSERT_TRUE(tool::ReadObj(Path("fg.obj"), document, layer, info, error)) << error;
         ASSERT_TRUE(tool::FormatLwo(document, tool::SingleLayerObject(layer), bytes, error)) << error;
         Write("fg.lwo", bytes);
+        // And as glTF: each group a named mesh, read back as PART tags (each quad two triangles).
+        bytes.clear();
+        ASSERT_TRUE(tool::WriteGltf(document, {layer}, tool::GltfContainer::Glb, [&](std::string_view piece) {
+            bytes.append(piece);
+            return true;
+        })) << "the foreground as .glb";
+        Write("fg.glb", bytes);
     }
     tooltest::ToolRun Apply(const std::string &fg, const std::vector<std::string> &more) {
         std::vector<std::string> args = {"apply", "--fg", Path(fg), "--bg", Path("bg.obj"), "-o", Path("out.obj")};
         args.insert(args.end(), more.begin(), more.end());
         return tooltest::RunInProcess(args);
     }
-    // The foreground polygons that got a copy, told by where each copy's origin landed.
+    // The foreground polygons that got a copy, told by where each copy's origin
+    // landed (in the quad at x = 2i to 2i + 1, or in one of its triangles).
     std::set<int> Copied() {
         sim::Document document;
         const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
@@ -62,7 +72,7 @@ struct NameSelectionTest : ::testing::Test, tooltest::TempFolder {
         EXPECT_TRUE(tool::ReadObj(Path("out.obj"), document, layer, info, error)) << error;
         std::set<int> copied;
         for (uint32_t p = 24; p < document.layer(layer).pointCount(); p += 3)
-            copied.insert(int((document.layer(layer).position(p)[0] - 0.5) / 2));
+            copied.insert(int(std::floor(document.layer(layer).position(p)[0] / 2)));
         return copied;
     }
 };
@@ -82,10 +92,16 @@ TEST_F(NameSelectionTest, GroupsAndSeveralSelectorsSelectExactlyTheirPolygons) {
         {{"poly:5", "poly:0-1"}, {0, 1, 5}},
         {{"group:Shed", "all"}, {0, 1, 2, 3, 4, 5}},
     };
-    for (const char *fg : {"fg.obj", "fg.lwo"})
+    for (const char *fg : {"fg.obj", "fg.lwo", "fg.glb"})
         for (const Case &c : cases) {
             std::vector<std::string> args;
-            for (const std::string &selector : c.selectors) args.insert(args.end(), {"--select", selector});
+            bool byNumber = false;
+            for (const std::string &selector : c.selectors) {
+                args.insert(args.end(), {"--select", selector});
+                byNumber |= selector.rfind("poly:", 0) == 0;
+            }
+            // glTF's polygons are the quads' triangles, so poly: numbers name others there.
+            if (byNumber && std::string(fg) == "fg.glb") continue;
             SCOPED_TRACE(std::string(fg) + ": " + ::testing::PrintToString(c.selectors));
             const tooltest::ToolRun run = Apply(fg, args);
             ASSERT_EQ(run.status, 0) << run.err;
