@@ -95,8 +95,10 @@ def main():
     bpy.context.view_layer.objects.active = foreground
     bpy.ops.object.modifier_apply(modifier=modifier.name)
     uv_as_uv_map(foreground.data)
+    # No normals: the tool writes none, and Blender spends a fifth of its
+    # time on the cube job writing them.
     bpy.ops.wm.obj_export(filepath=out_path, export_selected_objects=True, apply_modifiers=False,
-                          export_materials=False)
+                          export_materials=False, export_normals=False)
 
 
 main()

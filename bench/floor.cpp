@@ -3,7 +3,8 @@
 // makes, as the floor the tool is measured against (bench/run prints the
 // ratio). No simulated Modeler, no document, no vertex-map protocol: the two
 // meshes in plain arrays, the command's own placement arithmetic, the
-// numbers by std::to_chars on a few threads, and write(2).
+// numbers by std::to_chars on a few threads, and write(2), with the data
+// synced to the disk at the end as the tool syncs its outputs.
 //
 // It reads only what the benchmark meshes hold: v, vt, f (with or without
 // vt indexes) and usemtl lines, every face with a normal and selected, no
@@ -148,6 +149,10 @@ public:
         if (fd_ < 0) Stop(path + ": cannot be written");
     }
     ~Output() { close(fd_); }
+    // The data on the disk before the run ends, as the tool's outputs are.
+    void Sync() {
+        if (fdatasync(fd_) != 0) Stop("the output cannot be synced");
+    }
     void Write(std::string_view bytes) {
         while (!bytes.empty()) {
             const ssize_t put = write(fd_, bytes.data(), bytes.size());
@@ -230,7 +235,9 @@ struct FaceWriter {
         std::vector<char> line;
         for (uint32_t f = first; f < last; ++f) {
             const std::string &name = mesh.names[mesh.surfaces[f]];
-            if (!before || *before != name) text.append("usemtl ").append(name).append("\n");
+            // The file's first face names its surface unless it is the
+            // default one, which a file without usemtl lines reads as.
+            if (before ? *before != name : name != "Default") text.append("usemtl ").append(name).append("\n");
             before = &name;
             const size_t vts = fresh ? (*fresh)[f].size() : 0, count = mesh.firstCorner[f + 1] - mesh.firstCorner[f];
             line.resize(vts * (5 + 2 * tool::kNumberRoom) + 2 + count * (2 + 2 * tool::kNumberRoom));
@@ -309,6 +316,7 @@ void Run(const std::string &fgPath, const std::string &bgPath, const std::string
             e += end - face;
         }
     });
+    out.Sync();
 }
 
 }  // namespace

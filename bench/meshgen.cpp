@@ -1,5 +1,5 @@
-// quorvane-meshgen DIR TARGETS: writes DIR/targets.obj (TARGETS selected quads)
-// and DIR/rock.obj, and prints the in-memory size of the mesh that
+// quorvane-meshgen DIR TARGETS: writes DIR/targets.obj (TARGETS selected quads),
+// DIR/rock.obj and DIR/cube.obj (the seam cube, another background), and prints the in-memory size of the mesh that
 // `quorvane apply` will make of them: positions (3 doubles), corners (one
 // 4-byte index each), polygons (type and surface, 8 bytes) and UV values
 // (2 floats per point, and per seam corner with its 8-byte key).
@@ -16,10 +16,13 @@ int main(int argc, char **argv) {
     const uint32_t targets = uint32_t(std::stoul(argv[2]));
     sim::Document document;
     uint32_t fg = document.AddLayer(sim::LayerRole::Foreground), bg = document.AddLayer(sim::LayerRole::Background);
+    const uint32_t cube = document.AddLayer(sim::LayerRole::None);
     bench::AddTargets(document, fg, targets);
     bench::AddBackground(document, bg, "rock");
+    bench::AddBackground(document, cube, "cube");
     std::string error;
-    for (auto [layer, name] : {std::pair{fg, "targets.obj"}, std::pair{bg, "rock.obj"}}) {
+    for (auto [layer, name] :
+         {std::pair{fg, "targets.obj"}, std::pair{bg, "rock.obj"}, std::pair{cube, "cube.obj"}}) {
         auto write = [&, layer = layer](const tool::ContentSink &sink) {
             return tool::WriteObj(document, layer, {}, sink);
         };

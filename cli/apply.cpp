@@ -7,8 +7,9 @@ namespace tool {
 
 int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     RunRecord run(options, err, hooks);
-    return RunSteps(run, {PlanOutputs, ReadInputs, PickLayers, ReportReading, SelectPolygons, RefuseForeseen,
-                          RunCommand, CheckCopies, CarryBackgroundSurfaces, WriteOutputs, CommitOutputs, ReportRun});
+    return RunSteps(run, {PlanOutputs, ReadInputs, PickLayers, ReportReading, SelectPolygons, ShapeBackground,
+                          RefuseForeseen, WeighCost, RunCommand, CheckCopies, JitterCopies, CarryBackgroundSurfaces,
+                          WriteOutputs, CommitOutputs, ReportRun, ReportJson});
 }
 
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {

@@ -65,6 +65,12 @@ std::string MissingForApply(const RunOptions &options) {
            (output ? "" : " and -o");
 }
 
+// --json's document goes to standard output: a result there would be mixed with it.
+std::string JsonBesideStandardOutput(const RunOptions &options) {
+    if (!options.json || options.output != "-") return std::string();
+    return "--json writes its document to standard output, where -o - would write the result; give -o a file";
+}
+
 int PrintVersion(std::FILE *out, std::FILE *err) {
     return ShowOnStandardOutput("quorvane " QUORVANE_VERSION "\n", out, err);
 }
@@ -110,7 +116,7 @@ int ParseOptions(const std::vector<std::string> &args, std::FILE *out, std::FILE
     if (!understood) return Usage(err, command, problem);
     std::set<std::string> given;  // each option once: a second one would silently win or be lost
     for (const ParsedWord &word : words)
-        if (word.option && !given.insert(word.option->name).second)
+        if (word.option && !word.option->repeats && !given.insert(word.option->name).second)
             return Usage(err, command, std::string(word.option->name) + " is given more than once; give it once");
     if (!taken) return Usage(err, command, valueProblem);
     return kExitOk;
@@ -141,7 +147,13 @@ int RunTool(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
     }
     if (command == "demo") return RunDemo(parsed.run, err, hooks);
     if (const std::string missing = MissingForApply(parsed.run); !missing.empty()) return Usage(err, command, missing);
-    return RunApply(parsed.run, err, hooks);
+    if (const std::string problem = JitterUsageProblem(parsed.run.jitter); !problem.empty())
+        return Usage(err, command, problem);
+    if (const std::string clash = JsonBesideStandardOutput(parsed.run); !clash.empty())
+        return Usage(err, command, clash);
+    RunHooks withOut = hooks;
+    withOut.out = out;
+    return RunApply(parsed.run, err, withOut);
 }
 
 }  // namespace tool

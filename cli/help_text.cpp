@@ -20,12 +20,16 @@ const std::vector<CommandText> kTexts = {
      "The command needs at least one vertex map (such as UVs: vt lines in OBJ) in one of the two files, a "
      "background with polygons, and a selected foreground polygon. A selected polygon without a normal (fewer than "
      "three points, no area, coordinates too large to measure) gets no copy; the tool counts them in one warning, "
-     "with the first few indexes."},
+     "with the first few indexes. --scale, --rotate and --offset shape the background before the command copies "
+     "it (the file's own background layer is written as it was); --jitter-rotate and --jitter-scale then vary each "
+     "copy, a feature of the tool, not of the Modeler command, the same for a seed on every system."},
     {"info", "  quorvane info [--json] FILE...\n",
      "Shows what each mesh file ({titles}) holds, as the command would see it: its size, its layers (LAYR "
-     "number, name, parent, points, polygons by type, bounding box), its surfaces with their polygon counts, its "
+     "number, name, parent, points, polygons by type, bounding box), its surfaces and its groups (parts: OBJ g lines, LWO2 PART tags) with their polygon counts, its "
      "vertex maps (type, name, dimension, how many points hold a value and how many polygon corners hold one of "
-     "their own), and an OBJ's mtllib lines, each marked where the library is missing.",
+     "their own), and an OBJ's mtllib lines, each marked where the library is missing. Every file that can be read "
+     "is shown; one that cannot (missing, empty, a picture, archive or PDF rather than a mesh) is said at once, "
+     "and all of them are named again at the end, with exit status 2.",
      ""},
     {"demo", "  quorvane demo [-o OUT.obj] [--png PICTURE.png] [OPTIONS]\n",
      "Runs the command on the bundled sample (a sphere, every fifth face of which gets a four-sided spike) and "
@@ -44,18 +48,24 @@ const std::vector<const char *> kFiles = {
     "output holds the foreground file's whole object, its foreground layer with the copies; positions are stored "
     "as 32-bit floats there, rounded once. \"-\" reads standard input (as --fg, --bg, the lone object or an info "
     "FILE) or writes standard output (as -o or --png).",
+    "Meshes are held in LightWave's frame (left-handed, +Y up, +Z forward): LWO2 and LWOB as they are; glTF, "
+    "right-handed by its definition, with Z inverted and each face's corners reversed, so that nothing comes out "
+    "mirrored. OBJ names no frame: its numbers are kept as they are, unless --obj-frame right-handed converts them "
+    "as glTF's are.",
     "Every output is prepared in full and put in place only when all of them are complete, all or none: an "
     "existing file is replaced at once, keeping its owner, mode, ACL and attributes, or rewritten in place under a "
     "lock where a new file could not keep them (another user's file, other hard links); a symbolic link stays a "
     "link; a device, a FIFO or /dev/stdout is written to. A refusal, a failure or a cancelled run leaves every "
-    "file as it was. Each option is given once. Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT, SIGXCPU) cancels at any "
+    "file as it was. Each option is given once, but --select, which may be given again. Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT, SIGXCPU) cancels at any "
     "phase: while the command runs as Modeler's cancel button does, while the picture is drawn at the drawing's next "
     "look, elsewhere (and at a second Ctrl-C) at once; a "
     "signal ignored at the start (nohup) stays ignored.",
-    "On a terminal, every phase that lasts more than half a second (reading, parsing, placing copies, writing, the "
-    "picture; info's reading and parsing too) shows its progress on one line, with sizes in KB, MB or GB; "
-    "otherwise only the summary is printed. Messages go to standard error; standard output holds only what -o - or "
-    "--png - writes, the help, and what info shows.",
+    "On a terminal, every phase that lasts more than half a second (reading, parsing, placing copies, writing, "
+    "syncing, the picture; info's reading and parsing too) shows its progress on one line: the polygons placed or "
+    "the bytes done of the whole, in KB, MB or GB, the time taken and, once it can be told, the time left; an "
+    "output on standard output, a FIFO or a device is one bar through its temporary. Otherwise only the summary "
+    "is printed, with the run's time and the command's part of it. Messages go to standard error; standard output "
+    "holds only what -o - or --png - writes, the help, and what info shows.",
 };
 
 // Every status the tool ends with (cli/main.cpp, platform/signals_*.cpp).
@@ -84,6 +94,12 @@ const std::vector<Entry> kExamples = {
      "a copy of bg.obj on every polygon of fg.obj, and a picture of the result"},
     {"quorvane apply --fg=fg.obj --bg=bg.obj --select surface:Roof -o roof.obj",
      "copies on the polygons of the surface Roof only"},
+    {"quorvane apply --fg fg.obj --bg bg.obj --select group:East -o east.obj",
+     "copies on the polygons of the group East (g East in fg.obj); another --select adds its polygons"},
+    {"quorvane apply --fg fg.obj --bg bg.obj --scale 2 --rotate 0,45,0 -o big.obj",
+     "copies of the background made twice its size and turned 45 degrees about Y"},
+    {"quorvane apply --fg fg.obj --bg bg.obj --jitter-rotate 30 --seed 7 -o v.obj",
+     "each copy turned about its polygon's normal by an angle within 30 degrees either way, drawn from seed 7"},
     {"quorvane apply object.lwo -o out.lwo", "an LWO2 object's second layer onto its first"},
     {"quorvane demo", "the bundled sample, into quorvane-demo.obj and quorvane-demo.png here"},
 };

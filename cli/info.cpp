@@ -11,6 +11,7 @@
 #include "cli/material_libraries.h"
 #include "cli/mesh_input.h"
 #include "cli/plural.h"
+#include "cli/polygon_groups.h"
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
@@ -38,6 +39,7 @@ struct LayerSummary {
     size_t points = 0, polygons = 0;
     std::map<std::string, size_t> byType;  // "FACE", "PTCH", ...
     std::vector<SurfaceCount> surfaces;    // in order of first use
+    std::vector<GroupCount> groups;        // parts (PART tags), in order of first use
     std::vector<MapCount> maps;
     std::optional<std::pair<sim::Vec3, sim::Vec3>> box;  // the points' least and greatest coordinates
 };
@@ -83,6 +85,7 @@ LayerSummary Summarise(const sim::Document &document, const FileLayer &source) {
         }
         ++summary.surfaces[at].polygons;
     }
+    summary.groups = GroupsOfLayer(document, source.documentLayer);
     for (uint32_t map = 0; map < document.vmaps().size(); ++map) {
         const sim::VMapInfo &info = document.vmaps()[map];
         const size_t points = document.PointValueCount(map, source.documentLayer);
@@ -121,11 +124,17 @@ std::string JsonPoint(const sim::Vec3 &at) {
     return json + "]";
 }
 
+// After a library's name: nothing when it is there, else what it is.
+std::string LibraryMark(const NamedLibrary &library) {
+    if (!library.notLookedFor.empty()) return " (not looked for: " + library.notLookedFor + ")";
+    return library.found ? "" : " (missing)";
+}
+
 std::string Text(const FileSummary &file) {
     std::string text = Visible(file.name) + ": " + file.format->title + ", " + ShortByteSize(file.bytes) + ", " +
                        Counted(file.layers.size(), "layer") + "\n";
     for (const NamedLibrary &library : file.mtllibs)
-        text += "  mtllib " + Visible(library.name) + (library.found ? "\n" : " (missing)\n");
+        text += "  mtllib " + Visible(library.name) + LibraryMark(library) + "\n";
     for (const LayerSummary &layer : file.layers) {
         text += "  layer " + std::to_string(layer.number);
         if (!layer.name.empty()) text += " \"" + Visible(layer.name) + "\"";
@@ -135,6 +144,8 @@ std::string Text(const FileSummary &file) {
         if (layer.box) text += "    bounding box " + Point(layer.box->first) + " to " + Point(layer.box->second) + "\n";
         for (const SurfaceCount &surface : layer.surfaces)
             text += "    surface \"" + Visible(surface.name) + "\": " + Counted(surface.polygons, "polygon") + "\n";
+        for (const GroupCount &group : layer.groups)
+            text += "    group \"" + Visible(group.name) + "\": " + Counted(group.polygons, "polygon") + "\n";
         for (const MapCount &map : layer.maps)
             text += "    vertex map " + Visible(map.type) + " \"" + Visible(map.name) + "\", dimension " +
                     std::to_string(map.dim) + ": " + Counted(map.points, "point value") + ", " +
@@ -152,12 +163,17 @@ std::string JsonFormat(const MeshFormat &format) {
     return name;
 }
 
+// "found" is null for a library not looked for, with the reason beside it.
+std::string JsonLibrary(const NamedLibrary &library) {
+    std::string json = "{\"name\":" + JsonString(library.name) + ",\"found\":";
+    if (!library.notLookedFor.empty()) return json + "null,\"notLookedFor\":" + JsonString(library.notLookedFor) + "}";
+    return json + (library.found ? "true}" : "false}");
+}
+
 std::string Json(const FileSummary &file) {
     std::string json = "{\"file\":" + JsonString(file.name) + ",\"format\":\"" + JsonFormat(*file.format) +
                        "\",\"bytes\":" + std::to_string(file.bytes) + ",\"mtllibs\":[";
-    for (size_t m = 0; m < file.mtllibs.size(); ++m)
-        json += (m ? "," : "") + std::string("{\"name\":") + JsonString(file.mtllibs[m].name) +
-                ",\"found\":" + (file.mtllibs[m].found ? "true" : "false") + "}";
+    for (size_t m = 0; m < file.mtllibs.size(); ++m) json += (m ? "," : "") + JsonLibrary(file.mtllibs[m]);
     json += "],\"layers\":[";
     for (size_t l = 0; l < file.layers.size(); ++l) {
         const LayerSummary &layer = file.layers[l];
@@ -177,6 +193,10 @@ std::string Json(const FileSummary &file) {
         for (size_t s = 0; s < layer.surfaces.size(); ++s)
             json += (s ? "," : "") + std::string("{\"name\":") + JsonString(layer.surfaces[s].name) +
                     ",\"polygons\":" + std::to_string(layer.surfaces[s].polygons) + "}";
+        json += "],\"groups\":[";
+        for (size_t g = 0; g < layer.groups.size(); ++g)
+            json += (g ? "," : "") + std::string("{\"name\":") + JsonString(layer.groups[g].name) +
+                    ",\"polygons\":" + std::to_string(layer.groups[g].polygons) + "}";
         json += "],\"vertexMaps\":[";
         for (size_t m = 0; m < layer.maps.size(); ++m) {
             const MapCount &map = layer.maps[m];
@@ -197,32 +217,42 @@ int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err) {
         std::fprintf(err, "quorvane: - is named more than once, but standard input can be read only once\n");
         return kExitFailed;
     }
-    std::vector<FileSummary> files;
+    std::vector<FileSummary> files;   // for JSON, one document at the end
+    std::vector<std::string> unread;  // as shown, in the order given
     ProgressLine progress(err, options.progress && !options.quiet);
     for (const std::string &path : options.files) {
         sim::Document document;
         MeshFile input;
         std::string error;
-        if (!LoadMesh(path, options.maxInputBytes, document, input, error, &progress)) {
+        if (!LoadMesh(path, options.maxInputBytes, document, input, error, &progress, options.objFrame)) {
             std::fprintf(err, "quorvane: %s\n", Visible(error).c_str());
-            return kExitFailed;
+            unread.push_back(Visible(InputName(path)));
+            continue;
         }
         if (!options.quiet)
             for (const std::string &warning : input.warnings)
-                if (!IsNormalsNote(warning)) std::fprintf(err, "quorvane: warning: %s\n", Visible(warning).c_str());
+                std::fprintf(err, "quorvane: warning: %s\n", Visible(warning).c_str());
         FileSummary file{InputName(path), input.format, input.bytes, LibrariesOf(path, MtllibLinesOf(input)), {}};
         for (const FileLayer &layer : input.layers) file.layers.push_back(Summarise(document, layer));
-        files.push_back(std::move(file));
+        // As text, each file shows as soon as it is read, in the order given, among the errors of the others.
+        if (!options.json) {
+            if (const int status = ShowOnStandardOutput(Text(file), out, err); status != kExitOk) return status;
+        } else {
+            files.push_back(std::move(file));
+        }
     }
-    std::string shown;
     if (options.json) {
-        shown = "{\"files\":[";
+        std::string shown = "{\"files\":[";
         for (size_t f = 0; f < files.size(); ++f) shown += (f ? "," : "") + Json(files[f]);
         shown += "]}\n";
-    } else {
-        for (const FileSummary &file : files) shown += Text(file);
+        if (const int status = ShowOnStandardOutput(shown, out, err); status != kExitOk) return status;
     }
-    return ShowOnStandardOutput(shown, out, err);
+    if (unread.empty()) return kExitOk;
+    std::string names;
+    for (const std::string &name : unread) names += (names.empty() ? "" : ", ") + name;
+    std::fprintf(err, "quorvane: %s of %zu could not be read: %s\n", Counted(unread.size(), "file").c_str(),
+                 options.files.size(), names.c_str());
+    return kExitFailed;
 }
 
 }  // namespace tool

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/mesh_format.h"
 #include "platform/input_file.h"
 
 namespace tool {
@@ -15,10 +16,13 @@ struct InfoOptions {
     bool quiet = false;
     bool progress = false;  // `err` is a terminal: show the reading and parsing there
     uint64_t maxInputBytes = kDefaultMaxInputBytes;
+    NumbersFrame objFrame = NumbersFrame::LightWave;  // the frame of OBJ files' numbers
 };
 
-// Reads every file, then shows them all on `out`; on the first file that
-// cannot be read, says why on `err` and shows nothing.
+// Reads every file and shows on `out` each one that could be read (as text,
+// each as soon as it is read; as JSON, one document at the end); for each
+// that could not, says why on `err`, then names them all there at the end
+// and fails (kExitFailed), as GNU tools do.
 int RunInfo(const InfoOptions &options, std::FILE *out, std::FILE *err);
 
 }  // namespace tool

@@ -26,8 +26,8 @@ int main(int argc, char **argv) {
         // The run's memory is given back by now; should the message find no
         // room all the same, it goes without its phase.
         try {
-            std::fprintf(stderr, "quorvane: out of memory while %s; nothing written\n",
-                         tool::Visible(tool::RunPhase()).c_str());
+            std::fprintf(stderr, "quorvane: %s; nothing written\n",
+                         tool::Visible(tool::OutOfMemoryWhile(tool::RunPhase())).c_str());
         } catch (const std::bad_alloc &) {
             std::fputs("quorvane: out of memory; nothing written\n", stderr);
         }

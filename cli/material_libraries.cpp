@@ -1,11 +1,18 @@
 #include "cli/material_libraries.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string_view>
 
+#include "cli/files_beside.h"
 #include "cli/path_parts.h"
+#include "formats/obj/mtl_colours.h"
 #include "formats/obj/obj_format.h"
+#include "platform/input_file.h"
 #include "platform/open_input.h"
 
 namespace tool {
@@ -50,6 +57,31 @@ std::vector<std::string_view> Names(std::string_view line) {
 // in two, a '#' would end the line.
 bool Spellable(std::string_view name) { return name.find_first_of(" \t#") == std::string_view::npos; }
 
+// Whether `file` opened is a file, not a folder or a device.
+bool IsRegularFile(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The library `name` looked for beneath `folder` (FolderPart's), or why not.
+NamedLibrary LookFor(const std::string &folder, std::string_view name) {
+    NamedLibrary library{std::string(name), false, {}};
+    const fs::path path = PathOf(name).lexically_normal();
+    if (path.is_absolute() || path.has_root_name() || (!path.empty() && *path.begin() == ".."))
+        return library.notLookedFor = "outside the OBJ file's folder", library;
+    const int fd = OpenInputBeneath(folder, TextOf(path));
+    if (fd >= 0) {
+        library.found = IsRegularFile(fd);
+        close(fd);
+    } else if (errno == EXDEV) {
+        library.notLookedFor = "leads out of the OBJ file's folder through a symbolic link";
+    } else if (errno == ELOOP) {
+        library.notLookedFor =
+            "goes through a symbolic link, which this system cannot keep inside the OBJ file's folder";
+    }
+    return library;
+}
+
 }  // namespace
 
 const std::vector<std::string> &MtllibLinesOf(const MeshFile &file) {
@@ -62,16 +94,28 @@ std::shared_ptr<const KeptByFormat> KeptMtllibs(std::vector<std::string> lines) 
     return std::make_shared<ObjKept>(std::move(lines));
 }
 
-std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines) {
+void ReadLibraryColours(const std::string &input, uint64_t maxBytes, MeshFile &file) {
+    const ObjKept *kept = FirstKept<ObjKept>({file.kept.get()});
+    if (!kept || kept->mtllibs.empty()) return;
     const fs::path folder = FolderOf(input);
+    std::vector<SurfaceBaseColour> colours;
+    for (const NamedLibrary &library : LibrariesOf(input, kept->mtllibs)) {
+        if (!library.found) continue;
+        const fs::path name = PathOf(library.name);
+        const std::string path = TextOf(name.is_absolute() ? name : folder / name);
+        std::string bytes, ignored;
+        if (!ReadInputFile(path, maxBytes, bytes, ignored)) continue;
+        file.besideFiles.push_back(path);
+        for (SurfaceBaseColour &colour : MtlBaseColours(bytes)) colours.push_back(std::move(colour));
+    }
+    if (!colours.empty()) file.kept = std::make_shared<ObjKept>(kept->mtllibs, std::move(colours));
+}
+
+std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines) {
+    const std::string folder = FolderPart(input);
     std::vector<NamedLibrary> libraries;
     for (const std::string &line : lines)
-        for (std::string_view name : Names(line)) {
-            const fs::path library = PathOf(name);
-            std::error_code ignored;
-            libraries.push_back(
-                {std::string(name), fs::is_regular_file(library.is_absolute() ? library : folder / library, ignored)});
-        }
+        for (std::string_view name : Names(line)) libraries.push_back(LookFor(folder, name));
     return libraries;
 }
 

@@ -4,6 +4,7 @@
 // part of the tool that reads and makes what OBJ keeps of a file (ObjKept).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@ namespace tool {
 
 // The mtllib lines an input keeps, as read (none for a format without them).
 const std::vector<std::string> &MtllibLinesOf(const MeshFile &file);
+// Gives an OBJ input's kept lines the base colours (Kd) of the libraries
+// they name (formats/obj/mtl_colours.h), first library first, each read as
+// the inputs are, within `maxBytes`, and named among the files read beside
+// the input (so that no output replaces one). A library that is missing or
+// cannot be read gives no colour; the run goes on without it.
+void ReadLibraryColours(const std::string &input, uint64_t maxBytes, MeshFile &file);
 // The result's lines as an OBJ writer takes them (the first of the result's KeptList).
 std::shared_ptr<const KeptByFormat> KeptMtllibs(std::vector<std::string> lines);
 
@@ -23,10 +30,15 @@ struct MtllibSource {
 };
 
 // A library an input's mtllib lines name, and whether it is there: a
-// relative name from the input's folder.
+// relative name looked for beneath the input's folder without a symbolic
+// link leading out of it (as glTF's buffers are read, cli/files_beside.h).
+// One outside that folder (absolute, up through "..", or through a link
+// out) is not looked for, and says why, so that an input cannot learn what
+// lies outside.
 struct NamedLibrary {
     std::string name;
     bool found;
+    std::string notLookedFor;  // why, for a library outside the folder; else empty
 };
 std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines);
 

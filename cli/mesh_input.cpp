@@ -4,6 +4,8 @@
 #include <new>
 
 #include "cli/files_beside.h"
+#include "cli/known_non_mesh.h"
+#include "cli/material_libraries.h"
 #include "cli/path_parts.h"
 #include "cli/run_phase.h"
 #include "platform/input_file.h"
@@ -35,13 +37,14 @@ private:
     ListenToProgress listening_;
 };
 
-bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes, sim::Document &document,
-           MeshFile &input, std::string &error) {
+bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes, NumbersFrame frame,
+           sim::Document &document, MeshFile &input, std::string &error) {
     const MeshFormat &format = *input.format;
-    const FilesBeside files(path, maxBytes);
-    const bool read = format.read(bytes, InputName(path), ReadOptions{.files = &files}, document, input, error);
+    const FilesBeside files(path, bytes.size(), maxBytes);
+    const bool read =
+        format.read(bytes, InputName(path), ReadOptions{.files = &files, .frame = frame}, document, input, error);
     input.besideFiles = files.Asked();
-    if (read) return true;
+    if (read) return ReadLibraryColours(path, maxBytes, input), true;
     // A name that promises a format told by its content: say why it was read as another.
     const MeshFormat *promised = FormatOfExtension(NameExtension(path));
     if (!format.recognises && promised && promised->recognises)
@@ -49,10 +52,18 @@ bool Parse(const std::string &path, const std::string &bytes, uint64_t maxBytes,
     return false;
 }
 
+// An input no reader should be handed: an empty file, or one that opens as
+// a known kind of file that is not a mesh. False with `error` saying which.
+bool RefuseNonMesh(const std::string &path, const std::string &bytes, std::string &error) {
+    if (bytes.empty()) return error = InputName(path) + " is empty (0 bytes), not a mesh", false;
+    if (const char *kind = KnownNonMesh(bytes)) return error = InputName(path) + " is " + kind + ", not a mesh", false;
+    return true;
+}
+
 }  // namespace
 
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshFile &input, std::string &error,
-              ProgressLine *progress) {
+              ProgressLine *progress, NumbersFrame frame) {
     std::error_code ignored;
     if (path != "-" && std::filesystem::is_directory(FileSystemPath(path), ignored))
         return error = path + ": is a folder, not a mesh file", false;
@@ -61,16 +72,15 @@ bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &documen
         const LoadPhase reading(progress, "reading " + InputName(path), 0);
         if (!ReadInputFile(path, maxBytes, bytes, error)) return false;
     }
+    if (!RefuseNonMesh(path, bytes, error)) return false;
     input.bytes = bytes.size();
     input.format = &FormatOfContent(bytes);
     try {
         const LoadPhase parsing(progress, "parsing " + InputName(path), bytes.size());
-        return Parse(path, bytes, maxBytes, document, input, error);
+        return Parse(path, bytes, maxBytes, frame, document, input, error);
     } catch (const std::bad_alloc &) {
         return error = OutOfMemoryParsing(path), false;
     }
 }
-
-bool IsNormalsNote(const std::string &warning) { return warning.find(" (vn) dropped: ") != std::string::npos; }
 
 }  // namespace tool

@@ -36,6 +36,14 @@ bool TakeView(const ParsedWord &word, ParsedCommandLine &parsed, std::string &pr
     return true;
 }
 
+bool TakeObjFrame(const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+    if (word.value == "lightwave") parsed.run.objFrame = NumbersFrame::LightWave;
+    else if (word.value == "right-handed") parsed.run.objFrame = NumbersFrame::RightHanded;
+    else return problem = "--obj-frame takes lightwave or right-handed, not \"" + word.value + "\"", false;
+    parsed.info.objFrame = parsed.run.objFrame;
+    return true;
+}
+
 // A layer number, the whole value as a decimal int.
 bool TakeLayer(const ParsedWord &word, std::optional<int> &layer, std::string &problem) {
     int number = 0;
@@ -87,12 +95,67 @@ const std::vector<OptionSpec> kOptions = {
      .argument = "WHICH",
      .commands = kApply,
      .help = "the foreground polygons that get a copy: all (the default), surface:NAME (the polygons of one "
-             "surface, usemtl NAME in OBJ) or poly:0,4,7-9 (0-based indexes in file order)",
-     .take = TakeRunValue<&RunOptions::select>},
+             "surface, usemtl NAME in OBJ), group:NAME (the polygons of one part: g NAME in OBJ, a PART tag in "
+             "LWO2) or poly:0,4,7-9 (0-based indexes in file order); the one option that may be given again: "
+             "several select every polygon any of them selects",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &) {
+         return parsed.run.select.push_back(word.value), true;
+     },
+     .repeats = true},
+    {.name = "--scale",
+     .argument = "S|SX,SY,SZ",
+     .commands = kApply,
+     .help = "the background scaled about its origin before it is copied, by one factor or one per axis (no 0; "
+             "an odd number of negative factors would mirror it and is refused); then --rotate, then --offset; "
+             "the file's own background layer is written as it was",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadScale(word.value, parsed.run.shape, problem);
+     }},
+    {.name = "--rotate",
+     .argument = "X,Y,Z",
+     .commands = kApply,
+     .help = "the background turned before it is copied, by degrees about X, then Y, then Z (the fixed axes: 90 "
+             "about X takes +Y to +Z, about Y +Z to +X, about Z +X to +Y), after --scale and before --offset",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadTurn(word.value, parsed.run.shape, problem);
+     }},
+    {.name = "--offset",
+     .argument = "X,Y,Z",
+     .commands = kApply,
+     .help = "the background moved by X,Y,Z before it is copied, after --scale and --rotate: each copy stands "
+             "off its polygon by that much, in the background's frame",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadOffset(word.value, parsed.run.shape, problem);
+     }},
+    {.name = "--jitter-rotate",
+     .argument = "DEG",
+     .commands = kApply,
+     .help = "the tool's, not the command's: each copy turned about its polygon's normal, after the command "
+             "placed it, by an angle drawn uniformly within +-DEG (0 to 180)",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadJitterTurn(word.value, parsed.run.jitter, problem);
+     }},
+    {.name = "--jitter-scale",
+     .argument = "F",
+     .commands = kApply,
+     .help = "the tool's, not the command's: each copy scaled about its polygon's centroid, after the command "
+             "placed it, by a factor drawn uniformly within 1 +- F (F from 0 up to 1)",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadJitterScale(word.value, parsed.run.jitter, problem);
+     }},
+    {.name = "--seed",
+     .argument = "N",
+     .commands = kApply,
+     .help = "the draws of --jitter-rotate and --jitter-scale (default 0): each copy's come from N and its "
+             "polygon's index alone, so a seed gives the same copies on every system and thread count",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadSeed(word.value, parsed.run.jitter, problem);
+     }},
     {.name = "--fg-layer",
      .argument = "N",
      .commands = kApply,
-     .help = "the foreground layer (LAYR number) of an LWO2 object; by default its first layer",
+     .help = "the foreground layer, numbered as info shows it (an LWO2 object's LAYR number; 1, the only layer, "
+             "of an OBJ or glTF file); by default the first layer",
      .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
          return TakeLayer(word, parsed.run.fgLayer, problem);
      }},
@@ -127,16 +190,38 @@ const std::vector<OptionSpec> kOptions = {
     {.name = "--max-input-size",
      .argument = "SIZE",
      .commands = kApply | kInfo,
-     .help = "refuse an input larger than SIZE, such as 512M or 8G (default 4G)",
+     .help = "refuse an input larger than SIZE, the files it reads beside it counted, such as 512M or 8G (default 4G)",
      .take = TakeMaxInputSize},
+    {.name = "--obj-frame",
+     .argument = "FRAME",
+     .commands = kApply | kInfo,
+     .help = "the frame of the numbers of OBJ inputs and an OBJ output: lightwave (the default: kept as they are, "
+             "left-handed, +Y up, +Z forward) or right-handed (+Y up, +Z toward the viewer, as most other programs "
+             "write OBJ: Z inverted and each face's corners reversed, as glTF is converted)",
+     .take = TakeObjFrame},
     {.name = "--strict",
      .commands = kApply | kDemo,
      .help = "a selected polygon that gets no copy, or a run of no copies, is an error (exit 2, nothing written)",
      .take = SetRunFlag<&RunOptions::strict>},
     {.name = "--json",
-     .commands = kInfo,
-     .help = "one JSON document, {\"files\": [...]}, with sizes in exact bytes",
-     .take = [](const ParsedWord &, ParsedCommandLine &parsed, std::string &) { return parsed.info.json = true; }},
+     .commands = kApply | kInfo,
+     .help = "one JSON document on standard output, with sizes in exact bytes: info's {\"files\": [...]}; apply's "
+             "run, once it has written its outputs or ended a --dry-run: files read (format, bytes, layers), "
+             "polygons selected, copies, the result's counts, each warning, files written and the prediction "
+             "(not with -o -)",
+     .take = [](const ParsedWord &, ParsedCommandLine &parsed, std::string &) {
+         return parsed.run.json = parsed.info.json = true;
+     }},
+    {.name = "--dry-run",
+     .commands = kApply,
+     .help = "read, select and predict the result's points, polygons, bytes in each format and peak memory, then "
+             "stop: the command does not run, nothing is written, exit 0",
+     .take = SetRunFlag<&RunOptions::dryRun>},
+    {.name = "--no-cost-check",
+     .commands = kApply,
+     .help = "run even where the prediction (with its 25% margin) says the memory, address space (ulimit -v) or "
+             "output folder's free space is too small; by default such a run is refused before the command runs",
+     .take = SetRunFlag<&RunOptions::noCostCheck>},
     {.name = "--quiet",
      .shortName = "-q",
      .commands = kRuns,
@@ -147,7 +232,7 @@ const std::vector<OptionSpec> kOptions = {
     {.name = "--verbose",
      .shortName = "-v",
      .commands = kApply | kDemo,
-     .help = "notes too (such as the part and smoothing-group tags read)",
+     .help = "notes too (such as the part and smoothing-group tags read, and apply's predicted cost)",
      .take = SetRunFlag<&RunOptions::verbose>},
     {.name = "--help",
      .shortName = "-h",

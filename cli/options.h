@@ -52,6 +52,7 @@ struct OptionSpec {
     unsigned commands;                 // CommandSet bits
     const char *help;                  // one sentence, wrapped where it is shown
     OptionTake take;                   // its value into the parsed command line
+    bool repeats = false;              // may be given again, each value taken in turn
 };
 
 const std::vector<OptionSpec> &Options();

@@ -6,8 +6,17 @@ namespace tool {
 
 namespace {
 
-std::vector<std::string> SurfaceSettingsOf(const MeshFile &file) {
-    return file.kept ? file.kept->SurfaceSettings() : std::vector<std::string>();
+using SettingsOf = std::vector<std::string> (KeptByFormat::*)() const;
+
+std::vector<std::string> SettingsIn(const MeshFile &file, SettingsOf settingsOf) {
+    return file.kept ? (file.kept.get()->*settingsOf)() : std::vector<std::string>();
+}
+
+// What the row says the format keeps of the content.
+std::string Keeps(const MeshFormat &format, InputContent content) {
+    for (const CannotHold &unheld : format.cannotHold)
+        if (unheld.content == content && unheld.keeps) return unheld.keeps;
+    return "their names";
 }
 
 std::string Listed(const std::vector<std::string> &names) {
@@ -28,24 +37,38 @@ std::string OtherLayers(const ResultInputs &inputs, const MeshFormat &format) {
 
 // The settings of the surfaces the result names: the foreground's, and the
 // background's that the copies use.
-std::string SurfaceSettings(const ResultInputs &inputs, const MeshFormat &format) {
-    std::vector<std::string> settings = SurfaceSettingsOf(inputs.foreground);
+std::vector<std::string> NamedSettings(const ResultInputs &inputs, SettingsOf settingsOf) {
+    std::vector<std::string> settings = SettingsIn(inputs.foreground, settingsOf);
     std::unordered_set<std::string> named(settings.begin(), settings.end());
     if (inputs.background) {
         const std::unordered_set<std::string> used(inputs.copySurfaces.begin(), inputs.copySurfaces.end());
-        for (const std::string &name : SurfaceSettingsOf(*inputs.background))
+        for (const std::string &name : SettingsIn(*inputs.background, settingsOf))
             if (used.count(name) && named.insert(name).second) settings.push_back(name);
     }
+    return settings;
+}
+
+std::string SurfaceSettings(const ResultInputs &inputs, const MeshFormat &format) {
+    const std::vector<std::string> settings = NamedSettings(inputs, &KeptByFormat::SurfaceSettings);
     if (settings.empty()) return {};
-    return "surface settings (LWO2 SURF chunks) left out, " + std::string(format.title) +
-           " keeps their names only: " + std::to_string(settings.size()) + " (" + Listed(settings) + ")";
+    return "surface settings (LWO2 SURF chunks) left out, " + std::string(format.title) + " keeps " +
+           Keeps(format, InputContent::SurfaceSettings) + ": " + std::to_string(settings.size()) + " (" +
+           Listed(settings) + ")";
+}
+
+std::string MaterialSettings(const ResultInputs &inputs, const MeshFormat &format) {
+    const std::vector<std::string> settings = NamedSettings(inputs, &KeptByFormat::MaterialSettings);
+    if (settings.empty()) return {};
+    return "glTF material settings (factors, textures, images) left out, " + std::string(format.title) + " keeps " +
+           Keeps(format, InputContent::MaterialSettings) + ": " + std::to_string(settings.size()) + " (" +
+           Listed(settings) + ")";
 }
 
 std::string MaterialLibraries(const ResultInputs &inputs, const MeshFormat &format) {
     if (inputs.mtllibs.empty()) return {};
     return "material libraries (mtllib) left out, " + std::string(format.title) +
            " names none: " + std::to_string(inputs.mtllibs.size()) + " (" + Listed(inputs.mtllibs) +
-           "); the surfaces keep their names";
+           "); the surfaces keep " + Keeps(format, InputContent::MaterialLibraries);
 }
 
 }  // namespace
@@ -56,6 +79,7 @@ std::vector<std::string> WhatTheResultLeavesOut(const ResultInputs &inputs, cons
              std::pair{InputContent::OtherLayers, &OtherLayers},
              std::pair{InputContent::SurfaceSettings, &SurfaceSettings},
              std::pair{InputContent::MaterialLibraries, &MaterialLibraries},
+             std::pair{InputContent::MaterialSettings, &MaterialSettings},
          })
         if (!format.Holds(content))
             if (std::string text = warning(inputs, format); !text.empty()) warnings.push_back(std::move(text));

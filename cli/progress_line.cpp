@@ -1,9 +1,10 @@
 #include "cli/progress_line.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "cli/plural.h"
 #include "cli/terminal_text.h"
-#include "cli/terminal_width.h"
 #include "platform/byte_size.h"
 #include "platform/signals.h"
 
@@ -14,6 +15,11 @@ namespace {
 constexpr auto kShowAfter = std::chrono::milliseconds(500);
 constexpr auto kRedrawAfter = std::chrono::milliseconds(100);
 constexpr int kLongestBar = 40;
+constexpr int kShortestBar = 5;
+// The time left is told once the phase has lasted a second and moved 3 % of
+// its bar: before that, its rate says too little.
+constexpr auto kEstimateAfter = std::chrono::seconds(1);
+constexpr double kEstimateFrom = 0.03;
 
 class SteadyClock final : public ProgressClock {
 public:
@@ -30,8 +36,8 @@ const ProgressClock &SteadyProgressClock() {
     return clock;
 }
 
-ProgressLine::ProgressLine(std::FILE *out, bool enabled, const ProgressClock &clock)
-    : out_(out), enabled_(enabled), clock_(clock) {
+ProgressLine::ProgressLine(std::FILE *out, bool enabled, const ProgressClock &clock, int (*columns)())
+    : out_(out), enabled_(enabled), clock_(clock), columns_(columns) {
     if (!enabled_) return;
     const HeldSignals held;  // the watcher starts with them blocked: the signals go to the run's own thread
     watcher_ = std::thread([this] { Watch(); });
@@ -48,7 +54,7 @@ ProgressLine::~ProgressLine() {
     watcher_.join();
 }
 
-void ProgressLine::Begin(const std::string &label, uint64_t total, bool bytes) {
+void ProgressLine::Begin(const std::string &label, uint64_t total, bool bytes, BarPart part) {
     if (!enabled_) return;
     End();
     {
@@ -60,8 +66,13 @@ void ProgressLine::Begin(const std::string &label, uint64_t total, bool bytes) {
         total_ = total;
         bytes_ = bytes;
         done_ = count_ = 0;
+        stepsEach_ = 0;
         shownPermille_ = -1;
-        begun_ = clock_.Now();
+        part_ = part;
+        begun_ = showAt_ = clock_.Now();
+        const bool goesOn = part.first > 0 && unfinished_.label == label_ && unfinished_.last == part.first;
+        earlier_ = goesOn ? unfinished_.took : ProgressClock::Duration{};
+        if (!(goesOn && unfinished_.drawn)) showAt_ += kShowAfter;
     }
     wake_.notify_all();
 }
@@ -91,8 +102,8 @@ void ProgressLine::Count(uint64_t bytes) {
 void ProgressLine::UpdateLocked() {
     if (!active_) return;
     const auto now = clock_.Now();
-    if (now - begun_ < kShowAfter) return;
-    const int permille = total_ ? int(std::min(done_, total_) * 1000 / total_) : -1;
+    if (now < showAt_) return;
+    const int permille = total_ ? int(Shown() * 1000 + 1e-9) : -1;
     // Redraw when the shown percentage moves, else a tenth of a second after the last drawing.
     if (drawn_ && permille / 10 == shownPermille_ / 10 && now - drawnAt_ < kRedrawAfter) return;
     shownPermille_ = permille;
@@ -102,6 +113,7 @@ void ProgressLine::UpdateLocked() {
 void ProgressLine::End() {
     if (!enabled_) return;
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (active_ && part_.last < 1) unfinished_ = {label_, part_.last, earlier_ + (clock_.Now() - begun_), drawn_};
     ClearLocked();
     active_ = false;
 }
@@ -125,15 +137,23 @@ void ProgressLine::ShowMonitor(const sim::MonitorRecord &monitor) {
         Begin("placing copies", monitor.total);  // the monitor's title is Modeler's, not the user's words
         const std::lock_guard<std::mutex> lock(mutex_);
         monitor_ = &monitor;
+        // The monitor's total is 32 bits, the polygons' steps may pass them.
+        if (placingSteps_) total_ = placingPolygons_ * placingSteps_, stepsEach_ = placingSteps_;
     }
     Update(monitor.steps);
+}
+
+void ProgressLine::CountPlacing(uint64_t polygons, uint64_t stepsEach) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    placingPolygons_ = polygons;
+    placingSteps_ = stepsEach;
 }
 
 void ProgressLine::Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         if (active_ && !drawn_) {
-            const auto due = begun_ + kShowAfter;
+            const auto due = showAt_;
             if (clock_.Now() >= due) DrawLocked();
             else clock_.WaitUntil(wake_, lock, due);
         } else {
@@ -145,45 +165,87 @@ void ProgressLine::Watch() {
 void ProgressLine::DrawLocked() {
     // Once a cancel signal has come, the run is ending: no new line to clear.
     if (CancelSignal() != 0) return;
-    const std::string line = Line(TerminalWidth());
+    const auto now = clock_.Now();
+    const std::string line = Line(columns_(), now);
     if (out_ == stderr) SetProgressLineShown(true);
     std::fprintf(out_, "\r%s\033[K", line.c_str());
     std::fflush(out_);
     drawn_ = true;
-    drawnAt_ = clock_.Now();
+    drawnAt_ = now;
 }
 
-// "LABEL [#####-----]  42% of 2.6 GB", "LABEL [#####-----]  42%, 520.7 MB"
-// or "LABEL 12.3 MB", cut to one column less than
-// the width so that the terminal never wraps it onto a new line.
-std::string ProgressLine::Line(int width) const {
+double ProgressLine::Shown() const {
+    const double share = double(std::min(done_, total_)) / double(total_);
+    return part_.first + (part_.last - part_.first) * share;
+}
+
+namespace {
+
+// "0:07", "12:34", "1:02:03".
+std::string Clock(ProgressClock::Duration time) {
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    else std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
+    return text;
+}
+
+}  // namespace
+
+// " 0:07 elapsed", then " 0:07 elapsed, 0:10 left" once this phase has moved
+// enough of the bar in long enough to tell its rate.
+std::string ProgressLine::Times(ProgressClock::TimePoint now) const {
+    const ProgressClock::Duration ownTime = now - begun_;
+    std::string times = " " + Clock(earlier_ + ownTime) + " elapsed";
+    if (!total_) return times;
+    const double moved = Shown() - part_.first;
+    if (ownTime >= kEstimateAfter && moved >= kEstimateFrom) {
+        const double left = std::chrono::duration<double>(ownTime).count() * (1 - Shown()) / moved;
+        times += ", " +
+                 Clock(std::chrono::duration_cast<ProgressClock::Duration>(std::chrono::duration<double>(left))) +
+                 " left";
+    }
+    return times;
+}
+
+// " 1.1 GB of 2.6 GB", " 600 of 2000 polygons", ", 520.7 MB" (the bytes
+// beside a share of elements) or, with no total, " 12.3 MB".
+std::string ProgressLine::Counts() const {
+    if (!total_) return bytes_ || count_ ? " " + ShortByteSize(bytes_ ? done_ : count_) : std::string();
+    const uint64_t done = std::min(done_, total_);
+    if (stepsEach_) return " " + std::to_string(done / stepsEach_) + " of " + Counted(total_ / stepsEach_, "polygon");
+    if (bytes_) return " " + ShortByteSize(done) + " of " + ShortByteSize(total_);
+    return count_ ? ", " + ShortByteSize(count_) : std::string();
+}
+
+// The label, its bar where the total is known and there is room for one, and `tail`.
+std::string ProgressLine::WithBar(const std::string &tail, int room) const {
+    const int barWidth = std::min(kLongestBar, room - int(label_.size() + tail.size()) - 3);
+    if (!total_ || barWidth < kShortestBar) return label_ + tail;
+    std::string bar(size_t(barWidth), '-');
+    std::fill_n(bar.begin(), size_t(Shown() * barWidth + 1e-9), '#');
+    return label_ + " [" + bar + "]" + tail;
+}
+
+// "LABEL [#####-----]  42% 1.1 GB of 2.6 GB 0:07 elapsed, 0:10 left",
+// "placing copies [###-------]  30% 600 of 2000 polygons 0:03 elapsed" or
+// "reading in.obj 12.3 MB 0:01 elapsed"; one column less than the width, so
+// that the terminal never wraps it onto a new line: the times give way
+// first, then the counts, then the label shortens.
+std::string ProgressLine::Line(int width, ProgressClock::TimePoint now) const {
     const int room = std::max(width - 1, 1);
-    std::string tail;
-    if (total_) {
-        const uint64_t done = std::min(done_, total_);
-        const int percent = int(done * 100 / total_);
-        char percentText[16];
-        std::snprintf(percentText, sizeof percentText, " %3d%%", percent);
-        const std::string figure = percentText + (bytes_   ? " of " + ShortByteSize(total_)
-                                                  : count_ ? ", " + ShortByteSize(count_)
-                                                           : std::string());
-        const int barWidth = std::min(kLongestBar, room - int(label_.size()) - 3 - int(figure.size()));
-        if (barWidth >= 5) {
-            std::string bar(size_t(barWidth), '-');
-            std::fill_n(bar.begin(), size_t(percent * barWidth / 100), '#');
-            tail = " [" + bar + "]";
-        }
-        tail += figure;
-    } else if (bytes_ || count_) {
-        tail = " " + ShortByteSize(bytes_ ? done_ : count_);
-    }
-    std::string line = label_ + tail;
-    if (int(line.size()) > room) {
-        // Keep the figures; shorten the label.
-        const int labelRoom = std::max(room - int(tail.size()), 0);
-        line = label_.substr(0, size_t(labelRoom)) + tail;
-        if (int(line.size()) > room) line = line.substr(line.size() - size_t(room));
-    }
+    char percent[16] = "";
+    if (total_) std::snprintf(percent, sizeof percent, " %3d%%", int(Shown() * 100 + 1e-9));  // 0.7 is 70 %, not 69
+    const std::string counts = Counts(), times = Times(now);
+    const std::vector<std::string> tails =
+        total_ ? std::vector<std::string>{percent + counts + times, percent + counts, percent}
+               : std::vector<std::string>{counts + times, counts};
+    for (const std::string &tail : tails)
+        if (const std::string line = WithBar(tail, room); int(line.size()) <= room) return line;
+    const std::string &tail = tails.back();
+    std::string line = label_.substr(0, size_t(std::max(room - int(tail.size()), 0))) + tail;
+    if (int(line.size()) > room) line = line.substr(line.size() - size_t(room));
     return line;
 }
 

@@ -49,7 +49,14 @@ void ConnectHost(RunRecord &run) {
         std::fprintf(err, "%s: %s\n", Visible(message.title).c_str(), Visible(message.text).c_str());
     };
     if (run.options.progress && !run.options.quiet)
-        host.onMonitor = [&progress = run.progress](const sim::MonitorRecord &m) { progress.ShowMonitor(m); };
+        host.onMonitor = [&run](const sim::MonitorRecord &m) {
+            // At its start, what its steps count: each selected polygon takes a copy's points and polygons.
+            if (m.steps == 0 && !m.done) {
+                const sim::Layer &bg = run.host.document.layer(run.layers.bg);
+                run.progress.CountPlacing(run.uncopied.selected, uint64_t(bg.pointCount()) + bg.polygonCount());
+            }
+            run.progress.ShowMonitor(m);
+        };
     host.cancelRequested = run.hooks.cancelRequested;
     if (run.hooks.prepare) run.hooks.prepare(host);
 }
@@ -98,7 +105,7 @@ bool RunCommand(RunRecord &run) {
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const sim::Host &outcome = *activated.outcome;
-    if (activated.outOfMemory) return run.Fail("out of memory (or threads) while running the command; nothing written");
+    if (activated.outOfMemory) return run.Fail(OutOfMemoryWhile(RunPhase()) + "; nothing written");
     if (MonitorCancelled(outcome) || run.CancelRequested()) return run.Cancel();
     if (activated.result != AFUNC_OK)
         return run.Fail("the command could not run (activation result " + std::to_string(activated.result) + ")");

@@ -21,28 +21,30 @@ namespace {
 
 // Reading and parsing, each a phase of the run and of its progress line.
 bool LoadShowingProgress(RunRecord &run, const std::string &path, MeshFile &file, std::string &error) {
-    return LoadMesh(path, run.options.maxInputBytes, run.host.document, file, error, &run.progress);
+    return LoadMesh(path, run.options.maxInputBytes, run.host.document, file, error, &run.progress,
+                    run.options.objFrame);
 }
 
-// Where the layer is looked for: the named LAYR number, or else the layer
+// Where the layer is looked for: the number named (as info shows it), or else the layer
 // at `position` in file order.
 struct LayerWanted {
     const std::string &path;
     const MeshFile &file;
     std::optional<int> number;
     size_t position;
-    const char *option;  // "--fg-layer"
 };
 
-// The document layer wanted, and its number (LAYR; 1 for the one layer of a file without layers).
+// The document layer wanted, and its number (LAYR; 1 for the one layer of a file without layers, which
+// --fg-layer 1 and --bg-layer 1 name, as `info` numbers it).
 bool PickLayer(const LayerWanted &wanted, uint32_t &layer, int &layerNumber, std::string &error) {
     const std::string name = InputName(wanted.path);
     const std::vector<FileLayer> &layers = wanted.file.layers;
-    const bool numbered = wanted.file.format->numberedLayers;
-    if (wanted.number && !numbered)
-        return error = name + " has no layers; " + wanted.option + " applies to LWO2 objects", false;
     if (wanted.number) {
         const FileLayer *found = LayerNumbered(layers, *wanted.number);
+        if (!found && !wanted.file.format->numberedLayers)
+            return error =
+                       name + " has no layer " + std::to_string(*wanted.number) + ": it is read as one layer, layer 1",
+                   false;
         if (!found)
             return error = name + " has no layer " + std::to_string(*wanted.number) +
                            " (its layers: " + LayerNumbers(layers) + ")",
@@ -51,9 +53,13 @@ bool PickLayer(const LayerWanted &wanted, uint32_t &layer, int &layerNumber, std
         layerNumber = found->number;
         return true;
     }
+    if (layers.empty()) return error = name + " holds no layer at all", false;
+    // Only the background is looked for past the first layer, in a file of
+    // one layer: --bg-layer cannot help there, a second file can.
     if (wanted.position >= layers.size())
-        return error = name + " has " + Counted(layers.size(), "layer") + " (" + LayerNumbers(layers) +
-                       "); name the background with --bg-layer or give --bg",
+        return error = name +
+                       " has one layer, which cannot be both the foreground and the background: give the "
+                       "background with --bg",
                false;
     layer = layers[wanted.position].documentLayer;
     layerNumber = layers[wanted.position].number;  // a file without layers has one, layer 1
@@ -120,12 +126,10 @@ bool PickLayers(RunRecord &run) {
     const RunOptions &options = run.options;
     const std::string &bgPath = run.oneFile ? options.foreground : options.background;
     const MeshFile &bgFile = run.oneFile ? run.foreground : run.background;
-    run.names = {InputName(options.foreground), InputName(bgPath), 1, 1, run.oneFile, options.select, {}};
+    run.names = {InputName(options.foreground), InputName(bgPath), 1, 1, run.oneFile, {}};
     std::string error;
-    if (!PickLayer({options.foreground, run.foreground, options.fgLayer, 0, "--fg-layer"}, run.layers.fg,
-                   run.names.fgLayer, error) ||
-        !PickLayer({bgPath, bgFile, options.bgLayer, run.oneFile ? 1u : 0u, "--bg-layer"}, run.layers.bg,
-                   run.names.bgLayer, error))
+    if (!PickLayer({options.foreground, run.foreground, options.fgLayer, 0}, run.layers.fg, run.names.fgLayer, error) ||
+        !PickLayer({bgPath, bgFile, options.bgLayer, run.oneFile ? 1u : 0u}, run.layers.bg, run.names.bgLayer, error))
         return run.Fail(error);
     if (run.layers.fg == run.layers.bg) return run.Fail("the foreground and the background are the same layer");
     run.host.document.SetRole(run.layers.fg, sim::LayerRole::Foreground);
@@ -165,16 +169,24 @@ bool SelectPolygons(RunRecord &run) {
     sim::Document &document = run.host.document;
     std::string error;
     SetRunPhase("selecting the polygons of " + run.names.foreground);
-    if (!ApplySelection(options.select, document, run.layers.fg, run.names.outOfRange, error)) return run.Fail(error);
+    const SelectionReport &found = run.names.selection;
+    if (!ApplySelection(options.select, document, run.layers.fg, run.names.selection, error)) return run.Fail(error);
     // With nothing selected the command refuses, and the hint after its message lists them.
-    if (!run.names.outOfRange.empty() && AnySelected(document, run.layers.fg)) {
+    if (!found.outOfRange.empty() && AnySelected(document, run.layers.fg)) {
         const uint32_t count = document.layer(run.layers.fg).polygonCount();
-        const std::string range = "--select " + options.select + ": " + run.names.foreground + " has " +
-                                  Counted(count, "polygon") + (count ? " (0-" + std::to_string(count - 1) + ")" : "") +
-                                  "; these select nothing: " + run.names.outOfRange;
+        const std::string range = found.rangeWords + ": " + run.names.foreground + " has " + Counted(count, "polygon") +
+                                  (count ? " (0-" + std::to_string(count - 1) + ")" : "") +
+                                  "; these select nothing: " + found.outOfRange;
         if (options.strict) return run.Fail(range + " (refused under --strict)");
         run.remarks.Warn(range);
     }
+    if (!found.unmatched.empty() && AnySelected(document, run.layers.fg))
+        for (const std::string &selector : found.unmatched) {
+            const std::string line = "--select " + selector + ": " + run.names.foreground + " " +
+                                     UnmatchedText(selector, document, run.layers.fg);
+            if (options.strict) return run.Fail(line + " (refused under --strict)");
+            run.remarks.Warn(line);
+        }
     std::vector<MtllibSource> libraries{{options.foreground, &MtllibLinesOf(run.foreground)}};
     if (!run.oneFile) libraries.push_back({options.background, &MtllibLinesOf(run.background)});
     std::vector<std::string> warnings;
@@ -202,7 +214,7 @@ bool BuildDemo(RunRecord &run) {
     SetRunPhase("building the demo's scene");
     BuildDemoScene(run.host.document, run.layers.fg, run.layers.bg);
     run.foreground.layers = OneLayer(run.layers.fg);
-    run.names = {"the demo's foreground", "the demo's background", 1, 1, false, "all", {}};
+    run.names = {"the demo's foreground", "the demo's background", 1, 1, false, {}};
     return true;
 }
 

@@ -24,13 +24,14 @@ std::string NothingSelectedHint(const sim::Document &document, uint32_t fg, cons
     if (polygons == 0)
         return "quorvane: " + where + " has no polygons at all (" + Counted(document.layer(fg).pointCount(), "point") +
                "); the foreground needs faces for the copies to stand on";
-    if (names.select.rfind("surface:", 0) == 0)
-        return "quorvane: " + where + " has no polygon of surface \"" + names.select.substr(8) +
-               "\"; its surfaces: " + SurfacesOfLayer(document, fg);
-    if (!names.outOfRange.empty())
-        return "quorvane: --select " + names.select + ": " + where + " has " + Counted(polygons, "polygon") + " (0-" +
-               std::to_string(polygons - 1) + "); out of range: " + names.outOfRange;
-    return "";
+    std::string hint;
+    for (const std::string &selector : names.selection.unmatched)
+        hint += (hint.empty() ? "" : "\n") + ("quorvane: " + where + " " + UnmatchedText(selector, document, fg));
+    if (!names.selection.outOfRange.empty())
+        hint += (hint.empty() ? "" : "\n") +
+                ("quorvane: " + names.selection.rangeWords + ": " + where + " has " + Counted(polygons, "polygon") +
+                 " (0-" + std::to_string(polygons - 1) + "); out of range: " + names.selection.outOfRange);
+    return hint;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/selection.h"
 #include "sim/document/document.h"
 
 namespace tool {
@@ -16,8 +17,7 @@ struct SceneNames {
     std::string foreground, background;  // file names as in messages; the same file for a lone object
     int fgLayer = 1, bgLayer = 1;        // LAYR numbers
     bool oneFile = false;
-    std::string select = "all";
-    std::string outOfRange;  // --select poly: indexes past the end (cli/selection.h)
+    SelectionReport selection;  // what --select found that selects nothing
 };
 
 // The line that follows the command's refusal `message`, or empty when the

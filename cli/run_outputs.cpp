@@ -8,6 +8,7 @@
 #include "cli/output_losses.h"
 #include "cli/terminal_text.h"
 #include "cli/plural.h"
+#include "cli/run_phase.h"
 #include "cli/run_steps.h"
 #include "cli/writer_threads.h"
 #include "formats/lwo/lwo_surfaces.h"
@@ -22,6 +23,33 @@ namespace tool {
 namespace {
 
 constexpr size_t kPiece = size_t(1) << 20;  // how much is written between two looks at the cancel button
+
+// An output that is no file (standard output, a FIFO, a device) is made in a
+// temporary and copied onto its stream at the commit: one bar, the making
+// filling its first part, the copying the rest. The making takes most of
+// the time: 56-67 % of it (a 1 GB OBJ result through -o - onto a file, in
+// three runs), so the making fills 60 % of the bar.
+constexpr double kMadeShare = 0.6;
+
+BarPart MadePart(const OutputFiles &outputs, size_t index) {
+    return outputs.IsFile(index) ? BarPart{} : BarPart{0, kMadeShare};
+}
+
+BarPart CopiedPart(const OutputFiles &outputs, size_t index) {
+    return outputs.IsFile(index) ? BarPart{} : BarPart{kMadeShare, 1};
+}
+
+// The outputs' own stages on the progress line: "writing NAME" while one is
+// copied onto its stream (its bar's last part), "syncing NAME" while its
+// data goes to the disk.
+OutputStageListener StagesShown(RunRecord &run) {
+    return [&run](OutputStage stage, const std::string &name) {
+        if (stage == OutputStage::Syncing) return run.progress.Begin("syncing " + name);
+        for (size_t index = 0; index < run.outputs.size(); ++index)
+            if (run.outputs.Name(index) == name)
+                return run.progress.Begin("writing " + name, 0, /*bytes=*/true, CopiedPart(run.outputs, index));
+    };
+}
 
 // The surface names of the copies (the polygons from `first` on), each once.
 std::vector<std::string> CopySurfaces(const sim::Document &document, uint32_t fg, uint32_t first) {
@@ -110,13 +138,14 @@ bool PrepareMesh(RunRecord &run, std::string &error) {
     const unsigned threads = WriterThreads(threadsWarning);
     if (!threadsWarning.empty()) run.remarks.Warn(threadsWarning);
     const MeshToWrite mesh{run.host.document, run.layers.fg, run.foreground.layers, run.ResultKept(),
-                           WriteOptions{.threads = threads}};
+                           WriteOptions{.threads = threads, .frame = run.options.objFrame}};
     bool prepared = false;
     try {
         // An LWO2 FORM tells the file's size in its first bytes; another
         // format's writer reports its share (OBJ: of the layer's elements),
         // shown with the bytes written beside it.
         const std::string label = "writing " + outputs.Name(0);
+        const BarPart part = MadePart(outputs, 0);
         bool sized = false;
         const ProgressListener share = [&](uint64_t done, uint64_t total) {
             if (!sized) run.progress.Update(done, total);
@@ -126,23 +155,26 @@ bool PrepareMesh(RunRecord &run, std::string &error) {
             0,
             [&](const ContentSink &sink) {
                 run.written = {};
+                run.meshBytes = 0;
                 bool first = true;
                 sized = false;
-                run.progress.Begin(label);
+                run.progress.Begin(label, 0, false, part);
                 const ContentSink watched = Watched(sink, run, &sized);
                 return run.format->write(
                     mesh,
                     [&](std::string_view piece) {
-                        if (first && FormSize(piece) > 0) run.progress.Begin(label, FormSize(piece), /*bytes=*/true);
+                        if (first && FormSize(piece) > 0)
+                            run.progress.Begin(label, FormSize(piece), /*bytes=*/true, part);
                         sized = sized || (first && FormSize(piece) > 0);
                         first = false;
+                        run.meshBytes += piece.size();
                         return watched(piece);
                     },
                     run.written);
             },
             error);
     } catch (const std::bad_alloc &) {
-        return error = "out of memory while writing " + outputs.Name(0), false;
+        return error = OutOfMemoryWhile("writing " + outputs.Name(0)), false;
     }
     run.progress.End();
     if (!prepared && error.empty() && !run.written.refusal.empty())
@@ -178,9 +210,10 @@ bool PreparePicture(RunRecord &run, std::string &error) {
         if (image.rgb.empty()) return run.progress.End(), false;
         if (!EncodePng(image, png, error)) return error = outputs.Name(1) + ": " + error, false;
     } catch (const std::bad_alloc &) {
-        return error = "out of memory while drawing " + outputs.Name(1), false;
+        return error = OutOfMemoryWhile("drawing " + outputs.Name(1)), false;
     }
-    run.progress.Begin("writing " + outputs.Name(1), png.size(), /*bytes=*/true);
+    run.pictureBytes = png.size();
+    run.progress.Begin("writing " + outputs.Name(1), png.size(), /*bytes=*/true, MadePart(outputs, 1));
     const bool prepared = outputs.Prepare(
         1, [&](const ContentSink &sink) { return WriteInPieces(png, Watched(sink, run)); }, error);
     run.progress.End();
@@ -191,6 +224,7 @@ bool PreparePicture(RunRecord &run, std::string &error) {
 
 bool CarryBackgroundSurfaces(RunRecord &run) {
     if (run.oneFile) return true;
+    if (run.background.kept) run.backgroundLooks = std::make_shared<BackgroundKept>(run.background.kept.get());
     // Whatever the foreground's format, a result that holds surface settings
     // takes those of an LWO2 background.
     const LwoObject *bgObject = FirstKept<LwoObject>({run.background.kept.get()});
@@ -200,13 +234,16 @@ bool CarryBackgroundSurfaces(RunRecord &run) {
         RenameClashingMaterials(run);
         if (settings) run.carried = WithBackgroundSurfaces(run, *bgObject);
     } catch (const std::bad_alloc &) {
-        return run.Fail("out of memory while gathering the surfaces of " + run.names.background + " for " +
-                        run.outputs.Name(0) + "; nothing written");
+        const std::string gathering =
+            "gathering the surfaces of " + run.names.background + " for " + run.outputs.Name(0);
+        return run.Fail(OutOfMemoryWhile(gathering) + "; nothing written");
     }
     return true;
 }
 
 bool WriteOutputs(RunRecord &run) {
+    const OutputStageListener stages = StagesShown(run);
+    const ListenToOutputStages listening(stages);
     std::string error;
     if (PrepareMesh(run, error) && (!run.HasPicture() || PreparePicture(run, error))) return true;
     return run.CancelRequested() ? run.Cancel() : run.Fail(error + "; nothing written");
@@ -216,8 +253,9 @@ bool CommitOutputs(RunRecord &run) {
     if (run.CancelRequested()) return run.Cancel();
     // Putting files in place is quick; what takes time here is copying a
     // prepared result onto a stream, FIFO or file rewritten in place, which
-    // reports its bytes.
-    run.progress.Begin("writing " + run.outputs.Name(0), 0, /*bytes=*/true);
+    // says so and reports its bytes, and syncing a file rewritten.
+    const OutputStageListener stages = StagesShown(run);
+    const ListenToOutputStages stagesShown(stages);
     const ProgressListener copying = [&run](uint64_t done, uint64_t total) { run.progress.Update(done, total); };
     const ListenToProgress listening(copying);
     std::string error;
@@ -230,19 +268,24 @@ bool ReportRun(RunRecord &run) {
     const OutputFiles &outputs = run.outputs;
     for (const std::string &warning : run.written.warnings) run.remarks.Warn(outputs.Name(0) + ": " + warning);
     // The copies' surfaces matter only for the background's settings that the result leaves out.
-    const bool bgSettings = !run.oneFile && !run.format->Holds(InputContent::SurfaceSettings) && run.background.kept &&
-                            !run.background.kept->SurfaceSettings().empty();
+    const KeptByFormat *bgKept = run.oneFile ? nullptr : run.background.kept.get();
+    const bool bgSettings =
+        bgKept && ((!run.format->Holds(InputContent::SurfaceSettings) && !bgKept->SurfaceSettings().empty()) ||
+                   (!run.format->Holds(InputContent::MaterialSettings) && !bgKept->MaterialSettings().empty()));
     const std::vector<std::string> copySurfaces =
         bgSettings ? CopySurfaces(run.host.document, run.layers.fg, run.polygonsBefore) : std::vector<std::string>();
     for (const std::string &warning : WhatTheResultLeavesOut(
              {run.foreground, run.oneFile ? nullptr : &run.background, run.layers.fg, run.mtllibs, copySurfaces},
              *run.format))
         run.remarks.Warn(outputs.Name(0) + ": " + warning);
+    // The run's time, from its start to its last output in place, with the command's part.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
     if (!run.options.quiet)
-        std::fprintf(run.err, "quorvane: %s: %s and %s added in %.3f s; wrote %s%s%s\n",
+        std::fprintf(run.err, "quorvane: %s: %s and %s added; wrote %s%s%s; %.3f s (the command %.3f s)\n",
                      Counted(run.made.copies, "copy", "copies").c_str(), Counted(run.made.points, "point").c_str(),
-                     Counted(run.made.polygons, "polygon").c_str(), run.seconds, Visible(outputs.Name(0)).c_str(),
-                     run.HasPicture() ? " and " : "", run.HasPicture() ? Visible(outputs.Name(1)).c_str() : "");
+                     Counted(run.made.polygons, "polygon").c_str(), Visible(outputs.Name(0)).c_str(),
+                     run.HasPicture() ? " and " : "", run.HasPicture() ? Visible(outputs.Name(1)).c_str() : "", seconds,
+                     run.seconds);
     return true;
 }
 

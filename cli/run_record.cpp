@@ -1,10 +1,12 @@
 #include "cli/run_record.h"
 
+#include "cli/run_phase.h"
 #include "cli/terminal_text.h"
 
 namespace tool {
 
 void Remarks::Warn(const std::string &text) const {
+    warnings.push_back(text);
     if (!options.quiet) std::fprintf(err, "quorvane: warning: %s\n", Visible(text).c_str());
 }
 
@@ -14,11 +16,13 @@ void Remarks::Note(const std::string &text) const {
 
 RunRecord::RunRecord(const RunOptions &options, std::FILE *err, const RunHooks &hooks)
     : options(options), err(err), hooks(hooks), remarks{err, options},
-      progress(err, options.progress && !options.quiet) {}
+      progress(err, options.progress && !options.quiet) {
+    SetPredictedPeak(0);  // no prediction of an earlier run in this process stands for this one
+}
 
 KeptList RunRecord::ResultKept() const {
     KeptList kept;
-    for (const KeptByFormat *entry : {carried.get(), libraries.get(), foreground.kept.get()})
+    for (const KeptByFormat *entry : {carried.get(), libraries.get(), foreground.kept.get(), backgroundLooks.get()})
         if (entry) kept.push_back(entry);
     return kept;
 }

@@ -5,12 +5,14 @@
 // leaves the exit status in `status`.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/apply.h"
+#include "cli/cost_prediction.h"
 #include "cli/progress_line.h"
 #include "cli/run_notes.h"
 #include "formats/mesh_format.h"
@@ -25,6 +27,7 @@ namespace tool {
 struct Remarks {
     std::FILE *err;
     const RunOptions &options;
+    mutable std::vector<std::string> warnings = {};  // every warning's text, shown or not (for --json)
     void Warn(const std::string &text) const;
     void Note(const std::string &text) const;
 };
@@ -37,10 +40,13 @@ struct CopyCount {
 struct RunRecord {
     RunRecord(const RunOptions &options, std::FILE *err, const RunHooks &hooks);
 
+    // When the run began, for the summary's time.
+    const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
     // What the user asked, and where the run speaks.
     const RunOptions &options;
     std::FILE *err;
-    const RunHooks &hooks;
+    const RunHooks &hooks;  // its `out` is standard output
     Remarks remarks;
     ProgressLine progress;
 
@@ -62,19 +68,23 @@ struct RunRecord {
     // The command's run.
     Uncopied uncopied;                              // the selected polygons it will pass over
     uint32_t pointsBefore = 0, polygonsBefore = 0;  // the foreground's, before the copies
-    double seconds = 0;
+    double seconds = 0;                             // the command's part of the run
     CopyCount made;
+    CostPrediction predicted;  // made before the command runs
 
     // What the tool made of both inputs for the result's writer: the
     // foreground's LWO2 object with the background's surfaces carried into
     // it (null: none carried), and `mtllibs` as an OBJ writer keeps them.
     std::shared_ptr<const KeptByFormat> carried, libraries;
+    // The background file's kept object, for the looks of the copies' surfaces (null: one file).
+    std::shared_ptr<const KeptByFormat> backgroundLooks;
     WriteReport written;
+    uint64_t meshBytes = 0, pictureBytes = 0;  // the bytes prepared of each output
 
     int status = kExitOk;
 
     // What the writer is given (KeptList): what the tool made, then the
-    // foreground file's own.
+    // foreground file's own, then the background's looks.
     KeptList ResultKept() const;
     bool HasPicture() const { return outputs.size() > 1; }
     // Stops the run: `what` as the tool's error, exit status 2. Always false.

@@ -18,6 +18,9 @@ bool PickLayers(RunRecord &run);
 bool ReportReading(RunRecord &run);
 // apply: --select applied to the foreground; the result's mtllib lines.
 bool SelectPolygons(RunRecord &run);
+// apply: --scale, --rotate and --offset applied to a copy of the background
+// layer, which takes its role (cli/background_shape.h).
+bool ShapeBackground(RunRecord &run);
 
 // demo: the mesh output (and the picture beside it) planned.
 bool PlanDemoOutputs(RunRecord &run);
@@ -28,11 +31,18 @@ bool BuildDemo(RunRecord &run);
 // output beyond its format's limits, a --strict refusal of polygons that
 // can get no copy (cli/foreseen_refusal.h).
 bool RefuseForeseen(RunRecord &run);
+// The run's cost predicted from the counts read: shown under --verbose,
+// printed by --dry-run (which ends the run here, writing nothing, exit 0),
+// and a run the system cannot give enough memory or room refused, unless
+// --no-cost-check (cli/cost_check.h).
+bool WeighCost(RunRecord &run);
 // The command run in the simulated Modeler, under its progress monitor; a
 // refusal shown with the tool's hint.
 bool RunCommand(RunRecord &run);
 // The copies counted; the polygons without one warned of (an error under --strict).
 bool CheckCopies(RunRecord &run);
+// apply: each copy turned and scaled by --jitter-rotate and --jitter-scale (cli/copy_jitter.h).
+bool JitterCopies(RunRecord &run);
 // For an LWO2 result of two LWO2 files, the background's surfaces carried.
 bool CarryBackgroundSurfaces(RunRecord &run);
 // Every output prepared in full, nothing yet in place.
@@ -41,5 +51,7 @@ bool WriteOutputs(RunRecord &run);
 bool CommitOutputs(RunRecord &run);
 // The writers' warnings and the summary line.
 bool ReportRun(RunRecord &run);
+// With --json, the run's JSON document on standard output (cli/run_json.h).
+bool ReportJson(RunRecord &run);
 
 }  // namespace tool

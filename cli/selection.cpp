@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/polygon_groups.h"
+
 namespace tool {
 
 namespace {
@@ -41,27 +43,60 @@ bool SelectIndexes(std::string_view list, sim::Document &document, uint32_t laye
     return true;
 }
 
-}  // namespace
-
-bool ApplySelection(const std::string &spec, sim::Document &document, uint32_t layer, std::string &outOfRange,
-                    std::string &error) {
-    outOfRange.clear();
+// Adds the polygons `selector` selects; false with `error` for one that cannot be read.
+bool AddSelection(const std::string &selector, sim::Document &document, uint32_t layer, SelectionReport &report,
+                  std::string &error) {
     const uint32_t count = document.layer(layer).polygonCount();
-    for (uint32_t polygon = 0; polygon < count; ++polygon) document.SetSelected(layer, polygon, false);
-    if (spec == "all") {
+    if (selector == "all") {
         for (uint32_t polygon = 0; polygon < count; ++polygon) document.SetSelected(layer, polygon, true);
         return true;
     }
-    if (spec.rfind("surface:", 0) == 0) {
-        const std::string name = spec.substr(8);
+    if (selector.rfind("surface:", 0) == 0) {
+        const std::string name = selector.substr(8);
+        size_t matched = 0;
         for (uint32_t polygon = 0; polygon < count; ++polygon)
-            if (document.SurfaceOf(layer, polygon) == name) document.SetSelected(layer, polygon, true);
+            if (document.SurfaceOf(layer, polygon) == name) document.SetSelected(layer, polygon, true), ++matched;
+        if (!matched) report.unmatched.push_back(selector);
         return true;
     }
-    if (spec.rfind("poly:", 0) == 0 && spec.size() > 5)
-        return SelectIndexes(std::string_view(spec).substr(5), document, layer, outOfRange, error);
-    error = "--select: \"" + spec + "\" is not all, surface:NAME or poly:LIST";
+    if (selector.rfind("group:", 0) == 0) {
+        if (!SelectGroup(selector.substr(6), document, layer)) report.unmatched.push_back(selector);
+        return true;
+    }
+    if (selector.rfind("poly:", 0) == 0 && selector.size() > 5) {
+        const size_t before = report.outOfRange.size();
+        if (!SelectIndexes(std::string_view(selector).substr(5), document, layer, report.outOfRange, error))
+            return false;
+        if (report.outOfRange.size() != before)
+            report.rangeWords += (report.rangeWords.empty() ? "" : " ") + ("--select " + selector);
+        return true;
+    }
+    error = "--select: \"" + selector + "\" is not all, surface:NAME, group:NAME or poly:LIST";
     return false;
+}
+
+}  // namespace
+
+bool ApplySelection(const std::vector<std::string> &selectors, sim::Document &document, uint32_t layer,
+                    SelectionReport &report, std::string &error) {
+    report = {};
+    const uint32_t count = document.layer(layer).polygonCount();
+    for (uint32_t polygon = 0; polygon < count; ++polygon) document.SetSelected(layer, polygon, false);
+    if (selectors.empty()) return AddSelection("all", document, layer, report, error);
+    for (const std::string &selector : selectors)
+        if (!AddSelection(selector, document, layer, report, error)) return false;
+    return true;
+}
+
+std::string UnmatchedText(const std::string &selector, const sim::Document &document, uint32_t layer) {
+    if (selector.rfind("surface:", 0) == 0)
+        return "has no polygon of surface \"" + selector.substr(8) +
+               "\"; its surfaces: " + SurfacesOfLayer(document, layer);
+    std::string names;
+    for (const GroupCount &group : GroupsOfLayer(document, layer))
+        names += (names.empty() ? "\"" : ", \"") + group.name + "\"";
+    return "has no polygon in group \"" + selector.substr(6) + "\"; " +
+           (names.empty() ? "its polygons are in no group (OBJ g lines, LWO2 PART tags)" : "its groups: " + names);
 }
 
 std::string SurfacesOfLayer(const sim::Document &document, uint32_t layer) {

@@ -5,6 +5,7 @@
 // names that stand for descriptors).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tool {
@@ -12,11 +13,12 @@ namespace tool {
 class FileAccess {
 public:
     virtual ~FileAccess() = default;
-    // Reads the whole file that `name` names, relative to the input's folder
-    // ('/' or '\' between folders; the reader has already refused a scheme,
-    // an absolute name and ".."), into `bytes`. False with `error` naming
-    // the file and saying why.
-    virtual bool Read(const std::string &name, std::string &bytes, std::string &error) const = 0;
+    // Reads the first `length` bytes (all, when the file is shorter) of the
+    // file that `name` names, relative to the input's folder ('/' or '\'
+    // between folders; the reader has already refused a scheme, an absolute
+    // name and ".."), into `bytes`. False with `error` naming the file and
+    // saying why.
+    virtual bool Read(const std::string &name, uint64_t length, std::string &bytes, std::string &error) const = 0;
 };
 
 }  // namespace tool

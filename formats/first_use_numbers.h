@@ -1,6 +1,7 @@
-// Numbers distinct 64-bit keys 1, 2, 3, ... in the order they are first
-// seen: an open-addressing table with linear probing, one flat array, no
-// allocation per key. The OBJ writer numbers its UVs by their bits with it.
+// Numbers distinct keys (64 or 96 bits) 1, 2, 3, ... in the order they are
+// first seen: an open-addressing table with linear probing, one flat array,
+// no allocation per key. The OBJ writer numbers its UVs (two floats) and its
+// normals (three) by their bits with it.
 #pragma once
 
 #include <algorithm>
@@ -10,12 +11,20 @@
 
 namespace tool {
 
-class FirstUseNumbers {
+// Three floats' bits.
+struct Bits96 {
+    uint64_t low;
+    uint32_t high;
+    bool operator==(const Bits96 &other) const { return low == other.low && high == other.high; }
+};
+
+template <typename Key>
+class BasicFirstUseNumbers {
 public:
-    FirstUseNumbers() { Allocate(kInitialSlots); }
+    BasicFirstUseNumbers() { Allocate(kInitialSlots); }
 
     // The key's number from 1, and whether this was its first use.
-    std::pair<uint32_t, bool> NumberOf(uint64_t key) {
+    std::pair<uint32_t, bool> NumberOf(const Key &key) {
         for (size_t slot = Home(key);; slot = (slot + 1) & mask_) {
             Slot &entry = slots_[slot];
             if (entry.number == 0) {
@@ -30,26 +39,28 @@ public:
     // Forgets every key; the table keeps its size.
     void Clear() {
         if (count_ == 0) return;
-        std::fill(slots_.get(), slots_.get() + mask_ + 1, Slot{0, 0});
+        std::fill(slots_.get(), slots_.get() + mask_ + 1, Slot{Key{}, 0});
         count_ = 0;
     }
 
 private:
     struct Slot {
-        uint64_t key;
+        Key key;
         uint32_t number;  // 0: empty
     };
     static constexpr size_t kInitialSlots = 1024;
 
     // Every bit of the key moves every bit of the slot (the MurmurHash3 finaliser).
-    size_t Home(uint64_t key) const {
+    static uint64_t Mix(uint64_t key) {
         key ^= key >> 33;
         key *= 0xFF51AFD7ED558CCDull;
         key ^= key >> 33;
         key *= 0xC4CEB9FE1A85EC53ull;
         key ^= key >> 33;
-        return size_t(key) & mask_;
+        return key;
     }
+    static uint64_t Mix(const Bits96 &key) { return Mix(key.low ^ Mix(uint64_t(key.high) + 1)); }
+    size_t Home(const Key &key) const { return size_t(Mix(key)) & mask_; }
     void Allocate(size_t slots) {
         slots_.reset(new Slot[slots]());
         mask_ = slots - 1;
@@ -70,5 +81,7 @@ private:
     size_t mask_ = 0;
     uint32_t count_ = 0;
 };
+
+using FirstUseNumbers = BasicFirstUseNumbers<uint64_t>;
 
 }  // namespace tool

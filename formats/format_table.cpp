@@ -17,18 +17,30 @@ namespace {
 
 // What the inputs may bring that a format's writer passes over.
 constexpr CannotHold kNoSurfaceSettings{"surface settings (LWO2 SURF chunks; the names are kept)", Fate::LeftOut,
-                                        InputContent::SurfaceSettings};
+                                        InputContent::SurfaceSettings, nullptr, "their names only"};
 constexpr CannotHold kNoMaterialLibraries{"material libraries (OBJ mtllib lines)", Fate::LeftOut,
-                                          InputContent::MaterialLibraries};
+                                          InputContent::MaterialLibraries, nullptr, "their names"};
+constexpr CannotHold kNoMaterialSettings{"glTF material settings (factors, textures, images; the names are kept)",
+                                         Fate::LeftOut, InputContent::MaterialSettings, nullptr, "their names only"};
+// glTF keeps a surface's base colour as its material's.
+constexpr CannotHold kGltfSurfaceSettings{"surface settings beyond the colour (LWO2 SURF chunks; the names and COLR "
+                                          "colours are kept)",
+                                          Fate::LeftOut, InputContent::SurfaceSettings, nullptr,
+                                          "their names and colours (COLR) only"};
+constexpr CannotHold kGltfMaterialLibraries{"material libraries (OBJ mtllib lines; the names and Kd colours are kept)",
+                                            Fate::LeftOut, InputContent::MaterialLibraries, nullptr,
+                                            "their names and colours (Kd)"};
 
 // What glTF cannot hold in either container, and `more` for one of them.
 std::vector<CannotHold> GltfCannotHold(std::initializer_list<CannotHold> more = {}) {
     std::vector<CannotHold> list = {
         {"a position beyond 32-bit floats", Fate::Refused},
-        kNoSurfaceSettings,
-        kNoMaterialLibraries,
+        {"a UV that is not finite", Fate::Refused},
+        kGltfSurfaceSettings,
+        kGltfMaterialLibraries,
         {"UV maps beyond the first", Fate::LeftOut},
         {"weight and other vertex maps", Fate::LeftOut},
+        {"polygon tags other than one part per polygon (smoothing groups among them)", Fate::LeftOut},
         {"the types of polygons other than faces", Fate::LeftOut},
         {"polygons without corners", Fate::LeftOut},
         {"points on no polygon", Fate::LeftOut},
@@ -53,15 +65,19 @@ const std::vector<MeshFormat> &Table() {
                     {"a surface, group, smoothing group or object name that would not read back as itself",
                      Fate::Refused},
                     {"an mtllib line with a control character", Fate::Refused},
-                    {"a position, UV or colour that is not finite", Fate::Refused},
+                    {"a position, UV, normal or colour that is not finite", Fate::Refused},
                     {"the foreground object's other layers", Fate::LeftOut, InputContent::OtherLayers},
                     kNoSurfaceSettings,
+                    kNoMaterialSettings,
                     {"a second UV map on a polygon or colour map on a point", Fate::LeftOut},
-                    {"vertex maps other than UVs and one colour per point", Fate::LeftOut},
+                    {"vertex maps other than UVs, one normal map and one colour per point", Fate::LeftOut},
+                    {"the normals of lines and points", Fate::LeftOut},
                     {"polygon tags beyond one group, smoothing group and object name", Fate::LeftOut},
                     {"the types of polygons other than faces", Fate::LeftOut},
                     {"polygons without corners", Fate::LeftOut},
                 },
+            .writtenAs = "a point's colour follows its position (RGB or RGBA), one- and two-corner polygons are p "
+                         "and l elements",
         },
         {
             .name = "lwob",
@@ -87,8 +103,10 @@ const std::vector<MeshFormat> &Table() {
                     {"more than 65,536 tag names", Fate::Refused},
                     {"more than 1,023 corners in a polygon", Fate::Refused},
                     {"a coordinate beyond 32-bit floats", Fate::Refused},
+                    {"a vertex map value that is not finite", Fate::Refused},
                     {"a chunk past 4 GiB", Fate::Refused},
                     kNoMaterialLibraries,
+                    kNoMaterialSettings,
                     {"OBJ object names", Fate::LeftOut},
                 },
             .writtenAs = "positions are stored as 32-bit floats",

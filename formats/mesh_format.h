@@ -40,6 +40,7 @@ struct FileLayer {
     // or without (a map without values still exists in Modeler); a format
     // that names no map without values leaves it empty.
     std::set<std::pair<LWID, std::string>> maps = {};
+    std::array<float, 3> pivot = {0, 0, 0};  // the point it turns about (LWO2's LAYR pivot), in the document's frame
 };
 
 // The one layer of a file whose format has no layers.
@@ -50,6 +51,12 @@ inline std::vector<FileLayer> OneLayer(uint32_t documentLayer) {
 const FileLayer *LayerNumbered(const std::vector<FileLayer> &layers, int number);
 // "1, 2, 5" ("none" for no layer), for messages.
 std::string LayerNumbers(const std::vector<FileLayer> &layers);
+
+// A surface's base colour (red, green, blue in [0, 1]) as an input gives it.
+struct SurfaceBaseColour {
+    std::string surface;
+    std::array<float, 3> rgb;
+};
 
 // What a format keeps of a file beyond the document's layers, for its own
 // writer (LWO2: the chunks it does not read, as bytes; OBJ: its mtllib
@@ -62,6 +69,12 @@ public:
     // The names of the surfaces whose settings it keeps (LWO2's SURF
     // chunks), which a format without them loses: none by default.
     virtual std::vector<std::string> SurfaceSettings() const { return {}; }
+    // The names of the surfaces whose glTF material says more than its name
+    // (factors, textures), which a format without them loses: none by default.
+    virtual std::vector<std::string> MaterialSettings() const { return {}; }
+    // The base colours it gives surfaces (LWO2's COLR, an OBJ library's Kd),
+    // for a writer of materials: none by default.
+    virtual std::vector<SurfaceBaseColour> BaseColours() const { return {}; }
 
 protected:
     KeptByFormat() = default;
@@ -80,9 +93,26 @@ const Kept *FirstKept(const KeptList &kept) {
     return nullptr;
 }
 
+// The background file's kept object, handed to the writers after the
+// foreground's for the looks of the copies' surfaces (base colours, glTF
+// materials) alone: wrapped, so that no writer takes it for the file it
+// writes.
+struct BackgroundKept : KeptByFormat {
+    explicit BackgroundKept(const KeptByFormat *kept) : kept(kept) {}
+    const KeptByFormat *kept;
+};
+
+// The frame a file's numbers are in, for a format that defines none (OBJ):
+// LightWave's, as the document holds it (the numbers kept as they are), or
+// a right-handed one (+Y up, +Z toward the viewer), converted as glTF's is
+// (formats/gltf/gltf_frame.h: Z inverted, each face's corners reversed with
+// the first kept).
+enum class NumbersFrame : uint8_t { LightWave, RightHanded };
+
 // What a reader is given besides the bytes and the file's name.
 struct ReadOptions {
     const FileAccess *files = nullptr;  // the files beside the input; null: none can be read
+    NumbersFrame frame = NumbersFrame::LightWave;  // for a format of no frame of its own
 };
 
 // One input file as read.
@@ -104,6 +134,7 @@ using MeshReader = bool (*)(const std::string &bytes, const std::string &name, c
 // What a writer is given besides the mesh.
 struct WriteOptions {
     unsigned threads = 1;  // for a writer that formats in parallel: at most this many (0 counts as 1)
+    NumbersFrame frame = NumbersFrame::LightWave;  // for a format of no frame of its own
 };
 
 // What a writer is given: the layer to write, in the document, and what the
@@ -134,6 +165,7 @@ enum class InputContent : uint8_t {
     OtherLayers,        // the foreground file's layers besides the result (the format holds one)
     SurfaceSettings,    // the surface settings an input keeps (KeptByFormat::SurfaceSettings)
     MaterialLibraries,  // the material libraries the inputs name (OBJ's mtllib lines)
+    MaterialSettings,   // the glTF material settings an input keeps (KeptByFormat::MaterialSettings)
 };
 
 // The points of a layer the writer would write, known before the command runs.
@@ -157,6 +189,7 @@ struct CannotHold {
     Fate fate;
     InputContent content = InputContent::None;
     Foresight foresee = nullptr;  // where the refusal can be known from the counts, before the command runs
+    const char *keeps = nullptr;  // for the warning of a content left out: what is kept of it ("their names only")
 };
 
 // One row of the table.

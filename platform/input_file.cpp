@@ -42,17 +42,20 @@ std::string SystemError(const std::string &path, const char *what, int code) {
     return InputName(path) + ": " + what + ": " + std::strerror(code);
 }
 
-// Reads to the end into `bytes`, growing it as needed; one more byte than
-// the limit is room enough to see the limit passed. `sized`: `expected` is
-// the file's size, which the progress line shows.
-bool ReadToEnd(int fd, const std::string &path, size_t expected, bool sized, uint64_t maxBytes, std::string &bytes,
-               std::string &error) {
-    const size_t ceiling = maxBytes >= SIZE_MAX - 1 ? SIZE_MAX - 1 : size_t(maxBytes) + 1;
+// Reads to the end, or to `wanted` bytes, into `bytes`, growing it as
+// needed; one more byte than the limit is room enough to see the limit
+// passed. `sized`: `expected` is the file's size, which the progress line
+// shows.
+bool ReadToEnd(int fd, const std::string &path, size_t expected, bool sized, uint64_t maxBytes, uint64_t wanted,
+               std::string &bytes, std::string &error) {
+    const uint64_t beyondLimit = maxBytes >= SIZE_MAX - 1 ? SIZE_MAX - 1 : maxBytes + 1;
+    const size_t ceiling = size_t(std::min(beyondLimit, wanted));
     bytes.resize(std::min(expected + 1, ceiling));  // + 1: the end shows without growing
     size_t length = 0;
     ProgressReports reports(sized ? expected : 0, 1);  // after every read: a pipe may trickle
     for (;;) {
         if (length == bytes.size()) {
+            if (length >= ceiling && length == wanted && length <= maxBytes) break;  // all that is wanted
             if (length >= ceiling) return error = TooLarge(path, maxBytes), false;
             bytes.resize(std::min(std::max(2 * length, kFirstPiece), ceiling));
         }
@@ -77,17 +80,19 @@ std::string OutOfMemoryParsing(const std::string &path) { return "out of memory 
 
 namespace {
 
-// Reads the opened `fd` whole; `path` names it in messages.
-bool ReadOpened(const Descriptor &fd, const std::string &path, uint64_t maxBytes, std::string &bytes,
+// Reads the opened `fd` whole, or its first `wanted` bytes; `path` names
+// it in messages.
+bool ReadOpened(const Descriptor &fd, const std::string &path, uint64_t maxBytes, uint64_t wanted, std::string &bytes,
                 std::string &error) {
     struct stat status;
     if (fstat(fd.get(), &status) != 0) return error = SystemError(path, "cannot be read", errno), false;
     if (S_ISDIR(status.st_mode)) return error = SystemError(path, "cannot be read", EISDIR), false;
     // Only an ordinary file's size says how much will come.
     const bool sized = S_ISREG(status.st_mode) && status.st_size > 0;
-    if (sized && uint64_t(status.st_size) > maxBytes) return error = TooLarge(path, maxBytes), false;
+    const uint64_t coming = sized ? std::min(uint64_t(status.st_size), wanted) : 0;
+    if (coming > maxBytes) return error = TooLarge(path, maxBytes), false;
     try {
-        if (ReadToEnd(fd.get(), path, sized ? size_t(status.st_size) : kFirstPiece - 1, sized, maxBytes, bytes, error))
+        if (ReadToEnd(fd.get(), path, sized ? size_t(coming) : kFirstPiece - 1, sized, maxBytes, wanted, bytes, error))
             return true;
     } catch (const std::bad_alloc &) {
         error = OutOfMemoryReading(path);
@@ -104,15 +109,20 @@ bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &byte
     bytes.clear();
     const Descriptor fd(OpenInputFile(path), path != "-");
     if (fd.get() < 0) return error = SystemError(path, "cannot be opened", errno), false;
-    return ReadOpened(fd, path, maxBytes, bytes, error);
+    return ReadOpened(fd, path, maxBytes, UINT64_MAX, bytes, error);
 }
 
-bool ReadInputBeneath(const std::string &folder, const std::string &name, uint64_t maxBytes, std::string &bytes,
-                      std::string &error) {
+bool ReadInputBeneath(const std::string &folder, const std::string &name, uint64_t length, uint64_t maxBytes,
+                      std::string &bytes, std::string &error, bool &overLimit) {
     bytes.clear();
+    overLimit = false;
     const std::string path = folder + name;
     const Descriptor fd(OpenInputBeneath(folder, name), true);
-    if (fd.get() >= 0) return ReadOpened(fd, path, maxBytes, bytes, error);
+    if (fd.get() >= 0) {
+        if (ReadOpened(fd, path, maxBytes, length, bytes, error)) return true;
+        overLimit = error == TooLarge(path, maxBytes);
+        return false;
+    }
     if (errno == EXDEV) return error = path + ": leads out of the glTF file's folder through a symbolic link", false;
     if (errno == ELOOP)
         return error = path +

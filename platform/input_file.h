@@ -21,11 +21,13 @@ std::string InputName(const std::string &path);
 // reading FILE", or the size limit, refused as soon as it is passed).
 bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &bytes, std::string &error);
 
-// Reads all of `name` beneath `folder` (platform/open_input.h) into
-// `bytes`, as ReadInputFile does; the messages name `folder` + `name`, and
-// a symbolic link out of the folder is refused saying so.
-bool ReadInputBeneath(const std::string &folder, const std::string &name, uint64_t maxBytes, std::string &bytes,
-                      std::string &error);
+// Reads the first `length` bytes of `name` (all of it when shorter)
+// beneath `folder` (platform/open_input.h) into `bytes`, as ReadInputFile
+// does; the messages name `folder` + `name`, and a symbolic link out of the
+// folder is refused saying so. `overLimit`: whether it was `maxBytes` that
+// stopped it.
+bool ReadInputBeneath(const std::string &folder, const std::string &name, uint64_t length, uint64_t maxBytes,
+                      std::string &bytes, std::string &error, bool &overLimit);
 
 // The messages for an allocation that failed while reading `path` or
 // while parsing what was read.

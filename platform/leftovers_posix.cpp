@@ -6,27 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <random>
+#include <string>
+#include <utility>
 
 namespace tool {
 
 namespace {
-
-constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr char kMark[] = ".quorvane-";
-constexpr size_t kRandomLetters = 6;
-
-// "." + NAME (shortened) + ".quorvane-": what every temporary of `entry` starts with.
-std::string Prefix(const std::string &entry, long nameMax) {
-    const size_t room = size_t(nameMax) - 1 - (sizeof kMark - 1) - kRandomLetters;
-    return "." + entry.substr(0, room) + kMark;
-}
-
-bool IsTemporaryOf(const std::string &name, const std::string &prefix) {
-    if (name.size() != prefix.size() + kRandomLetters || name.compare(0, prefix.size(), prefix) != 0) return false;
-    return name.find_first_not_of(kLetters, prefix.size()) == std::string::npos;
-}
 
 // Removes `name` when it is an ordinary file that no run holds locked.
 bool RemoveUnheld(int folder, const std::string &name) {
@@ -46,15 +31,8 @@ bool RemoveUnheld(int folder, const std::string &name) {
 
 }  // namespace
 
-std::string TemporaryName(const std::string &entry, long nameMax) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string name = Prefix(entry, nameMax);
-    for (size_t i = 0; i < kRandomLetters; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    return name;
-}
-
-std::vector<std::string> RemoveLeftovers(int folder, const std::string &entry, long nameMax) {
-    std::vector<std::string> removed;
+std::vector<Leftover> RemoveLeftovers(int folder) {
+    std::vector<Leftover> removed;
     const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return removed;
     DIR *dir = fdopendir(listing);
@@ -62,13 +40,13 @@ std::vector<std::string> RemoveLeftovers(int folder, const std::string &entry, l
         close(listing);
         return removed;
     }
-    const std::string prefix = Prefix(entry, nameMax);
-    std::vector<std::string> found;
+    std::vector<Leftover> found;
     while (const dirent *item = readdir(dir))
-        if (IsTemporaryOf(item->d_name, prefix)) found.push_back(item->d_name);
+        if (std::string madeFor = MadeFor(item->d_name); !madeFor.empty())
+            found.push_back({item->d_name, std::move(madeFor)});
     closedir(dir);
-    for (const std::string &name : found)
-        if (RemoveUnheld(folder, name)) removed.push_back(name);
+    for (Leftover &leftover : found)
+        if (RemoveUnheld(folder, leftover.name)) removed.push_back(std::move(leftover));
     return removed;
 }
 

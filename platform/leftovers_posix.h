@@ -1,20 +1,18 @@
-// The temporaries an output's run makes beside it, ".NAME.quorvane-XXXXXX",
-// and the ones a run could not remove (it was killed by SIGKILL, or the
-// power went). A live run holds a lock on each of its temporaries; a later
-// run onto the same output removes those whose lock nobody holds.
+// The temporaries that runs could not remove (a run killed by SIGKILL, or
+// the power gone, while it wrote them or put them in place), found in an
+// output's folder. A live run holds a lock (flock) on each of its
+// temporaries; a later run onto any output in the same folder removes
+// those whose lock nobody holds.
 #pragma once
 
-#include <string>
 #include <vector>
+
+#include "platform/temporary_names.h"
 
 namespace tool {
 
-// ".NAME.quorvane-XXXXXX" with random letters, NAME shortened so that the
-// whole fits `nameMax`.
-std::string TemporaryName(const std::string &entry, long nameMax);
-
-// Removes from the folder open as `folder` the temporaries of `entry` that
-// no run holds, and returns their names.
-std::vector<std::string> RemoveLeftovers(int folder, const std::string &entry, long nameMax);
+// Removes from the folder open as `folder` every temporary that no run
+// holds, whatever file it was made for, and returns them.
+std::vector<Leftover> RemoveLeftovers(int folder);
 
 }  // namespace tool

@@ -19,10 +19,17 @@
 // Anything else (standard output as "-", a name such as /dev/stdout that
 // stands for an open descriptor, a device, a FIFO, a socket) is written to
 // and never replaced. A temporary beside a file has no name until the
-// commit where the system allows it (O_TMPFILE); else it is registered with
-// the signal handler (platform/signals.h), which removes it if the process
-// ends at a signal, and locked, so that a later run can tell it from one
-// left behind by a killed run, which it removes.
+// commit where the system allows it (O_TMPFILE): a new file is then linked
+// straight to its name, and the contents that replace a file are named
+// just before the exchange, their name (then the old contents') removed
+// once every output is in place, the old contents' blocks freed on a thread
+// of their own. Where there is no O_TMPFILE it is named from the start.
+// Every named temporary is registered with the signal handler
+// (platform/signals.h), which removes it if the process ends at a signal,
+// and locked, so that a later run onto any output in its folder can tell
+// it from one left behind by a killed run, which it removes
+// (platform/leftovers_posix.h). A file put in place has its write-back
+// started as it is written and is synced before the commit.
 //
 // On Windows (platform/output_files_windows.cpp) a file is replaced
 // with ReplaceFileW, which keeps the old file's attributes and security, or

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/descriptor_path.h"
@@ -97,6 +98,7 @@ bool CopyContents(int from, int to, bool &readFailed) {
     struct stat contents;
     if (lseek(from, 0, SEEK_SET) != 0 || fstat(from, &contents) != 0) return false;
     ProgressReports reports(uint64_t(contents.st_size));
+    reports.At(0);  // the whole's size, before a first write that may wait for a reader
     std::string buffer(size_t(1) << 20, '\0');
     for (uint64_t copied = 0;;) {
         const ssize_t got = read(from, buffer.data(), buffer.size());
@@ -130,11 +132,15 @@ int OpenStream(const std::string &path, bool socket) {
     return fd;
 }
 
-// A file without a name in the temporary folder, for contents that are
-// copied elsewhere on commit.
-int OpenUnnamedTemporary(std::string &folder) {
+// The temporary folder: TMPDIR, else /tmp. `named` tells whether TMPDIR named it.
+std::string TemporaryFolder(bool &named) {
     const char *tmpdir = std::getenv("TMPDIR");
-    folder = tmpdir && *tmpdir ? tmpdir : P_tmpdir;
+    named = tmpdir && *tmpdir;
+    return named ? tmpdir : P_tmpdir;
+}
+
+// A file without a name in `folder`, for contents that are copied elsewhere on commit.
+int OpenUnnamedTemporary(const std::string &folder) {
     const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
     // No O_TMPFILE here: a named one, unlinked before any signal can come.
@@ -275,12 +281,20 @@ bool Plan(Output &output, std::string &error) {
 // The contents of a stream or of a file rewritten in place: in the
 // temporary folder, which a message names when it is the one that fails.
 bool OpenElsewhere(Output &output, std::string &error) {
+    bool named = false;
+    output.contentsFolder = TemporaryFolder(named);
     output.contents = OpenUnnamedTemporary(output.contentsFolder);
     if (output.contents >= 0) return true;
     const int code = errno;
-    return error = CannotWrite(output.name, code) + " (no room for its contents in the temporary folder " +
-                   output.contentsFolder + ")",
-           false;
+    const std::string folder = "the temporary folder " + output.contentsFolder + (named ? " (TMPDIR)" : "");
+    const std::string role = ", which would hold its contents until they are complete, ";
+    std::string why;
+    if (code == ENOENT) why = folder + role + "is missing";
+    else if (code == ENOTDIR) why = folder + role + "is not a folder";
+    else if (code == ENOSPC || code == EDQUOT) why = "no room for its contents in " + folder;
+    else if (code == EACCES || code == EPERM || code == EROFS) why = folder + role + "takes no new file";
+    else why = "in " + folder + role.substr(0, role.size() - 2);
+    return error = CannotWrite(output.name, code) + " (" + why + ")", false;
 }
 
 // A temporary beside the output: without a name where the system allows
@@ -332,6 +346,7 @@ bool OpenContents(Output &output, std::string &error) {
 }
 
 bool WriteStream(Output &output, std::string &error) {
+    NoticeOutputStage(OutputStage::Copying, output.name);  // a FIFO's opening waits for its reader
     const int fd =
         output.kind == Kind::Stream ? OpenStream(output.path, S_ISSOCK(output.found.st_mode)) : output.descriptor;
     if (fd < 0) return error = CannotWrite(output.name, errno), false;
@@ -346,6 +361,34 @@ bool WriteStream(Output &output, std::string &error) {
     error = readFailed
                 ? output.name + ": cannot be written: its prepared contents cannot be read back: " + std::strerror(code)
                 : CannotWrite(output.name, code);
+    return false;
+}
+
+// Starts the disk's write-back of each 32 MiB written, so that the sync at
+// the end finds little left to write and the disk is busy while the
+// contents are still being formatted. A failure here is left for that sync
+// to report.
+class EarlyWriteBack {
+public:
+    explicit EarlyWriteBack(int fd) : fd_(fd) {}
+    void Wrote(size_t bytes) {
+        written_ += bytes;
+        if (written_ - started_ < kStep) return;
+        sync_file_range(fd_, off_t(started_), off_t(written_ - started_), SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+
+private:
+    static constexpr uint64_t kStep = uint64_t(32) << 20;
+    int fd_;
+    uint64_t written_ = 0, started_ = 0;
+};
+
+// The prepared contents of a file to be put in place, on disk before the
+// commit; false with `failure` (errno).
+bool SyncContents(const Output &output, int &failure) {
+    if (fdatasync(output.contents) == 0) return true;
+    failure = errno;
     return false;
 }
 
@@ -382,8 +425,10 @@ bool Rewrite(Output &output, std::string &error) {
     const off_t size = lseek(output.contents, 0, SEEK_END);
     if (lseek(output.target, 0, SEEK_SET) != 0) return error = CannotWrite(output.name, errno), false;
     bool readFailed = false;
-    bool written = CopyContents(output.contents, output.target, readFailed) && ftruncate(output.target, size) == 0 &&
-                   fsync(output.target) == 0;
+    NoticeOutputStage(OutputStage::Copying, output.name);
+    bool written = CopyContents(output.contents, output.target, readFailed) && ftruncate(output.target, size) == 0;
+    if (written) NoticeOutputStage(OutputStage::Syncing, output.name);
+    written = written && fsync(output.target) == 0;
     int code = errno;
     if (close(output.target) != 0 && written) written = false, code = errno;
     output.target = -1;
@@ -392,21 +437,9 @@ bool Rewrite(Output &output, std::string &error) {
     return true;
 }
 
-// Before anything is put in place: the temporary named, the file it
-// replaces opened, locked against rewriting and seen to be the planned one.
+// Before anything is put in place: the file to replace opened, locked
+// against rewriting and seen to be the planned one.
 bool Stage(Output &output, std::string &error) {
-    if (output.unnamed) {
-        for (int attempt = 0; attempt < 100 && output.temporaryName.empty(); ++attempt) {
-            const std::string name = TemporaryName(output.entry, output.nameMax);
-            if (LinkUnnamed(output.contents, output.folder, name)) {
-                output.temporaryName = name;
-                output.slot = RegisterTemporary(output.folder, name);
-            } else if (errno != EEXIST) {
-                return error = CannotWrite(output.name, errno), false;
-            }
-        }
-        if (output.temporaryName.empty()) return error = CannotWrite(output.name, EEXIST), false;
-    }
     if (output.kind == Kind::Create) return true;
     constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
     output.target = openat(output.folder, output.entry.c_str(), O_RDONLY | kFlags);
@@ -418,27 +451,62 @@ bool Stage(Output &output, std::string &error) {
     return true;
 }
 
-// Swaps the complete temporary and the file (the old contents then under the
-// temporary's name, to be put back or removed), or makes the new name.
-bool PutInPlace(Output &output, std::string &error) {
-    const char *from = output.temporaryName.c_str(), *to = output.entry.c_str();
-    if (output.kind == Kind::Create) {
-        if (renameat2(output.folder, from, output.folder, to, RENAME_NOREPLACE) != 0) {
-            if (errno != EINVAL && errno != ENOSYS) {
-                const int code = errno;
-                return error = code == EEXIST ? output.name + ": made by another program while the run went on"
-                                              : output.name + ": cannot be put in place: " + std::strerror(code),
-                       false;
-            }
-            // No such rename here: a second link, which never replaces, then the first one gone.
-            if (linkat(output.folder, from, output.folder, to, 0) != 0)
-                return error = output.name + ": cannot be put in place: " + std::strerror(errno), false;
-            unlinkat(output.folder, from, 0);
-            output.temporaryName.clear();
+// Gives contents without a name a temporary one beside the output, for the
+// exchange that follows at once; it is locked (through the contents'
+// descriptor) and registered with the signal handler.
+bool NameTemporary(Output &output, std::string &error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryName(output.entry, output.nameMax);
+        if (LinkUnnamed(output.contents, output.folder, name)) {
+            output.temporaryName = name;
+            output.slot = RegisterTemporary(output.folder, name);
+            return true;
         }
+        if (errno != EEXIST) return error = CannotWrite(output.name, errno), false;
+    }
+    return error = CannotWrite(output.name, EEXIST), false;
+}
+
+std::string MadeMeanwhile(const Output &output) {
+    return output.name + ": made by another program while the run went on";
+}
+
+// Makes the new name. Contents without a name get the output's at once
+// (linkat never replaces), so no other name is ever seen.
+bool Create(Output &output, std::string &error) {
+    if (output.unnamed) {
+        if (!LinkUnnamed(output.contents, output.folder, output.entry))
+            return error = errno == EEXIST ? MadeMeanwhile(output)
+                                           : output.name + ": cannot be put in place: " + std::strerror(errno),
+                   false;
         output.placed = Placement::Created;
         return true;
     }
+    const char *from = output.temporaryName.c_str(), *to = output.entry.c_str();
+    if (renameat2(output.folder, from, output.folder, to, RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) {
+            const int code = errno;
+            return error = code == EEXIST ? MadeMeanwhile(output)
+                                          : output.name + ": cannot be put in place: " + std::strerror(code),
+                   false;
+        }
+        // No such rename here: a second link, which never replaces, then the first one gone.
+        if (linkat(output.folder, from, output.folder, to, 0) != 0)
+            return error = output.name + ": cannot be put in place: " + std::strerror(errno), false;
+        unlinkat(output.folder, from, 0);
+        output.temporaryName.clear();
+    }
+    output.placed = Placement::Created;
+    return true;
+}
+
+// Swaps the complete temporary (named first, if it has no name yet) and the
+// file, the old contents then under the temporary's name, to be put back or
+// removed; or makes the new name.
+bool PutInPlace(Output &output, std::string &error) {
+    if (output.kind == Kind::Create) return Create(output, error);
+    if (output.unnamed && output.temporaryName.empty() && !NameTemporary(output, error)) return false;
+    const char *from = output.temporaryName.c_str(), *to = output.entry.c_str();
     if (renameat2(output.folder, from, output.folder, to, RENAME_EXCHANGE) != 0)
         return error = output.name + ": cannot be put in place: " + std::strerror(errno), false;
     output.placed = Placement::Exchanged;
@@ -475,8 +543,70 @@ void SyncFolder(int folder) {
     close(fd);
 }
 
-// Everything in place: the old contents go, and the new names reach the disk.
-void Finish(Output &output) {
+// Closes the descriptors of replaced files away from the run: the last
+// close of a file without a name frees its blocks, which for a large file
+// takes a while (about a second for 1 GB), and nothing of the run waits for
+// it. One thread at a time; the last one is joined when the process ends.
+class ReleasedFiles {
+public:
+    ~ReleasedFiles() { Join(); }
+    void Close(std::vector<int> descriptors) noexcept {
+        Join();
+        try {
+            thread_ = std::thread([descriptors = std::move(descriptors)] {
+                for (const int fd : descriptors) close(fd);
+            });
+        } catch (...) {  // no thread to spare (or no memory): closed here instead
+            for (const int fd : descriptors) close(fd);
+        }
+    }
+
+private:
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::thread thread_;
+};
+
+ReleasedFiles &Released() {
+    static ReleasedFiles released;
+    return released;
+}
+
+// After a failed put-back, the old contents (under the temporary's name)
+// renamed to "NAME.quorvane-kept-old" (or "-2" on), which no later run takes
+// for a leftover; returns where they are.
+std::string KeepOldContents(Output &output) {
+    const std::string in = output.folderPath == "." ? "" : output.folderPath + "/";
+    constexpr char kKept[] = ".quorvane-kept-old";
+    const std::string stem = output.entry.substr(0, size_t(output.nameMax) - (sizeof kKept - 1) - 4);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string name = stem + kKept + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        if (renameat2(output.folder, output.temporaryName.c_str(), output.folder, name.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            ForgetTemporary(output.slot);
+            output.slot = -1;
+            output.temporaryName.clear();
+            return in + name;
+        }
+        if (errno != EEXIST) break;
+    }
+    // It cannot be renamed either: it stays a temporary, which a later run would remove.
+    const std::string kept = in + output.temporaryName;
+    ForgetTemporary(output.slot);
+    output.slot = -1;
+    output.temporaryName.clear();
+    return kept + " (move it elsewhere: a later run onto a file of this folder removes it)";
+}
+
+// Everything in place: the old contents lose their name (their descriptor,
+// still open, joins `released`, whose closing frees their blocks), and the
+// new names reach the disk.
+void Finish(Output &output, std::vector<int> &released) {
+    if (output.placed == Placement::Exchanged && output.target >= 0) {
+        released.push_back(output.target);
+        output.target = -1;
+    }
     Unlock(output);
     if (output.placed == Placement::Exchanged || output.placed == Placement::Created) {
         if (output.placed == Placement::Exchanged) unlinkat(output.folder, output.temporaryName.c_str(), 0);
@@ -516,10 +646,12 @@ bool OutputFiles::Add(const std::string &path, const std::string &option, std::s
             if (output.folder >= 0) close(output.folder);
             return false;
         }
-    if (output.folder >= 0)
-        for (const std::string &name : RemoveLeftovers(output.folder, output.entry, output.nameMax))
-            leftovers_.push_back("removed " + (output.folderPath == "." ? name : output.folderPath + "/" + name) +
-                                 ", a temporary of " + output.name + " left by a run that was killed");
+    if (output.folder >= 0) {
+        const std::string in = output.folderPath == "." ? "" : output.folderPath + "/";
+        for (const Leftover &leftover : RemoveLeftovers(output.folder))
+            leftovers_.push_back("removed " + in + leftover.name + ", a temporary of " + in + leftover.madeFor +
+                                 " left by a run that was killed");
+    }
     outputs_.push_back(std::make_unique<Output>(std::move(output)));
     return true;
 }
@@ -548,25 +680,29 @@ bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string 
     Output &output = *outputs_[index];
     Discard(output);
     if (!OpenContents(output, error)) return false;
+    const bool beside = output.contentsFolder.empty();  // put in place, so synced: its write-back starts early
+    EarlyWriteBack writeBack(output.contents);
     int failure = 0;
     const ContentSink sink = [&](std::string_view piece) {
-        if (WriteAll(output.contents, piece)) return true;
-        failure = errno;
-        return false;
+        if (!WriteAll(output.contents, piece)) return failure = errno, false;
+        if (beside) writeBack.Wrote(piece.size());
+        return true;
     };
     bool written = write(sink);
-    // A file put in place must hold its contents on disk first.
-    if (written && output.contentsFolder.empty() && fdatasync(output.contents) != 0) {
-        failure = errno;
-        written = false;
+    if (written && beside) {
+        NoticeOutputStage(OutputStage::Syncing, output.name);
+        if (!SyncContents(output, failure)) written = false;
     }
     if (written) return true;
     const std::string elsewhere = output.contentsFolder;
     Discard(output);
-    // A full temporary folder is no full disk of the output's.
-    const bool full = failure == ENOSPC || failure == EDQUOT;
+    // A full temporary folder is no full disk of the output's, and a file
+    // too large there is the temporary, not the output.
     error = failure == 0 ? std::string() : CannotWrite(output.name, failure);
-    if (full && !elsewhere.empty())
+    if (failure == EFBIG && !elsewhere.empty())
+        error += " (the temporary file in " + elsewhere +
+                 " that holds its contents until they are complete reached the file-size limit, ulimit -f)";
+    else if (failure != 0 && !elsewhere.empty())
         error += " (in the temporary folder " + elsewhere + ", which holds its contents until they are complete)";
     return false;
 }
@@ -592,12 +728,8 @@ std::string OutputFiles::Outcome(const std::string &failure) {
             allAsTheyWere = false;
         } else {
             outcome += "; " + output.name + " could not be put back (" + reason + ") and holds the new result";
-            if (output.placed == Placement::Exchanged) {
-                // The old contents are under the temporary's name: kept there, not removed.
-                outcome += ", its old contents kept as " + (output.folderPath == "." ? "" : output.folderPath + "/") +
-                           output.temporaryName;
-                output.temporaryName.clear();
-            }
+            if (output.placed == Placement::Exchanged)
+                outcome += ", its old contents kept as " + KeepOldContents(output);
             allAsTheyWere = false;
         }
     }
@@ -611,6 +743,8 @@ bool OutputFiles::Commit(std::string &error) {
     for (auto &output : outputs_)
         if ((output->kind == Kind::Descriptor || output->kind == Kind::Stream) && !WriteStream(*output, error))
             return false;
+    std::vector<int> released;  // room made first: nothing may fail once the files are in place
+    released.reserve(outputs_.size());
     HeldSignals held;
     std::string failure;
     for (auto &output : outputs_) {
@@ -628,7 +762,8 @@ bool OutputFiles::Commit(std::string &error) {
             output->placed = Placement::PartlyRewritten;
             return error = Outcome(failure), false;
         }
-    for (auto &output : outputs_) Finish(*output);
+    for (auto &output : outputs_) Finish(*output, released);
+    Released().Close(std::move(released));
     SetCancelNote("quorvane: cancelled; every output had been written");
     return true;
 }

@@ -4,7 +4,12 @@
 // file the old one's attributes and security, or made by MoveFileExW; a
 // stream, the console or a device is written to. Names are UTF-8, given to
 // the wide-character functions. A file with several hard links is replaced
-// like any other: the other names keep the old contents.
+// like any other: the other names keep the old contents. A temporary beside
+// an output, and the old contents while the outputs are put in place, are
+// held open as long as the run needs them, so that a later run, which
+// removes the ones a killed run left in its outputs' folders
+// (platform/leftovers_windows.h), leaves them alone; they share deletion,
+// so that the cancel handler can remove them.
 #include <windows.h>
 
 #include <algorithm>
@@ -15,6 +20,7 @@
 #include <random>
 #include <utility>
 
+#include "platform/leftovers_windows.h"
 #include "platform/output_files.h"
 #include "platform/progress_hook.h"
 #include "platform/utf8_path.h"
@@ -37,13 +43,14 @@ struct FileIdentity {
 struct PlannedOutput {
     std::string path, name, option;
     OutputKind kind = OutputKind::Create;
-    std::wstring target;                     // the whole path (not for standard output)
-    FileIdentity identity;                   // the file as planned (not for Create)
-    HANDLE contents = INVALID_HANDLE_VALUE;  // streams: the prepared contents, deleted on close
-    std::wstring temporary;                  // Replace, Create: the complete file beside the target
-    int slot = -1;                           // its registration with the signal handler
-    std::wstring backup;                     // Replace, while the outputs are put in place: the old file
-    bool placed = false;                     // put in place by the commit under way
+    std::wstring target;                       // the whole path (not for standard output)
+    FileIdentity identity;                     // the file as planned (not for Create)
+    HANDLE contents = INVALID_HANDLE_VALUE;    // the prepared contents (streams': deleted on close)
+    std::wstring temporary;                    // Replace, Create: the complete file beside the target
+    int slot = -1;                             // its registration with the signal handler
+    std::wstring backup;                       // Replace, while the outputs are put in place: the old file
+    HANDLE heldBackup = INVALID_HANDLE_VALUE;  // the backup, held open so that no other run removes it
+    bool placed = false;                       // put in place by the commit under way
 };
 
 namespace {
@@ -131,9 +138,14 @@ std::wstring TemporaryBeside(const std::wstring &target) {
     return name;
 }
 
+void Release(HANDLE &handle) {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+}
+
 void Discard(Output &output) {
-    if (output.contents != INVALID_HANDLE_VALUE) CloseHandle(output.contents);
-    output.contents = INVALID_HANDLE_VALUE;
+    Release(output.contents);
+    Release(output.heldBackup);
     if (!output.temporary.empty()) DeleteFileW(output.temporary.c_str());
     output.temporary.clear();
     ForgetTemporary(output.slot);
@@ -235,8 +247,8 @@ bool OpenContents(Output &output, std::string &error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring name = TemporaryBeside(output.target);
         const HeldSignals held;  // created and registered with no event between
-        output.contents =
-            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        output.contents = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
         if (output.contents == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
         if (output.contents == INVALID_HANDLE_VALUE) return error = CannotWrite(output.name, GetLastError()), false;
         output.temporary = name;
@@ -256,6 +268,7 @@ bool CopyContents(HANDLE from, HANDLE to, bool &readFailed, DWORD &code) {
     if (SetFilePointer(from, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !GetFileSizeEx(from, &size))
         return code = GetLastError(), false;
     ProgressReports reports(uint64_t(size.QuadPart));
+    reports.At(0);  // the whole's size, before a first write that may wait for a reader
     std::string buffer(size_t(1) << 20, '\0');
     for (uint64_t copied = 0;;) {
         DWORD got = 0;
@@ -269,6 +282,7 @@ bool CopyContents(HANDLE from, HANDLE to, bool &readFailed, DWORD &code) {
 bool WriteStream(Output &output, std::string &error) {
     // The messages so far come first on a console (whose streams are buffered).
     std::fflush(stdout), std::fflush(stderr);
+    NoticeOutputStage(OutputStage::Copying, output.name);
     const HANDLE to = output.kind == Kind::Stream
                           ? CreateFileW(output.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr)
@@ -289,11 +303,15 @@ bool WriteStream(Output &output, std::string &error) {
 // output is in place, or makes the new name (never over a file made since).
 bool PutInPlace(Output &output, std::string &error) {
     bool moved = false;
+    Release(output.contents);  // ReplaceFileW and MoveFileExW take it by name
     if (output.kind == Kind::Replace) {
         output.backup = TemporaryBeside(output.target);
         moved = ReplaceFileW(output.target.c_str(), output.temporary.c_str(), output.backup.c_str(),
                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-        if (!moved) output.backup.clear();
+        if (moved)
+            output.heldBackup = CreateFileW(output.backup.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        else output.backup.clear();
     } else {
         moved = MoveFileExW(output.temporary.c_str(), output.target.c_str(), MOVEFILE_WRITE_THROUGH);
     }
@@ -311,8 +329,31 @@ bool PutInPlace(Output &output, std::string &error) {
     return true;
 }
 
+// After a failed put-back, the old contents (the backup) renamed to
+// "NAME.quorvane-kept-old" (or "-2" on) beside the output, which no later
+// run takes for a leftover; returns where they are, as the output is named.
+std::string KeepOldContents(Output &output) {
+    const std::string folder = output.path.substr(0, WindowsEntryStart(output.path));
+    const std::wstring beside = FolderOf(output.target);
+    const std::wstring entry = output.target.substr(beside.size());
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::wstring name =
+            entry + L".quorvane-kept-old" + (attempt > 1 ? L"-" + std::to_wstring(attempt) : std::wstring());
+        if (MoveFileExW(output.backup.c_str(), (beside + name).c_str(), MOVEFILE_WRITE_THROUGH)) {
+            output.backup.clear();
+            return folder + NarrowToUtf8(name);
+        }
+        const DWORD code = GetLastError();
+        if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) break;
+    }
+    const std::string kept = NarrowToUtf8(output.backup);
+    output.backup.clear();
+    return kept + " (move it elsewhere: a later run onto a file of this folder removes it)";
+}
+
 // Undoes PutInPlace; false with the reason when the name keeps the new contents.
 bool PutBack(Output &output, std::string &reason) {
+    Release(output.heldBackup);
     const bool undone = output.kind == Kind::Replace ? MoveFileExW(output.backup.c_str(), output.target.c_str(),
                                                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                                                      : DeleteFileW(output.target.c_str());
@@ -341,6 +382,12 @@ bool OutputFiles::Add(const std::string &path, const std::string &option, std::s
             return error =
                        option + " " + path + " and " + earlier->option + " " + earlier->path + " name the same file",
                    false;
+    if (output->kind == Kind::Replace || output->kind == Kind::Create) {
+        const std::string in = path.substr(0, WindowsEntryStart(path));
+        for (const Leftover &leftover : RemoveLeftovers(FolderOf(output->target)))
+            leftovers_.push_back("removed " + in + leftover.name + ", a temporary of " + in + leftover.madeFor +
+                                 " left by a run that was killed");
+    }
     outputs_.push_back(std::move(output));
     return true;
 }
@@ -377,12 +424,11 @@ bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string 
     DWORD failure = 0;
     const ContentSink sink = [&](std::string_view piece) { return WriteAll(output.contents, piece, failure); };
     bool written = write(sink);
-    // A file moved into place must hold its contents on disk first, and be
-    // closed: ReplaceFileW and MoveFileExW take it by name.
+    // A file moved into place must hold its contents on disk first (it
+    // stays open, and so held, until the commit).
     if (written && !output.temporary.empty()) {
+        NoticeOutputStage(OutputStage::Syncing, output.name);
         if (!FlushFileBuffers(output.contents)) failure = GetLastError(), written = false;
-        CloseHandle(output.contents);
-        output.contents = INVALID_HANDLE_VALUE;
     }
     if (written) return true;
     Discard(output);
@@ -402,8 +448,10 @@ bool OutputFiles::Commit(std::string &error) {
     for (auto &output : outputs_)
         if ((output->kind == Kind::Replace || output->kind == Kind::Create) && !PutInPlace(*output, failure))
             return error = Outcome(failure), false;
-    for (auto &output : outputs_)
+    for (auto &output : outputs_) {
+        Release(output->heldBackup);
         if (!output->backup.empty()) DeleteFileW(output->backup.c_str()), output->backup.clear();
+    }
     SetCancelNote("quorvane: cancelled; every output had been written");
     return true;
 }
@@ -422,7 +470,7 @@ std::string OutputFiles::Outcome(const std::string &failure) {
                 outcome += "; " + output->name + " was put back as it was";
             } else {
                 outcome += "; " + output->name + " could not be put back (" + reason + ") and holds the new result";
-                if (!output->backup.empty()) outcome += ", its old contents kept as " + NarrowToUtf8(output->backup);
+                if (!output->backup.empty()) outcome += ", its old contents kept as " + KeepOldContents(*output);
                 allAsTheyWere = false;
             }
         }

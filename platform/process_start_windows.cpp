@@ -28,18 +28,40 @@ void GiveBackConsoleCodePage() {
     SetConsoleOutputCP(gConsoleCodePage);
 }
 
+// The first argument that is not valid UTF-16 (a surrogate without its
+// pair, which no UTF-8 name can carry), as shown, and its place; -1: none.
+int gUntranslatable = -1;
+std::string gUntranslatableShown;
+
+bool IsValidUtf16(const wchar_t *text) {
+    const int length = int(wcslen(text));
+    return length == 0 ||
+           WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, nullptr, 0, nullptr, nullptr) > 0;
+}
+
 }  // namespace
 
 std::vector<std::string> CommandLineArguments(int, char **) {
     int count = 0;
     wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> args;
-    for (int i = 1; wide && i < count; ++i) args.push_back(NarrowToUtf8(wide[i]));
+    for (int i = 1; wide && i < count; ++i) {
+        args.push_back(NarrowToUtf8(wide[i]));
+        if (gUntranslatable < 0 && !IsValidUtf16(wide[i])) gUntranslatable = i, gUntranslatableShown = args.back();
+    }
     LocalFree(wide);
     return args;
 }
 
-std::string CommandLineMistake(const std::vector<std::string> &args) { return BackslashQuoteMistake(args); }
+std::string CommandLineMistake(const std::vector<std::string> &args) {
+    // Read on, the argument would name another file than the one meant (its
+    // odd code unit turned into U+FFFD).
+    if (gUntranslatable >= 0)
+        return "argument " + std::to_string(gUntranslatable) + " (\"" + gUntranslatableShown +
+               "\", with U+FFFD for what cannot be shown) is not valid UTF-16: it holds half of a surrogate pair, "
+               "which no name the tool reads can hold; rename the file";
+    return BackslashQuoteMistake(args);
+}
 
 void UseBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);

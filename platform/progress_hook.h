@@ -1,11 +1,13 @@
 // How far a reader or writer has come through its work, for the tool's
 // progress line. Readers and writers report to the listener of their thread,
 // when one is set, at most once per step of their work: without a listener
-// a report is one test of a pointer.
+// a report is one test of a pointer. The outputs (platform/output_files.h)
+// also say when they start a stage of their own that takes time.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace tool {
 
@@ -45,5 +47,34 @@ private:
     const ProgressListener *listener_;
     uint64_t total_, step_, next_ = 0;
 };
+
+// The stages of putting an output in place that take time of their own:
+// its prepared contents copied onto it (a stream, a device, a file written
+// over in place), and its data synced to the disk.
+enum class OutputStage { Copying, Syncing };
+
+// Hears that the output named `name` (OutputFiles::Name) starts `stage`.
+using OutputStageListener = std::function<void(OutputStage stage, const std::string &name)>;
+
+inline thread_local const OutputStageListener *tOutputStageListener = nullptr;
+
+// Listens to the outputs' stages on this thread while it lives.
+class ListenToOutputStages {
+public:
+    explicit ListenToOutputStages(const OutputStageListener &listener) : previous_(tOutputStageListener) {
+        tOutputStageListener = &listener;
+    }
+    ~ListenToOutputStages() { tOutputStageListener = previous_; }
+    ListenToOutputStages(const ListenToOutputStages &) = delete;
+    ListenToOutputStages &operator=(const ListenToOutputStages &) = delete;
+
+private:
+    const OutputStageListener *previous_;
+};
+
+// Tells this thread's listener, if any, that output `name` starts `stage`.
+inline void NoticeOutputStage(OutputStage stage, const std::string &name) {
+    if (tOutputStageListener) (*tOutputStageListener)(stage, name);
+}
 
 }  // namespace tool

@@ -16,6 +16,15 @@ bool WidenUtf8(const std::string &text, std::wstring &wide) {
     return true;
 }
 
+std::wstring WidenName(const std::string &text) {
+    std::wstring wide;
+    if (WidenUtf8(text, wide)) return wide;
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    wide.resize(size_t(length > 0 ? length : 0));
+    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), length);
+    return wide;
+}
+
 std::string NarrowToUtf8(const std::wstring &wide) {
     if (wide.empty()) return {};
     const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);

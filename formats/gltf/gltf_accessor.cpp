@@ -1,6 +1,7 @@
 #include "formats/gltf/gltf_accessor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tool::gltf {
@@ -94,8 +95,9 @@ bool Accessor::Open(const File &file, const nlohmann::json &index, const std::st
         return error = name_ + ": indices must be unsigned integers", false;
     if (count_ > (uint64_t(1) << 32)) return error = name_ + " claims more than 2^32 elements", false;
 
+    const uint64_t elementSize = uint64_t(size) * uint64_t(components_);
     const auto viewIndex = accessor->find("bufferView");
-    if (viewIndex == accessor->end()) return true;  // all zeros
+    if (viewIndex == accessor->end()) return ZerosFit(file, elementSize, error);
     const nlohmann::json *view = nullptr;
     if (!Element(file, "bufferViews", *viewIndex, "the bufferView of " + name_, view, error)) return false;
     const std::string viewName = "bufferView " + std::to_string(uint64_t(*viewIndex));
@@ -108,25 +110,52 @@ bool Accessor::Open(const File &file, const nlohmann::json &index, const std::st
     if (!Unsigned(*view, "buffer", -1, viewName, bufferIndex, error)) return false;
     if (bufferIndex >= file.buffers.size())
         return error = viewName + " names buffer " + std::to_string(bufferIndex) + ", which the file lacks", false;
-    const std::string &buffer = file.buffers[size_t(bufferIndex)];
+    const std::string_view buffer = file.buffers[size_t(bufferIndex)];
+    // Said as a start and a length: their sum may pass 2^64.
     if (viewOffset > buffer.size() || viewLength > buffer.size() - viewOffset)
-        return error = viewName + " spans bytes " + std::to_string(viewOffset) + " to " +
-                       std::to_string(viewOffset + viewLength) + " of buffer " + std::to_string(bufferIndex) +
-                       ", which holds " + std::to_string(buffer.size()),
+        return error = viewName + " spans " + std::to_string(viewLength) + " bytes from byte " +
+                       std::to_string(viewOffset) + " of buffer " + std::to_string(bufferIndex) + ", which holds " +
+                       std::to_string(buffer.size()),
                false;
-    const uint64_t elementSize = uint64_t(size) * uint64_t(components_);
     if (stride == 0) stride = elementSize;
     if (stride < elementSize || stride > 252)
         return error = viewName + ": byteStride " + std::to_string(stride) + " does not fit the elements of " + name_,
                false;
     stride_ = stride;
-    // count <= 2^32 and stride <= 252: no overflow.
+    if (offset > viewLength)
+        return error = name_ + " starts at byte " + std::to_string(offset) + " of " + viewName + ", which holds " +
+                       std::to_string(viewLength),
+               false;
+    // offset <= viewLength <= the buffer's size, count <= 2^32 and stride <= 252: no overflow.
     const uint64_t span = count_ == 0 ? 0 : offset + stride_ * (count_ - 1) + elementSize;
-    if (offset > viewLength || span > viewLength)
+    if (span > viewLength)
         return error = name_ + " needs " + std::to_string(span) + " bytes of " + viewName + ", which holds " +
                        std::to_string(viewLength),
                false;
     data_ = reinterpret_cast<const uint8_t *>(buffer.data()) + viewOffset + offset;
+    return true;
+}
+
+bool Accessor::ZerosFit(const File &file, uint64_t elementSize, std::string &error) const {
+    // count <= 2^32 and an element <= 64 bytes: no overflow.
+    if (count_ * elementSize <= file.bytes) return true;
+    return error = name_ + " has no bufferView and claims " + std::to_string(count_) + " elements of " +
+                   std::to_string(elementSize) + " bytes, more than the " + std::to_string(file.bytes) +
+                   " bytes of the file and its buffers could hold",
+           false;
+}
+
+bool Accessor::AllFinite(std::string &error) const {
+    if (componentType_ != kFloat || !data_) return true;  // integers and zeros are finite
+    for (uint64_t i = 0; i < count_; ++i)
+        for (int c = 0; c < components_; ++c)
+            if (const double value = Get(i, c); !std::isfinite(value))
+                return error = name_ + ": element " + std::to_string(i) + " holds " +
+                               (std::isnan(value) ? "nan"
+                                : value > 0       ? "inf"
+                                                  : "-inf") +
+                               ", not a finite number",
+                       false;
     return true;
 }
 

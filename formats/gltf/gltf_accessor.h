@@ -20,6 +20,10 @@ public:
     bool Open(const File &file, const nlohmann::json &index, const std::string &role, int minComponents,
               int maxComponents, bool integers, std::string &error);
 
+    // False with `error` naming the element when a component of a float
+    // accessor is not finite.
+    bool AllFinite(std::string &error) const;
+
     uint64_t count() const { return count_; }
     int components() const { return components_; }
     const std::string &name() const { return name_; }  // "accessor 3 (POSITION of mesh 0 primitive 1)"
@@ -28,6 +32,10 @@ public:
     uint32_t Index(uint64_t i) const;
 
 private:
+    // An accessor without a bufferView is all zeros: with no bytes behind its
+    // count, the count may not pass what the file's bytes could hold.
+    bool ZerosFit(const File &file, uint64_t elementSize, std::string &error) const;
+
     const uint8_t *data_ = nullptr;  // null: every element is zero
     uint64_t count_ = 0, stride_ = 0;
     int components_ = 0, componentType_ = 0;

@@ -1,7 +1,9 @@
 #include "formats/gltf/gltf_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "formats/gltf/gltf_base64.h"
 
@@ -108,36 +110,115 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool LoadBuffer(const nlohmann::json &buffer, size_t index, bool first, const std::string_view *bin,
-                const FileAccess *files, std::string &bytes, std::string &error) {
+// Where a buffer's bytes come from before they are at hand.
+struct BufferSource {
+    uint64_t declared = 0;
+    std::string_view bytes;  // the BIN chunk or a data: URI's bytes; else those of external[file]
+    size_t file = SIZE_MAX;  // an index into the external files, or SIZE_MAX
+};
+
+// A file beside the glTF file that buffers name, read once for all of them:
+// as far as the longest of them reaches.
+struct ExternalFile {
+    std::string path;  // as the first buffer naming it spells it
+    size_t firstBuffer;
+    uint64_t length;
+};
+
+// The same file however its name is spelt between separators: "a//b",
+// "./a/b" and "a\\b" all name a/b.
+std::string FileKey(const std::string &path) {
+    std::string key;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view part = std::string_view(path).substr(start, end - start);
+        if (!part.empty() && part != ".") key.append(key.empty() ? "" : "/").append(part);
+        start = end + 1;
+    }
+    return key;
+}
+
+// A buffer's source, its text checked; an external file it names joins
+// `external`, once by its key. Decoded data: URIs are kept in `held`.
+class BufferSources {
+public:
+    BufferSources(const std::string_view *bin, const FileAccess *files, std::deque<std::string> &held)
+        : bin_(bin), files_(files), held_(held) {}
+
+    bool Add(const nlohmann::json &buffer, size_t index, std::string &error);
+    // Each external file read once, its bytes then in `held`; `read` gains their count.
+    bool ReadExternal(uint64_t &read, std::string &error);
+    // The buffers, each exactly its byteLength.
+    bool Views(std::vector<std::string_view> &buffers, std::string &error) const;
+
+private:
+    const std::string_view *bin_;
+    const FileAccess *files_;
+    std::deque<std::string> &held_;
+    std::vector<BufferSource> sources_;
+    std::vector<ExternalFile> external_;
+    std::vector<std::string_view> externalBytes_;
+    std::unordered_map<std::string, size_t> externalByKey_;
+};
+
+bool BufferSources::Add(const nlohmann::json &buffer, size_t index, std::string &error) {
     const std::string element = "buffer " + std::to_string(index);
     if (!buffer.is_object()) return error = element + " is not an object", false;
     const auto length = buffer.find("byteLength");
     if (length == buffer.end() || !length->is_number_unsigned())
         return error = element + " has no byteLength (a count of bytes)", false;
-    const uint64_t declared = *length;
+    BufferSource source{*length};
     const auto uri = buffer.find("uri");
     if (uri == buffer.end()) {
-        if (!first || !bin) return error = element + " has no uri and is not a GLB's BIN chunk", false;
-        bytes.assign(bin->data(), bin->size());
+        if (index != 0 || !bin_) return error = element + " has no uri and is not a GLB's BIN chunk", false;
+        source.bytes = *bin_;
     } else {
         if (!uri->is_string()) return error = element + ": its uri is not a string", false;
         const std::string text = *uri;
         std::string path, why;
         if (text.rfind("data:", 0) == 0) {
-            if (!DecodeDataUri(text, bytes, why)) return error = element + ": " + why, false;
+            if (!DecodeDataUri(text, held_.emplace_back(), why)) return error = element + ": " + why, false;
+            source.bytes = held_.back();
         } else if (const std::string fault = ExternalUriFault(text, path); !fault.empty()) {
             return error = element + ": its uri \"" + text + "\" " + fault, false;
-        } else if (!files || !files->Read(path, bytes, why)) {
-            return error = element + ": " + (files ? why : "external buffers cannot be read here"), false;
+        } else if (!files_) {
+            return error = element + ": external buffers cannot be read here", false;
+        } else {
+            const auto [found, made] = externalByKey_.try_emplace(FileKey(path), external_.size());
+            if (made) external_.push_back({path, index, 0});
+            ExternalFile &file = external_[found->second];
+            file.length = std::max(file.length, source.declared);
+            source.file = found->second;
         }
     }
-    // A BIN chunk may be padded by up to 3 bytes; any buffer may hold more than it declares.
-    if (bytes.size() < declared)
-        return error = element + " declares " + std::to_string(declared) + " bytes but holds " +
-                       std::to_string(bytes.size()),
-               false;
-    bytes.resize(size_t(declared));
+    sources_.push_back(source);
+    return true;
+}
+
+bool BufferSources::ReadExternal(uint64_t &read, std::string &error) {
+    for (const ExternalFile &file : external_) {
+        std::string why;
+        if (!files_->Read(file.path, file.length, held_.emplace_back(), why))
+            return error = "buffer " + std::to_string(file.firstBuffer) + ": " + why, false;
+        externalBytes_.push_back(held_.back());
+        read += held_.back().size();
+    }
+    return true;
+}
+
+bool BufferSources::Views(std::vector<std::string_view> &buffers, std::string &error) const {
+    buffers.clear();
+    for (const BufferSource &source : sources_) {
+        const std::string_view bytes = source.file == SIZE_MAX ? source.bytes : externalBytes_[source.file];
+        // A BIN chunk may be padded by up to 3 bytes; any buffer may hold more than it declares.
+        if (bytes.size() < source.declared)
+            return error = "buffer " + std::to_string(buffers.size()) + " declares " + std::to_string(source.declared) +
+                           " bytes but holds " + std::to_string(bytes.size()),
+                   false;
+        buffers.push_back(bytes.substr(0, size_t(source.declared)));
+    }
     return true;
 }
 
@@ -173,14 +254,15 @@ bool Open(const std::string &bytes, const FileAccess *files, File &file, std::st
     bool hasBin = false;
     const bool glb = IsGlb(bytes);
     if (glb && !SplitGlb(bytes, json, bin, hasBin, error)) return false;
+    file.bytes = bytes.size();
     if (!ParseJson(json, file.json, error)) return false;
     const auto buffers = file.json.find("buffers");
     if (buffers == file.json.end()) return true;
     if (!buffers->is_array()) return error = "\"buffers\" is not an array", false;
-    file.buffers.resize(buffers->size());
+    BufferSources sources(hasBin ? &bin : nullptr, files, file.held);
     for (size_t i = 0; i < buffers->size(); ++i)
-        if (!LoadBuffer((*buffers)[i], i, i == 0, hasBin ? &bin : nullptr, files, file.buffers[i], error)) return false;
-    return true;
+        if (!sources.Add((*buffers)[i], i, error)) return false;
+    return sources.ReadExternal(file.bytes, error) && sources.Views(file.buffers, error);
 }
 
 }  // namespace tool::gltf

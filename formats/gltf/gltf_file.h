@@ -4,7 +4,10 @@
 // file access (formats/file_access.h), from files named by a relative URI.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,11 +18,16 @@ namespace tool::gltf {
 
 struct File {
     nlohmann::json json;
-    std::vector<std::string> buffers;  // by index, each exactly its byteLength
+    std::vector<std::string_view> buffers;  // by index, each exactly its byteLength
+    uint64_t bytes = 0;                     // the file's own and its external files' as read: all it can describe
+    std::deque<std::string> held;           // the bytes of data: URIs and external files, which buffers view
 };
 
 // False with `error` saying what is wrong (without the file's name).
-// `files` may be null: an external buffer is then refused.
+// `files` may be null: an external buffer is then refused. Each external
+// file is asked for once, however many buffers name it, and only as far as
+// the longest of them reaches. `bytes` must outlive `file`: a GLB's BIN
+// chunk is viewed where it lies.
 bool Open(const std::string &bytes, const FileAccess *files, File &file, std::string &error);
 
 // Why a URI may not name a file beside the glTF file (a scheme, an absolute

@@ -8,16 +8,16 @@ namespace tool {
 
 namespace {
 
-std::vector<uint32_t> LayersOf(const MeshToWrite &mesh) {
-    std::vector<uint32_t> layers;
-    for (const FileLayer &layer : mesh.layers) layers.push_back(layer.documentLayer);
-    if (layers.empty()) layers.push_back(mesh.layer);
-    return layers;
+// The file's layers as it names them; the layer alone where the file names none.
+std::vector<FileLayer> LayersOf(const MeshToWrite &mesh) {
+    if (!mesh.layers.empty()) return mesh.layers;
+    return {FileLayer{.number = mesh.document.layer(mesh.layer).number, .documentLayer = mesh.layer}};
 }
 
 bool Write(const MeshToWrite &mesh, GltfContainer container, const ContentSink &sink, WriteReport &report) {
     report.warnings.clear();
-    return WriteGltf(mesh.document, LayersOf(mesh), container, sink, &report.refusal, &report.warnings);
+    return WriteGltfLayers(mesh.document, LayersOf(mesh), container, sink, &report.refusal, &report.warnings,
+                           mesh.kept);
 }
 
 }  // namespace
@@ -29,6 +29,8 @@ bool ReadGltfMesh(const std::string &bytes, const std::string &name, const ReadO
     GltfInfo info;
     const bool read = ParseGltf(bytes, name, options.files, document, layer, info, error);
     file.warnings = std::move(info.warnings);
+    file.layers[0].name = std::move(info.layerName);
+    file.kept = std::move(info.materials);
     return read;
 }
 

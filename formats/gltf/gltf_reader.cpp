@@ -1,7 +1,7 @@
 // The scene of a glTF file into one layer: the node tree walked from the
 // scene's roots, each mesh instance's vertices merged by position into
-// points, its primitives into polygons, all turned from glTF's frame into
-// the document's (gltf_frame.h).
+// points, its primitives into polygons (of the part its mesh's name names),
+// all turned from glTF's frame into the document's (gltf_frame.h).
 #include <array>
 #include <cmath>
 #include <algorithm>
@@ -12,6 +12,10 @@
 #include "formats/gltf/gltf_file.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
+#include "formats/gltf/gltf_materials.h"
+#include "formats/gltf/gltf_unread.h"
+#include "formats/polygon_tags.h"
+#include "formats/vertex_normals.h"
 
 namespace tool {
 
@@ -89,11 +93,28 @@ struct PositionHash {
     }
 };
 
+// The matrix that turns normals as `world` turns the positions: the
+// cofactors of its 3 x 3 part (its inverse transposed, times its
+// determinant), times the determinant's sign so that a mirror keeps each
+// normal on its side; column-major. A normal it turns needs scaling to unit
+// length again, as a shear or a scale changes its length.
+std::array<double, 9> NormalMatrix(const Matrix &world) {
+    const double *a0 = &world[0], *a1 = &world[4], *a2 = &world[8];
+    const auto cross = [](const double *u, const double *v, double *out) {
+        out[0] = u[1] * v[2] - u[2] * v[1], out[1] = u[2] * v[0] - u[0] * v[2], out[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    std::array<double, 9> m;
+    cross(a1, a2, &m[0]), cross(a2, a0, &m[3]), cross(a0, a1, &m[6]);
+    if (Determinant3(world) < 0)
+        for (double &c : m) c = 0 - c;
+    return m;
+}
+
 // A vertex map the primitive feeds, and the accessor it reads.
 struct MapFeed {
+    enum Kind { UV, Colour, Normal } kind;
     uint32_t map;
     gltf::Accessor accessor;
-    bool flipV;
 };
 
 class SceneReader {
@@ -106,6 +127,8 @@ public:
 private:
     bool CheckExtensions(std::string &error) const;
     bool Roots(std::vector<uint64_t> &roots, std::string &error) const;
+    // The layer's name: the first root node's, where it has one.
+    void NameLayer(const std::vector<uint64_t> &roots);
     bool Instance(uint64_t meshIndex, const Matrix &world, std::string &error);
     bool Primitive(const json &primitive, const std::string &element, std::string &error);
     bool Feeds(const json &attributes, const std::string &element, uint64_t vertices, std::vector<MapFeed> &feeds,
@@ -114,6 +137,9 @@ private:
     // The point of vertex v, made on first use; false when its position is not finite.
     bool PointOf(uint32_t v, std::string &error);
     void Emit(const std::vector<uint32_t> &vertices, const std::string &surface);
+    // Vertex v's normal turned by the instance's transform and into the
+    // document's frame, at unit length (one of no direction as it is).
+    void TurnNormal(const gltf::Accessor &normals, uint32_t v, float *out) const;
 
     const gltf::File &file_;
     sim::Document &document_;
@@ -122,6 +148,8 @@ private:
     // The mesh instance being read.
     std::unordered_map<PositionKey, uint32_t, PositionHash> pointAt_;
     Matrix world_;
+    std::array<double, 9> normalMatrix_;
+    uint32_t partTags_ = 0;  // the instance's polygons' tag set: its mesh's name as their part, or none
     bool reverse_ = false;  // whether the instance's corners are taken in reverse
     // The primitive being read.
     gltf::Accessor positions_;
@@ -181,10 +209,19 @@ bool SceneReader::Roots(std::vector<uint64_t> &roots, std::string &error) const 
     return true;
 }
 
+void SceneReader::NameLayer(const std::vector<uint64_t> &roots) {
+    const auto nodes = file_.json.find("nodes");
+    if (roots.empty() || nodes == file_.json.end() || !nodes->is_array() || roots[0] >= nodes->size()) return;
+    const json &node = (*nodes)[size_t(roots[0])];
+    const auto name = node.is_object() ? node.find("name") : node.end();
+    if (name != node.end() && name->is_string()) info_.layerName = name->get<std::string>();
+}
+
 bool SceneReader::Read(std::string &error) {
     if (!CheckExtensions(error)) return false;
     std::vector<uint64_t> roots;
     if (!Roots(roots, error)) return false;
+    NameLayer(roots);
     const auto nodes = file_.json.find("nodes");
     const size_t nodeCount = nodes != file_.json.end() && nodes->is_array() ? nodes->size() : 0;
     std::vector<char> visited(nodeCount, 0);
@@ -232,6 +269,10 @@ bool SceneReader::Instance(uint64_t meshIndex, const Matrix &world, std::string 
         return error = element + " has no primitives array", false;
     pointAt_.clear();
     world_ = world;
+    normalMatrix_ = NormalMatrix(world);
+    const auto name = mesh->find("name");
+    const bool named = name != mesh->end() && name->is_string() && !name->get<std::string>().empty();
+    partTags_ = named ? document_.InternTags({{kPartTag, name->get<std::string>()}}) : 0;
     // A mirroring transform turns the winding round; so does the frame change.
     reverse_ = !(Determinant3(world) < 0);
     for (size_t p = 0; p < primitives->size(); ++p)
@@ -244,19 +285,19 @@ std::string SceneReader::SurfaceOf(const json &primitive, const std::string &ele
     if (material == primitive.end()) return "Default";
     const json *object = nullptr;
     if (!gltf::Element(file_, "materials", *material, "the material of " + element, object, error)) return {};
-    const auto name = object->find("name");
-    if (name != object->end() && name->is_string() && !name->get<std::string>().empty()) return *name;
-    return "Material " + std::to_string(uint64_t(*material));
+    return MaterialSurfaceName(*object, uint64_t(*material));
 }
 
 bool SceneReader::Feeds(const json &attributes, const std::string &element, uint64_t vertices,
                         std::vector<MapFeed> &feeds, std::string &error) {
     feeds.clear();
     for (const auto &[semantic, index] : attributes.items()) {
-        const bool uv = semantic.rfind("TEXCOORD_", 0) == 0;
-        if (!uv && semantic != "COLOR_0") continue;
-        MapFeed feed{0, {}, uv};
-        if (!feed.accessor.Open(file_, index, semantic + " of " + element, uv ? 2 : 3, uv ? 2 : 4, false, error))
+        const bool uv = semantic.rfind("TEXCOORD_", 0) == 0, normal = semantic == "NORMAL";
+        if (!uv && !normal && semantic != "COLOR_0") continue;
+        MapFeed feed{uv ? MapFeed::UV : normal ? MapFeed::Normal : MapFeed::Colour, 0, {}};
+        const int least = uv ? 2 : 3, most = uv ? 2 : normal ? 3 : 4;
+        if (!feed.accessor.Open(file_, index, semantic + " of " + element, least, most, false, error) ||
+            !feed.accessor.AllFinite(error))
             return false;
         if (feed.accessor.count() != vertices)
             return error = feed.accessor.name() + " has " + std::to_string(feed.accessor.count()) +
@@ -264,6 +305,7 @@ bool SceneReader::Feeds(const json &attributes, const std::string &element, uint
                    false;
         const std::string n = uv ? semantic.substr(9) : "";
         if (uv) feed.map = document_.AddVMap(LWVMAP_TXUV, n == "0" ? "UV" : "UV " + n, 2);
+        else if (normal) feed.map = document_.AddVMap(kNormalMapType, kNormalMapName, 3);
         else
             feed.map = document_.AddVMap(feed.accessor.components() == 3 ? LWVMAP_RGB : LWVMAP_RGBA, "Color",
                                          feed.accessor.components());
@@ -290,20 +332,31 @@ bool SceneReader::PointOf(uint32_t v, std::string &error) {
     return true;
 }
 
+void SceneReader::TurnNormal(const gltf::Accessor &normals, uint32_t v, float *out) const {
+    const double n[3] = {normals.Get(v, 0), normals.Get(v, 1), normals.Get(v, 2)};
+    for (size_t row = 0; row < 3; ++row)
+        out[row] = float(normalMatrix_[row] * n[0] + normalMatrix_[3 + row] * n[1] + normalMatrix_[6 + row] * n[2]);
+    MakeUnit(out);
+    gltf::SwapFrame(out);
+}
+
 void SceneReader::Emit(const std::vector<uint32_t> &vertices, const std::string &surface) {
     order_.assign(vertices.begin(), vertices.end());
     if (reverse_) gltf::ReverseWinding(order_.begin(), order_.end());
     corners_.clear();
     for (uint32_t v : order_) corners_.push_back(pointOf_[v]);
     const uint32_t polygon = document_.AddPolygon(layer_, corners_, surface);
+    if (partTags_ != 0) document_.SetTagSet(layer_, polygon, partTags_);
     ++polygons_;
     for (const MapFeed &feed : feeds_) {
         const int dim = feed.accessor.components();
         value_.resize(size_t(dim));
         held_.resize(size_t(dim));
         for (size_t k = 0; k < order_.size(); ++k) {
-            for (int c = 0; c < dim; ++c) value_[size_t(c)] = float(feed.accessor.Get(order_[k], c));
-            if (feed.flipV) value_[1] = 1.0f - value_[1];
+            if (feed.kind == MapFeed::Normal) TurnNormal(feed.accessor, order_[k], value_.data());
+            else
+                for (int c = 0; c < dim; ++c) value_[size_t(c)] = float(feed.accessor.Get(order_[k], c));
+            if (feed.kind == MapFeed::UV) value_[1] = 1.0f - value_[1];
             if (!document_.GetPointValue(feed.map, layer_, corners_[k], held_.data()))
                 document_.SetPointValue(feed.map, layer_, corners_[k], value_);
             else if (held_ != value_) document_.SetPolygonValue(feed.map, layer_, polygon, corners_[k], value_);
@@ -394,6 +447,9 @@ bool ParseGltf(const std::string &bytes, const std::string &name, const FileAcce
         error = name + ": " + error;
         return false;
     }
+    WarnOfUnreadContent(file.json, info.warnings);
+    info.materials = KeepMaterials(file, files, info.warnings);
+    for (std::string &warning : info.warnings) warning = name + ": " + warning;
     return true;
 }
 

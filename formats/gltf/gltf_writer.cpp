@@ -1,7 +1,11 @@
-// Layers of the document as glTF 2.0: for each layer a node and a mesh,
-// one primitive per (surface, kind) in order of first use, each with its
-// own vertices, then the buffer and JSON put together as .glb or .gltf;
-// positions, normals and winding turned into glTF's frame (gltf_frame.h).
+// Layers of the document as glTF 2.0: for each layer a node (named as the
+// layer, a child of its parent layer's, translated to its pivot) and a mesh,
+// and a child node and mesh per part (PART tag) of its polygons, named as
+// the part; in each mesh one primitive per (surface, kind) in order of first
+// use, each with its own vertices (one per point, split only where the
+// point's UV, colour or normal differs between its polygons); then the
+// buffer and JSON put together as .glb or .gltf; positions, normals and
+// winding turned into glTF's frame (gltf_frame.h).
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -14,6 +18,9 @@
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
+#include "formats/gltf/gltf_materials.h"
+#include "formats/polygon_tags.h"
+#include "formats/vertex_normals.h"
 #include "sim/document/geometry.h"
 #include "sim/document/triangulation.h"
 
@@ -37,22 +44,26 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 4 * 10, "Vertex has no padding, so memcmp sees only its values");
 
 struct Primitive {
+    uint32_t part;  // 0: none; else the layer's part (MeshBuilder::parts) numbered from 1
     uint32_t surface;
     int mode;
-    bool uv, colour;  // whether its vertices have TEXCOORD_0, COLOR_0
+    bool normal, uv, colour;  // whether its vertices have NORMAL, TEXCOORD_0, COLOR_0
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
 };
 
 // The maps a layer's vertices take their values from; -1 for none.
 struct LayerMaps {
-    int uv = -1, colour = -1;
+    int normal = -1, uv = -1, colour = -1;
     int colourDim = 0;
 };
 
 struct Losses {
     uint64_t otherTypes = 0, noCorners = 0, loosePoints = 0, missingUVs = 0, clampedColours = 0, notUtf8 = 0;
+    uint64_t missingNormals = 0, pointlessNormals = 0;  // corners given their polygon's flat normal instead
     std::map<uint32_t, uint64_t> mapsLeftOut;  // by map: in how many layers
+    std::map<LWID, uint64_t> tagsLeftOut;      // by type: on how many polygons
+    uint64_t pivotsNotFinite = 0;
 };
 
 std::string TypeName(LWID type) { return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)}; }
@@ -67,7 +78,8 @@ LayerMaps ChooseMaps(const sim::Document &document, uint32_t layer, Losses &loss
     for (uint32_t map = 0; map < maps.size(); ++map) {
         if (!HasValues(document, map, layer)) continue;
         const sim::VMapInfo &info = maps[map];
-        if (chosen.uv < 0 && info.type == LWVMAP_TXUV && info.dim == 2) chosen.uv = int(map);
+        if (chosen.normal < 0 && info.type == kNormalMapType && info.dim == 3) chosen.normal = int(map);
+        else if (chosen.uv < 0 && info.type == LWVMAP_TXUV && info.dim == 2) chosen.uv = int(map);
         else if (chosen.colour < 0 &&
                  ((info.type == LWVMAP_RGB && info.dim == 3) || (info.type == LWVMAP_RGBA && info.dim == 4)))
             chosen.colour = int(map), chosen.colourDim = info.dim;
@@ -78,7 +90,8 @@ LayerMaps ChooseMaps(const sim::Document &document, uint32_t layer, Losses &loss
 
 // The values one corner takes from the layer's chosen maps.
 struct CornerData {
-    bool hasUV, hasColour;
+    bool hasNormal, hasUV, hasColour;
+    std::array<float, 3> normal;
     std::array<float, 2> uv;
     std::array<float, 4> colour;
 };
@@ -90,6 +103,8 @@ public:
           maps_(ChooseMaps(document, layer, losses)), pointEntry_(source_.pointCount(), kNone) {}
 
     std::vector<Primitive> Build();
+    // The names of the layer's parts, in order of first use (Primitive::part - 1).
+    const std::vector<std::string> &parts() const { return parts_; }
 
 private:
     static constexpr uint32_t kNone = UINT32_MAX;
@@ -97,15 +112,35 @@ private:
     void Gather(uint32_t polygon);
     bool CornerValue(int map, uint32_t polygon, uint32_t k, float *out) const;
     uint32_t PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives);
+    // The polygon's part (0: none), counting the tags glTF has no place for.
+    uint32_t PartOf(uint32_t polygon);
+    // The vertex of the polygon's corner k in the primitive, made on first
+    // use; `normal` is the polygon's flat one, for a corner without its own.
     uint32_t VertexOf(uint32_t primitive, Primitive &into, uint32_t polygon, uint32_t k,
                       const std::array<float, 3> &normal);
+    // The corner's normal in glTF's frame at unit length, else `flat`.
+    std::array<float, 3> NormalOf(const CornerData &corner, const std::array<float, 3> &flat);
 
     const sim::Document &document_;
     const uint32_t layer_;
     const sim::Layer &source_;
     Losses &losses_;
     const LayerMaps maps_;
-    std::unordered_map<uint64_t, uint32_t> primitiveOf_;  // (surface, mode, uv, colour) → index
+    struct KeyHash {
+        size_t operator()(const std::pair<uint64_t, uint32_t> &key) const {
+            return std::hash<uint64_t>()(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
+        }
+    };
+    // ((surface, mode, normal, uv, colour), part) → index
+    std::unordered_map<std::pair<uint64_t, uint32_t>, uint32_t, KeyHash> primitiveOf_;
+    // By tag set: its part and the types of the tags left out.
+    struct TagSetUse {
+        uint32_t part;
+        std::vector<LWID> leftOut;
+    };
+    std::unordered_map<uint32_t, TagSetUse> tagSetUse_;
+    std::unordered_map<std::string, uint32_t> partNumber_;
+    std::vector<std::string> parts_;
     std::vector<CornerData> corners_;
     // The vertices made at each point, as a chain over all primitives: few
     // per point, so finding a vertex again costs a short walk.
@@ -134,6 +169,7 @@ void MeshBuilder::Gather(uint32_t polygon) {
     corners_.resize(count);
     for (uint32_t k = 0; k < count; ++k) {
         CornerData &c = corners_[k];
+        c.hasNormal = CornerValue(maps_.normal, polygon, k, c.normal.data());
         c.hasUV = CornerValue(maps_.uv, polygon, k, c.uv.data());
         c.hasColour = CornerValue(maps_.colour, polygon, k, c.colour.data());
     }
@@ -142,7 +178,8 @@ void MeshBuilder::Gather(uint32_t polygon) {
 uint32_t MeshBuilder::VertexOf(uint32_t primitive, Primitive &into, uint32_t polygon, uint32_t k,
                                const std::array<float, 3> &normal) {
     const CornerData &corner = corners_[k];
-    Vertex vertex{source_.corner(polygon, k), normal, {0, 0}, {0, 0, 0, 0}};
+    Vertex vertex{source_.corner(polygon, k), {0, 0, 0}, {0, 0}, {0, 0, 0, 0}};
+    if (into.normal) vertex.normal = NormalOf(corner, normal);
     if (into.uv) {
         if (corner.hasUV) vertex.uv = {corner.uv[0], 1.0f - corner.uv[1]};
         else ++losses_.missingUVs, vertex.uv = {0.0f, 1.0f};
@@ -168,16 +205,45 @@ uint32_t MeshBuilder::VertexOf(uint32_t primitive, Primitive &into, uint32_t pol
     return made;
 }
 
-// Polygons with UVs (or colours) and polygons without go to primitives of
-// their own, so that no vertex gets a value the document does not hold.
+std::array<float, 3> MeshBuilder::NormalOf(const CornerData &corner, const std::array<float, 3> &flat) {
+    if (!corner.hasNormal) return ++losses_.missingNormals, flat;
+    std::array<float, 3> normal = corner.normal;
+    gltf::SwapFrame(normal.data());
+    if (!MakeUnit(normal.data())) return ++losses_.pointlessNormals, flat;
+    return normal;
+}
+
+// Polygons with normals (or UVs, or colours) and polygons without go to
+// primitives of their own, so that no vertex gets a value the document does
+// not hold, and a client computes the normals the document does not give.
 uint32_t MeshBuilder::PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives) {
     const uint32_t surface = source_.polygon(polygon).surface;
-    bool uv = false, colour = false;
-    for (const CornerData &c : corners_) uv |= c.hasUV, colour |= c.hasColour;
-    const uint64_t key = uint64_t(surface) << 8 | uint64_t(mode) << 2 | uint64_t(uv) << 1 | uint64_t(colour);
-    const auto [found, made] = primitiveOf_.try_emplace(key, uint32_t(primitives.size()));
-    if (made) primitives.push_back({surface, mode, uv, colour, {}, {}});
+    bool normal = false, uv = false, colour = false;
+    for (const CornerData &c : corners_) normal |= c.hasNormal, uv |= c.hasUV, colour |= c.hasColour;
+    const uint64_t key =
+        uint64_t(surface) << 8 | uint64_t(mode) << 3 | uint64_t(normal) << 2 | uint64_t(uv) << 1 | uint64_t(colour);
+    const uint32_t part = PartOf(polygon);
+    const auto [found, made] = primitiveOf_.try_emplace({key, part}, uint32_t(primitives.size()));
+    if (made) primitives.push_back({part, surface, mode, normal, uv, colour, {}, {}});
     return found->second;
+}
+
+uint32_t MeshBuilder::PartOf(uint32_t polygon) {
+    const uint32_t set = source_.polygon(polygon).tags;
+    if (set == 0) return 0;  // no tags
+    auto [use, fresh] = tagSetUse_.try_emplace(set, TagSetUse{0, {}});
+    if (fresh)
+        for (const auto &[type, name] : document_.Tags(layer_, polygon)) {
+            if (type != kPartTag || use->second.part != 0) {  // a second part tag is left out too
+                use->second.leftOut.push_back(type);
+                continue;
+            }
+            const auto [number, made] = partNumber_.try_emplace(name, uint32_t(parts_.size() + 1));
+            if (made) parts_.push_back(name);
+            use->second.part = number->second;
+        }
+    for (LWID type : use->second.leftOut) ++losses_.tagsLeftOut[type];
+    return use->second.part;
 }
 
 std::array<float, 3> FlatNormal(const sim::Layer &layer, uint32_t polygon) {
@@ -205,12 +271,13 @@ std::vector<Primitive> MeshBuilder::Build() {
         const int mode = count == 1 ? kPoints : count == 2 ? kLines : kTriangles;
         const uint32_t index = PrimitiveFor(polygon, mode, primitives);
         Primitive &primitive = primitives[index];
+        const std::array<float, 3> normal =
+            primitive.normal ? FlatNormal(source_, polygon) : std::array<float, 3>{0, 0, 0};
         if (mode != kTriangles) {
             for (uint32_t k = 0; k < count; ++k)
-                primitive.indices.push_back(VertexOf(index, primitive, polygon, k, {0, 0, 0}));
+                primitive.indices.push_back(VertexOf(index, primitive, polygon, k, normal));
             continue;
         }
-        const std::array<float, 3> normal = FlatNormal(source_, polygon);
         const auto &triangles = triangulator_.Triangulate(
             count, [&](uint32_t k) -> const sim::Vec3 & { return source_.position(source_.corner(polygon, k)); });
         // Vertices are made in the polygon's own corner order (the reader
@@ -303,15 +370,18 @@ size_t BufferWriter::Indices(const std::vector<uint32_t> &indices, size_t vertex
     return root_["accessors"].size() - 1;
 }
 
+// The primitive's accessors; positions are written relative to `origin`
+// (the layer's pivot, where its node stands).
 Json PrimitiveJson(const sim::Document &document, uint32_t layer, const Primitive &primitive, const LayerMaps &maps,
-                   size_t material, BufferWriter &buffer) {
+                   size_t material, const sim::Vec3 &origin, BufferWriter &buffer) {
     const sim::Layer &source = document.layer(layer);
     std::vector<float> positions, normals, uvs, colours;
     for (const Vertex &v : primitive.vertices) {
         sim::Vec3 at = source.position(v.point);
+        for (size_t c = 0; c < 3; ++c) at[c] -= origin[c];
         gltf::SwapFrame(at.data());
         for (double c : at) positions.push_back(float(c));
-        if (primitive.mode == kTriangles) normals.insert(normals.end(), v.normal.begin(), v.normal.end());
+        if (primitive.normal) normals.insert(normals.end(), v.normal.begin(), v.normal.end());
         if (primitive.uv) uvs.insert(uvs.end(), v.uv.begin(), v.uv.end());
         if (primitive.colour) colours.insert(colours.end(), v.colour.begin(), v.colour.begin() + maps.colourDim);
     }
@@ -355,9 +425,28 @@ std::vector<std::string> Warnings(const sim::Document &document, const Losses &l
     if (losses.missingUVs)
         warnings.push_back("corners without a UV where others have one, given UV (0, 0): " +
                            std::to_string(losses.missingUVs));
+    if (!losses.tagsLeftOut.empty()) {
+        uint64_t total = 0;
+        std::string types;
+        for (const auto &[type, count] : losses.tagsLeftOut)
+            total += count, types += (types.empty() ? "" : ", ") + TypeName(type) + " " + std::to_string(count);
+        warnings.push_back("polygon tags glTF has no place for, left out: " + std::to_string(total) + " (" + types +
+                           "; glTF holds each polygon's part, as a node named for it)");
+    }
+    if (losses.pivotsNotFinite)
+        warnings.push_back("layer pivots that are not finite, left out (their nodes stand at the origin): " +
+                           std::to_string(losses.pivotsNotFinite));
     if (losses.notUtf8)
         warnings.push_back("surface names that are not UTF-8, written with U+FFFD for the bytes that are not: " +
                            std::to_string(losses.notUtf8));
+    if (losses.missingNormals)
+        warnings.push_back(
+            "corners without a normal in polygons whose other corners have one, given their "
+            "polygon's flat normal: " +
+            std::to_string(losses.missingNormals));
+    if (losses.pointlessNormals)
+        warnings.push_back("normals of no direction (zero or not finite), written as their polygon's flat normal: " +
+                           std::to_string(losses.pointlessNormals));
     if (losses.clampedColours)
         warnings.push_back("colour values outside 0 to 1, clamped (glTF colours lie in it): " +
                            std::to_string(losses.clampedColours));
@@ -373,6 +462,24 @@ std::string PositionFault(const sim::Document &document, uint32_t layer) {
                 return "point " + std::to_string(point) + " of layer " + std::to_string(source.number) +
                        " has a position glTF cannot hold (" + (std::isfinite(c) ? "beyond" : "not") +
                        " a finite 32-bit float)";
+    return {};
+}
+
+// Why the UVs a layer's vertices take (its TEXCOORD_0) cannot be written:
+// one is not finite, which no reader takes. Empty when they can.
+std::string UVFault(const sim::Document &document, uint32_t layer) {
+    Losses ignored;
+    const int map = ChooseMaps(document, layer, ignored).uv;
+    const sim::Layer &source = document.layer(layer);
+    const sim::LayerValues *values = map < 0 ? nullptr : source.values(uint32_t(map));
+    if (!values) return {};
+    const auto finite = [](const float *uv) { return !uv || (std::isfinite(uv[0]) && std::isfinite(uv[1])); };
+    const std::string where = " of layer " + std::to_string(source.number) + " has a UV that is not finite";
+    for (uint32_t point = 0; values->points.count() > 0 && point < source.pointCount(); ++point)
+        if (!finite(values->points.Find(point))) return "point " + std::to_string(point) + where;
+    for (uint32_t polygon = 0; values->corners.count() > 0 && polygon < source.polygonCount(); ++polygon)
+        for (uint32_t k = 0; values->corners.HasRun(polygon) && k < source.cornerCount(polygon); ++k)
+            if (!finite(values->corners.Find(polygon, k))) return "polygon " + std::to_string(polygon) + where;
     return {};
 }
 
@@ -407,16 +514,91 @@ std::string Glb(std::string json, std::string bin) {
     return out;
 }
 
+// The layer's pivot, where its node stands; the origin when it is not finite.
+sim::Vec3 PivotOf(const FileLayer &layer, Losses &losses) {
+    for (float c : layer.pivot)
+        if (!std::isfinite(c)) return ++losses.pivotsNotFinite, sim::Vec3{0, 0, 0};
+    return {layer.pivot[0], layer.pivot[1], layer.pivot[2]};
+}
+
+// The index in `layers` of each layer's parent among them, or -1 for a layer
+// whose parent is not written or whose line of parents comes back to it
+// (glTF's nodes form a tree).
+std::vector<int64_t> ParentsOf(const std::vector<FileLayer> &layers) {
+    std::unordered_map<int, size_t> byNumber;
+    for (size_t i = 0; i < layers.size(); ++i) byNumber.try_emplace(layers[i].number, i);
+    const auto parentOf = [&](size_t i) -> int64_t {
+        if (!layers[i].parent) return -1;
+        const auto found = byNumber.find(*layers[i].parent);
+        return found == byNumber.end() ? -1 : int64_t(found->second);
+    };
+    std::vector<int64_t> parents(layers.size(), -1);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        int64_t at = parentOf(i);
+        for (size_t steps = 0; at >= 0 && size_t(at) != i && steps < layers.size(); ++steps) at = parentOf(size_t(at));
+        if (at < 0 || size_t(at) != i) parents[i] = parentOf(i);
+    }
+    return parents;
+}
+
+// The layer's node and, for its polygons in parts, a child node per part; its index in the nodes.
+size_t LayerNodes(const sim::Document &document, const FileLayer &layer, const sim::Vec3 &pivot, Json &root,
+                  BufferWriter &buffer, MaterialWriter &materials, std::unordered_map<uint32_t, size_t> &materialOf,
+                  Losses &losses) {
+    const uint32_t index = layer.documentLayer;
+    Json node;
+    node["name"] = layer.name.empty() ? "Layer " + std::to_string(layer.number) : layer.name;
+    root["nodes"].push_back(node);
+    const size_t at = root["nodes"].size() - 1;
+    MeshBuilder builder(document, index, losses);
+    const std::vector<Primitive> primitives = builder.Build();
+    if (primitives.empty()) return at;
+    Losses ignored;
+    const LayerMaps maps = ChooseMaps(document, index, ignored);
+    for (uint32_t part = 0; part <= builder.parts().size(); ++part) {
+        Json mesh;
+        if (part > 0) mesh["name"] = builder.parts()[part - 1];
+        for (const Primitive &primitive : primitives) {
+            if (primitive.part != part) continue;
+            const auto [found, made] = materialOf.try_emplace(primitive.surface, 0);
+            if (made && !IsUtf8(document.SurfaceName(primitive.surface))) ++losses.notUtf8;
+            if (made) found->second = materials.MaterialOf(document.SurfaceName(primitive.surface), root);
+            mesh["primitives"].push_back(PrimitiveJson(document, index, primitive, maps, found->second, pivot, buffer));
+        }
+        if (!mesh.contains("primitives")) continue;
+        root["meshes"].push_back(mesh);
+        const size_t meshIndex = root["meshes"].size() - 1;
+        if (part == 0) {
+            root["nodes"][at]["mesh"] = meshIndex;
+            continue;
+        }
+        root["nodes"].push_back({{"name", mesh["name"]}, {"mesh", meshIndex}});
+        root["nodes"][at]["children"].push_back(root["nodes"].size() - 1);
+    }
+    return at;
+}
+
 }  // namespace
 
 bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layers, GltfContainer container,
                const std::function<bool(std::string_view piece)> &sink, std::string *refusal,
-               std::vector<std::string> *warnings) {
-    for (uint32_t layer : layers)
-        if (const std::string fault = PositionFault(document, layer); !fault.empty()) {
+               std::vector<std::string> *warnings, const KeptList &kept) {
+    std::vector<FileLayer> named;
+    for (uint32_t layer : layers) named.push_back({.number = document.layer(layer).number, .documentLayer = layer});
+    return WriteGltfLayers(document, named, container, sink, refusal, warnings, kept);
+}
+
+bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer> &layers, GltfContainer container,
+                     const std::function<bool(std::string_view piece)> &sink, std::string *refusal,
+                     std::vector<std::string> *warnings, const KeptList &kept) {
+    for (const FileLayer &layer : layers) {
+        std::string fault = PositionFault(document, layer.documentLayer);
+        if (fault.empty()) fault = UVFault(document, layer.documentLayer);
+        if (!fault.empty()) {
             if (refusal) *refusal = fault;
             return false;
         }
+    }
     Json root;
     root["asset"] = {{"version", "2.0"}, {"generator", "Quorvane LE"}};
     root["scene"] = 0;
@@ -424,31 +606,29 @@ bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layer
     BufferWriter buffer(root);
     Losses losses;
     std::unordered_map<uint32_t, size_t> materialOf;  // by surface
-    for (uint32_t layer : layers) {
-        Json node;
-        node["name"] = "Layer " + std::to_string(document.layer(layer).number);
-        MeshBuilder builder(document, layer, losses);
-        const std::vector<Primitive> primitives = builder.Build();
-        if (!primitives.empty()) {
-            Losses ignored;
-            const LayerMaps maps = ChooseMaps(document, layer, ignored);
-            Json mesh;
-            mesh["name"] = node["name"];
-            for (const Primitive &primitive : primitives) {
-                const auto [found, made] = materialOf.try_emplace(primitive.surface, materialOf.size());
-                if (made && !IsUtf8(document.SurfaceName(primitive.surface))) ++losses.notUtf8;
-                if (made)
-                    root["materials"].push_back({{"name", document.SurfaceName(primitive.surface)},
-                                                 {"pbrMetallicRoughness", {{"metallicFactor", 0}}}});
-                mesh["primitives"].push_back(PrimitiveJson(document, layer, primitive, maps, found->second, buffer));
-            }
-            root["meshes"].push_back(mesh);
-            node["mesh"] = root["meshes"].size() - 1;
+    MaterialWriter materials(kept);
+    std::vector<sim::Vec3> pivots;
+    std::vector<size_t> nodes;
+    for (const FileLayer &layer : layers) {
+        pivots.push_back(PivotOf(layer, losses));
+        nodes.push_back(LayerNodes(document, layer, pivots.back(), root, buffer, materials, materialOf, losses));
+    }
+    // Each node under its parent's, translated from the parent's pivot to its own.
+    const std::vector<int64_t> parents = ParentsOf(layers);
+    for (size_t i = 0; i < layers.size(); ++i) {
+        sim::Vec3 offset = pivots[i];
+        if (parents[i] >= 0) {
+            for (size_t c = 0; c < 3; ++c) offset[c] -= pivots[size_t(parents[i])][c];
+            root["nodes"][nodes[size_t(parents[i])]]["children"].push_back(nodes[i]);
+        } else {
+            root["scenes"][0]["nodes"].push_back(nodes[i]);
         }
-        root["nodes"].push_back(node);
-        root["scenes"][0]["nodes"].push_back(root["nodes"].size() - 1);
+        if (offset == sim::Vec3{0, 0, 0}) continue;
+        gltf::SwapFrame(offset.data());
+        root["nodes"][nodes[i]]["translation"] = {offset[0], offset[1], offset[2]};
     }
     std::string &bin = buffer.bytes();
+    materials.Finish(root, bin, container == GltfContainer::Glb);
     if (!bin.empty()) {
         Json entry;
         entry["byteLength"] = bin.size();

@@ -51,6 +51,8 @@ struct LwoObject : KeptByFormat {
     std::vector<LwoLayer> layers;
     // The names of its SURF chunks, in file order.
     std::vector<std::string> SurfaceSettings() const override;
+    // The COLR of each SURF chunk that has one, in file order.
+    std::vector<SurfaceBaseColour> BaseColours() const override;
 };
 
 // An object of those layers alone, for layers that came from elsewhere (an

@@ -28,10 +28,16 @@ std::string EmptyLayerBody(int number = 0) {
 // name S0 (padded to even), then an optional parent U2. A body cut short
 // names what it holds.
 FileLayer NamedInLayr(const LwoLayer &layer) {
-    constexpr size_t kNameAt = 16;
+    constexpr size_t kPivotAt = 4, kNameAt = 16;
     FileLayer named{layer.number, {}, {}, layer.documentLayer, layer.maps};
     const std::string &body = layer.layr;
-    if (body.size() <= kNameAt) return named;
+    if (body.size() < kNameAt) return named;
+    for (size_t c = 0; c < 3; ++c) {
+        uint32_t bits = 0;
+        for (size_t i = 0; i < 4; ++i) bits = bits << 8 | uint8_t(body[kPivotAt + 4 * c + i]);
+        std::memcpy(&named.pivot[c], &bits, sizeof bits);
+    }
+    if (body.size() == kNameAt) return named;
     const size_t end = body.find('\0', kNameAt);
     named.name = body.substr(kNameAt, end == std::string::npos ? std::string::npos : end - kNameAt);
     if (end == std::string::npos) return named;

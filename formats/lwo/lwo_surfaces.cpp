@@ -227,6 +227,27 @@ std::vector<std::string> LwoObject::SurfaceSettings() const {
     return names;
 }
 
+std::vector<SurfaceBaseColour> LwoObject::BaseColours() const {
+    std::vector<SurfaceBaseColour> colours;
+    EachKept(*this, [&](const std::string &chunk) {
+        if (IdOf(chunk) != kSurf) return;
+        const size_t end = 8 + BodySize(chunk);
+        ChunkCursor in(chunk, 8, end);
+        std::string name, source;
+        if (!in.S0(name) || !in.S0(source)) return;
+        SubChunk sub{};
+        for (size_t at = in.at(); at < end && SubChunkAt(chunk, at, end, sub); at = sub.next) {
+            if (sub.id != LWID_('C', 'O', 'L', 'R')) continue;
+            ChunkCursor value(chunk, sub.data, sub.data + sub.size);
+            SurfaceBaseColour colour{name, {}};
+            if (value.F4(colour.rgb[0]) && value.F4(colour.rgb[1]) && value.F4(colour.rgb[2]))
+                colours.push_back(std::move(colour));
+            return;
+        }
+    });
+    return colours;
+}
+
 CarriedSurfaces CarrySurfaces(const LwoObject &foreground, const LwoObject &background,
                               const std::vector<std::string> &used, const std::vector<std::string> &taken) {
     const auto fgSurfaces = SurfacesByName(foreground), bgSurfaces = SurfacesByName(background);

@@ -319,15 +319,20 @@ private:
     using Block = BlockOut<Out::kCounting>;
 
     bool Points(std::string &error);
-    void PointMaps();
+    bool PointMaps(std::string &error);
     bool PolygonRun(uint32_t first, uint32_t last, std::string &error);
     // Whether map m gets a VMAP in this layer.
     bool HasVmap(uint32_t m) const;
     void SurfaceTags(uint32_t first, uint32_t last);
     // The PTAGs of the types before SURF (`beforeSurface`) or after it.
     void OtherTags(uint32_t first, uint32_t last, bool beforeSurface);
-    void CornerMaps(uint32_t first, uint32_t last, bool firstRun);
+    bool CornerMaps(uint32_t first, uint32_t last, bool firstRun, std::string &error);
     std::string LayerName() const { return "layer " + std::to_string(layer_.number); }
+    // The counting walk's refusal of a map value no reader takes, at point
+    // `point` (of polygon `polygon`, or UINT32_MAX for a VMAP's value).
+    // Empty when every component is finite.
+    std::string NonFiniteValue(const sim::VMapInfo &map, const float *value, int dim, uint32_t point,
+                               uint32_t polygon) const;
     bool AnyPointValue(const sim::ValueColumn *column) const {
         if (!column || column->count() == 0) return false;
         for (uint32_t i = 0; i < source_.pointCount(); ++i)
@@ -439,6 +444,18 @@ bool LayerWriter<Out>::Points(std::string &error) {
     return true;
 }
 
+template <typename Out>
+std::string LayerWriter<Out>::NonFiniteValue(const sim::VMapInfo &map, const float *value, int dim, uint32_t point,
+                                             uint32_t polygon) const {
+    for (int d = 0; d < dim; ++d)
+        if (!std::isfinite(value[d]))
+            return LayerName() + ": " +
+                   (polygon == UINT32_MAX ? "" : "polygon " + std::to_string(polygon) + " at ") + "point " +
+                   std::to_string(point) + " has the value " + NumberText(value[d]) + " in the vertex map \"" +
+                   map.name + "\", not a finite number";
+    return {};
+}
+
 // A map with point values here, or whose VMAP the layer had, gets one.
 template <typename Out>
 bool LayerWriter<Out>::HasVmap(uint32_t m) const {
@@ -448,7 +465,7 @@ bool LayerWriter<Out>::HasVmap(uint32_t m) const {
 }
 
 template <typename Out>
-void LayerWriter<Out>::PointMaps() {
+bool LayerWriter<Out>::PointMaps(std::string &error) {
     const sim::VMapList &maps = document_.vmaps();
     // A map with only per-polygon values here still gets an (empty) VMAP
     // when a later map gets one: the maps then read back in the same order.
@@ -474,20 +491,26 @@ void LayerWriter<Out>::PointMaps() {
         out_.Begin(kVmap);
         MapHeader(out_, map);
         const int dim = std::max(map.dim, 0);
-        if (points && points->count() > 0)
-            InBlocks(0, source_.pointCount(), [&](Block &block, uint32_t i) {
-                if (!points->Has(i)) return true;
-                block.VX(i);
-                if constexpr (Out::kCounting) {
-                    block.Count(uint64_t(dim) * 4);
-                } else {
+        if (points && points->count() > 0 &&
+            !InBlocks(
+                0, source_.pointCount(),
+                [&](Block &block, uint32_t i) {
+                    if (!points->Has(i)) return true;
+                    block.VX(i);
                     const float *value = points->Find(i);
-                    for (int d = 0; d < dim; ++d) block.F4(value[d]);
-                }
-                return true;
-            });
+                    if constexpr (Out::kCounting) {
+                        block.error = NonFiniteValue(map, value, dim, i, UINT32_MAX);
+                        block.Count(uint64_t(dim) * 4);
+                    } else {
+                        for (int d = 0; d < dim; ++d) block.F4(value[d]);
+                    }
+                    return block.error.empty();
+                },
+                [](const Block &) {}, error))
+            return false;
         out_.End();
     }
+    return true;
 }
 
 // POLS for polygons [first, last) of the layer (one type), then their PTAGs
@@ -515,8 +538,7 @@ bool LayerWriter<Out>::PolygonRun(uint32_t first, uint32_t last, std::string &er
     OtherTags(first, last, /*beforeSurface=*/true);
     SurfaceTags(first, last);
     OtherTags(first, last, /*beforeSurface=*/false);
-    CornerMaps(first, last, first == 0);
-    return true;
+    return CornerMaps(first, last, first == 0, error);
 }
 
 // The PTAG of surfaces. The counting walk numbers the surfaces' tags in
@@ -585,7 +607,7 @@ void LayerWriter<Out>::OtherTags(uint32_t first, uint32_t last, bool beforeSurfa
 // first run, a map whose VMAD the layer had gets one even when empty, after
 // the VMPA that stood before it.
 template <typename Out>
-void LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last, bool firstRun) {
+bool LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last, bool firstRun, std::string &error) {
     const sim::VMapList &maps = document_.vmaps();
     for (uint32_t m = 0; m < maps.size(); ++m) {
         const std::pair<LWID, std::string> key{maps[m].type, maps[m].name};
@@ -602,22 +624,31 @@ void LayerWriter<Out>::CornerMaps(uint32_t first, uint32_t last, bool firstRun) 
         if (!out_.Begin(kVmad)) continue;
         MapHeader(out_, maps[m]);
         const uint64_t header = out_.body();
-        InBlocks(first, last, [&](Block &block, uint32_t k) {
-            if (!corners.HasRun(k)) return true;  // no value for this polygon in particular
-            const uint32_t count = source_.cornerCount(k);
-            block.firstCorners.Find(count, [&](uint32_t j) { return source_.corner(k, j); });
-            for (uint32_t c = 0; c < count; ++c) {
-                if (block.firstCorners[c] != c) continue;
-                const float *value = corners.Find(k, c);
-                if (!value) continue;
-                block.VX(source_.corner(k, c));
-                block.VX(k - first);
-                for (size_t d = 0; d < dim; ++d) block.F4(value[d]);
-            }
-            return true;
-        });
+        const bool finite = InBlocks(
+            first, last,
+            [&](Block &block, uint32_t k) {
+                if (!corners.HasRun(k)) return true;  // no value for this polygon in particular
+                const uint32_t count = source_.cornerCount(k);
+                block.firstCorners.Find(count, [&](uint32_t j) { return source_.corner(k, j); });
+                for (uint32_t c = 0; c < count; ++c) {
+                    if (block.firstCorners[c] != c) continue;
+                    const float *value = corners.Find(k, c);
+                    if (!value) continue;
+                    if constexpr (Out::kCounting)
+                        if (block.error = NonFiniteValue(maps[m], value, int(dim), source_.corner(k, c), k);
+                            !block.error.empty())
+                            return false;
+                    block.VX(source_.corner(k, c));
+                    block.VX(k - first);
+                    for (size_t d = 0; d < dim; ++d) block.F4(value[d]);
+                }
+                return true;
+            },
+            [](const Block &) {}, error);
+        if (!finite) return false;
         out_.End(kept || out_.body() > header);
     }
+    return true;
 }
 
 template <typename Out>
@@ -627,7 +658,7 @@ bool LayerWriter<Out>::Write(std::string &error) {
     out_.End();
     if (!Points(error)) return false;
     if (out_.stopped()) return true;  // the sink has failed, as Finish will say
-    PointMaps();
+    if (!PointMaps(error)) return false;
     const uint32_t count = source_.polygonCount();
     for (uint32_t first = 0; first < count && !out_.stopped();) {
         uint32_t last = first + 1;

@@ -3,9 +3,11 @@
 // to line, so reading allocates only as the document grows. Faces (`f`)
 // become polygons as they are; a point element (`p`) becomes a one-point
 // polygon per vertex and a line (`l`) a two-point polygon per segment, the
-// polygons Modeler makes of them. `g`, `o` and `s` lines give the polygons
-// that follow their tags; what has no place in the document is counted and
-// warned of once, at the end.
+// polygons Modeler makes of them. A corner's `vt` and `vn` go into the UV
+// and normal maps, per point where the point's corners agree, else per
+// polygon. `g`, `o` and `s` lines give the polygons that follow their tags;
+// what has no place in the document is counted and warned of once, at the
+// end.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -19,8 +21,10 @@
 
 #include "sim/document/text.h"
 #include "platform/progress_hook.h"
+#include "formats/gltf/gltf_frame.h"
 #include "formats/obj/obj_format.h"
 #include "formats/obj/obj_text.h"
+#include "formats/vertex_normals.h"
 
 namespace tool {
 
@@ -38,14 +42,30 @@ std::string OutOfRange(std::string_view word, const char *largest, const char *s
 }
 
 struct Corner {
-    long point = 0;  // index into the file's points, from 0
-    long uv = -1;    // index into the file's UVs, or -1
+    long point = 0;    // index into the file's points, from 0
+    long uv = -1;      // index into the file's UVs, or -1
+    long normal = -1;  // index into the file's normals, or -1
+};
+
+// The values of one kind that faces name by index (`vt`, `vn`): as the file
+// lists them, and the vertex map they go into (-1 until the first).
+struct IndexedValues {
+    int dim;
+    const char *plural;         // in the warning of a point with two of them at one face: "UVs"
+    std::vector<float> values;  // dim per element
+    int map = -1;
+    // Per file point, for the polygon being read: the element its first corner with one took (-1: none yet).
+    std::vector<long> decided;
+    bool repeatWarned = false;
+    size_t count() const { return values.size() / size_t(dim); }
+    const float *at(long element) const { return values.data() + size_t(element) * size_t(dim); }
 };
 
 class ObjParser {
 public:
-    ObjParser(const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info)
-        : name_(name), document_(document), layer_(layer), info_(info) {}
+    ObjParser(const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info, NumbersFrame frame)
+        : name_(name), document_(document), layer_(layer), info_(info),
+          rightHanded_(frame == NumbersFrame::RightHanded) {}
 
     bool Parse(std::string_view text, std::string &error);
     // The warnings about what the file held that the document does not keep.
@@ -81,6 +101,9 @@ private:
     bool Index(std::string_view word, size_t count, const char *kind, long &index);
     bool Vertex(const std::vector<std::string_view> &words);
     bool TextureVertex(const std::vector<std::string_view> &words);
+    bool VertexNormal(const std::vector<std::string_view> &words);
+    // A word as a 32-bit float (what UVs and normals are), or false saying why.
+    bool Float(std::string_view word, float &value);
     // The corners of an f, l or p line, into corners_.
     bool Corners(const std::vector<std::string_view> &words);
     bool Face(const std::vector<std::string_view> &words);
@@ -88,7 +111,8 @@ private:
     bool PointElement(const std::vector<std::string_view> &words);
     // A polygon of the current surface on `count` corners from corners_[first].
     void AddPolygon(size_t first, uint32_t count);
-    void AddUVs(uint32_t polygon, size_t first, uint32_t count);
+    // The polygon's corners' values of one kind (Corner::*index names them) into its map.
+    void AddValues(uint32_t polygon, size_t first, uint32_t count, IndexedValues &kind, long Corner::*index);
     void Warn(const std::string &warning);
     // An OBJ statement the tool has no place for, counted by keyword.
     void Unsupported(std::string_view keyword) { ++unsupported_[std::string(keyword)]; }
@@ -102,19 +126,19 @@ private:
     sim::Document &document_;
     uint32_t layer_;
     ObjInfo &info_;
+    const bool rightHanded_;  // the file's numbers are turned into the document's frame (gltf_frame.h)
     size_t line_ = 0;
     std::string error_;
     std::string surface_ = "Default";
     int64_t surfaceIndex_ = -1;     // surface_ in the document, once a face has used it
     std::vector<uint32_t> points_;  // file point → document point
-    std::vector<std::array<float, 2>> uvs_;
-    int uvMap_ = -1;
+    IndexedValues uvs_{2, "UVs"}, normals_{3, "normals"};
     int colorMaps_[2] = {-1, -1};  // RGB, RGBA
     // The tags of the polygons that follow, and their set in the document (-1: not looked up).
     std::string object_, part_, smoothing_;
     int64_t tagSet_ = 0;
     // What is dropped, for the warnings; and the lines that were no OBJ.
-    size_t normals_ = 0, weights_ = 0, uvDepths_ = 0;
+    size_t weights_ = 0, uvDepths_ = 0;
     std::map<std::string, size_t> unsupported_;
     size_t statements_ = 0, notObj_ = 0, firstNotObj_ = 0;
     bool hasNewmtl_ = false;
@@ -123,14 +147,14 @@ private:
     std::vector<std::string_view> words_;
     std::vector<Corner> corners_;
     std::vector<uint32_t> facePoints_;
-    // Per file point, for the polygon being read: whether it has stood at a
-    // corner of it yet (seenIn_ equals polygonSerial_), at which corner
-    // first, and the UV that corner was given (-1: none yet). Sized to the
-    // points as they come, so a corner costs O(1) however many a polygon has.
+    // Per file point, for the polygon and kind of value being read: whether
+    // it has stood at a corner of it yet (seenIn_ equals polygonSerial_) and
+    // at which corner first (its value there is IndexedValues::decided).
+    // Sized to the points as they come, so a corner costs O(1) however many
+    // a polygon has.
     uint64_t polygonSerial_ = 0;
     std::vector<uint64_t> seenIn_;
     std::vector<uint32_t> firstCornerOf_;
-    std::vector<long> uvOf_;
 };
 
 // Words are separated by spaces, tabs and carriage returns; every other
@@ -179,6 +203,7 @@ bool ObjParser::Vertex(const std::vector<std::string_view> &words) {
     double numbers[7] = {};
     for (size_t i = 1; i < words.size(); ++i)
         if (!Number(words[i], numbers[i - 1])) return false;
+    if (rightHanded_) gltf::SwapFrame(numbers);
     const uint32_t point = document_.AddPoint(layer_, {numbers[0], numbers[1], numbers[2]});
     points_.push_back(point);
     if (words.size() == 5) {
@@ -209,23 +234,39 @@ void ObjParser::Smoothing(const std::vector<std::string_view> &words) {
     SetTag(smoothing_, group == "off" || group == "0" ? std::string() : group);
 }
 
+bool ObjParser::Float(std::string_view word, float &value) {
+    const char *first = word.data(), *last = first + word.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc::result_out_of_range && end == last) return Fail(OutOfRange(word, "3.4e38", "1.4e-45"));
+    if (ec != std::errc() || end != last) return Fail("malformed number \"", word, "\"");
+    if (!std::isfinite(value)) return Fail("\"", word, "\" is not a finite number");
+    return true;
+}
+
 bool ObjParser::TextureVertex(const std::vector<std::string_view> &words) {
     if (words.size() < 2 || words.size() > 4) return Fail("a texture vertex takes 1 to 3 coordinates");
     std::array<float, 2> uv{0, 0};
     for (size_t i = 1; i < words.size(); ++i) {
-        const char *first = words[i].data(), *last = first + words[i].size();
-        if (first != last && *first == '+') ++first;
         float value = 0;
-        auto [end, ec] = std::from_chars(first, last, value);
-        if (ec == std::errc::result_out_of_range && end == last)
-            return Fail(OutOfRange(words[i], "3.4e38", "1.4e-45"));  // UVs are 32-bit floats
-        if (ec != std::errc() || end != last) return Fail("malformed number \"", words[i], "\"");
-        if (!std::isfinite(value)) return Fail("\"", words[i], "\" is not a finite number");
+        if (!Float(words[i], value)) return false;
         if (i <= 2) uv[i - 1] = value;
         else uvDepths_ += value != 0;
     }
-    uvs_.push_back(uv);
-    if (uvMap_ < 0) uvMap_ = int(document_.AddVMap(LWVMAP_TXUV, kUVMapName, 2));
+    uvs_.values.insert(uvs_.values.end(), uv.begin(), uv.end());
+    if (uvs_.map < 0) uvs_.map = int(document_.AddVMap(LWVMAP_TXUV, kUVMapName, 2));
+    return true;
+}
+
+// A normal as the file gives it, not scaled: the NORM map holds what the file says.
+bool ObjParser::VertexNormal(const std::vector<std::string_view> &words) {
+    if (words.size() != 4) return Fail("a vertex normal takes 3 coordinates");
+    for (size_t i = 1; i < 4; ++i) {
+        float value = 0;
+        if (!Float(words[i], value)) return false;
+        normals_.values.push_back(value);
+    }
+    if (normals_.map < 0) normals_.map = int(document_.AddVMap(kNormalMapType, kNormalMapName, 3));
     return true;
 }
 
@@ -240,11 +281,10 @@ bool ObjParser::Corners(const std::vector<std::string_view> &words) {
             std::string_view rest = word.substr(slash + 1);
             size_t second = rest.find('/');
             std::string_view uv = rest.substr(0, second);
-            if (!uv.empty() && !Index(uv, uvs_.size(), "texture vertex", corner.uv)) return false;
+            if (!uv.empty() && !Index(uv, uvs_.count(), "texture vertex", corner.uv)) return false;
             if (second != std::string_view::npos) {
-                long unused = 0;
                 std::string_view normal = rest.substr(second + 1);
-                if (!normal.empty() && !Index(normal, normals_, "normal", unused)) return false;
+                if (!normal.empty() && !Index(normal, normals_.count(), "normal", corner.normal)) return false;
             }
         }
         corners_.push_back(corner);
@@ -255,6 +295,7 @@ bool ObjParser::Corners(const std::vector<std::string_view> &words) {
 bool ObjParser::Face(const std::vector<std::string_view> &words) {
     if (words.size() < 2) return Fail("a face needs at least one corner");
     if (!Corners(words)) return false;
+    if (rightHanded_) gltf::ReverseWinding(corners_.begin(), corners_.end());
     AddPolygon(0, uint32_t(corners_.size()));
     return true;
 }
@@ -276,10 +317,11 @@ bool ObjParser::PointElement(const std::vector<std::string_view> &words) {
 
 void ObjParser::AddPolygon(size_t first, uint32_t count) {
     facePoints_.clear();
-    bool uvs = false;
+    bool uvs = false, normals = false;
     for (size_t k = first; k < first + count; ++k) {
         facePoints_.push_back(points_[size_t(corners_[k].point)]);
         uvs = uvs || corners_[k].uv >= 0;
+        normals = normals || corners_[k].normal >= 0;
     }
     if (surfaceIndex_ < 0) surfaceIndex_ = document_.InternSurface(surface_);
     uint32_t polygon = 0;
@@ -294,46 +336,47 @@ void ObjParser::AddPolygon(size_t first, uint32_t count) {
         tagSet_ = document_.InternTags(tags);
     }
     if (tagSet_ != 0) document_.SetTagSet(layer_, polygon, uint32_t(tagSet_));
-    if (uvs) AddUVs(polygon, first, count);
+    if (uvs) AddValues(polygon, first, count, uvs_, &Corner::uv);
+    if (normals) AddValues(polygon, first, count, normals_, &Corner::normal);
 }
 
 // A point holds one value for a polygon, at its first corner: where it
-// stands at several corners of one polygon, the first of them with a UV
-// decides it. A UV equal to the point's own adds nothing.
-void ObjParser::AddUVs(uint32_t polygon, size_t first, uint32_t count) {
+// stands at several corners of one polygon, the first of them with a value
+// decides it. A value equal to the point's own adds nothing.
+void ObjParser::AddValues(uint32_t polygon, size_t first, uint32_t count, IndexedValues &kind, long Corner::*index) {
     ++polygonSerial_;
     if (seenIn_.size() < points_.size()) {
         seenIn_.resize(points_.size(), 0);
         firstCornerOf_.resize(points_.size());
-        uvOf_.resize(points_.size());
     }
+    if (kind.decided.size() < points_.size()) kind.decided.resize(points_.size());
     for (uint32_t c = 0; c < count; ++c) {
         const Corner &corner = corners_[first + c];
         const size_t filePoint = size_t(corner.point);
         if (seenIn_[filePoint] != polygonSerial_) {
             seenIn_[filePoint] = polygonSerial_;
             firstCornerOf_[filePoint] = c;
-            uvOf_[filePoint] = -1;
+            kind.decided[filePoint] = -1;
         }
-        if (corner.uv < 0) continue;
-        const float *uv = uvs_[size_t(corner.uv)].data();
-        long &decided = uvOf_[filePoint];
+        const long element = corner.*index;
+        if (element < 0) continue;
+        const float *value = kind.at(element);
+        long &decided = kind.decided[filePoint];
         if (decided >= 0) {
-            const float *kept = uvs_[size_t(decided)].data();
-            if ((kept[0] != uv[0] || kept[1] != uv[1]) && !repeatWarned_) {
-                Warn("line " + std::to_string(line_) +
-                     ": a point at two corners of one face with two UVs keeps the first");
-                repeatWarned_ = true;
+            if (!std::equal(value, value + kind.dim, kind.at(decided)) && !kind.repeatWarned) {
+                Warn("line " + std::to_string(line_) + ": a point at two corners of one face with two " + kind.plural +
+                     " keeps the first");
+                kind.repeatWarned = true;
             }
             continue;
         }
-        decided = corner.uv;
+        decided = element;
         const uint32_t point = facePoints_[c];
-        float own[2];
-        if (!document_.GetPointValue(uint32_t(uvMap_), layer_, point, own))
-            document_.WritePointValue(uint32_t(uvMap_), layer_, point, uv);
-        else if (own[0] != uv[0] || own[1] != uv[1])
-            document_.WriteCornerValue(uint32_t(uvMap_), layer_, polygon, firstCornerOf_[filePoint], uv);
+        float own[3];
+        if (!document_.GetPointValue(uint32_t(kind.map), layer_, point, own))
+            document_.WritePointValue(uint32_t(kind.map), layer_, point, value);
+        else if (!std::equal(value, value + kind.dim, own))
+            document_.WriteCornerValue(uint32_t(kind.map), layer_, polygon, firstCornerOf_[filePoint], value);
     }
 }
 
@@ -341,9 +384,6 @@ void ObjParser::Warn(const std::string &warning) { info_.warnings.push_back(name
 
 void ObjParser::WarnOfDrops() {
     const auto counted = [](size_t count, const char *what) { return std::to_string(count) + " " + what; };
-    if (normals_ > 0)
-        Warn(counted(normals_, normals_ == 1 ? "vertex normal (vn) dropped" : "vertex normals (vn) dropped") +
-             ": the tool does not read them (yet), and a renderer computes them anew");
     if (weights_ > 0) Warn(counted(weights_, "vertex weights (w) other than 1 dropped: the document holds positions"));
     if (uvDepths_ > 0) Warn(counted(uvDepths_, "texture vertices' third coordinates (w) other than 0 dropped"));
     if (!unsupported_.empty()) {
@@ -398,7 +438,7 @@ bool ObjParser::Parse(std::string_view text, std::string &error) {
         else if (keyword == "g") SetTag(part_, NameOf(words));
         else if (keyword == "o") SetTag(object_, NameOf(words));
         else if (keyword == "s") Smoothing(words);
-        else if (keyword == "vn") ++normals_;
+        else if (keyword == "vn") ok = VertexNormal(words);
         else if (keyword == "curv" || keyword == "curv2" || keyword == "surf")
             ok = Fail("\"", keyword, "\" elements are not supported; only faces, lines and points are");
         else if (IsObjKeyword(keyword)) Unsupported(keyword);
@@ -420,23 +460,23 @@ bool ObjParser::Parse(std::string_view text, std::string &error) {
 }  // namespace
 
 bool ParseObj(const std::string &text, const std::string &name, sim::Document &document, uint32_t layer, ObjInfo &info,
-              std::string &error) {
+              std::string &error, NumbersFrame frame) {
     std::string_view body = text;
     // A UTF-8 byte-order mark is no part of the first line's keyword.
     if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-    return ObjParser(name, document, layer, info).Parse(body, error);
+    return ObjParser(name, document, layer, info, frame).Parse(body, error);
 }
 
 }  // namespace tool
 
 namespace tool {
 
-bool ReadObjMesh(const std::string &bytes, const std::string &name, const ReadOptions &, sim::Document &document,
+bool ReadObjMesh(const std::string &bytes, const std::string &name, const ReadOptions &options, sim::Document &document,
                  MeshFile &file, std::string &error) {
     const uint32_t layer = document.AddLayer(sim::LayerRole::None);
     file.layers = OneLayer(layer);
     ObjInfo info;
-    const bool read = ParseObj(bytes, name, document, layer, info, error);
+    const bool read = ParseObj(bytes, name, document, layer, info, error, options.frame);
     file.kept = std::make_shared<ObjKept>(std::move(info.mtllibs));
     file.warnings = std::move(info.warnings);
     return read;

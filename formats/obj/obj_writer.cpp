@@ -1,17 +1,22 @@
 // The OBJ writer: the layer's points, then its faces, cut into blocks that
 // are formatted on a few threads and handed to the sink in order. A `vt`
-// line goes just before the first face that uses its UV, so UVs are numbered
-// in file order: each face block first lists its own distinct UVs (side by
-// side with the other blocks), then, in block order, gives the new ones the
-// file's next numbers, and is formatted with them. The text is the same
+// (or `vn`) line goes just before the first face that uses its UV (or
+// normal), so UVs and normals are numbered in file order: each face block
+// first lists its own distinct values (side by side with the other blocks),
+// then, in block order, gives the new ones the file's next numbers, and is
+// formatted with them. The text is the same
 // whatever the thread count. A polygon's `o`, `g`, `usemtl` and `s` lines
 // stand before it where its tags or surface differ from the polygon
 // before's (the file begins with none of them and the surface "Default").
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,6 +28,7 @@
 #include "formats/obj/obj_format.h"
 #include "formats/obj/obj_names.h"
 #include "formats/ordered_blocks.h"
+#include "formats/vertex_normals.h"
 #include "platform/progress_hook.h"
 
 namespace tool {
@@ -36,10 +42,11 @@ constexpr uint64_t kCornersPerBlock = 32768;
 constexpr uint32_t kPolygonsPerBlock = 16384;
 constexpr uint32_t kCornersPerRoom = 4096;  // the most one reservation of a face's text is for
 
-// "v x y z r g b a\n", and one corner of a face, " point/vt", at their longest.
+// "v x y z r g b a\n", one corner of a face, " point/vt/vn", and a "vt" or
+// "vn" line, at their longest.
 constexpr size_t kPointLine = 10 + 7 * kNumberRoom;
-constexpr size_t kCornerText = 2 + 2 * kNumberRoom;
-constexpr size_t kUVLine = 5 + 2 * kNumberRoom;
+constexpr size_t kCornerText = 3 + 3 * kNumberRoom;
+constexpr size_t kValueLine = 6 + 3 * kNumberRoom;
 
 // Text written through a pointer, in a buffer that grows and is kept.
 class TextBuffer {
@@ -67,26 +74,73 @@ private:
     size_t capacity_ = 0, size_ = 0;
 };
 
-// A UV as a block first meets it.
-struct BlockUV {
-    uint64_t bits;    // both floats
-    uint64_t corner;  // counted from the block's first corner
-};
+// The values of one kind that a block's corners name by number (UVs by
+// `vt`, normals by `vn`), `Bits` holding one value's floats: surveyed side
+// by side with other blocks, then numbered in block order.
+template <typename Bits>
+struct NumberedValues {
+    static constexpr int kDim = sizeof(Bits) >= 12 ? 3 : 2;
+    // A value as the block first meets it, at a corner counted from the block's first.
+    struct Met {
+        Bits bits;
+        uint64_t corner;
+    };
+    // A value the file first meets in the block: its line goes before the face of that corner.
+    struct Fresh {
+        uint64_t corner;
+        float value[kDim];
+    };
 
-// A UV the file first meets in a block: its `vt` line goes before the face of that corner.
-struct FreshUV {
-    uint64_t corner;
-    float uv[2];
+    std::vector<uint32_t> ofCorner;  // per corner: its value's number in the block (from 1), 0 for none
+    std::vector<Met> distinct;       // the block's values, in order of first use
+    BasicFirstUseNumbers<Bits> blockNumbers;
+    std::vector<uint32_t> fileNumbers;  // per block value (from 1; [0] is 0): its number in the file
+    std::vector<Fresh> fresh;           // in corner order
+
+    void Clear() {
+        ofCorner.clear();
+        distinct.clear();
+        blockNumbers.Clear();
+    }
+    // The next corner's value (null: none), `corner` counted from the block's first.
+    void Meet(const float *value, uint64_t corner) {
+        if (!value) return ofCorner.push_back(0);
+        Bits bits{};
+        std::memcpy(&bits, value, sizeof(float) * kDim);
+        const auto [number, first] = blockNumbers.NumberOf(bits);
+        ofCorner.push_back(number);
+        if (first) distinct.push_back({bits, corner});
+    }
+    // The block's values in the order it met them: the file numbers them on
+    // from the blocks before, and each value new to the file brings its line.
+    void NumberInFile(BasicFirstUseNumbers<Bits> &file) {
+        fileNumbers.assign(1, 0);
+        fresh.clear();
+        for (const Met &met : distinct) {
+            const auto [number, isNew] = file.NumberOf(met.bits);
+            fileNumbers.push_back(number);
+            if (!isNew) continue;
+            Fresh line{met.corner, {}};
+            std::memcpy(line.value, &met.bits, sizeof line.value);
+            fresh.push_back(line);
+        }
+    }
+    // The file's number of the value at `corner` (counted from the block's first); 0 for none.
+    uint32_t FileNumber(uint64_t corner) const { return fileNumbers[ofCorner[size_t(corner)]]; }
 };
+using NumberedUVs = NumberedValues<uint64_t>;
+using NumberedNormals = NumberedValues<Bits96>;
 
 // What the block wrote in a way that loses something, for the warnings.
 struct Losses {
     uint64_t manyUVMaps = 0;              // polygons with values in more than one UV map
     uint64_t manyColors = 0;              // points with values in more than one colour map
     uint64_t noCorners = 0;               // polygons left out
+    uint64_t unfacedNormals = 0;          // lines and points with normals, which OBJ gives only faces
     std::map<LWID, uint64_t> otherTypes;  // polygons not faces, by type
     void Add(const Losses &more) {
         manyUVMaps += more.manyUVMaps, manyColors += more.manyColors, noCorners += more.noCorners;
+        unfacedNormals += more.unfacedNormals;
         for (const auto &[type, count] : more.otherTypes) otherTypes[type] += count;
     }
 };
@@ -95,15 +149,11 @@ struct Block {
     bool faces = false;
     uint32_t first = 0, last = 0;  // points, or polygons, [first, last)
     Losses losses;
-    // Faces, surveyed side by side with other blocks:
-    std::vector<uint32_t> uvs;      // per corner: its UV's number in the block (from 1), 0 for none
-    std::vector<BlockUV> distinct;  // the block's UVs, in order of first use
-    FirstUseNumbers blockNumbers;
+    // Faces' UVs and normals:
+    NumberedUVs uvs;
+    NumberedNormals normals;
     std::vector<uint32_t> points;  // one polygon's corners
     FirstCorners firstCorners;
-    // Numbered in block order:
-    std::vector<uint32_t> fileNumbers;  // per block UV (from 1; [0] is 0): its vt number in the file
-    std::vector<FreshUV> fresh;         // in corner order
     TextBuffer text;
 };
 
@@ -165,7 +215,7 @@ bool TagLinesOf(const sim::PolygonTags &tags, uint32_t polygon, TagLines &lines,
     return true;
 }
 
-// One UV map's values in the layer.
+// One UV (or normal) map's values in the layer.
 struct UVValues {
     const sim::ValueColumn *points;
     const sim::CornerValues *corners;  // null: no corner holds a value of its own
@@ -182,6 +232,25 @@ std::vector<UVValues> UVMaps(const sim::Document &document, const sim::Layer &la
         uvMaps.push_back({&values->points, values->corners.count() > 0 ? &values->corners : nullptr});
     }
     return uvMaps;
+}
+
+// The first normal map (NORM of dimension 3, in map order) holding values in
+// the layer, which `vn` lines carry; -1 for none.
+int NormalMap(const sim::Document &document, const sim::Layer &layer) {
+    const sim::VMapList &maps = document.vmaps();
+    for (uint32_t i = 0; i < maps.CountOfType(kNormalMapType); ++i) {
+        const uint32_t map = uint32_t(maps.OfType(kNormalMapType, int(i)));
+        const sim::LayerValues *values = layer.values(map);
+        if (maps[map].dim == 3 && values && (values->points.count() > 0 || values->corners.count() > 0))
+            return int(map);
+    }
+    return -1;
+}
+
+std::optional<UVValues> NormalValues(const sim::Layer &layer, int map) {
+    if (map < 0) return std::nullopt;
+    const sim::LayerValues *values = layer.values(uint32_t(map));
+    return UVValues{&values->points, values->corners.count() > 0 ? &values->corners : nullptr};
 }
 
 std::string TypeName(LWID type) { return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)}; }
@@ -208,13 +277,13 @@ std::vector<ColorValues> ColorMaps(const sim::Document &document, uint32_t layer
 }
 
 // The maps with values in the layer that OBJ has no place for: all but the
-// UV maps and the colours' point values.
-std::string MapsLeftOut(const sim::Document &document, uint32_t layer) {
+// UV maps, the normal map `vn` lines carry and the colours' point values.
+std::string MapsLeftOut(const sim::Document &document, uint32_t layer, int normalMap) {
     const sim::VMapList &maps = document.vmaps();
     std::string names;
     size_t count = 0;
     for (uint32_t map = 0; map < maps.size(); ++map) {
-        if (maps[map].type == LWVMAP_TXUV && maps[map].dim == 2) continue;
+        if ((maps[map].type == LWVMAP_TXUV && maps[map].dim == 2) || int(map) == normalMap) continue;
         const bool color = IsColorMap(maps[map]);
         if ((color || document.PointValueCount(map, layer) == 0) && document.CornerValueCount(map, layer) == 0)
             continue;
@@ -222,8 +291,8 @@ std::string MapsLeftOut(const sim::Document &document, uint32_t layer) {
                     " ", QuotedName(maps[map].name));
     }
     if (count == 0) return {};
-    return "vertex maps other than UVs and one colour per point, left out (OBJ holds none): " + std::to_string(count) +
-           " (" + names + ")";
+    return "vertex maps other than UVs, one normal map and one colour per point, left out (OBJ holds none): " +
+           std::to_string(count) + " (" + names + ")";
 }
 
 // The warnings, each once with its count.
@@ -255,13 +324,17 @@ void Warn(const Losses &losses, const std::string &mapsLeftOut, const std::map<L
     if (losses.noCorners > 0)
         warnings.push_back("polygons without corners, left out (OBJ has no element for them): " +
                            std::to_string(losses.noCorners));
+    if (losses.unfacedNormals > 0)
+        warnings.push_back("lines and points with normals, written without them (OBJ's l and p take no vn): " +
+                           std::to_string(losses.unfacedNormals));
 }
 
 class ObjWriter {
 public:
-    ObjWriter(const sim::Document &document, uint32_t layer)
+    ObjWriter(const sim::Document &document, uint32_t layer, NumbersFrame frame)
         : document_(document), layerIndex_(layer), source_(document.layer(layer)), uvMaps_(UVMaps(document, source_)),
-          colors_(ColorMaps(document, layer)) {}
+          normalMap_(NormalMap(document, source_)), normals_(NormalValues(source_, normalMap_)),
+          colors_(ColorMaps(document, layer)), rightHanded_(frame == NumbersFrame::RightHanded) {}
 
     // False, saying why, when a `usemtl` line would hold a surface name that
     // does not read back as it is: the first such line of the file.
@@ -269,10 +342,12 @@ public:
     // Learns the lines of every tag set the layer's polygons use, counting
     // the tags left out; false, saying why, when a name would not read back.
     bool SurveyTags(std::string *refusal);
-    // False, naming the first, when a position, UV or colour the file would
-    // hold is not finite: the reader refuses "nan" and "inf".
+    // False, naming the first, when a position, UV, normal or colour the file
+    // would hold is not finite: the reader refuses "nan" and "inf".
     bool ValuesFinite(unsigned threads, std::string *refusal) const;
+    bool NormalsFinite(unsigned threads, std::string *refusal) const;
     const std::map<LWID, uint64_t> &tagsLeftOut() const { return tagsLeftOut_; }
+    int normalMap() const { return normalMap_; }
     // How many blocks the layer makes, about.
     uint64_t BlockEstimate() const {
         return (source_.pointCount() + kPointsPerBlock - 1) / kPointsPerBlock +
@@ -280,7 +355,7 @@ public:
     }
     // The next block's range, in order: false when the layer is done.
     bool Prepare(Block &block);
-    // Writes a prepared block's text; any thread, with the UVs numbered in turn.
+    // Writes a prepared block's text; any thread, with the UVs and normals numbered in turn.
     void Work(Block &block, BlockTurn &turn) {
         block.text.Clear();
         block.losses = Losses{};
@@ -288,9 +363,12 @@ public:
             FormatPoints(block);
             return;
         }
-        if (!uvMaps_.empty()) {
-            SurveyUVs(block);
-            turn.InOrder([&] { NumberUVs(block); });
+        if (!uvMaps_.empty() || normals_) {
+            SurveyCorners(block);
+            turn.InOrder([&] {
+                block.uvs.NumberInFile(uvNumbers_);
+                block.normals.NumberInFile(normalNumbers_);
+            });
         }
         FormatFaces(block);
     }
@@ -299,8 +377,8 @@ private:
     // The first UV map holding values for the polygon's corners (its points'
     // in block.points), or null; counts the polygon when a later map does too.
     const UVValues *MapOf(uint32_t polygon, Block &block) const;
-    void SurveyUVs(Block &block) const;
-    void NumberUVs(Block &block);
+    // Lists each corner's UV and normal in the block's numbers.
+    void SurveyCorners(Block &block) const;
     void FormatPoints(Block &block) const;
     void FormatFaces(Block &block) const;
     // True when the polygon opens a run of its surface (its `usemtl` line).
@@ -318,11 +396,15 @@ private:
     const uint32_t layerIndex_;
     const sim::Layer &source_;
     const std::vector<UVValues> uvMaps_;               // empty: no UVs in the file
+    const int normalMap_;                              // the map `vn` lines carry, or -1
+    const std::optional<UVValues> normals_;            // its values; none: no normals in the file
     const std::vector<ColorValues> colors_;            // the maps `v` lines take colours from
+    const bool rightHanded_;                           // written in a right-handed frame (gltf_frame.h)
     std::unordered_map<uint32_t, TagLines> tagLines_;  // by tag set; only read once the blocks are made
     std::map<LWID, uint64_t> tagsLeftOut_;
     uint32_t nextPoint_ = 0, nextPolygon_ = 0;
-    FirstUseNumbers fileNumbers_;  // only in turn
+    FirstUseNumbers uvNumbers_;                   // only in turn
+    BasicFirstUseNumbers<Bits96> normalNumbers_;  // only in turn
 };
 
 bool ObjWriter::SurfaceNamesFit(std::string *refusal) const {
@@ -378,7 +460,13 @@ int64_t FirstWhere(uint32_t count, unsigned threads, const Bad &bad) {
             if (bad(i)) return void(found[part] = i);
     };
     std::vector<std::thread> workers;
-    for (unsigned part = 1; part < threads; ++part) workers.emplace_back(search, part);
+    unsigned started = 1;
+    try {
+        for (; started < threads; ++started) workers.emplace_back(search, started);
+    } catch (const std::system_error &) {  // no thread to be had: the calling thread searches the rest
+    } catch (const std::bad_alloc &) {
+    }
+    for (unsigned part = started; part < threads; ++part) search(part);
     search(0);
     for (std::thread &worker : workers) worker.join();
     for (int64_t first : found)
@@ -407,6 +495,24 @@ bool ObjWriter::ValuesFinite(unsigned threads, std::string *refusal) const {
         return false;
     });
     if (polygon >= 0) return RefuseBecause("polygon " + std::to_string(polygon), "a UV of it is not finite", refusal);
+    return !normals_ || NormalsFinite(threads, refusal);
+}
+
+bool ObjWriter::NormalsFinite(unsigned threads, std::string *refusal) const {
+    const int64_t point = FirstWhere(source_.pointCount(), threads, [&](uint32_t i) {
+        const float *normal = normals_->points->Find(i);
+        return normal && !Finite(normal, 3);
+    });
+    if (point >= 0) return RefuseBecause("point " + std::to_string(point), "its normal is not finite", refusal);
+    if (!normals_->corners) return true;
+    const int64_t polygon = FirstWhere(source_.polygonCount(), threads, [&](uint32_t p) {
+        if (!normals_->corners->HasRun(p)) return false;
+        for (uint32_t k = 0; k < source_.cornerCount(p); ++k)
+            if (const float *normal = normals_->corners->Find(p, k); normal && !Finite(normal, 3)) return true;
+        return false;
+    });
+    if (polygon >= 0)
+        return RefuseBecause("polygon " + std::to_string(polygon), "a normal of it is not finite", refusal);
     return true;
 }
 
@@ -474,51 +580,43 @@ const UVValues *ObjWriter::MapOf(uint32_t polygon, Block &block) const {
     return nullptr;
 }
 
-// A corner's UV is the value its point holds for the polygon (at the
-// point's first corner), else the point's own, in the polygon's UV map.
-void ObjWriter::SurveyUVs(Block &block) const {
+// A corner's value in a map: the value its point holds for the polygon (at
+// the point's first corner, where `own`), else the point's own; null for none.
+inline const float *CornerValueIn(const UVValues *map, bool own, uint32_t polygon, uint32_t k, const Block &block) {
+    const float *value = own ? map->corners->Find(polygon, block.firstCorners[k]) : nullptr;
+    if (!value && map) value = map->points->Find(block.points[k]);
+    return value;
+}
+
+// A corner's UV comes from the polygon's UV map, its normal from the normal
+// map; only faces (three corners or more) take normals.
+void ObjWriter::SurveyCorners(Block &block) const {
     block.losses.manyUVMaps = 0;
-    block.uvs.clear();
-    block.distinct.clear();
-    block.blockNumbers.Clear();
+    block.losses.unfacedNormals = 0;
+    block.uvs.Clear();
+    block.normals.Clear();
+    const bool withUVs = !uvMaps_.empty(), withNormals = normals_.has_value();
+    const auto ownValues = [](const UVValues *map, uint32_t polygon) {
+        return map && map->corners && map->corners->HasRun(polygon);  // values for this polygon in particular
+    };
     uint64_t corner = 0;  // counted from the block's first corner
     for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
         const uint32_t count = source_.cornerCount(polygon);
         block.points.resize(count);
         for (uint32_t k = 0; k < count; ++k) block.points[k] = source_.corner(polygon, k);
-        const UVValues *map = MapOf(polygon, block);
-        const bool ownValues =
-            map && map->corners && map->corners->HasRun(polygon);  // values for this polygon in particular
-        if (ownValues) block.firstCorners.Find(count, [&](uint32_t k) { return block.points[k]; });
-        for (uint32_t k = 0; k < count; ++k) {
-            const float *uv = ownValues ? map->corners->Find(polygon, block.firstCorners[k]) : nullptr;
-            if (!uv && map) uv = map->points->Find(block.points[k]);
-            if (!uv) {
-                block.uvs.push_back(0);
-                continue;
-            }
-            uint64_t bits;
-            std::memcpy(&bits, uv, sizeof bits);
-            const auto [number, first] = block.blockNumbers.NumberOf(bits);
-            block.uvs.push_back(number);
-            if (first) block.distinct.push_back({bits, corner + k});
-        }
+        const UVValues *uvMap = uvMaps_.empty() ? nullptr : MapOf(polygon, block);
+        const UVValues *normalMap = normals_ && count >= 3 ? &*normals_ : nullptr;
+        if (normals_ && count > 0 && count < 3 && HoldsValues(*normals_, polygon, block.points))
+            ++block.losses.unfacedNormals;
+        const bool ownUVs = ownValues(uvMap, polygon), ownNormals = ownValues(normalMap, polygon);
+        if (ownUVs || ownNormals) block.firstCorners.Find(count, [&](uint32_t k) { return block.points[k]; });
+        if (withUVs)
+            for (uint32_t k = 0; k < count; ++k)
+                block.uvs.Meet(CornerValueIn(uvMap, ownUVs, polygon, k, block), corner + k);
+        if (withNormals)
+            for (uint32_t k = 0; k < count; ++k)
+                block.normals.Meet(CornerValueIn(normalMap, ownNormals, polygon, k, block), corner + k);
         corner += count;
-    }
-}
-
-// The block's UVs in the order it met them: the file numbers them on from
-// the blocks before, and each UV new to the file brings its vt line.
-void ObjWriter::NumberUVs(Block &block) {
-    block.fileNumbers.assign(1, 0);
-    block.fresh.clear();
-    for (const BlockUV &uv : block.distinct) {
-        const auto [number, fresh] = fileNumbers_.NumberOf(uv.bits);
-        block.fileNumbers.push_back(number);
-        if (!fresh) continue;
-        FreshUV line{uv.corner, {}};
-        std::memcpy(line.uv, &uv.bits, sizeof line.uv);
-        block.fresh.push_back(line);
     }
 }
 
@@ -532,7 +630,7 @@ void ObjWriter::FormatPoints(Block &block) const {
         *at++ = ' ';
         at = PutNumber(at, p[1]);
         *at++ = ' ';
-        at = PutNumber(at, p[2]);
+        at = PutNumber(at, rightHanded_ ? 0.0 - p[2] : p[2]);
         bool colored = false;
         for (const ColorValues &map : colors_) {
             const float *color = map.points->Find(i);
@@ -552,15 +650,42 @@ void ObjWriter::FormatPoints(Block &block) const {
     block.text.EndAt(at);
 }
 
-// Per polygon: `usemtl` when the surface changes, the vt lines its corners
-// use first, then the element: `p` for one corner, `l` for two, else `f`.
+// The lines ("vt u v", "vn x y z") of the values new to the file that the
+// corners before `end` use first, from `fresh` on (which moves past them).
+// Room is taken a fixed run of lines at a time: never in proportion to one
+// polygon's corners, however many it has.
+template <typename Fresh>
+void PutFreshLines(TextBuffer &text, const char (&keyword)[4], const Fresh *&fresh, const Fresh *freshEnd,
+                   uint64_t end) {
+    const Fresh *stop = fresh;
+    while (stop != freshEnd && stop->corner < end) ++stop;
+    while (fresh != stop) {
+        const Fresh *runEnd = fresh + std::min<ptrdiff_t>(stop - fresh, kCornersPerRoom);
+        char *at = text.Room(size_t(runEnd - fresh) * kValueLine);
+        for (; fresh != runEnd; ++fresh) {
+            at = std::copy(keyword, keyword + 3, at);  // "vt " or "vn "
+            for (size_t c = 0; c < std::size(fresh->value); ++c) {
+                if (c) *at++ = ' ';
+                at = PutNumber(at, fresh->value[c]);
+            }
+            *at++ = '\n';
+        }
+        text.EndAt(at);
+    }
+}
+
+// Per polygon: `usemtl` when the surface changes, the vt and vn lines its
+// corners use first, then the element: `p` for one corner, `l` for two, else `f`.
 // A polygon without corners has no element and is left out.
 void ObjWriter::FormatFaces(Block &block) const {
-    const bool withUVs = !uvMaps_.empty();
+    const bool withUVs = !uvMaps_.empty(), withNormals = normals_.has_value();
     block.losses.noCorners = 0;
     block.losses.otherTypes.clear();
     uint64_t corner = 0;  // counted from the block's first corner
-    const FreshUV *fresh = block.fresh.data(), *const freshEnd = fresh + block.fresh.size();
+    const NumberedUVs::Fresh *freshUV = block.uvs.fresh.data(), *const uvEnd = freshUV + block.uvs.fresh.size();
+    const NumberedNormals::Fresh *freshNormal = block.normals.fresh.data(), *const normalEnd =
+                                                                                freshNormal +
+                                                                                block.normals.fresh.size();
     for (uint32_t polygon = block.first; polygon < block.last; ++polygon) {
         const uint32_t count = source_.cornerCount(polygon);
         TagLinesBefore(polygon, block, /*smoothing=*/false);
@@ -574,22 +699,8 @@ void ObjWriter::FormatFaces(Block &block) const {
         }
         TagLinesBefore(polygon, block, /*smoothing=*/true);
         const uint64_t end = corner + count;
-        const FreshUV *freshStop = fresh;
-        while (freshStop != freshEnd && freshStop->corner < end) ++freshStop;
-        // Room is taken a fixed run of lines or corners at a time: never in
-        // proportion to one polygon's corners, however many it has.
-        while (fresh != freshStop) {
-            const FreshUV *runEnd = fresh + std::min<ptrdiff_t>(freshStop - fresh, kCornersPerRoom);
-            char *at = block.text.Room(size_t(runEnd - fresh) * kUVLine);
-            for (; fresh != runEnd; ++fresh) {
-                at = PutText(at, "vt ");
-                at = PutNumber(at, fresh->uv[0]);
-                *at++ = ' ';
-                at = PutNumber(at, fresh->uv[1]);
-                *at++ = '\n';
-            }
-            block.text.EndAt(at);
-        }
+        PutFreshLines(block.text, "vt ", freshUV, uvEnd, end);
+        PutFreshLines(block.text, "vn ", freshNormal, normalEnd, end);
         if (count == 0) {
             ++block.losses.noCorners;
             continue;
@@ -601,14 +712,19 @@ void ObjWriter::FormatFaces(Block &block) const {
         for (uint32_t first = 0; first < count; first += kCornersPerRoom) {
             const uint32_t last = first + std::min(count - first, kCornersPerRoom);
             at = block.text.Room(size_t(last - first) * kCornerText + 1);
-            for (uint32_t k = first; k < last; ++k) {
+            for (uint32_t written = first; written < last; ++written) {
+                // The other winding keeps the first corner first (gltf_frame.h).
+                const uint32_t k = rightHanded_ && count > 2 && written > 0 ? count - written : written;
                 *at++ = ' ';
                 at = PutNumber(at, uint32_t(source_.corner(polygon, k) + 1));
-                if (!withUVs) continue;
-                if (const uint32_t number = block.fileNumbers[block.uvs[size_t(corner + k)]]; number != 0) {
-                    *at++ = '/';
-                    at = PutNumber(at, number);
-                }
+                const uint32_t uv = withUVs ? block.uvs.FileNumber(corner + k) : 0;
+                const uint32_t normal = withNormals ? block.normals.FileNumber(corner + k) : 0;
+                if ((uv | normal) == 0) continue;
+                *at++ = '/';
+                if (uv != 0) at = PutNumber(at, uv);
+                if (normal == 0) continue;
+                *at++ = '/';
+                at = PutNumber(at, normal);
             }
             block.text.EndAt(at);
         }
@@ -622,9 +738,10 @@ void ObjWriter::FormatFaces(Block &block) const {
 }  // namespace
 
 bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<std::string> &mtllibs,
-              const ContentSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings) {
+              const ContentSink &sink, std::string *refusal, unsigned threads, std::vector<std::string> *warnings,
+              NumbersFrame frame) {
     std::string header;
-    ObjWriter writer(document, layer);
+    ObjWriter writer(document, layer, frame);
     threads = unsigned(std::min<uint64_t>(std::max(threads, 1u), std::max<uint64_t>(writer.BlockEstimate(), 1)));
     if (!MtllibLines(mtllibs, header, refusal) || !writer.SurfaceNamesFit(refusal) || !writer.SurveyTags(refusal) ||
         !writer.ValuesFinite(threads, refusal))
@@ -643,7 +760,8 @@ bool WriteObj(const sim::Document &document, uint32_t layer, const std::vector<s
             reports.At(block.faces ? points + block.last : block.last);
             return block.text.text().empty() || sink(block.text.text());
         });
-    if (written && warnings) Warn(losses, MapsLeftOut(document, layer), writer.tagsLeftOut(), *warnings);
+    if (written && warnings)
+        Warn(losses, MapsLeftOut(document, layer, writer.normalMap()), writer.tagsLeftOut(), *warnings);
     return written;
 }
 
@@ -656,7 +774,7 @@ bool WriteObjMesh(const MeshToWrite &mesh, const ContentSink &sink, WriteReport 
     static const std::vector<std::string> kNoLines;
     const ObjKept *kept = FirstKept<ObjKept>(mesh.kept);
     return WriteObj(mesh.document, mesh.layer, kept ? kept->mtllibs : kNoLines, sink, &report.refusal,
-                    mesh.options.threads, &report.warnings);
+                    mesh.options.threads, &report.warnings, mesh.options.frame);
 }
 
 }  // namespace tool

@@ -113,6 +113,12 @@ TEST_F(CliTest, UsageErrorsNameTheBadWordAndShowTheCommandsUsage) {
          "quorvane: --output is given more than once; give it once\n",
          "quorvane apply --fg"},
         {{"demo", "-q", "--quiet"}, "quorvane: --quiet is given more than once; give it once\n", "quorvane demo [-o"},
+        {{"apply", "x.lwo", "-o", "r.obj", "--select", "group:A", "--scale", "2", "--select", "poly:1", "--scale", "3"},
+         "quorvane: --scale is given more than once; give it once\n",
+         "quorvane apply --fg"},
+        {{"apply", "x.lwo", "-o", "r.obj", "--seed", "5"},
+         "quorvane: --seed picks the jitter's draws: give --jitter-rotate or --jitter-scale with it\n",
+         "quorvane apply --fg"},
         {{"info", "--json", "a.obj", "--json"},
          "quorvane: --json is given more than once; give it once\n",
          "quorvane info [--json]"},
@@ -244,10 +250,48 @@ TEST_F(CliTest, TheSummaryCountsInTheRightNumber) {
     Write("tri.obj", kTriangle);
     Finished run = Apply("one.obj", "tri.obj");
     ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_TRUE(Contains(run.err, "quorvane: 1 copy: 3 points and 1 polygon added in ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quorvane: 1 copy: 3 points and 1 polygon added; ")) << run.err;
     Write("two.obj", kForeground);
     run = Apply("two.obj", "tri.obj");
-    EXPECT_TRUE(Contains(run.err, "quorvane: 2 copies: 6 points and 2 polygons added in ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "quorvane: 2 copies: 6 points and 2 polygons added; ")) << run.err;
+}
+
+// A one-layer input (OBJ, glTF) is layer 1, as info numbers it: --fg-layer 1
+// and --bg-layer 1 take it, another number is refused naming the one there
+// is, and a lone one-layer file is told to get a background from --bg.
+TEST_F(CliTest, TheOneLayerOfAOneLayerInputIsLayerOne) {
+    Write("fg.obj", kForeground);
+    Write("tri.obj", kTriangle);
+    ASSERT_EQ(Run({"apply", "--fg", "tri.obj", "--bg", "tri.obj", "-o", "tri.gltf"}).status, 0);
+    const Finished shown = Run({"info", "tri.gltf"});
+    ASSERT_TRUE(Contains(shown.out, "\n  layer 1 \"Layer 1\": ") && !Contains(shown.out, "\n  layer 2"))
+        << shown.out;
+    for (const char *bg : {"tri.obj", "tri.gltf"}) {
+        SCOPED_TRACE(bg);
+        const Finished run = Apply("fg.obj", bg, {"--fg-layer", "1", "--bg-layer", "1"});
+        EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+        EXPECT_EQ(run.err.rfind("quorvane: 2 copies: ", 0), 0u) << run.err;
+    }
+    fs::remove(work / "out.obj");
+    const struct {
+        std::vector<std::string> args;
+        const char *said;
+    } refused[] = {
+        {{"apply", "--fg", "fg.obj", "--fg-layer", "2", "--bg", "tri.obj", "-o", "out.obj"},
+         "quorvane: fg.obj has no layer 2: it is read as one layer, layer 1\n"},
+        {{"apply", "--fg", "fg.obj", "--bg", "tri.gltf", "--bg-layer", "3", "-o", "out.obj"},
+         "quorvane: tri.gltf has no layer 3: it is read as one layer, layer 1\n"},
+        {{"apply", "fg.obj", "-o", "out.obj"},
+         "quorvane: fg.obj has one layer, which cannot be both the foreground and the background: give the "
+         "background with --bg\n"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.said);
+        const Finished run = Run(c.args);
+        EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+        EXPECT_EQ(run.err, c.said);
+        EXPECT_FALSE(Wrote());
+    }
 }
 
 // ---- what the tool adds to the command's refusals ---------------------------
@@ -257,7 +301,6 @@ TEST_F(CliTest, EachRefusalIsFollowedByWhatToChange) {
     Write("uvless.obj", kUvLess);
     Write("tri.obj", kTriangle);
     Write("points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n");
-    Write("empty.obj", "");
     Write("comments.obj", "# exported by nothing\n\n# at all\n");
     Write("tilted.obj", "v 0 0 0\nv 1 0 0\nv 0 1 1\nf 1 2 3\n");
     // Rotated onto the tilted normal, a coordinate of one of these passes the double range.
@@ -275,9 +318,6 @@ TEST_F(CliTest, EachRefusalIsFollowedByWhatToChange) {
         {"tri.obj", "points.obj", "all", "Unknown.(Debug Code->012)",
          "quorvane: the background points.obj has 4 points but no polygons; the command copies polygons, so give it "
          "faces"},
-        {"empty.obj", "tri.obj", "all", "No polygons are selected on foreground layer.",
-         "quorvane: empty.obj has no polygons at all (0 points); the foreground needs faces for the copies to stand "
-         "on"},
         {"comments.obj", "tri.obj", "all", "No polygons are selected on foreground layer.",
          "quorvane: comments.obj has no polygons at all (0 points); the foreground needs faces for the copies to stand "
          "on"},
@@ -417,10 +457,57 @@ TEST_F(CliTest, InfoShowsLayersSurfacesAndVertexMaps) {
               "    surface \"Rock\": 1 polygon\n"
               "    surface \"Moss\": 2 polygons\n"
               "    vertex map TXUV \"UV\", dimension 2: 4 point values, 1 per-polygon value\n");
-    const Finished missing = Run({"info", "fg.obj", "nowhere.obj"});
-    EXPECT_TRUE(missing.exited && missing.status == 2) << missing.Describe();
-    EXPECT_TRUE(Contains(missing.err, "nowhere.obj")) << missing.err;
-    EXPECT_EQ(missing.out, "") << "nothing shown when one file cannot be read";
+}
+
+// Every file that can be read is shown; each one that cannot is said at once
+// and all of them are named at the end, with a failing status.
+TEST_F(CliTest, InfoShowsEveryFileItCanAndNamesTheOthersAtTheEnd) {
+    Write("fg.obj", kForeground);
+    Write("tri.obj", kTriangle);
+    Write("empty.obj", "");
+    const Finished run = Run({"info", "fg.obj", "nowhere.obj", "empty.obj", "tri.obj"});
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_EQ(run.out.rfind("fg.obj: OBJ, 110 bytes, 1 layer\n", 0), 0u) << run.out;
+    EXPECT_TRUE(Contains(run.out, "\ntri.obj: OBJ, ")) << run.out;
+    EXPECT_FALSE(Contains(run.out, "empty.obj")) << run.out;
+    EXPECT_EQ(run.err,
+              "quorvane: nowhere.obj: cannot be opened: No such file or directory\n"
+              "quorvane: empty.obj is empty (0 bytes), not a mesh\n"
+              "quorvane: 2 files of 4 could not be read: nowhere.obj, empty.obj\n");
+    const Finished json = Run({"info", "--json", "nowhere.obj", "tri.obj"});
+    EXPECT_TRUE(json.exited && json.status == 2) << json.Describe();
+    EXPECT_EQ(json.out.rfind("{\"files\":[{\"file\":\"tri.obj\"", 0), 0u) << json.out;
+    EXPECT_TRUE(Contains(json.err, "quorvane: 1 file of 2 could not be read: nowhere.obj\n")) << json.err;
+}
+
+// An empty input, or a picture, archive or document given by mistake, is
+// named for what it is, by info and by apply alike, and nothing is written.
+TEST_F(CliTest, AnEmptyFileOrAKnownNonMeshIsNamedAsSuch) {
+    Write("tri.obj", kTriangle);
+    const struct {
+        const char *name;
+        std::string bytes;
+        const char *said;
+    } cases[] = {
+        {"empty.obj", "", "empty.obj is empty (0 bytes), not a mesh"},
+        {"out.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "out.png is a PNG image, not a mesh"},
+        {"photo.obj", "\xff\xd8\xff\xe0\0\x10JFIF", "photo.obj is a JPEG image, not a mesh"},
+        {"meshes.zip", std::string("PK\x03\x04\x14\0\0\0", 8), "meshes.zip is a ZIP archive, not a mesh"},
+        {"manual.lwo", "%PDF-1.7\n%\xe2\xe3\n", "manual.lwo is a PDF document, not a mesh"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.bytes);
+        const Finished info = Run({"info", c.name});
+        EXPECT_TRUE(info.exited && info.status == 2) << info.Describe();
+        EXPECT_EQ(info.err.rfind("quorvane: " + std::string(c.said) + "\n", 0), 0u) << info.err;
+        for (const auto &[fg, bg] : {std::pair{c.name, "tri.obj"}, std::pair{"tri.obj", c.name}}) {
+            const Finished apply = Apply(fg, bg);
+            EXPECT_TRUE(apply.exited && apply.status == 2) << apply.Describe();
+            EXPECT_EQ(apply.err, "quorvane: " + std::string(c.said) + "\n") << apply.err;
+            EXPECT_FALSE(Wrote());
+        }
+    }
 }
 
 TEST_F(CliTest, InfoOfAnLwoObjectNamesEachLayerAndItsParent) {
@@ -458,28 +545,32 @@ TEST_F(CliTest, InfoNamesTheMaterialLibrariesAndShowsSizesAtAGlance) {
     Write("up.mtl", "newmtl Default\n");
     const Finished run = Run({"info", "models/m.obj"});
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
-    // Each library from the OBJ's own folder, whatever the current one.
+    // Each library from the OBJ's own folder, whatever the current one; none above it.
     EXPECT_EQ(
         run.out.substr(0, run.out.find("  layer")),
-        "models/m.obj: OBJ, 1.9 KB, 1 layer\n  mtllib here.mtl\n  mtllib lost.mtl (missing)\n  mtllib ../up.mtl\n");
+        "models/m.obj: OBJ, 1.9 KB, 1 layer\n  mtllib here.mtl\n  mtllib lost.mtl (missing)\n  mtllib ../up.mtl (not "
+        "looked for: outside the OBJ file's folder)\n");
     EXPECT_TRUE(Contains(run.out, "    bounding box (0, 0, 0) to (199, 0, 0)\n")) << run.out;
     const Finished json = Run({"info", "--json", "models/m.obj"});
-    EXPECT_TRUE(Contains(json.out, "\"bytes\":" + std::to_string(mesh.size()) +
-                                       ",\"mtllibs\":[{\"name\":\"here.mtl\",\"found\":true},{\"name\":\"lost.mtl\","
-                                       "\"found\":false},{\"name\":\"../up.mtl\",\"found\":true}]"))
+    EXPECT_TRUE(
+        Contains(json.out, "\"bytes\":" + std::to_string(mesh.size()) +
+                               ",\"mtllibs\":[{\"name\":\"here.mtl\",\"found\":true},{\"name\":\"lost.mtl\","
+                               "\"found\":false},{\"name\":\"../up.mtl\",\"found\":null,\"notLookedFor\":\"outside the "
+                               "OBJ file's folder\"}]"))
         << json.out;
 }
 
 TEST_F(CliTest, InfoAsJsonEscapesNames) {
-    Write("odd.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl caf\xc3\xa9 \"hi\"\\now\nf 1/1 2/1 3/1\n");
+    Write("odd.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl caf\xc3\xa9 \"hi\"\\now\ng a\"b\nf 1/1 2/1 3/1\n");
     const Finished run = Run({"info", "--json", "odd.obj"});
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
     EXPECT_EQ(
         run.out,
-        "{\"files\":[{\"file\":\"odd.obj\",\"format\":\"obj\",\"bytes\":67,\"mtllibs\":[],\"layers\":[{\"number\":1,"
+        "{\"files\":[{\"file\":\"odd.obj\",\"format\":\"obj\",\"bytes\":73,\"mtllibs\":[],\"layers\":[{\"number\":1,"
         "\"name\":\"\",\"parent\":null,\"points\":3,\"polygons\":1,"
         "\"boundingBox\":{\"min\":[0,0,0],\"max\":[1,1,0]},\"polygonsByType\":{\"FACE\":1},"
         "\"surfaces\":[{\"name\":\"caf\xc3\xa9 \\\"hi\\\"\\\\now\",\"polygons\":1}],"
+        "\"groups\":[{\"name\":\"a\\\"b\",\"polygons\":1}],"
         "\"vertexMaps\":[{\"type\":\"TXUV\",\"name\":\"UV\",\"dimension\":2,\"pointValues\":3,"
         "\"perPolygonValues\":0}]}]}]}\n");
 }
@@ -657,10 +748,11 @@ TEST_F(CliTest, TheObjWritersWarningsNameTheOutput) {
     Write("tri.obj", kTriangle);
     Finished run = Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "out.obj"});
     ASSERT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_TRUE(Contains(run.err,
-                         "quorvane: warning: out.obj: vertex maps other than UVs and one colour per point, left out "
-                         "(OBJ holds none): 2 "
-                         "(WGHT \"Weight=\", WGHT \"Weight0\")\n"))
+    EXPECT_TRUE(Contains(
+        run.err,
+        "quorvane: warning: out.obj: vertex maps other than UVs, one normal map and one colour per point, left out "
+        "(OBJ holds none): 2 "
+        "(WGHT \"Weight=\", WGHT \"Weight0\")\n"))
         << run.err;
     run = Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "out.obj", "--quiet"});
     EXPECT_FALSE(Contains(run.err, "warning")) << run.err;

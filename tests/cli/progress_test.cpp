@@ -19,10 +19,12 @@
 #include "cli/progress_line.h"
 #include "formats/obj/obj_format.h"
 #include "platform/input_file.h"
+#include "platform/output_files.h"
 #include "platform/progress_hook.h"
 #include "sim/document/document.h"
 #include "testkit/mesh_files.h"
 #include "tests/cli/tool_fixture.h"
+#include "tests/support/text_of.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;
@@ -194,6 +196,34 @@ TEST_F(ProgressTest, EachPhaseShowsWhatItDoesAndACancelClearsItsLine) {
     }
 }
 
+// An output that is no file is made in a temporary, then copied onto its
+// stream: its copying takes up the bar where the making left it, rather
+// than drawing a second bar from 0 %.
+TEST_F(ProgressTest, AStreamsCopyingGoesOnWithTheBarOfItsMaking) {
+    Write("fg.obj", tooltest::QuadGrid(40, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(8, 0.1));
+    ASSERT_EQ(mkfifo(Path("out.fifo").c_str(), 0600), 0);
+    const auto tool = Start({"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.fifo", "--format", "obj"});
+    int fifo = -1;  // opened and never read: the copying stops when the pipe is full
+    ASSERT_TRUE(tooltest::WaitFor([&] {
+        fifo = open(Path("out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        return fifo >= 0 || !tool->Running();
+    }));
+    const std::string label = "writing out.fifo [";
+    ASSERT_TRUE(tooltest::WaitFor([&] {
+        return !tool->Running() || tool->TerminalText().find(label) != std::string::npos;
+    })) << Visible(tool->TerminalText());
+    const std::string shown = tool->TerminalText();
+    tool->Signal(SIGINT);
+    tool->Wait(std::chrono::seconds(20));
+    close(fifo);
+    for (size_t at = shown.find(label); at != std::string::npos; at = shown.find(label, at + 1)) {
+        const size_t percent = shown.find('%', at);
+        ASSERT_NE(percent, std::string::npos) << Visible(shown);
+        EXPECT_GE(std::stoi(shown.substr(percent - 3, 3)), 60) << Visible(shown.substr(at, percent - at + 1));
+    }
+}
+
 // A clock that moves only when the test moves it. Its waits last until the
 // progress line wakes its watcher (a new phase, the end): the watcher never
 // draws on its own while this time stands still.
@@ -239,7 +269,8 @@ TEST(ProgressLine, AShareOfElementsShowsTheBytesWrittenBesideIt) {
         clock.Advance(101);
         line.Update(420, 1000);
         shown = Written(terminal);
-        EXPECT_NE(shown.find("\rwriting out.obj [################------------------------]  42%, 65.5 KB\033[K"),
+        EXPECT_NE(shown.find("\rwriting out.obj [##############--------------------]  42%, 65.5 KB 0:00 "
+                             "elapsed\033[K"),
                   std::string::npos)
             << Visible(shown);
         clock.Advance(50);
@@ -256,6 +287,140 @@ TEST(ProgressLine, AShareOfElementsShowsTheBytesWrittenBesideIt) {
     shown = Written(terminal);
     std::fclose(terminal);
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "cleared at the end";
+}
+
+// The outputs say when they start a stage that takes time of their own: a
+// file's data synced before it is put in place, a stream (here an open
+// descriptor, as /dev/stdout is) given its prepared contents at the commit.
+TEST(OutputStages, AFileIsSyncedAndAStreamCopiedOnto) {
+    const tooltest::TempFolder folder("stages");
+    ASSERT_FALSE(folder.path.empty());
+    const int stream = open(folder.Path("stream.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(stream, 0);
+    const std::string file = folder.Path("out.obj"), streamName = "/dev/fd/" + std::to_string(stream);
+    std::vector<std::string> heard;
+    const tool::OutputStageListener listener = [&](tool::OutputStage stage, const std::string &name) {
+        heard.push_back((stage == tool::OutputStage::Syncing ? "syncing " : "copying ") + name);
+    };
+    {
+        tool::OutputFiles outputs;
+        std::string error;
+        ASSERT_TRUE(outputs.Add(file, "-o", error)) << error;
+        ASSERT_TRUE(outputs.Add(streamName, "--png", error)) << error;
+        const tool::ListenToOutputStages listening(listener);
+        for (size_t index : {0, 1})
+            ASSERT_TRUE(outputs.Prepare(
+                index, [](const tool::ContentSink &sink) { return sink("v 0 0 0\n"); }, error))
+                << error;
+        EXPECT_EQ(heard, std::vector<std::string>{"syncing " + file});
+        ASSERT_TRUE(outputs.Commit(error)) << error;
+    }
+    close(stream);
+    EXPECT_EQ(heard, (std::vector<std::string>{"syncing " + file, "copying " + streamName}));
+    EXPECT_EQ(tooltest::FileText(folder.Path("stream.txt")), "v 0 0 0\n");
+}
+
+// A terminal the test sizes, and the lines drawn on it.
+int gColumns = 100;
+int TestColumns() { return gColumns; }
+
+// The line last drawn on `terminal`, without the redrawing's control codes.
+std::string LastLine(std::FILE *terminal) {
+    const std::string shown = Written(terminal);
+    const size_t end = shown.rfind("\033[K");
+    const size_t start = shown.rfind('\r', end);
+    if (end == std::string::npos || start == std::string::npos) return "";
+    return shown.substr(start + 1, end - start - 1);
+}
+
+// The command's phase at three moments: the polygons placed of all (their
+// steps past 32 bits, which the monitor's total cannot hold), the time it
+// has taken, and the time left once the phase has lasted a second and moved
+// 3 % of its bar; on a narrow terminal, the times go first.
+TEST(ProgressLine, PlacingCopiesCountsPolygonsAndTellsTheTimeLeft) {
+    std::FILE *terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    ManualClock clock;
+    gColumns = 100;
+    tool::ProgressLine line(terminal, true, clock, TestColumns);
+    const uint64_t polygons = 200000, stepsEach = 25000;  // 5e9 steps
+    line.CountPlacing(polygons, stepsEach);
+    sim::MonitorRecord monitor;
+    monitor.initialised = true;
+    monitor.total = uint32_t(polygons * stepsEach);  // what init is given: modulo 2^32
+    line.ShowMonitor(monitor);
+    const struct {
+        int at;  // ms
+        uint64_t polygonsPlaced;
+        const char *shown;
+    } moments[] = {
+        {600, 1000,
+         "placing copies [----------------------------------------]   0% 1000 of 200000 polygons 0:00 elapsed"},
+        {2000, 20000,
+         "placing copies [##--------------------------]  10% 20000 of 200000 polygons 0:02 elapsed, 0:18 left"},
+        {30000, 150000,
+         "placing copies [####################-------]  75% 150000 of 200000 polygons 0:30 elapsed, 0:10 left"},
+    };
+    int now = 0;
+    for (const auto &moment : moments) {
+        clock.Advance(moment.at - now);
+        now = moment.at;
+        monitor.steps = moment.polygonsPlaced * stepsEach;
+        line.ShowMonitor(monitor);
+        EXPECT_EQ(LastLine(terminal), moment.shown);
+    }
+    gColumns = 50;
+    clock.Advance(200);
+    monitor.steps = 160000 * stepsEach;
+    line.ShowMonitor(monitor);
+    EXPECT_EQ(LastLine(terminal), "placing copies  80% 160000 of 200000 polygons");
+    monitor.done = true;
+    line.ShowMonitor(monitor);
+    std::fclose(terminal);
+}
+
+// An output made in a temporary and then copied onto its stream is one bar:
+// the making fills its first part, the copying goes on from there at once
+// with the making's time, whatever came between, and the sync is a phase of
+// its own.
+TEST(ProgressLine, AStreamsOutputIsOneBarFromItsMakingToItsCopying) {
+    std::FILE *terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    ManualClock clock;
+    gColumns = 100;
+    {
+        tool::ProgressLine line(terminal, true, clock, TestColumns);
+        line.Begin("writing standard output", 0, false, {0, 0.6});
+        clock.Advance(600);
+        line.Count(400000000);
+        line.Update(500, 1000);
+        EXPECT_EQ(LastLine(terminal),
+                  "writing standard output [############----------------------------]  30%, 400.0 MB 0:00 elapsed");
+        clock.Advance(1400);
+        line.End();
+        line.Begin("drawing out.png", 100);  // another output's phases between the two
+        clock.Advance(700);
+        line.Update(100);
+        line.End();
+        line.Begin("writing standard output", 0, true, {0.6, 1});
+        line.Update(250000000, 1000000000);
+        EXPECT_EQ(
+            LastLine(terminal),
+            "writing standard output [#########################-----------]  70% 250.0 MB of 1.0 GB 0:02 elapsed");
+        clock.Advance(1000);
+        line.Update(750000000, 1000000000);
+        EXPECT_EQ(
+            LastLine(terminal),
+            "writing standard output [######################---]  90% 750.0 MB of 1.0 GB 0:03 elapsed, 0:00 left");
+        line.Begin("syncing out.obj");
+        clock.Advance(499);
+        line.Update(0);
+        EXPECT_EQ(LastLine(terminal), "") << "cleared, and nothing new before half a second";
+        clock.Advance(1);
+        line.Update(0);
+        EXPECT_EQ(LastLine(terminal), "syncing out.obj 0:00 elapsed");
+    }
+    std::fclose(terminal);
 }
 
 }  // namespace

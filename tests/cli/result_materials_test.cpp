@@ -10,11 +10,14 @@
 #include <fstream>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/cli.h"
 #include "cli/material_libraries.h"
 #include "formats/lwo/lwo_format.h"
 #include "sim/document/document.h"
 #include "testkit/mesh_files.h"
+#include "tests/formats/gltf/gltf_validator.h"
 #include "tests/formats/iff_bytes.h"
 #include "tests/cli/in_process_tool.h"
 #include "tests/support/temp_folder.h"
@@ -149,10 +152,10 @@ TEST_F(ResultMaterials, AGltfResultIsWarnedOfWhatGltfCannotHold) {
         const std::string title = std::strcmp(out, "out.gltf") == 0 ? "glTF" : "GLB";
         EXPECT_EQ(err.find("other layers"), std::string::npos) << err;
         EXPECT_TRUE(Warned(Path(out) + ": surface settings (LWO2 SURF chunks) left out, " + title +
-                           " keeps their names only: 3"))
+                           " keeps their names and colours (COLR) only: 3"))
             << err;
         EXPECT_TRUE(Warned(Path(out) + ": material libraries (mtllib) left out, " + title +
-                           " names none: 1 (mtllib leaf.mtl); the surfaces keep their names"))
+                           " names none: 1 (mtllib leaf.mtl); the surfaces keep their names and colours (Kd)"))
             << err;
     }
     // An LWO2 background's settings for the copies, into glTF.
@@ -161,8 +164,33 @@ TEST_F(ResultMaterials, AGltfResultIsWarnedOfWhatGltfCannotHold) {
         0)
         << err;
     EXPECT_TRUE(Warned(Path("out.gltf") +
-                       ": surface settings (LWO2 SURF chunks) left out, glTF keeps their names only: 1 (Stone)"))
+                       ": surface settings (LWO2 SURF chunks) left out, glTF keeps their names and colours (COLR) "
+                       "only: 1 (Stone)"))
         << err;
+}
+
+// Each surface of a glTF result takes the colour its input gives it: the
+// foreground's from its OBJ library (Kd), the copies' from the LWO2
+// background's SURF (COLR); a surface neither colours keeps its name alone.
+TEST_F(ResultMaterials, AGltfResultColoursEachSurfaceAsItsInputDoes) {
+    Write("fg/walls.mtl", "newmtl Other\nKd 1 1 1\nnewmtl Wall\nKd 0.1 0.1 0.1\nKd 0.25 0.5 1\n");
+    const std::string fg =
+        Write("fg/fg.obj", "mtllib walls.mtl\nusemtl Wall\n" + std::string(kQuad) + "usemtl Bare\nf 1 2 3\n");
+    const std::string colr = Sub("COLR", F4(0.5f) + F4(0.25f) + F4(0.125f) + U2(0));
+    const std::string bg = Write("bg.lwo", ObjectWith("Stone", {Chunk("SURF", S0("Stone") + S0("") + colr)}));
+    ASSERT_EQ(Tool({"apply", "--fg", fg, "--bg", bg, "-o", Path("out.gltf")}), 0) << err;
+    std::map<std::string, nlohmann::json> materials;
+    const nlohmann::json root = nlohmann::json::parse(Read("out.gltf"));
+    for (const nlohmann::json &material : root["materials"])
+        materials[material["name"].get<std::string>()] = material["pbrMetallicRoughness"];
+    EXPECT_EQ(materials["Wall"]["baseColorFactor"], nlohmann::json::parse("[0.25, 0.5, 1, 1]"));
+    EXPECT_EQ(materials["Stone"]["baseColorFactor"], nlohmann::json::parse("[0.5, 0.25, 0.125, 1]"));
+    EXPECT_EQ(materials["Bare"], nlohmann::json::parse(R"({"metallicFactor": 0})"));
+    EXPECT_EQ(materials.size(), 3u);
+    tooltest::ExpectValid({Path("out.gltf")});
+    // The library is read beside the foreground: no output may replace it.
+    EXPECT_EQ(Tool({"apply", "--fg", fg, "--bg", bg, "-o", Path("fg/walls.mtl"), "--format", "obj"}), 2);
+    EXPECT_NE(err.find("names an input file (" + Path("fg/walls.mtl")), std::string::npos) << err;
 }
 
 TEST_F(ResultMaterials, OneMaterialNameInTwoLibrariesIsRenamedOnTheCopiesWithAWarning) {

@@ -1,18 +1,22 @@
-// The files a glTF input brings in beside it (its external buffers), tried
-// as a hostile archive or a careless script would: symbolic links to a file
-// or a folder outside the input's folder, an input named by a descriptor
-// name, an output that is one of the buffers. Each case runs the real binary.
+// The files an input brings in beside it (a glTF file's external buffers,
+// an OBJ's material libraries), tried as a hostile archive or a careless
+// script would: symbolic links to a file or a folder outside the input's
+// folder, an input named by a descriptor name, an output that is one of the
+// buffers, buffers that together pass the input size limit, a count with no
+// bytes behind it. Each case runs the real binary.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "tests/cli/tool_fixture.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;
+using tooltest::ToolProcess;
 
 namespace {
 
@@ -108,6 +112,75 @@ TEST_F(BesideFilesTest, AnOutputThatIsABufferOfAnInputIsRefusedAndKept) {
             << option;
         EXPECT_EQ(Read("in/buf.bin"), OnePointBytes()) << option;
     }
+}
+
+TEST_F(BesideFilesTest, AMaterialLibraryThroughALinkOutOfTheFolderIsNotLookedFor) {
+    outside.Write("secret.mtl", "newmtl Secret\n");
+    fs::create_symlink(outside.path / "secret.mtl", work / "in" / "file.mtl");
+    fs::create_symlink(outside.path / "gone.mtl", work / "in" / "gone.mtl");
+    fs::create_symlink(outside.path, work / "in" / "sub");
+    Write("in/data/real.mtl", "newmtl Stone\n");
+    fs::create_symlink("data/real.mtl", work / "in" / "alias.mtl");
+    Write("in/m.obj", "mtllib file.mtl gone.mtl sub/secret.mtl alias.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const Finished run = Run({"info", "in/m.obj"});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    // Whether a file outside exists is not told: a link out reads alike whether its target is there or not.
+    const std::string out = " (not looked for: leads out of the OBJ file's folder through a symbolic link)\n";
+    EXPECT_EQ(run.out.substr(0, run.out.find("  layer")), "in/m.obj: OBJ, 82 bytes, 1 layer\n  mtllib file.mtl" + out +
+                                                              "  mtllib gone.mtl" + out + "  mtllib sub/secret.mtl" +
+                                                              out + "  mtllib alias.mtl\n");
+}
+
+// Buffers named in a .gltf, each file given as one of `files`, each buffer as {file, byteLength}.
+std::string BuffersGltf(const std::vector<std::pair<std::string, size_t>> &buffers) {
+    nlohmann::json root = nlohmann::json::parse(OnePointGltf("buf.bin"));
+    root["buffers"] = nlohmann::json::array();
+    for (const auto &[uri, length] : buffers) root["buffers"].push_back({{"uri", uri}, {"byteLength", length}});
+    return root.dump();
+}
+
+TEST_F(BesideFilesTest, AllTheFilesOfAnInputShareOneSizeLimitEachReadOnceAsFarAsItsBuffersReach) {
+    // 30 buffers of 100 bytes in 30 files: each within 2 KiB, all of them not.
+    std::vector<std::pair<std::string, size_t>> buffers;
+    for (int k = 0; k < 30; ++k) {
+        const std::string name = "b" + std::to_string(k) + ".bin";
+        Write("in/" + name, OnePointBytes() + std::string(88, '\0'));
+        buffers.push_back({name, 100});
+    }
+    Write("in/m.gltf", BuffersGltf(buffers));
+    Finished run = Run({"info", "--max-input-size", "2K", "in/m.gltf"});
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_NE(run.err.find(": passes the input size limit of 2 KiB, which in/m.gltf and all the files it reads share"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Run({"info", "--max-input-size", "8K", "in/m.gltf"}).status, 0);
+    // 30 buffers of 12 bytes in one file of 1 MiB: only its first 12 bytes are read, once.
+    Write("in/big.bin", OnePointBytes() + std::string(1 << 20, '\0'));
+    Write("in/m.gltf", BuffersGltf(std::vector<std::pair<std::string, size_t>>(30, {"big.bin", 12})));
+    run = Run({"info", "--max-input-size", "2K", "in/m.gltf"});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
+    EXPECT_NE(run.out.find("1 point"), std::string::npos) << run.out;
+}
+
+TEST_F(BesideFilesTest, ACountWithNoBytesBehindItIsRefusedBeforeAnythingIsReserved) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit here allows";
+#endif
+    // 2^26 indices without a bufferView claim 2^26 zero-sized triangles' worth of memory from a few hundred bytes.
+    nlohmann::json root = nlohmann::json::parse(OnePointGltf("buf.bin"));
+    root["accessors"].push_back({{"componentType", 5125}, {"count", 1 << 26}, {"type", "SCALAR"}});
+    root["meshes"][0]["primitives"][0]["indices"] = 1;
+    root["meshes"][0]["primitives"][0]["mode"] = 4;
+    Write("in/m.gltf", root.dump());
+    Write("in/buf.bin", OnePointBytes());
+    ToolProcess::Setup setup;
+    setup.addressSpace = rlim_t(128) << 20;
+    const Finished run = Run({"info", "in/m.gltf"}, setup);
+    EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+    EXPECT_NE(run.err.find("in/m.gltf: accessor 1 (indices of mesh 0 primitive 0) has no bufferView and claims "
+                           "67108864 elements of 4 bytes, more than the "),
+              std::string::npos)
+        << run.err;
 }
 
 }  // namespace

@@ -328,23 +328,29 @@ TEST_F(ToolOutputsTest, TwoRunsOntoOneHardLinkedFileLeaveOneRunsWholeResult) {
 
 // ---- leftovers, the temporary folder --------------------------------------------
 
+// Every temporary in the output's folder that no live run holds goes,
+// whichever file it was made for: a killed run may have been writing any.
 TEST_F(ToolOutputsTest, ALaterRunRemovesTheTemporariesOfAKilledRunAndSaysSo) {
     WriteScene();
     Write(".out.obj.quorvane-aB3xYz", "half a mesh");
     Write(".out.obj.quorvane-live01", "a live run's mesh");
     Write(".out.obj.quorvane-toolong", "not ours");
     Write(".other.obj.quorvane-aB3xYz", "another output's");
+    Write("other.obj.quorvane-kept-old", "what a failed put-back kept");
+    Write("sub/.out.obj.quorvane-aB3xYz", "another folder's");
     const int live = open(Path(".out.obj.quorvane-live01").c_str(), O_RDONLY);
     ASSERT_EQ(flock(live, LOCK_EX), 0);
     const Finished run = Run({"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"});
     close(live);
     EXPECT_TRUE(run.exited && run.status == 0) << run.Describe();
-    EXPECT_NE(run.err.find("quorvane: removed .out.obj.quorvane-aB3xYz, a temporary of out.obj left by a run that was "
-                           "killed\n"),
-              std::string::npos)
-        << run.err;
+    for (const char *note : {"quorvane: removed .out.obj.quorvane-aB3xYz, a temporary of out.obj left by a run that "
+                             "was killed\n",
+                             "quorvane: removed .other.obj.quorvane-aB3xYz, a temporary of other.obj left by a run "
+                             "that was killed\n"})
+        EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
     EXPECT_EQ(Entries(), (std::set<std::string>{"fg.obj", "bg.obj", "out.obj", ".out.obj.quorvane-live01",
-                                                ".out.obj.quorvane-toolong", ".other.obj.quorvane-aB3xYz"}));
+                                                ".out.obj.quorvane-toolong", "other.obj.quorvane-kept-old", "sub"}));
+    EXPECT_TRUE(fs::exists(work / "sub/.out.obj.quorvane-aB3xYz"));
 }
 
 TEST_F(ToolOutputsTest, AFullTemporaryFolderIsNamedAsTheOneThatIsFull) {
@@ -366,6 +372,47 @@ TEST_F(ToolOutputsTest, AFullTemporaryFolderIsNamedAsTheOneThatIsFull) {
               std::string::npos)
         << run.err;
     EXPECT_TRUE(run.out.empty());
+}
+
+// The contents of a stream wait in a temporary file: when that file is what
+// fails, the message says so rather than blaming the stream.
+TEST_F(ToolOutputsTest, AFailureOfAStreamsTemporaryNamesTheTemporary) {
+    WriteScene();
+    Write("fg.obj", tooltest::QuadGrid(20, 1.0));
+    struct Case {
+        std::string what;
+        std::vector<std::string> environment;
+        rlim_t fileSize;
+        std::string message;
+    } const cases[] = {
+        {"a missing TMPDIR",
+         {"TMPDIR=" + Path("missing")},
+         RLIM_INFINITY,
+         "quorvane: standard output: cannot be written: No such file or directory (the temporary folder " +
+             Path("missing") + " (TMPDIR), which would hold its contents until they are complete, is missing)"},
+        {"TMPDIR a file",
+         {"TMPDIR=" + Path("bg.obj")},
+         RLIM_INFINITY,
+         "quorvane: standard output: cannot be written: Not a directory (the temporary folder " + Path("bg.obj") +
+             " (TMPDIR), which would hold its contents until they are complete, is not a folder)"},
+        {"a file-size limit",
+         {"TMPDIR=" + work.string()},
+         4096,
+         "quorvane: standard output: cannot be written: File too large (the temporary file in " + work.string() +
+             " that holds its contents until they are complete reached the file-size limit, ulimit -f)"},
+    };
+    for (const Case &one : cases) {
+        SCOPED_TRACE(one.what);
+        const std::set<std::string> before = Entries();
+        ToolProcess::Setup setup;
+        setup.environment = one.environment;
+        setup.fileSize = one.fileSize;
+        const Finished run = Run(Apply("fg.obj", {"-o", "-"}), setup);
+        EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
+        EXPECT_NE(run.err.find(one.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(Entries(), before);
+    }
 }
 
 // ---- standard output, signals ---------------------------------------------------

@@ -551,7 +551,8 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
         SCOPED_TRACE(std::to_string(mebibytes) + " MiB of address space");
         ToolProcess::Setup setup;
         setup.addressSpace = mebibytes << 20;
-        const Finished run = Run(Apply({"-o", "out.obj", "--select", "poly:0"}), setup);
+        // The run's own failures, not the refusal foreseen from its prediction, are tried here.
+        const Finished run = Run(Apply({"-o", "out.obj", "--select", "poly:0", "--no-cost-check"}), setup);
         ASSERT_TRUE(run.exited) << run.Describe();
         if (run.status == 0) {
             EXPECT_EQ(CountLines(Read("out.obj"), "f "), 3u + 2u) << "every face of the input and of its copy";
@@ -570,7 +571,8 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
     EXPECT_GT(refused, 0u) << "no limit was tight enough to try the error";
     ToolProcess::Setup tight;
     tight.addressSpace = rlim_t(24) << 20;
-    EXPECT_NE(Run(Apply({"-o", "out.obj"}), tight).err.find("quorvane: out of memory while reading fg.obj\n"),
+    EXPECT_NE(Run(Apply({"-o", "out.obj", "--no-cost-check"}), tight)
+                  .err.find("quorvane: out of memory while reading fg.obj\n"),
               std::string::npos);
     // Small files, a large result: the command's phase is the one that runs out.
     Write("fg.obj", tooltest::QuadGrid(100, 1.0));
@@ -578,12 +580,47 @@ TEST_F(ToolSafetyTest, RunningOutOfMemoryIsAnErrorNeverAShorterMeshOrAnAbort) {
     ToolProcess::Setup command;
     command.addressSpace = rlim_t(48) << 20;
     command.environment = {"QUORVANE_THREADS=1"};
-    const Finished run = Run(Apply({"-o", "out.obj"}), command);
+    const Finished foreseen = Run(Apply({"-o", "out.obj"}), command);
+    EXPECT_TRUE(foreseen.exited && foreseen.status == 2) << foreseen.Describe();
+    // Foreseen from the prediction, against the limit the system gives, before the command runs.
+    EXPECT_TRUE(std::regex_search(foreseen.err, std::regex("^quorvane: 10000 copies make 1220201 points: the run is "
+                                                          "predicted to take about [0-9.]+ MB of address space, and "
+                                                          "the process may take 50.3 MB \\(ulimit -v\\); ")))
+        << foreseen.err;
+    EXPECT_EQ(foreseen.err.find("running the command"), std::string::npos) << foreseen.err;
+    const Finished run = Run(Apply({"-o", "out.obj", "--no-cost-check"}), command);
     EXPECT_TRUE(run.exited && run.status == 2) << run.Describe();
-    EXPECT_NE(run.err.find("quorvane: out of memory while running the command on fg.obj; nothing written\n"),
-              std::string::npos)
+    // What the run held and was predicted to hold, and what to change.
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("quorvane: out of memory while running the command on fg\\.obj "
+                                                      "\\(the run held [0-9.]+ MB at its peak; [0-9.]+ MB "
+                                                      "predicted\\); --select a part of the foreground, take a "
+                                                      "smaller background, or give the run more memory; nothing "
+                                                      "written\n")))
         << run.err;
     EXPECT_FALSE(fs::exists(work / "out.obj"));
+}
+
+TEST_F(ToolSafetyTest, AWriterWhoseThreadsCannotStartStillEndsInAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+    // Enough points for the OBJ writer to search them on several threads; at
+    // some of these limits the mesh fits and a thread's stack does not.
+    Write("fg.obj", tooltest::QuadGrid(100, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(6, 0.05));
+    for (rlim_t mebibytes = 60; mebibytes <= 200; mebibytes += 10) {
+        SCOPED_TRACE(std::to_string(mebibytes) + " MiB of address space");
+        ToolProcess::Setup setup;
+        setup.addressSpace = mebibytes << 20;
+        setup.environment = {"QUORVANE_THREADS=8"};
+        const Finished run = Run(Apply({"-o", "out.obj", "--no-cost-check"}), setup);
+        ASSERT_TRUE(run.exited) << run.Describe();
+        if (run.status != 0) {
+            EXPECT_EQ(run.status, 2) << run.Describe();
+            EXPECT_NE(run.err.find("quorvane: out of memory while "), std::string::npos) << run.err;
+        }
+        fs::remove(work / "out.obj");
+    }
 }
 
 TEST_F(ToolSafetyTest, OnePolygonOfAMillionCornersIsWrittenInTheMemoryItWasReadIn) {

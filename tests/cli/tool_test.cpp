@@ -1,11 +1,13 @@
 // The command-line tool on small files: results, files, refusals, cancel.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 
 #include "sim/document/scene.h"
 #include "cli/cli.h"
+#include "cli/mesh_input.h"
 #include "formats/obj/obj_format.h"
 #include "testkit/mesh_files.h"
 #include "tests/cli/in_process_tool.h"
@@ -171,17 +173,33 @@ TEST_F(ToolTest, SelectionsPickPolygonsByIndexAndSurface) {
     EXPECT_NE(err.find("rising range"), std::string::npos);
 }
 
-TEST_F(ToolTest, DroppedNormalsAreWarnedOfWithTheirCountPerFile) {
-    const char withNormals[] = "v 0 0 0\nv 0 0 1\nv 1 0 1\nvn 0 1 0\nvn 0 1 0\nf 1//1 2//2 3//1\n";
-    Write("fg.obj", withNormals);
-    Write("bg.obj", std::string(kBackground) + "vn 0 0 1\nf 1//1 2//1 3//1\n");
-    std::vector<std::string> run = {"apply", "--fg", Path("fg.obj"), "--bg", Path("bg.obj"), "-o", Path("out.obj")};
-    ASSERT_EQ(Tool(run), 0) << err;
-    EXPECT_NE(err.find("warning: " + Path("fg.obj") + ": 2 vertex normals (vn) dropped: "), std::string::npos) << err;
-    EXPECT_NE(err.find("warning: " + Path("bg.obj") + ": 1 vertex normal (vn) dropped: "), std::string::npos) << err;
-    run.push_back("--quiet");
-    ASSERT_EQ(Tool(run), 0) << err;
-    EXPECT_EQ(err, "");
+TEST_F(ToolTest, ObjNormalsAreReadAndTurnWithEachCopy) {
+    // The background's triangle points its normals up (+Y); the ground's copy
+    // stays upright, the wall's is turned onto the wall's normal (along X).
+    Write("fg.obj", kForeground);
+    Write("bg.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 1 0\nf 1//1 2//1 3//1\n");
+    ASSERT_EQ(Tool({"apply", "--fg", Path("fg.obj"), "--bg", Path("bg.obj"), "-o", Path("out.lwo")}), 0) << err;
+    EXPECT_EQ(err.find("vn"), std::string::npos) << err;  // nothing of the normals dropped
+    sim::Document out;
+    tool::MeshFile file;
+    std::string error;
+    ASSERT_TRUE(tool::LoadMesh(Path("out.lwo"), tool::kDefaultMaxInputBytes, out, file, error)) << error;
+    const int map = out.FindVMap(LWVMAP_NORM, "Normal");
+    ASSERT_GE(map, 0);
+    const sim::Layer &layer = out.layer(0);
+    ASSERT_EQ(layer.pointCount(), 8u + 2 * 3);
+    std::vector<std::array<float, 3>> copies;  // each copy's normal, the same at its three points
+    for (uint32_t point = 8; point < layer.pointCount(); ++point) {
+        std::array<float, 3> normal;
+        ASSERT_TRUE(out.GetPointValue(uint32_t(map), 0, point, normal.data())) << point;
+        if ((point - 8) % 3 == 0) copies.push_back(normal);
+        else EXPECT_EQ(normal, copies.back()) << point;
+    }
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0], (std::array<float, 3>{0, 1, 0}));
+    EXPECT_NEAR(std::fabs(copies[1][0]), 1, 1e-6);
+    EXPECT_NEAR(copies[1][1], 0, 1e-6);
+    EXPECT_NEAR(copies[1][2], 0, 1e-6);
 }
 
 TEST_F(ToolTest, CopiesMissingForNoReasonInTheDocumentAreWarnedOfToo) {

@@ -91,7 +91,7 @@ run() {
 }
 
 # The run's time is the one thing that may differ between the two.
-messages() { sed -E 's/ added in [0-9]+\.[0-9]+ s;/ added in (time) s;/' "$1"; }
+messages() { sed -E 's/; [0-9]+\.[0-9]+ s \(the command [0-9]+\.[0-9]+ s\)$/; (time) s (the command (time) s)/' "$1"; }
 
 # Both tools' folders, streams, messages and statuses are the same, and the
 # status is the one expected.
@@ -146,7 +146,101 @@ both missing 2 /dev/null apply --fg ground.obj --bg missing.obj -o keep.obj
 kept missing keep.obj
 both command-refuses 2 /dev/null apply --fg gradient.lwo --bg ground.obj -o keep.obj
 kept command-refuses keep.obj
-echo "quorvane.exe under wine: demo, OBJ, LWO2, non-ASCII names, standard streams (binary both ways), --help, /? and four refusals give the native tool's files, messages and statuses"
+# The tool's own sines and cosines and jitter draws: the same bytes on both.
+both shaped 0 /dev/null apply --fg ground.obj --bg spike.obj -o shaped.obj --scale 1.5,0.5,2 --rotate 33,-71.5,200 \
+  --offset 0.1,-0.2,0.3
+has shaped shaped.obj
+both jittered 0 /dev/null apply --fg ground.obj --bg spike.obj -o jittered.obj --jitter-rotate 37.5 --jitter-scale 0.35 \
+  --seed 98765 --select surface:Stone --select poly:0
+has jittered jittered.obj
+both jittered-lwo 0 /dev/null apply layers.lwo -o jittered.lwo --rotate 10,20,30 --jitter-rotate 180 --jitter-scale 0.5
+has jittered-lwo jittered.lwo
+echo "quorvane.exe under wine: demo, OBJ, LWO2, non-ASCII names, standard streams (binary both ways), --help, /?, four refusals, a shaped background and jittered copies give the native tool's files, messages and statuses"
+
+# A killed run's temporaries beside the outputs, whichever file of the
+# folder they were made for, are removed by the next run onto an output
+# there, which says so in the native tool's words; old contents kept after a
+# failed put-back are not one.
+for side in native windows; do
+  dir="$work/leftovers/$side"
+  mkdir -p "$dir"
+  echo "half a mesh" > "$dir/.keep.obj.quorvane-aB3xYz"
+  echo "half a picture" > "$dir/.picture.png.quorvane-Zz9yX0"
+  echo "the old mesh" > "$dir/keep.obj.quorvane-kept-old"
+done
+both leftovers 0 /dev/null apply --fg ground.obj --bg spike.obj -o out.obj
+for leftover in .keep.obj.quorvane-aB3xYz .picture.png.quorvane-Zz9yX0; do
+  grep -qxF "quorvane: removed $leftover, a temporary of ${leftover:1:-16} left by a run that was killed" \
+    "$work/leftovers/windows.err" || { cat "$work/leftovers/windows.err" >&2; fail "leftovers: $leftover not removed with a note"; }
+  [ ! -e "$work/leftovers/windows/$leftover" ] || fail "leftovers: $leftover is still there"
+done
+[ -f "$work/leftovers/windows/keep.obj.quorvane-kept-old" ] || fail "leftovers: the kept old contents were removed"
+# A live run's temporary is left alone: the run holds its picture's
+# temporary while it waits to write its mesh onto a pipe nobody reads yet.
+live=$work/live
+mkdir -p "$live"
+cp -r "$fixtures/." "$live/"
+awk 'BEGIN { print "vt 0 0"; for (i = 0; i <= 100; i++) for (j = 0; j <= 100; j++) print "v", i, 0, j;
+             for (i = 0; i < 100; i++) for (j = 0; j < 100; j++) { a = i * 101 + j + 1;
+               print "f", a "/1", a + 1 "/1", a + 102 "/1", a + 101 "/1" } }' > "$live/grid.obj"
+mkfifo "$work/live.pipe"
+exec 4<> "$work/live.pipe"
+(cd "$live" && exec wine "$exe" apply --fg grid.obj --bg spike.obj -o - --format obj --png picture.png --quiet) \
+  > "$work/live.pipe" 2> "$work/live.err" &
+holder=$!
+for _ in $(seq 600); do
+  compgen -G "$live/.picture.png.quorvane-*" > /dev/null && break
+  kill -0 "$holder" 2>/dev/null || break
+  sleep 0.1
+done
+compgen -G "$live/.picture.png.quorvane-*" > /dev/null || { cat "$work/live.err" >&2; fail "live: the run made no temporary beside its picture"; }
+(cd "$live" && wine "$exe" apply --fg ground.obj --bg spike.obj -o other.obj) > /dev/null 2> "$work/live-later.err" ||
+  { cat "$work/live-later.err" >&2; fail "live: the later run failed"; }
+grep -q "removed" "$work/live-later.err" && { cat "$work/live-later.err" >&2; fail "live: the later run removed a live run's temporary"; }
+# Killed there (kill -9), it leaves the temporary, which the next run removes.
+kill -KILL "$holder"
+wait "$holder" 2>/dev/null || true
+holder=
+exec 4<&-
+compgen -G "$live/.picture.png.quorvane-*" > /dev/null || fail "live: the killed run left no temporary to remove"
+(cd "$live" && wine "$exe" apply --fg ground.obj --bg spike.obj -o other.obj) > /dev/null 2> "$work/live-next.err" ||
+  { cat "$work/live-next.err" >&2; fail "live: the run after the kill failed"; }
+grep -q "^quorvane: removed \.picture\.png\.quorvane-[A-Za-z0-9]\{6\}, a temporary of picture\.png left by a run that was killed$" \
+  "$work/live-next.err" || { cat "$work/live-next.err" >&2; fail "live: the killed run's temporary was not removed with a note"; }
+compgen -G "$live/.*.quorvane-*" > /dev/null && fail "live: a temporary is left"
+echo "quorvane.exe under wine: a killed run's temporaries are removed by the next run in the folder, with the native note; a live run's are left alone"
+
+# An OBJ from a Windows exporter in code page 1252 names its library in
+# bytes that are not UTF-8 (caf\xe9.mtl): found as Windows names that file
+# (café.mtl), and its line kept byte for byte in the result.
+names=$work/names
+mkdir -p "$names"
+cp "$fixtures/spike.obj" "$names/"
+printf 'mtllib caf\xe9.mtl\nv 0 0 0\nv 1 0 0\nv 0 0 1\nusemtl Pav\xe9\nf 1 2 3\n' > "$names/cp1252.obj"
+printf 'newmtl Pav\xe9\nKd 1 0 0\n' > "$names/café.mtl"
+(cd "$names" && wine "$exe" info cp1252.obj) > "$work/names-info.out" 2> "$work/names-info.err" ||
+  { cat "$work/names-info.err" >&2; fail "names: info of an OBJ naming its library in code page 1252 failed"; }
+grep -qxF '  mtllib caf\xe9.mtl' "$work/names-info.out" || { cat "$work/names-info.out" >&2; fail "names: the library was not found as café.mtl"; }
+(cd "$names" && wine "$exe" apply --fg cp1252.obj --bg spike.obj -o out.obj --quiet) 2> "$work/names-apply.err" ||
+  { cat "$work/names-apply.err" >&2; fail "names: apply onto an OBJ naming its library in code page 1252 failed"; }
+[ "$(head -n 1 "$names/out.obj")" = "$(printf 'mtllib caf\xe9.mtl')" ] || fail "names: the mtllib line was not kept as its bytes"
+echo "quorvane.exe under wine: an OBJ's library named in code page 1252 is found as Windows names it, and its line kept as bytes"
+
+# An argument that is not valid UTF-16 (half of a surrogate pair, which only
+# a Windows program can pass: tests/cli/lone_surrogate_spawn.c) is a usage
+# error naming it, not a file name read with U+FFFD in its place.
+if command -v x86_64-w64-mingw32-gcc > /dev/null; then
+  x86_64-w64-mingw32-gcc -municode -O2 -o "$work/spawn.exe" "$(dirname "$0")/lone_surrogate_spawn.c" ||
+    fail "lone surrogate: the spawning program does not build"
+  status=0
+  (cd "$names" && wine "$work/spawn.exe" "$(winepath -w "$exe")") > /dev/null 2> "$work/surrogate.err" || status=$?
+  [ "$status" = 2 ] || { cat "$work/surrogate.err" >&2; fail "lone surrogate: status $status, not 2"; }
+  grep -qF 'quorvane: argument 2 ("a'$'\xef\xbf\xbd''.obj", with U+FFFD for what cannot be shown) is not valid UTF-16' \
+    "$work/surrogate.err" || { cat "$work/surrogate.err" >&2; fail "lone surrogate: the usage error does not name the argument"; }
+  echo "quorvane.exe under wine: an argument that is not valid UTF-16 is a usage error naming it"
+else
+  echo "SKIP lone surrogate: no x86_64-w64-mingw32-gcc to build the program that passes one"
+fi
 
 # Windows' own forms of a path: \\?\ (wine maps Z: to /) as the plain path,
 # the mtllib line of an OBJ result rewritten from it; a dot in a folder's

@@ -75,6 +75,15 @@ TEST(LwoLimits, EachLimitIsRefusedBeforeAByteIsWritten) {
              o.AddTriangle(o.AddLayer(1), {std::numeric_limits<double>::infinity(), 0, 0});
          },
          "layer 1: point 2 has the coordinate inf, not a finite number"},
+        {"a UV that is not finite",
+         [&](Object &o) {
+             const uint32_t layer = o.AddLayer(1);
+             o.AddTriangle(layer, {0, 1, 0});
+             const uint32_t uv = o.document.AddVMap(LWVMAP_TXUV, "UV", 2);
+             o.document.SetPointValue(uv, layer, 1, {0, 0});
+             o.document.SetPolygonValue(uv, layer, 0, 2, {std::numeric_limits<float>::quiet_NaN(), 0});
+         },
+         "layer 1: polygon 0 at point 2 has the value nan in the vertex map \"UV\", not a finite number"},
         {"65,537 tag names", [&](Object &o) { AddSurfaces(o, o.AddLayer(1), 65537); },
          "the object uses 65537 tag names (surfaces, parts, smoothing groups; the first beyond the limit is "
          "\"S65536\"): "
@@ -216,9 +225,8 @@ TEST(ObjUVMaps, AMapOfAnotherDimensionIsPassedOver) {
     mesh.PointUVs(texture, 0, 1);
     std::vector<std::string> warnings;
     EXPECT_EQ(mesh.Elements(&warnings), "vt 1 0\nvt 1 1\nvt 1 2\nf 1/1 2/2 3/3\n");
-    EXPECT_EQ(warnings,
-              std::vector<std::string>{
-                  "vertex maps other than UVs and one colour per point, left out (OBJ holds none): 1 (TXUV \"UV\")"});
+    EXPECT_EQ(warnings, std::vector<std::string>{"vertex maps other than UVs, one normal map and one colour per point, "
+                                                 "left out (OBJ holds none): 1 (TXUV \"UV\")"});
 }
 
 // One line per kind of loss, with its count; none for what OBJ holds.
@@ -242,7 +250,8 @@ TEST(ObjWarnings, EachKindOnceWithItsCount) {
              m.document.AddVMap(LWVMAP_MORF, "Unused", 3);  // no values: nothing lost
              m.document.SetPolygonValue(m.document.AddVMap(LWVMAP_RGBA, "Paint", 4), m.layer, 0, 2, {1, 0, 0, 1});
          },
-         {"vertex maps other than UVs and one colour per point, left out (OBJ holds none): 2 (WGHT \"Weight\", the "
+         {"vertex maps other than UVs, one normal map and one colour per point, left out (OBJ holds none): 2 (WGHT "
+          "\"Weight\", the "
           "per-polygon values of RGBA \"Paint\")"}},
         {"a colour in two maps",
          [](Triangles &m) {

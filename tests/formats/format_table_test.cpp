@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -60,6 +61,33 @@ tool::MeshReader ReaderOfWhatItWrote(const tool::MeshFormat &format, const std::
     if (told.read && (&told == &format || told.HasExtension(format.extensions[0]))) return told.read;
     const auto ours = kReadersOfTheTests.find(format.name);
     return ours == kReadersOfTheTests.end() ? nullptr : ours->second;
+}
+
+// A UV that is not finite, which every reader refuses, no writer writes:
+// each refuses it before a byte, at a point's value or at a corner's.
+TEST(FormatTable, EveryWriterRefusesAUVThatIsNotFiniteBeforeAByte) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (bool atCorner : {false, true}) {
+        sim::Document document;
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None);
+        for (int i = 0; i < 3; ++i) document.AddPoint(layer, {double(i), double(i % 2), 0});
+        const uint32_t polygon = document.AddPolygon(layer, {0, 1, 2});
+        const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2);
+        for (uint32_t point = 0; point < 3; ++point) document.SetPointValue(uv, layer, point, {0.5f, 0.5f});
+        if (atCorner) document.SetPolygonValue(uv, layer, polygon, 1, {inf, 0});
+        else document.SetPointValue(uv, layer, 2, {0, nan});
+        const std::vector<tool::FileLayer> layers = tool::OneLayer(layer);
+        for (const tool::MeshFormat *format : tool::MeshFormats()) {
+            if (!format->write) continue;
+            SCOPED_TRACE(format->name + std::string(atCorner ? ", at a corner" : ", at a point"));
+            size_t pieces = 0;
+            tool::WriteReport report;
+            EXPECT_FALSE(format->write({document, layer, layers, {}, {}},
+                                       [&](std::string_view) { return ++pieces, true; }, report));
+            EXPECT_NE(report.refusal, "");
+            EXPECT_EQ(pieces, 0u);
+        }
+    }
 }
 
 TEST(FormatTable, EveryWrittenFormatReadsBackWhatItWrote) {

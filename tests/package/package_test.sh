@@ -113,7 +113,7 @@ jobs=(
   "apply --fg examples/fg.obj --bg examples/object.lwo -o out.glb"
   "info examples/fg.obj examples/bg.obj examples/object.lwo"
 )
-masked() { sed -E 's/ in [0-9]+\.[0-9]+ s;/ in T s;/' | tr -d '\r'; }
+masked() { tr -d '\r' | sed -E 's/; [0-9]+\.[0-9]+ s \(the command [0-9]+\.[0-9]+ s\)$/; T s (the command T s)/'; }
 compared=0
 for job in "${jobs[@]}"; do
   read -ra words <<<"$job"

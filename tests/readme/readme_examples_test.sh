@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -R "$source/examples/." "$work/"
-masked() { sed -E 's/ in [0-9]+\.[0-9]+ s;/ in T s;/'; }
+masked() { sed -E 's/; [0-9]+\.[0-9]+ s \(the command [0-9]+\.[0-9]+ s\)$/; T s (the command T s)/'; }
 
 # Each command with the lines the README shows beneath it.
 commands=0

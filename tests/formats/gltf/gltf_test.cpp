@@ -12,22 +12,30 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/mesh_input.h"
+#include "fuzz/gltf_checks.h"
+#include "tests/support/text_of.h"
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/obj/obj_format.h"
+#include "formats/polygon_tags.h"
 #include "platform/input_file.h"
 #include "testkit/mesh_files.h"
 #include "sim/document/document.h"
 #include "sim/document/triangulation.h"
+#include "tests/formats/gltf/gltf_builder.h"
+#include "tests/formats/gltf/gltf_validator.h"
 #include "tests/formats/layer_polygons.h"
 #include "tests/cli/tool_fixture.h"
+#include "tests/support/text_of.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -35,53 +43,6 @@ using nlohmann::json;
 namespace {
 
 // ---- Files made here -----------------------------------------------------------
-
-// A glTF document under construction: one buffer, an accessor per call.
-struct GltfBuilder {
-    json root = {{"asset", {{"version", "2.0"}}}};
-    std::string bin;
-
-    template <typename T>
-    int Accessor(const std::vector<T> &values, const char *type, int componentType) {
-        while (bin.size() % 4) bin.push_back('\0');
-        const size_t offset = bin.size();
-        bin.append(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(T));
-        root["bufferViews"].push_back(
-            {{"buffer", 0}, {"byteOffset", offset}, {"byteLength", values.size() * sizeof(T)}});
-        const int components = std::string(type) == "SCALAR" ? 1 : type[3] - '0';
-        root["accessors"].push_back({{"bufferView", root["bufferViews"].size() - 1},
-                                     {"componentType", componentType},
-                                     {"count", values.size() / size_t(components)},
-                                     {"type", type}});
-        return int(root["accessors"].size() - 1);
-    }
-    int Floats(const std::vector<float> &values, const char *type) { return Accessor(values, type, 5126); }
-    int Indices(const std::vector<uint16_t> &values) { return Accessor(values, "SCALAR", 5123); }
-    // A mesh of one primitive placed by a node of the scene; the primitive's json to add to.
-    json &Mesh(json primitive, json node = json::object()) {
-        root["meshes"].push_back({{"primitives", json::array({primitive})}});
-        node["mesh"] = root["meshes"].size() - 1;
-        root["nodes"].push_back(node);
-        root["scenes"] = json::array({{{"nodes", json::array()}}});
-        for (size_t i = 0; i < root["nodes"].size(); ++i) root["scenes"][0]["nodes"].push_back(i);
-        return root["meshes"].back()["primitives"][0];
-    }
-    std::string Text() {
-        root["buffers"] =
-            json::array({{{"byteLength", bin.size()},
-                          {"uri", "data:application/octet-stream;base64," + tool::gltf::EncodeBase64(bin)}}});
-        return root.dump();
-    }
-};
-
-// A unit square in z = 0 as two triangles over four vertices.
-GltfBuilder Square() {
-    GltfBuilder file;
-    const int positions = file.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, "VEC3");
-    const int indices = file.Indices({0, 1, 2, 0, 2, 3});
-    file.Mesh({{"attributes", {{"POSITION", positions}}}, {"indices", indices}});
-    return file;
-}
 
 struct Read {
     sim::Document document;
@@ -98,6 +59,11 @@ std::unique_ptr<Read> ReadGltf(const std::string &bytes, const tool::FileAccess 
     return read;
 }
 
+using tooltest::ExpectValid;
+using tooltest::Glb;
+using tooltest::GltfBuilder;
+using tooltest::Square;
+using tooltest::Output;
 using tooltest::Polygons;
 
 // The UV polygon p's corner k shows: its own value, else its point's.
@@ -106,15 +72,6 @@ std::array<float, 2> UVAt(const sim::Document &document, uint32_t layer, uint32_
     if (const float *own = document.CornerValue(map, layer, p, k)) return {own[0], own[1]};
     document.GetPointValue(map, layer, document.layer(layer).corner(p, k), uv.data());
     return uv;
-}
-
-std::string Glb(const std::string &jsonText, const std::string &bin) {
-    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    std::string j = jsonText, b = bin;
-    while (j.size() % 4) j.push_back(' ');
-    while (b.size() % 4) b.push_back('\0');
-    return "glTF" + le32(2) + le32(uint32_t(12 + 8 + j.size() + 8 + b.size())) + le32(uint32_t(j.size())) + "JSON" + j +
-           le32(uint32_t(b.size())) + std::string("BIN\0", 4) + b;
 }
 
 // ---- Base64 ----------------------------------------------------------------------
@@ -207,7 +164,7 @@ TEST(GltfReader, StripsLoseTheirDegenerateTrianglesAndSayHowMany) {
     auto read = ReadGltf(file.Text());
     ASSERT_TRUE(read->ok) << read->error;
     EXPECT_EQ(Polygons(read->document, read->layer), (std::vector<std::vector<uint32_t>>{{0, 2, 1}, {2, 3, 1}}));
-    EXPECT_EQ(read->info.warnings, std::vector<std::string>{"degenerate triangles of strips and fans, left out: 1"});
+    EXPECT_EQ(read->info.warnings, std::vector<std::string>{"t.gltf: degenerate triangles of strips and fans, left out: 1"});
 }
 
 TEST(GltfReader, NodeTransformsApplyDownTheTreeAndAMirrorKeepsTheWindingOutward) {
@@ -262,6 +219,53 @@ TEST(GltfReader, VerticesAtOnePositionAreOnePointWithTheOtherUVsPerPolygon) {
     EXPECT_EQ(document.SurfaceOf(read->layer, 0), "Material 1");
 }
 
+// The value polygon p's corner k shows in a map of dimension 3: its own, else its point's.
+std::array<float, 3> Value3At(const sim::Document &document, uint32_t layer, uint32_t map, uint32_t p, uint32_t k) {
+    std::array<float, 3> value{-9, -9, -9};
+    if (const float *own = document.CornerValue(map, layer, p, k)) return {own[0], own[1], own[2]};
+    document.GetPointValue(map, layer, document.layer(layer).corner(p, k), value.data());
+    return value;
+}
+
+TEST(GltfReader, NormalsBecomeANormMapTurnedByTheNodeAndIntoTheDocumentsFrame) {
+    // Two triangles folded along the edge (1, 0, 0)-(0, 1, 0): each with its
+    // own three vertices and its own normal, so the edge's two points hold
+    // the other triangle's normal per polygon. The node turns the mesh a
+    // quarter about Y and scales it unevenly (normals scale inversely).
+    GltfBuilder file;
+    const int positions = file.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 1, 0, 1, 0}, "VEC3");
+    const int normals = file.Floats({0, 0, 2, 0, 0, 2, 0, 0, 2, 0.6f, 0, 0.8f, 0.6f, 0, 0.8f, 0.6f, 0, 0.8f}, "VEC3");
+    file.Mesh({{"attributes", {{"POSITION", positions}, {"NORMAL", normals}}}},
+              {{"rotation", {0, std::sqrt(0.5), 0, std::sqrt(0.5)}}, {"scale", {1, 1, 4}}});
+    auto read = ReadGltf(file.Text());
+    ASSERT_TRUE(read->ok) << read->error;
+    const sim::Document &document = read->document;
+    const int map = document.FindVMap(LWVMAP_NORM, "Normal");
+    ASSERT_GE(map, 0);
+    EXPECT_EQ(document.vmaps()[uint32_t(map)].dim, 3);
+    EXPECT_EQ(document.layer(read->layer).pointCount(), 4u);
+    // The first triangle's +Z (scaled by 1/4 and made unit again) turned to
+    // +X by the quarter turn; the document's frame inverts Z. The second's
+    // (0.6, 0, 0.8) scales to (0.6, 0, 0.2), is turned to (0.2, 0, -0.6),
+    // and inverted to (0.2, 0, 0.6), at unit length.
+    const float a = float(0.2 / std::sqrt(0.4)), b = float(0.6 / std::sqrt(0.4));
+    using N = std::array<float, 3>;
+    for (uint32_t k = 0; k < 3; ++k) {
+        const N first = Value3At(document, read->layer, uint32_t(map), 0, k);
+        EXPECT_NEAR(first[0], 1, 1e-6);
+        EXPECT_NEAR(first[1], 0, 1e-6);
+        EXPECT_NEAR(first[2], 0, 1e-6);
+        const N second = Value3At(document, read->layer, uint32_t(map), 1, k);
+        EXPECT_NEAR(second[0], a, 1e-6) << k;
+        EXPECT_NEAR(second[1], 0, 1e-6) << k;
+        EXPECT_NEAR(second[2], b, 1e-6) << k;
+    }
+    // Per point where the point's vertices agree; the fold's two points hold
+    // the second triangle's per polygon.
+    EXPECT_EQ(document.PointValueCount(uint32_t(map), read->layer), 4u);
+    EXPECT_EQ(document.CornerValueCount(uint32_t(map), read->layer), 2u);
+}
+
 TEST(GltfReader, RefusesWhatItCannotTakeNamingTheElement) {
     struct Case {
         const char *what;
@@ -280,7 +284,34 @@ TEST(GltfReader, RefusesWhatItCannotTakeNamingTheElement) {
         {"index out of range", [](GltfBuilder &f) { f.root["accessors"][0]["count"] = 2; },
          "accessor 1 (indices of mesh 0 primitive 0): index 2 at element 2 is out of range (POSITION has 2 vertices)"},
         {"view past its buffer", [](GltfBuilder &f) { f.root["bufferViews"][0]["byteLength"] = 4000; },
-         "bufferView 0 spans bytes 0 to 4000 of buffer 0, which holds"},
+         "bufferView 0 spans 4000 bytes from byte 0 of buffer 0, which holds 60"},
+        {"view at an offset near 2^64", [](GltfBuilder &f) { f.root["bufferViews"][0]["byteOffset"] = UINT64_MAX - 7; },
+         "bufferView 0 spans 48 bytes from byte 18446744073709551608 of buffer 0, which holds 60"},
+        {"accessor at an offset near 2^64",
+         [](GltfBuilder &f) { f.root["accessors"][0]["byteOffset"] = UINT64_MAX - 7; },
+         "accessor 0 (POSITION of mesh 0 primitive 0) starts at byte 18446744073709551608 of bufferView 0, which "
+         "holds 48"},
+        {"indices without a view, more than the file could hold",
+         [](GltfBuilder &f) {
+             f.root["accessors"][1].erase("bufferView");
+             f.root["accessors"][1]["count"] = 1 << 26;
+         },
+         "accessor 1 (indices of mesh 0 primitive 0) has no bufferView and claims 67108864 elements of 2 bytes, "
+         "more than the "},
+        {"NaN UV",
+         [](GltfBuilder &f) {
+             f.root["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] =
+                 f.Floats({0, 0, 1, 0, 1, NAN, 0, 1}, "VEC2");
+             f.Text();
+         },
+         "accessor 2 (TEXCOORD_0 of mesh 0 primitive 0): element 2 holds nan, not a finite number"},
+        {"infinite colour",
+         [](GltfBuilder &f) {
+             f.root["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] =
+                 f.Floats({1, 1, 1, 1, 1, 1, 1, 1, 1, -INFINITY, 1, 1}, "VEC3");
+             f.Text();
+         },
+         "accessor 2 (COLOR_0 of mesh 0 primitive 0): element 3 holds -inf, not a finite number"},
         {"accessor past its view", [](GltfBuilder &f) { f.root["accessors"][0]["count"] = 5; },
          "accessor 0 (POSITION of mesh 0 primitive 0) needs 60 bytes of bufferView 0, which holds 48"},
         {"stride below the element", [](GltfBuilder &f) { f.root["bufferViews"][0]["byteStride"] = 8; },
@@ -358,15 +389,17 @@ TEST(GltfReader, NonFinitePositionsAreRefused) {
 }
 
 // The files beside the glTF file, as the caller hands them: asked by the
-// URI's decoded name, each answer kept.
+// URI's decoded name and a length, each question kept.
 struct FilesInMemory : tool::FileAccess {
     std::map<std::string, std::string> files;
     mutable std::vector<std::string> asked;
-    bool Read(const std::string &name, std::string &bytes, std::string &error) const override {
+    mutable std::vector<uint64_t> lengths;
+    bool Read(const std::string &name, uint64_t length, std::string &bytes, std::string &error) const override {
         asked.push_back(name);
+        lengths.push_back(length);
         const auto found = files.find(name);
         if (found == files.end()) return error = name + ": not here", false;
-        bytes = found->second;
+        bytes = found->second.substr(0, size_t(std::min<uint64_t>(length, found->second.size())));
         return true;
     }
 };
@@ -385,11 +418,47 @@ TEST(GltfReader, ExternalBuffersComeThroughTheCallersFileAccessAlone) {
     files.files.clear();
     EXPECT_EQ(ReadGltf(file.root.dump(), &files)->error, "t.gltf: buffer 0: sub/my square.bin: not here");
     EXPECT_EQ(ReadGltf(file.root.dump())->error, "t.gltf: buffer 0: external buffers cannot be read here");
+    // A file that several buffers name is asked for once, as far as the longest reaches.
+    files.files["sub/my square.bin"] = file.bin;
+    file.root["buffers"] = json::array({{{"uri", "sub/my%20square.bin"}, {"byteLength", 1}},
+                                        {{"uri", "sub//./my square.bin"}, {"byteLength", file.bin.size()}},
+                                        {{"uri", "sub\\my square.bin"}, {"byteLength", 2}}});
+    for (json &view : file.root["bufferViews"]) view["buffer"] = 1;
+    files.asked.clear();
+    read = ReadGltf(file.root.dump(), &files);
+    ASSERT_TRUE(read->ok) << read->error;
+    EXPECT_EQ(files.asked, std::vector<std::string>{"sub/my square.bin"});
+    EXPECT_EQ(files.lengths.back(), file.bin.size());
     // A URI refused by its text is never asked for.
     file.root["buffers"][0]["uri"] = "sub/../../x.bin";
     files.asked.clear();
     EXPECT_FALSE(ReadGltf(file.root.dump(), &files)->ok);
     EXPECT_TRUE(files.asked.empty());
+}
+
+// The fuzzer's seeds for the reader's limits each reach the check they were
+// made for (a seed refused earlier would fuzz nothing of it), and hold the
+// fuzzer's promises.
+TEST(GltfReader, TheFuzzersSeedsForItsLimitsReachTheirChecks) {
+    const struct Seed {
+        const char *file, *error;  // error: empty when the seed is read
+    } seeds[] = {
+        {"thirty_buffers.gltf", ""},
+        {"accessor_without_view.gltf",
+         "accessor 2 (indices of mesh 0 primitive 1) has no bufferView and claims "
+         "67108864 elements"},
+        {"sparse_accessors.gltf", "accessor 0 (POSITION of mesh 0 primitive 0) is sparse"},
+        {"nan_uvs.gltf", "accessor 1 (TEXCOORD_0 of mesh 0 primitive 0): element 1 holds nan"},
+        {"huge_offsets.gltf", "accessor 0 (POSITION of mesh 0 primitive 0) starts at byte 18446744073709551608"},
+    };
+    for (const Seed &seed : seeds) {
+        const std::string bytes = tooltest::FileText(fs::path(QUORVANE_SOURCE_DIR) / "fuzz/corpus/gltf" / seed.file);
+        const MadeUpFiles files;
+        auto read = ReadGltf(bytes, &files);
+        EXPECT_EQ(read->ok, *seed.error == '\0') << seed.file << ": " << read->error;
+        EXPECT_NE(read->error.find(seed.error), std::string::npos) << seed.file << ": " << read->error;
+        EXPECT_EQ(CheckGltfBytes(bytes), nullptr) << seed.file;
+    }
 }
 
 // ---- Triangulation ----------------------------------------------------------------
@@ -561,35 +630,6 @@ TEST(GltfWriter, RefusesPositionsBeyondA32BitFloat) {
 
 struct GltfFiles : tooltest::ToolFolders {};
 
-std::string Output(const std::string &command, int &status) {
-    std::string text;
-    if (FILE *pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-        status = pclose(pipe);
-    } else {
-        status = -1;
-    }
-    return text;
-}
-
-// The Khronos glTF-Validator (npm gltf-validator, which script/test installs)
-// finds no error in the files; without it the check is skipped, unless
-// QUORVANE_REQUIRE_GLTF_VALIDATOR is set (script/test sets it).
-void ExpectValid(const std::vector<std::string> &files) {
-    const std::string validator = QUORVANE_GLTF_VALIDATOR;
-    if (!fs::exists(validator + "/package.json")) {
-        if (std::getenv("QUORVANE_REQUIRE_GLTF_VALIDATOR"))
-            FAIL() << "no glTF-Validator at " << validator << " (script/test installs it with npm)";
-        GTEST_SKIP() << "no glTF-Validator at " << validator;
-    }
-    std::string command = "node '" QUORVANE_SOURCE_DIR "/tests/formats/gltf/gltf_validate.js' '" + validator + "'";
-    for (const std::string &file : files) command += " '" + file + "'";
-    int status = 0;
-    const std::string report = Output(command, status);
-    EXPECT_EQ(status, 0) << report;
-}
-
 // assimp's count of faces in the file, or -1 when it cannot read it.
 long AssimpFaces(const std::string &file) {
     int status = 0;
@@ -641,12 +681,19 @@ TEST_F(GltfFiles, ExternalBuffersAreReadBesideTheFileWithinTheInputSizeLimit) {
     file.root["buffers"][0]["uri"] = "square.bin";
     Write("models/square.gltf", file.root.dump());
     Write("models/square.bin", file.bin + std::string(4096, '\0'));  // larger than the JSON
-    const tooltest::Finished read = Run({"info", "models/square.gltf"});
-    ASSERT_EQ(read.status, 0) << read.Describe();
-    EXPECT_NE(read.out.find("layer 1: 4 points, 2 polygons"), std::string::npos) << read.out;
+    // Only the bytes the buffer declares are read: the rest of the file is not held to the limit.
+    for (const char *limit : {"4G", "2K"}) {
+        const tooltest::Finished read = Run({"info", "--max-input-size", limit, "models/square.gltf"});
+        ASSERT_EQ(read.status, 0) << limit << ": " << read.Describe();
+        EXPECT_NE(read.out.find("layer 1: 4 points, 2 polygons"), std::string::npos) << read.out;
+    }
+    file.root["buffers"][0]["byteLength"] = file.bin.size() + 4096;
+    Write("models/square.gltf", file.root.dump());
     const tooltest::Finished limited = Run({"info", "--max-input-size", "2K", "models/square.gltf"});
     EXPECT_EQ(limited.status, 2) << limited.Describe();
-    EXPECT_NE(limited.err.find("models/square.gltf: buffer 0: models/square.bin: larger than the input size limit of "),
+    EXPECT_NE(limited.err.find("models/square.gltf: buffer 0: models/square.bin: passes the input size limit of 2 KiB, "
+                               "which models/square.gltf and all the files it reads share (--max-input-size raises "
+                               "it)"),
               std::string::npos)
         << limited.err;
     fs::remove(Path("models/square.bin"));
@@ -783,6 +830,262 @@ TEST(GltfFrame, GltfThroughTheToolBackToGltfKeepsPositionsAndWinding) {
     auto second = ReadGltf(once);
     ASSERT_TRUE(second->ok) << second->error;
     EXPECT_EQ(Written(second->document, {second->layer}, tool::GltfContainer::Glb), once);
+}
+
+// ---- Shared vertices and normals ------------------------------------------------------
+
+// The JSON of a .glb as written.
+json GlbJson(const std::string &glb) {
+    uint32_t jsonLength;
+    std::memcpy(&jsonLength, glb.data() + 12, 4);
+    return json::parse(glb.substr(20, jsonLength));
+}
+
+// How many vertices the file's primitives hold, and how many of them have NORMAL.
+std::pair<size_t, size_t> VerticesAndNormals(const json &root) {
+    size_t vertices = 0, normals = 0;
+    for (const json &mesh : root["meshes"])
+        for (const json &primitive : mesh["primitives"]) {
+            const size_t count = root["accessors"][size_t(primitive["attributes"]["POSITION"])]["count"];
+            vertices += count;
+            normals += primitive["attributes"].contains("NORMAL") ? count : 0;
+        }
+    return {vertices, normals};
+}
+
+// Two quads folded along their shared edge (points 1 and 4), each with the
+// values a case gives.
+struct Fold {
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    uint32_t left, right;
+    Fold() {
+        for (const sim::Vec3 &at :
+             std::vector<sim::Vec3>{{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {0, 1, 0}, {1, 1, 0}, {2, 1, 1}})
+            document.AddPoint(layer, at);
+        left = document.AddPolygon(layer, {0, 1, 4, 3});
+        right = document.AddPolygon(layer, {1, 2, 5, 4});
+    }
+};
+
+TEST_F(GltfFiles, APointIsOneVertexUnlessItsValuesDifferAndNormalsAreWrittenOnlyWhereTheDocumentHasThem) {
+    struct Case {
+        const char *name;
+        std::function<void(Fold &)> values;
+        size_t vertices, normals;
+    } cases[] = {
+        {"plain", [](Fold &) {}, 6, 0},
+        {"a UV seam at one point",
+         [](Fold &f) {
+             const uint32_t uv = f.document.AddVMap(LWVMAP_TXUV, "UV", 2);
+             for (uint32_t p = 0; p < 6; ++p) f.document.SetPointValue(uv, f.layer, p, {float(p), 0});
+             f.document.SetPolygonValue(uv, f.layer, f.right, 4, {9, 9});
+         },
+         7, 0},
+        {"smooth normals",
+         [](Fold &f) {
+             const uint32_t normal = f.document.AddVMap(LWVMAP_NORM, "Normal", 3);
+             for (uint32_t p = 0; p < 6; ++p) f.document.SetPointValue(normal, f.layer, p, {0, 0, -1});
+         },
+         6, 6},
+        {"a hard edge",
+         [](Fold &f) {
+             const uint32_t normal = f.document.AddVMap(LWVMAP_NORM, "Normal", 3);
+             for (uint32_t p = 0; p < 6; ++p) f.document.SetPointValue(normal, f.layer, p, {0, 0, -1});
+             for (uint32_t p : {1u, 4u}) f.document.SetPolygonValue(normal, f.layer, f.right, p, {0.6f, 0, -0.8f});
+         },
+         8, 8},
+    };
+    std::vector<std::string> files;
+    for (const Case &c : cases) {
+        Fold fold;
+        c.values(fold);
+        const std::string glb = Written(fold.document, {fold.layer}, tool::GltfContainer::Glb);
+        EXPECT_EQ(VerticesAndNormals(GlbJson(glb)), std::make_pair(c.vertices, c.normals)) << c.name;
+        files.push_back(Write(std::string(c.name) + ".glb", glb));
+        // Read back: the same points, and the normals the document held.
+        auto read = ReadGltf(glb);
+        ASSERT_TRUE(read->ok) << c.name << ": " << read->error;
+        EXPECT_EQ(read->document.layer(read->layer).pointCount(), 6u) << c.name;
+        // Written again, the file is the same: glTF -> tool -> glTF keeps its vertices and normals.
+        EXPECT_EQ(Written(read->document, {read->layer}, tool::GltfContainer::Glb), glb) << c.name;
+        const int before = fold.document.FindVMap(LWVMAP_NORM, "Normal");
+        const int after = read->document.FindVMap(LWVMAP_NORM, "Normal");
+        ASSERT_EQ(before < 0, after < 0) << c.name;
+        if (before < 0) continue;
+        // Each quad comes back as two triangles over its points, found by position.
+        const sim::Layer &source = fold.document.layer(fold.layer), &back = read->document.layer(read->layer);
+        const std::vector<std::vector<uint32_t>> triangles = Polygons(read->document, read->layer);
+        ASSERT_EQ(triangles.size(), 4u) << c.name;
+        for (uint32_t t = 0; t < 4; ++t)
+            for (uint32_t k = 0; k < 3; ++k) {
+                const std::vector<uint32_t> quad = source.CornerList(t / 2);
+                const auto at = std::find_if(quad.begin(), quad.end(), [&](uint32_t point) {
+                    return source.position(point) == back.position(triangles[t][k]);
+                });
+                ASSERT_NE(at, quad.end()) << c.name;
+                EXPECT_EQ(Value3At(read->document, read->layer, uint32_t(after), t, k),
+                          Value3At(fold.document, fold.layer, uint32_t(before), t / 2, uint32_t(at - quad.begin())))
+                    << c.name << " triangle " << t << " corner " << k;
+            }
+    }
+    ExpectValid(files);
+}
+
+// The README's example: 10 points of the foreground and 3 copies of the
+// 5-point spike come back as 30 vertices (each spike's UV seam splits one
+// point, and the roof's ridge, 2 points, is in both the West and the East
+// group's mesh), where one vertex per triangle corner made 48 or more.
+TEST_F(GltfFiles, TheExamplesResultIsWrittenWithItsPointsShared) {
+    for (const char *name : {"fg.obj", "fg.mtl", "bg.obj"})
+        Write(name, tooltest::FileText(std::string(QUORVANE_SOURCE_DIR) + "/examples/" + name));
+    const tooltest::Finished run = Run({"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.glb"});
+    ASSERT_EQ(run.status, 0) << run.Describe();
+    EXPECT_EQ(VerticesAndNormals(GlbJson(Read("out.glb"))), std::make_pair(size_t(30), size_t(0)));
+    ExpectValid({Path("out.glb")});
+}
+
+// ---- Names, layers and parts -------------------------------------------------------------
+
+// The file's nodes by name: their children's names and translation.
+struct NodeSeen {
+    std::vector<std::string> children;
+    std::vector<double> translation;
+    bool operator==(const NodeSeen &o) const { return children == o.children && translation == o.translation; }
+};
+std::map<std::string, NodeSeen> NodesByName(const json &root) {
+    std::map<std::string, NodeSeen> nodes;
+    for (const json &node : root["nodes"]) {
+        NodeSeen &seen = nodes[node["name"]];
+        for (const json &child : node.value("children", json::array()))
+            seen.children.push_back(root["nodes"][size_t(child)]["name"]);
+        seen.translation = node.value("translation", std::vector<double>{});
+    }
+    return nodes;
+}
+
+TEST(GltfLayers, NodesAreNamedAsTheLayersUnderTheirParentsAtTheirPivots) {
+    // Three layers: "Deck" at the origin, "Post" its child pivoted at
+    // (1, 2, 3), and a layer without a name whose parent (9) is not written.
+    sim::Document document;
+    std::vector<tool::FileLayer> layers;
+    const std::vector<sim::Vec3> corners = {{1, 2, 3}, {2, 2, 3}, {1, 3, 3}};
+    for (int number : {1, 2, 3}) {
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None, number);
+        std::vector<uint32_t> points;
+        for (const sim::Vec3 &at : corners) points.push_back(document.AddPoint(layer, {at[0], at[1], at[2] + number}));
+        document.AddPolygon(layer, points);
+        layers.push_back({.number = number, .documentLayer = layer});
+    }
+    layers[0].name = "Deck";
+    layers[1].name = "Post", layers[1].parent = 1, layers[1].pivot = {1, 2, 3};
+    layers[2].parent = 9;
+    std::string glb, refusal;
+    ASSERT_TRUE(tool::WriteGltfLayers(
+        document, layers, tool::GltfContainer::Glb, [&](std::string_view piece) { return glb.append(piece), true; },
+        &refusal))
+        << refusal;
+    const json root = GlbJson(glb);
+    // Post's translation is its pivot in glTF's frame (Z inverted).
+    EXPECT_EQ(NodesByName(root), (std::map<std::string, NodeSeen>{
+                                     {"Deck", {{"Post"}, {}}}, {"Post", {{}, {1, 2, -3}}}, {"Layer 3", {{}, {}}}}));
+    std::vector<std::string> roots;
+    for (const json &node : root["scenes"][0]["nodes"]) roots.push_back(root["nodes"][size_t(node)]["name"]);
+    EXPECT_EQ(roots, (std::vector<std::string>{"Deck", "Layer 3"}));
+    // Read back, every point stands where it stood: the pivot is undone by the node.
+    auto read = ReadGltf(glb);
+    ASSERT_TRUE(read->ok) << read->error;
+    std::multiset<std::array<double, 3>> before, after;
+    for (uint32_t layer = 0; layer < 3; ++layer)
+        for (uint32_t p = 0; p < 3; ++p) {
+            const sim::Vec3 &at = document.layer(layer).position(p);
+            before.insert({at[0], at[1], at[2]});
+        }
+    const sim::Layer &back = read->document.layer(read->layer);
+    for (uint32_t p = 0; p < back.pointCount(); ++p)
+        after.insert({back.position(p)[0], back.position(p)[1], back.position(p)[2]});
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(read->info.layerName, "Deck");
+}
+
+TEST(GltfLayers, ALineOfParentsThatComesBackEndsAtEachLayer) {
+    sim::Document document;
+    std::vector<tool::FileLayer> layers;
+    for (int number : {1, 2, 3}) {
+        const uint32_t layer = document.AddLayer(sim::LayerRole::None, number);
+        document.AddPolygon(layer, {document.AddPoint(layer, {double(number), 0, 0})});
+        layers.push_back({.number = number, .name = "L" + std::to_string(number), .documentLayer = layer});
+    }
+    layers[0].parent = 2, layers[1].parent = 1, layers[2].parent = 1;  // 1 and 2 each other's parent
+    std::string glb;
+    ASSERT_TRUE(tool::WriteGltfLayers(document, layers, tool::GltfContainer::Glb,
+                                      [&](std::string_view piece) { return glb.append(piece), true; }));
+    const json root = GlbJson(glb);
+    EXPECT_EQ(NodesByName(root),
+              (std::map<std::string, NodeSeen>{{"L1", {{"L3"}, {}}}, {"L2", {{}, {}}}, {"L3", {{}, {}}}}));
+    EXPECT_EQ(root["scenes"][0]["nodes"].size(), 2u);
+}
+
+// A grouped OBJ, two groups and an ungrouped face, smoothing on two.
+constexpr const char *kGroupedObj =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
+    "f 1 2 3\ng Hull\ns 1\nf 1 3 4\nf 2 5 6\ng Mast\ns off\nf 2 6 3\n";
+
+TEST_F(GltfFiles, PartsBecomeNamedNodesAndComeBackAsTheSameParts) {
+    Write("grouped.obj", kGroupedObj);
+    Write("arrow.obj", kArrowObj);
+    const tooltest::Finished run = Run({"apply", "--fg", "grouped.obj", "--bg", "arrow.obj", "-o", "once.glb"});
+    ASSERT_EQ(run.status, 0) << run.Describe();
+    ASSERT_EQ(Run({"apply", "--fg", "grouped.obj", "--bg", "arrow.obj", "-o", "once.obj"}).status, 0);
+    EXPECT_NE(run.err.find("once.glb: polygon tags glTF has no place for, left out: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(SMGP "), std::string::npos) << run.err;
+    const json root = GlbJson(Read("once.glb"));
+    const std::map<std::string, NodeSeen> nodes = NodesByName(root);
+    ASSERT_EQ(nodes.count("Layer 1"), 1u);
+    EXPECT_EQ(nodes.at("Layer 1").children, (std::vector<std::string>{"Hull", "Mast"}));
+    // Read back: each polygon in the part the OBJ result has it in, and the same file again.
+    sim::Document obj, glb;
+    tool::MeshFile objFile, glbFile;
+    std::string error;
+    ASSERT_TRUE(tool::LoadMesh(Path("once.obj"), tool::kDefaultMaxInputBytes, obj, objFile, error)) << error;
+    ASSERT_TRUE(tool::LoadMesh(Path("once.glb"), tool::kDefaultMaxInputBytes, glb, glbFile, error)) << error;
+    std::map<std::string, size_t> objParts, glbParts;
+    const auto partOf = [](const sim::Document &document, uint32_t polygon) {
+        for (const auto &[type, name] : document.Tags(0, polygon))
+            if (type == tool::kPartTag) return name;
+        return std::string("-");
+    };
+    for (uint32_t p = 0; p < obj.layer(0).polygonCount(); ++p) ++objParts[partOf(obj, p)];
+    for (uint32_t p = 0; p < glb.layer(0).polygonCount(); ++p) ++glbParts[partOf(glb, p)];
+    // The ungrouped face and the four copies (of the ungrouped arrow), the groups' faces.
+    EXPECT_EQ(objParts, (std::map<std::string, size_t>{{"-", 5}, {"Hull", 2}, {"Mast", 1}}));
+    EXPECT_EQ(glbParts, objParts);
+    EXPECT_EQ(glbFile.layers[0].name, "Layer 1");
+    const tooltest::Finished again = Run({"apply", "--fg", "once.glb", "--bg", "arrow.obj", "-o", "twice.glb"});
+    ASSERT_EQ(again.status, 0) << again.Describe();
+    EXPECT_EQ(NodesByName(GlbJson(Read("twice.glb"))), nodes);
+    ExpectValid({Path("once.glb"), Path("twice.glb")});
+}
+
+// assimp's LWO2 layer tree: each layer a node named as it, under its parent.
+TEST_F(GltfFiles, AnLwo2ObjectsLayerTreeBecomesTheNodeTree) {
+    const fs::path object = "/usr/share/assimp/models/LWO/LWO2/hierarchy.lwo";
+    if (!fs::exists(object)) GTEST_SKIP() << "assimp-testmodels is not installed";
+    Write("tri.obj", "v 0 0 0\nv 1 0 0\nv 0 0 1\nf 1 2 3\n");
+    const tooltest::Finished run =
+        Run({"apply", "--fg", object.string(), "--fg-layer", "4", "--bg", "tri.obj", "-o", "tree.glb"});
+    ASSERT_EQ(run.status, 0) << run.Describe();
+    const json root = GlbJson(Read("tree.glb"));
+    std::map<std::string, std::vector<std::string>> children;
+    for (const auto &[name, node] : NodesByName(root)) children[name] = node.children;
+    EXPECT_EQ(children,
+              (std::map<std::string, std::vector<std::string>>{{"RootOfHierarchy", {"ChildOfRoot0", "ChildOfRoot1"}},
+                                                               {"ChildOfRoot0", {"GrandChildOfRoot0"}},
+                                                               {"GrandChildOfRoot0", {}},
+                                                               {"ChildOfRoot1", {}}}));
+    ASSERT_EQ(root["scenes"][0]["nodes"].size(), 1u);
+    EXPECT_EQ(root["nodes"][size_t(root["scenes"][0]["nodes"][0])]["name"], "RootOfHierarchy");
+    ExpectValid({Path("tree.glb")});
 }
 
 // ---- assimp's test models ---------------------------------------------------------------

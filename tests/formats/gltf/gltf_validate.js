@@ -1,6 +1,7 @@
 // Validates glTF files with the Khronos glTF-Validator: prints each file's
-// error, warning and info counts and every error; exits 1 when any file has
-// an error. External resources (none are written by the tool) are refused.
+// error, warning and info counts and every error and warning; exits 1 when
+// any file has an error or a warning. External resources (none are written
+// by the tool) are refused.
 //   node gltf_validate.js VALIDATOR_MODULE_DIR FILE...
 'use strict';
 const fs = require('fs');
@@ -18,8 +19,8 @@ async function main() {
     const issues = report.issues;
     console.log(`${file}: ${issues.numErrors} errors, ${issues.numWarnings} warnings, ${issues.numInfos} infos`);
     for (const message of issues.messages)
-      if (message.severity === 0 || process.env.GLTF_VALIDATE_ALL) console.log(`  ${["error", "warning", "info", "hint"][message.severity]} ${message.code} at ${message.pointer}: ${message.message}`);
-    if (issues.numErrors > 0) failed = true;
+      if (message.severity <= 1 || process.env.GLTF_VALIDATE_ALL) console.log(`  ${["error", "warning", "info", "hint"][message.severity]} ${message.code} at ${message.pointer}: ${message.message}`);
+    if (issues.numErrors + issues.numWarnings > 0) failed = true;
   }
   process.exit(failed ? 1 : 0);
 }

@@ -144,7 +144,7 @@ TEST(LayerNumbers, AnObjsOrAnLwobsOneLayerIsLayerOneEverywhere) {
     const std::string obj = (folder / "one.obj").string(), lwo = (folder / "one.lwo").string();
     std::ofstream(obj) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/1 3/1\n";
     ToolRun run = RunInProcess({"apply", obj, "-o", (folder / "x.obj").string()});
-    EXPECT_NE(run.err.find("one.obj has 1 layer (1); "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("one.obj has one layer, "), std::string::npos) << run.err;
     run = RunInProcess({"apply", "--fg", obj, "--bg", obj, "-o", lwo, "--quiet"});
     ASSERT_EQ(run.status, 0) << run.err;
     for (const std::string &file : {obj, lwo}) {

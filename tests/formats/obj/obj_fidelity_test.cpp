@@ -4,6 +4,8 @@
 // with its count, and what is no OBJ text is refused saying what it is.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +67,8 @@ TEST(ObjRoundTrip, TagsColoursAndSurfacesComeBackLineForLine) {
         "v 0 0 0 1 0 0 0.25\nv 1 0 0 0 1 0 1\nv 0 1 0\nf 1 2 3\n",
         std::string(kTriangles) + "f 1 2 3\no Body\ng Arm\nusemtl Skin\ns 1\nf 1 2 3\ns off\nf 2 3 4\n" +
             "g\nusemtl Default\nf 1 2 3\ng Leg\ns 4\nl 1 2\n",
+        // Normals per point and, at point 3 of the second face, per polygon; point 4 has no UV.
+        std::string(kTriangles) + "vt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\nvn 1 0 0\nf 2/1/1 4//1 3/1/2\n",
     };
     for (const std::string &file : files) {
         SCOPED_TRACE(file);
@@ -100,14 +104,78 @@ TEST(ObjReading, WhatIsDroppedIsWarnedOfWithItsCount) {
                         "v 2 2 2 0.5\nv 3 3 3 1\nvn 0 0 1\nvn 0 1 0\nvt 0 0 0.5\nvp 0.5\n"
                         "mg 1\nmg off\nfrobnicate\nf 1 2 3\n");
     ASSERT_TRUE(parsed->ok) << parsed->error;
-    EXPECT_EQ(parsed->info.warnings,
-              (std::vector<std::string>{
-                  "t.obj: 2 vertex normals (vn) dropped: the tool does not read them (yet), and a renderer computes "
-                  "them anew",
-                  "t.obj: 1 vertex weights (w) other than 1 dropped: the document holds positions",
-                  "t.obj: 1 texture vertices' third coordinates (w) other than 0 dropped",
-                  "t.obj: 3 statements the tool has no place for, dropped (mg 2, vp 1)",
-                  "t.obj: 1 lines beginning with no OBJ keyword, ignored (the first on line 13)"}));
+    EXPECT_EQ(
+        parsed->info.warnings,
+        (std::vector<std::string>{"t.obj: 1 vertex weights (w) other than 1 dropped: the document holds positions",
+                                  "t.obj: 1 texture vertices' third coordinates (w) other than 0 dropped",
+                                  "t.obj: 3 statements the tool has no place for, dropped (mg 2, vp 1)",
+                                  "t.obj: 1 lines beginning with no OBJ keyword, ignored (the first on line 13)"}));
+}
+
+// The normal polygon p's corner k shows: its own value, else its point's.
+std::array<float, 3> NormalAt(const ParsedObj &parsed, uint32_t map, uint32_t p, uint32_t k) {
+    std::array<float, 3> normal{-9, -9, -9};
+    if (const float *own = parsed.document.CornerValue(map, parsed.layer, p, k)) return {own[0], own[1], own[2]};
+    parsed.document.GetPointValue(map, parsed.layer, parsed.document.layer(parsed.layer).corner(p, k), normal.data());
+    return normal;
+}
+
+TEST(ObjNormals, VnBecomesTheNormMapPerPointWhereCornersAgreeElsePerPolygon) {
+    // Two triangles over the edge 2-3: point 2 has one normal in both, point
+    // 3 another in the second (a hard edge); the normals as the file gives
+    // them, not scaled. Point 4 has none.
+    auto parsed = Parse(std::string(kTriangles) +
+                        "vn 0 0 1\nvn 0 0 2\nvn 1 0 0\n"
+                        "f 1//1 2//1 3//1\nf 2//1 4 3//3\nf 3//2 2//1 1//1\n");
+    ASSERT_TRUE(parsed->ok) << parsed->error;
+    EXPECT_EQ(parsed->info.warnings, std::vector<std::string>{});
+    const int map = parsed->document.FindVMap(LWVMAP_NORM, "Normal");
+    ASSERT_GE(map, 0);
+    EXPECT_EQ(parsed->document.vmaps()[uint32_t(map)].dim, 3);
+    using N = std::array<float, 3>;
+    const N z{0, 0, 1};
+    EXPECT_EQ(NormalAt(*parsed, uint32_t(map), 0, 2), z);
+    EXPECT_EQ(NormalAt(*parsed, uint32_t(map), 1, 0), z);
+    EXPECT_EQ(NormalAt(*parsed, uint32_t(map), 1, 2), (N{1, 0, 0}));
+    EXPECT_EQ(NormalAt(*parsed, uint32_t(map), 2, 0), (N{0, 0, 2}));
+    float none[3];
+    EXPECT_FALSE(parsed->document.GetPointValue(uint32_t(map), parsed->layer, 3, none));
+    EXPECT_EQ(parsed->document.PointValueCount(uint32_t(map), parsed->layer), 3u);
+    EXPECT_EQ(parsed->document.CornerValueCount(uint32_t(map), parsed->layer), 2u);  // point 3, twice
+}
+
+TEST(ObjNormals, MalformedOrMissingNormalsAreRefusedWithTheirLine) {
+    struct Case {
+        const char *text, *error;
+    } cases[] = {
+        {"vn 0 1\n", "t.obj:5: a vertex normal takes 3 coordinates"},
+        {"vn 0 1 x\n", "t.obj:5: malformed number \"x\""},
+        {"vn 0 1 1e39\n", "t.obj:5: number \"1e39\" is out of range: beyond 3.4e38, the most it can hold"},
+        {"vn 0 1 0\nf 1//2 2//1 3//1\n", "t.obj:6: normal index 2 is out of range (1 defined so far)"},
+    };
+    for (const Case &c : cases) {
+        auto parsed = Parse(std::string(kTriangles) + c.text);
+        EXPECT_FALSE(parsed->ok) << c.text;
+        EXPECT_EQ(parsed->error, c.error) << c.text;
+    }
+}
+
+TEST(ObjNormals, LinesAndPointsAreWrittenWithoutThemAndNonFiniteOnesAreRefused) {
+    auto parsed = Parse(std::string(kTriangles) + "vn 0 1 0\nf 1//1 2//1 3//1\nl 3//1 4//1\np 4//1\n");
+    ASSERT_TRUE(parsed->ok) << parsed->error;
+    std::string refusal;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(tool::FormatObj(parsed->document, parsed->layer, {}, &refusal, &warnings),
+              std::string(kTriangles) + "vn 0 1 0\nf 1//1 2//1 3//1\nl 3 4\np 4\n");
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "lines and points with normals, written without them (OBJ's l and p take no vn): 2"}));
+    const uint32_t map = uint32_t(parsed->document.FindVMap(LWVMAP_NORM, "Normal"));
+    parsed->document.SetPolygonValue(map, parsed->layer, 0, 2, {0, NAN, 0});
+    EXPECT_EQ(tool::FormatObj(parsed->document, parsed->layer, {}, &refusal), "");
+    EXPECT_EQ(refusal, "polygon 0: a normal of it is not finite");
+    parsed->document.SetPointValue(map, parsed->layer, 1, {INFINITY, 0, 0});
+    EXPECT_EQ(tool::FormatObj(parsed->document, parsed->layer, {}, &refusal), "");
+    EXPECT_EQ(refusal, "point 1: its normal is not finite");
 }
 
 TEST(ObjReading, LineEndsLfCrLfAndCrReadAlike) {
@@ -249,7 +317,7 @@ TEST(ObjRoundTrip, AssimpsSpiderKeepsItsGroupsAndSmoothingThroughObjAndLwo2) {
     EXPECT_EQ(LinesStarting(obj, "s"), 169u);
     // The file repeats `usemtl` after each `g` where the material stays; the
     // result says it where it changes, which reads back the same.
-    for (const char *keyword : {"g", "s", "mtllib", "f", "v", "vt"})
+    for (const char *keyword : {"g", "s", "mtllib", "f", "v", "vt", "vn"})
         EXPECT_EQ(LinesStarting(obj, keyword), LinesStarting(original, keyword)) << keyword;
     auto again = Parse(obj);
     ASSERT_TRUE(again->ok) << again->error;

@@ -18,10 +18,11 @@ struct ParsedObj {
     bool ok = false;
 };
 
-inline std::unique_ptr<ParsedObj> Parse(const std::string &text) {
+inline std::unique_ptr<ParsedObj> Parse(const std::string &text,
+                                        tool::NumbersFrame frame = tool::NumbersFrame::LightWave) {
     auto parsed = std::make_unique<ParsedObj>();
     parsed->layer = parsed->document.AddLayer(sim::LayerRole::None);
-    parsed->ok = tool::ParseObj(text, "t.obj", parsed->document, parsed->layer, parsed->info, parsed->error);
+    parsed->ok = tool::ParseObj(text, "t.obj", parsed->document, parsed->layer, parsed->info, parsed->error, frame);
     return parsed;
 }
 
