@@ -48,6 +48,27 @@ SystemRoom RoomFor(const RunRecord &run) {
     return room;
 }
 
+// Whether `needed` is more than `room`, where there is a figure.
+bool Beyond(uint64_t needed, const std::optional<uint64_t> &room) { return room && needed > *room; }
+
+// The command runs once when its slices' peak would not fit the room and
+// one run's would: a note says why.
+void ChooseSlices(RunRecord &run, const SystemRoom &room) {
+    const CostPrediction &predicted = run.predicted;
+    if (predicted.slices < 2) return;
+    std::string beyond;
+    if (Beyond(predicted.slicedResidentBytes, room.memory) && !Beyond(predicted.residentBytes, room.memory))
+        beyond = ShortByteSize(predicted.slicedResidentBytes) + " of memory at their peak, and the system can give " +
+                 ShortByteSize(*room.memory) + " (" + room.memoryIs + ")";
+    else if (Beyond(predicted.slicedAddressBytes, room.addressSpace) && !Beyond(predicted.addressBytes, room.addressSpace))
+        beyond = ShortByteSize(predicted.slicedAddressBytes) + " of address space, and the process may take " +
+                 ShortByteSize(*room.addressSpace) + " (ulimit -v)";
+    if (beyond.empty()) return;
+    run.commandOnce = true;
+    run.remarks.Note("the command runs once, not in " + std::to_string(predicted.slices) +
+                     " slices: they are predicted to take about " + beyond);
+}
+
 void ShowPrediction(RunRecord &run) {
     for (const std::string &line : DescribeCost(run.predicted, run.outputs.Name(0))) {
         if (run.options.dryRun && !run.options.quiet)
@@ -81,14 +102,16 @@ bool WeighCost(RunRecord &run) {
     const sim::Document &document = run.host.document;
     const uint64_t copies = CommandWillCopy(document, run.uncopied) ? ForeseenCopies(run.uncopied) : 0;
     std::string threadsWarning;  // warned of when the writer starts
-    run.predicted =
-        PredictCost({document, run.layers.fg, run.foreground.layers, copies,
-                     run.foreground.bytes + run.background.bytes, WriterThreads(threadsWarning), *run.format});
-    SetPredictedPeak(run.predicted.residentBytes);
+    run.predicted = PredictCost({document, run.layers.fg, run.foreground.layers, copies,
+                                 run.foreground.bytes + run.background.bytes, WriterThreads(threadsWarning),
+                                 *run.format, CommandSlices(run)});
     ShowPrediction(run);
     if (run.options.dryRun) return run.options.json && WriteRunJson(run), false;  // nothing written, exit 0
+    const SystemRoom room = RoomFor(run);
+    ChooseSlices(run, room);
+    SetPredictedPeak(run.commandOnce ? run.predicted.residentBytes : run.predicted.slicedResidentBytes);
     if (run.options.noCostCheck) return true;
-    const std::string refusal = CostRefusal(run.predicted, RoomFor(run), run.outputs.Name(0));
+    const std::string refusal = CostRefusal(run.predicted, room, run.outputs.Name(0));
     return refusal.empty() || run.Fail(refusal + "; nothing written");
 }
 

@@ -81,4 +81,15 @@ constexpr double kResidentPerPoint = 29.3, kResidentPerPolygon = 9.8, kResidentP
 // with MALLOC_ARENA_MAX=1, they are left out.)
 constexpr double kAddressFixed = 5 * kMB;
 
+// The command run in slices (cli/sliced_run.h) holds more at its peak, the
+// join, than the document with every copy: each slice's copy of the input
+// document (its points and other layers; the foreground's polygons shared
+// out), and the slices' additions once more (per byte of the copies'
+// elements as weighed above). Each slice's thread reserves its stack in
+// address space. Measured with 8 slices on the benchmark jobs (peak resident
+// one run / in slices / predicted in slices: rock x 10,000 674 / 1257 / 1293
+// MB, seam cube x 160,000 120 / 240 / 248 MB, torus x 900 299 / 561 / 579 MB).
+constexpr double kSlicedPerCopiedByte = 0.85;
+constexpr double kSlicedStackBytes = 8 * 1024 * 1024;
+
 }  // namespace tool

@@ -179,12 +179,32 @@ ElementCounts OtherLayers(const CostInputs &in, const MeshFormat &format) {
     return others;
 }
 
-double Resident(const ElementCounts &document, double held, uint64_t inputBytes) {
-    const double elements = kResidentPerPoint * double(document.points) +
-                            kResidentPerPolygon * double(document.polygons) +
-                            kResidentPerCorner * double(document.corners) +
-                            kResidentPerValue * double(document.pointValues + document.cornerValues);
-    return kResidentFixed + std::max(kResidentPerInputByte * double(inputBytes), elements + held);
+// The resident bytes of a document of these counts.
+double ElementBytes(const ElementCounts &counts) {
+    return kResidentPerPoint * double(counts.points) + kResidentPerPolygon * double(counts.polygons) +
+           kResidentPerCorner * double(counts.corners) +
+           kResidentPerValue * double(counts.pointValues + counts.cornerValues);
+}
+
+// The peak: the inputs read whole, the document and what the writer holds,
+// or the document and what the command's run holds beside it (`running`).
+double Resident(const ElementCounts &document, double held, double running, uint64_t inputBytes) {
+    return kResidentFixed +
+           std::max(kResidentPerInputByte * double(inputBytes), ElementBytes(document) + std::max(held, running));
+}
+
+// What a run in `slices` slices holds beside the joined document at its
+// join: each slice's copy of the input document (the foreground's polygons
+// divided among them, every point and other layer in each), and every copy
+// once more.
+double SlicedRunning(const ElementCounts &input, const ElementCounts &fg, const ElementCounts &copies, size_t slices) {
+    if (slices < 2) return 0;
+    ElementCounts fgPolygons{0, fg.polygons, fg.corners, 0, fg.cornerValues};
+    ElementCounts inEverySlice = input;
+    inEverySlice.polygons -= fg.polygons, inEverySlice.corners -= fg.corners;
+    inEverySlice.cornerValues -= fg.cornerValues;
+    return double(slices) * ElementBytes(inEverySlice) + ElementBytes(fgPolygons) +
+           kSlicedPerCopiedByte * ElementBytes(copies);
 }
 
 }  // namespace
@@ -207,17 +227,24 @@ CostPrediction PredictCost(const CostInputs &in) {
         prediction.bytesByFormat.push_back({format, bytes});
         if (format == &in.format) prediction.outputBytes = bytes, chosen = factors;
     }
-    ElementCounts document;  // every layer once the copies are added
-    for (uint32_t layer = 0; layer < in.document.layerCount(); ++layer) Add(document, CountsOf(in.document, layer));
-    Add(document, prediction.copy, in.copies);
+    ElementCounts input, copies;  // every layer as read; the copies the command adds
+    for (uint32_t layer = 0; layer < in.document.layerCount(); ++layer) Add(input, CountsOf(in.document, layer));
+    Add(copies, prediction.copy, in.copies);
+    ElementCounts document = input;  // every layer once the copies are added
+    Add(document, copies);
     const double output = double(prediction.outputBytes);
     const double held = chosen ? std::min(chosen->heldFixed, output) + chosen->heldPerOutputByte * output : 0;
-    const double resident = Resident(document, held, in.inputBytes);
+    const double resident = Resident(document, held, 0, in.inputBytes);
     prediction.residentBytes = uint64_t(resident);
     // A small output is written on fewer threads than the writer may take.
     const double threads = std::min(double(in.threads), std::floor(output / kOutputBytesPerWriterThread));
     const double reserved = chosen ? chosen->addressPerHeldByte * held + chosen->addressPerThread * threads : 0;
     prediction.addressBytes = uint64_t(kAddressFixed + resident + reserved);
+    prediction.slices = std::max<size_t>(1, in.slices);
+    const double sliced = Resident(document, held, SlicedRunning(input, prediction.own, copies, prediction.slices), in.inputBytes);
+    prediction.slicedResidentBytes = uint64_t(sliced);
+    const double stacks = prediction.slices < 2 ? 0 : double(prediction.slices) * kSlicedStackBytes;
+    prediction.slicedAddressBytes = std::max(prediction.addressBytes, uint64_t(kAddressFixed + sliced + stacks));
     return prediction;
 }
 
@@ -232,6 +259,10 @@ std::vector<std::string> DescribeCost(const CostPrediction &prediction, const st
     lines.push_back(outputName + ": about " + ShortByteSize(prediction.outputBytes) + " (" + byFormat + ")");
     lines.push_back("memory: about " + ShortByteSize(prediction.residentBytes) + " resident at the peak, " +
                     ShortByteSize(prediction.addressBytes) + " of address space");
+    if (prediction.slicedResidentBytes > prediction.residentBytes)
+        lines.push_back("memory with the command in " + std::to_string(prediction.slices) + " slices: about " +
+                        ShortByteSize(prediction.slicedResidentBytes) + " resident at the peak, " +
+                        ShortByteSize(prediction.slicedAddressBytes) + " of address space");
     return lines;
 }
 

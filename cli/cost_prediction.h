@@ -34,12 +34,16 @@ struct CostPrediction {
     std::vector<FormatBytes> bytesByFormat;  // the result as each written format, in table order
     uint64_t outputBytes = 0;                // as the run's own format
     uint64_t residentBytes = 0, addressBytes = 0;
+    // The same run with the command in `slices` slices (cli/sliced_run.h);
+    // one run's figures when there are fewer than two.
+    uint64_t slices = 1;
+    uint64_t slicedResidentBytes = 0, slicedAddressBytes = 0;
 };
 
 // What the prediction is made of: the document after reading and
 // selecting, the foreground layer `fg` among the foreground file's
 // `layers`, the copies the command will make, the inputs' bytes, the
-// writer's threads and the output's format.
+// writer's threads, the output's format and the slices the command may run in.
 struct CostInputs {
     const sim::Document &document;
     uint32_t fg;
@@ -47,12 +51,14 @@ struct CostInputs {
     uint64_t copies, inputBytes;
     unsigned threads;
     const MeshFormat &format;
+    size_t slices;
 };
 
 CostPrediction PredictCost(const CostInputs &inputs);
 
 // The prediction as lines for the user: the copies and the result's counts,
-// the output's bytes (the run's format first, then the others), the memory.
+// the output's bytes (the run's format first, then the others), the memory
+// (in slices too, where that is more).
 std::vector<std::string> DescribeCost(const CostPrediction &prediction, const std::string &outputName);
 
 }  // namespace tool

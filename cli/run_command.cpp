@@ -61,15 +61,6 @@ void ConnectHost(RunRecord &run) {
     if (run.hooks.prepare) run.hooks.prepare(host);
 }
 
-// The slices the command runs on: one per thread QUORVANE_THREADS allows
-// (its warning is the writers' to give). A run whose host a front end
-// prepares (faults, a journal to read) runs once, so that the host's record
-// is that of one run.
-size_t CommandSlices(const RunRecord &run) {
-    std::string ignoredWarning;
-    return run.hooks.prepare ? 1 : WriterThreads(ignoredWarning);
-}
-
 // The command on the run's host, once or in slices; the host whose record
 // tells its outcome, and what its activation returned.
 SlicedOutcome ActivateCommand(RunRecord &run) {
@@ -84,6 +75,11 @@ SlicedOutcome ActivateCommand(RunRecord &run) {
 }
 
 }  // namespace
+
+size_t CommandSlices(const RunRecord &run) {
+    std::string ignoredWarning;  // the writers' to give
+    return run.hooks.prepare || run.commandOnce ? 1 : WriterThreads(ignoredWarning);
+}
 
 bool RunCommand(RunRecord &run) {
     ConnectHost(run);

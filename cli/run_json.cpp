@@ -54,7 +54,9 @@ std::string JsonPrediction(const CostPrediction &predicted) {
            AllCounts(predicted.own) + "},\"copy\":{" + AllCounts(predicted.copy) +
            "},\"outputBytes\":" + to_string(predicted.outputBytes) + ",\"bytesByFormat\":{" + byFormat +
            "},\"residentBytes\":" + to_string(predicted.residentBytes) +
-           ",\"addressBytes\":" + to_string(predicted.addressBytes) + "}";
+           ",\"addressBytes\":" + to_string(predicted.addressBytes) + ",\"slices\":" + to_string(predicted.slices) +
+           ",\"slicedResidentBytes\":" + to_string(predicted.slicedResidentBytes) +
+           ",\"slicedAddressBytes\":" + to_string(predicted.slicedAddressBytes) + "}";
 }
 
 std::string JsonWritten(const RunRecord &run) {

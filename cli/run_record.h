@@ -71,6 +71,7 @@ struct RunRecord {
     double seconds = 0;                             // the command's part of the run
     CopyCount made;
     CostPrediction predicted;  // made before the command runs
+    bool commandOnce = false;  // the command's slices would not fit the system (WeighCost): it runs once
 
     // What the tool made of both inputs for the result's writer: the
     // foreground's LWO2 object with the background's surfaces carried into

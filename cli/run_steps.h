@@ -34,11 +34,16 @@ bool RefuseForeseen(RunRecord &run);
 // The run's cost predicted from the counts read: shown under --verbose,
 // printed by --dry-run (which ends the run here, writing nothing, exit 0),
 // and a run the system cannot give enough memory or room refused, unless
-// --no-cost-check (cli/cost_check.h).
+// --no-cost-check (cli/cost_check.h). A run whose command in slices would
+// not fit the system's memory, or address space, runs it once (said under --verbose).
 bool WeighCost(RunRecord &run);
 // The command run in the simulated Modeler, under its progress monitor; a
 // refusal shown with the tool's hint.
 bool RunCommand(RunRecord &run);
+// The slices RunCommand runs the command in: one per thread QUORVANE_THREADS
+// allows, or one where WeighCost chose one run or a front end prepares the
+// host (faults, a journal to read: the host's record is then one run's).
+size_t CommandSlices(const RunRecord &run);
 // The copies counted; the polygons without one warned of (an error under --strict).
 bool CheckCopies(RunRecord &run);
 // apply: each copy turned and scaled by --jitter-rotate and --jitter-scale (cli/copy_jitter.h).

@@ -11,6 +11,7 @@
 #include "tests/cli/in_process_tool.h"
 #include "tests/cli/tool_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/threads_setting.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +61,42 @@ TEST_F(CostTest, VerboseShowsThePredictionBesideTheRun) {
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("400 copies: 6400 points and 3600 polygons added"), std::string::npos) << run.err;
+}
+
+// A figure of `key` in the prediction of a run's --json.
+uint64_t PredictedFigure(const std::string &json, const std::string &key) {
+    std::smatch found;
+    if (!std::regex_search(json, found, std::regex("\"predicted\":\\{.*\"" + key + "\":([0-9]+)"))) return 0;
+    return std::stoull(found[1]);
+}
+
+// A memory figure between one run's predicted peak and the slices': the
+// command runs once, said under --verbose, and the result is the bytes
+// every run writes. With room for the slices it runs in them.
+TEST_F(CostTest, TooLittleMemoryForTheSlicesRunsTheCommandOnceAndWritesTheSameBytes) {
+    Write("fg.obj", tooltest::QuadGrid(100, 1.0));  // 10,000 quads: the copies' room beside them outweighs the writer's
+    Write("bg.obj", tooltest::QuadGrid(6, 0.05));
+    const tooltest::ThreadsSetting threads("4");
+    const tooltest::ToolRun dry = Apply({"-o", Path("out.obj"), "--dry-run", "--json"});
+    const uint64_t once = PredictedFigure(dry.out, "residentBytes"), sliced = PredictedFigure(dry.out, "slicedResidentBytes");
+    ASSERT_GT(once, 0u) << dry.out;
+    ASSERT_GT(sliced, once) << dry.out;
+    const auto withMemory = [](uint64_t bytes) {
+        tool::RunHooks hooks;
+        hooks.memory = [bytes] { return tool::MemoryFigures{bytes, "test memory", std::nullopt}; };
+        return hooks;
+    };
+    const std::string note = "quorvane: note: the command runs once, not in 4 slices: they are predicted to take about ";
+    const tooltest::ToolRun tight = Apply({"-o", Path("tight.obj"), "--verbose"}, withMemory((once + sliced) / 2));
+    EXPECT_EQ(tight.status, 0) << tight.err;
+    EXPECT_NE(tight.err.find(note), std::string::npos) << tight.err;
+    EXPECT_NE(tight.err.find("of memory at their peak, and the system can give "), std::string::npos) << tight.err;
+    const tooltest::ToolRun roomy = Apply({"-o", Path("roomy.obj"), "--verbose"}, withMemory(2 * sliced));
+    EXPECT_EQ(roomy.status, 0) << roomy.err;
+    EXPECT_EQ(roomy.err.find(note), std::string::npos) << roomy.err;
+    const std::string tightBytes = Read("tight.obj");
+    EXPECT_FALSE(tightBytes.empty());
+    EXPECT_EQ(tightBytes, Read("roomy.obj"));
 }
 
 // Fake figures, each too small for the job by far, one at a time: the run

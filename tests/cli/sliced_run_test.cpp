@@ -17,6 +17,7 @@
 #include "tests/cli/command_scenes.h"
 #include "tests/cli/in_process_tool.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/threads_setting.h"
 
 namespace {
 
@@ -129,23 +130,6 @@ TEST(SlicedRun, ACancelStopsEverySliceAndKeepsNothing) {
     }
 }
 
-// QUORVANE_THREADS set for the scope, and put back after.
-class ThreadsSetting {
-public:
-    explicit ThreadsSetting(const std::string &value) {
-        if (const char *kept = std::getenv("QUORVANE_THREADS")) kept_ = kept, had_ = true;
-        setenv("QUORVANE_THREADS", value.c_str(), 1);
-    }
-    ~ThreadsSetting() {
-        if (had_) setenv("QUORVANE_THREADS", kept_.c_str(), 1);
-        else unsetenv("QUORVANE_THREADS");
-    }
-
-private:
-    std::string kept_;
-    bool had_ = false;
-};
-
 TEST(SlicedRun, TheToolWritesTheSameBytesOnAnyThreadCount) {
     tooltest::TempFolder folder("sliced");
     ASSERT_FALSE(folder.path.empty());
@@ -164,7 +148,7 @@ TEST(SlicedRun, TheToolWritesTheSameBytesOnAnyThreadCount) {
         for (const std::string extension : {"obj", "lwo", "glb"}) {
             std::vector<std::string> outputs;
             for (const std::string threads : {"1", "2", "3", "8"}) {
-                const ThreadsSetting setting(threads);
+                const tooltest::ThreadsSetting setting(threads);
                 std::vector<std::string> args = {"apply"};
                 args.insert(args.end(), job.begin(), job.end());
                 const std::string out = folder.Path("out-" + threads + "." + extension);
