@@ -242,6 +242,45 @@ else
   echo "SKIP lone surrogate: no x86_64-w64-mingw32-gcc to build the program that passes one"
 fi
 
+# A glTF file's buffers are read only from beneath its folder: a link to a
+# file or a folder outside is refused in the native tool's words, one that
+# stays inside is followed. Wine opens a Unix symbolic link as the file it
+# leads to and gives that file's own path as its final path, as Windows does
+# for a symbolic link or junction, so these are the links the Windows tool
+# meets (the comparison of final paths on their own, with the forms wine
+# cannot give: tests/cli/final_path_beneath_test.cpp).
+outside=$work/outside
+mkdir -p "$outside"
+point() { printf '\x00\x00\x80\x3f\x00\x00\x00\x40\x00\x00\x40\x40' > "$1"; }   # (1, 2, 3) as three floats
+point "$outside/buf.bin"
+one_point_gltf() {
+  printf '{"asset":{"version":"2.0"},"buffers":[{"uri":"%s","byteLength":12}],"bufferViews":[{"buffer":0,"byteLength":12}],"accessors":[{"bufferView":0,"componentType":5126,"count":1,"type":"VEC3","min":[1,2,3],"max":[1,2,3]}],"meshes":[{"primitives":[{"attributes":{"POSITION":0},"mode":0}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0}' "$1"
+}
+links=(file-out:file.bin folder-out:sub/buf.bin file-inside:alias.bin folder-inside:inside/buf.bin)
+for side in native windows; do
+  for job in "${links[@]}"; do
+    dir="$work/beneath-${job%%:*}/$side"
+    mkdir -p "$dir/in/data"
+    point "$dir/in/data/buf.bin"
+    ln -s "$outside/buf.bin" "$dir/in/file.bin"
+    ln -s "$outside" "$dir/in/sub"
+    ln -s data/buf.bin "$dir/in/alias.bin"
+    ln -s data "$dir/in/inside"
+    one_point_gltf "${job#*:}" > "$dir/in/m.gltf"
+  done
+done
+for job in file-out folder-out; do
+  both "beneath-$job" 2 /dev/null apply --fg in/m.gltf --bg spike.obj -o out.obj --quiet
+  grep -qF "leads out of the glTF file's folder through a symbolic link" "$work/beneath-$job/windows.err" ||
+    { cat "$work/beneath-$job/windows.err" >&2; fail "beneath-$job: the link out was not refused"; }
+  [ ! -e "$work/beneath-$job/windows/out.obj" ] || fail "beneath-$job: out.obj was written"
+done
+for job in file-inside folder-inside; do
+  both "beneath-$job" 0 /dev/null apply --fg in/m.gltf --bg spike.obj -o out.obj --quiet
+  grep -qx "v 1 2 -3" "$work/beneath-$job/windows/out.obj" || fail "beneath-$job: the buffer's point is not in out.obj"
+done
+echo "quorvane.exe under wine: a glTF buffer through a link to a file or folder outside is refused as the native tool refuses it; a link inside is followed"
+
 # Windows' own forms of a path: \\?\ (wine maps Z: to /) as the plain path,
 # the mtllib line of an OBJ result rewritten from it; a dot in a folder's
 # name is no extension (the picture goes beside the mesh, not beside the
