@@ -279,7 +279,24 @@ for job in file-inside folder-inside; do
   both "beneath-$job" 0 /dev/null apply --fg in/m.gltf --bg spike.obj -o out.obj --quiet
   grep -qx "v 1 2 -3" "$work/beneath-$job/windows/out.obj" || fail "beneath-$job: the buffer's point is not in out.obj"
 done
-echo "quorvane.exe under wine: a glTF buffer through a link to a file or folder outside is refused as the native tool refuses it; a link inside is followed"
+# An OBJ's libraries alike: one through a link out is not looked for.
+printf 'newmtl Secret\n' > "$outside/secret.mtl"
+for side in native windows; do
+  dir="$work/beneath-mtllib/$side"
+  mkdir -p "$dir/in/data"
+  printf 'newmtl Stone\n' > "$dir/in/data/real.mtl"
+  ln -s "$outside/secret.mtl" "$dir/in/file.mtl"
+  ln -s "$outside" "$dir/in/sub"
+  ln -s data/real.mtl "$dir/in/alias.mtl"
+  printf 'mtllib file.mtl sub/secret.mtl alias.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' > "$dir/in/m.obj"
+done
+both beneath-mtllib 0 /dev/null info in/m.obj
+for library in file.mtl sub/secret.mtl; do
+  grep -qxF "  mtllib $library (not looked for: leads out of the OBJ file's folder through a symbolic link)" \
+    "$work/beneath-mtllib/windows.out" || { cat "$work/beneath-mtllib/windows.out" >&2; fail "beneath-mtllib: $library was looked for"; }
+done
+grep -qx "  mtllib alias.mtl" "$work/beneath-mtllib/windows.out" || fail "beneath-mtllib: alias.mtl, inside, was not found"
+echo "quorvane.exe under wine: a glTF buffer or an OBJ's library through a link to a file or folder outside is refused as the native tool refuses it; a link inside is followed"
 
 # Windows' own forms of a path: \\?\ (wine maps Z: to /) as the plain path,
 # the mtllib line of an OBJ result rewritten from it; a dot in a folder's
