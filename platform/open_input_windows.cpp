@@ -97,7 +97,8 @@ int OpenInputBeneath(const std::string &folder, const std::string &name) {
     const Handle base(OpenFolder(wideFolder));
     const HANDLE file = HANDLE(_get_osfhandle(fd));
     Lies lies = Lies::Unknown;
-    if (base.get() != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK) lies = WhereFileLies(base.get(), file);
+    if (base.get() != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK)
+        lies = WhereFileLies(base.get(), file);
     if (lies == Lies::Beneath) return fd;
     _close(fd);
     // Unknown: a device, or a file the system gives no final path for; not known to be inside, so not read.

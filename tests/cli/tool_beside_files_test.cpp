@@ -95,11 +95,13 @@ TEST_F(BesideFilesTest, WithoutOpenat2EveryLinkIsRefusedAndAPlainFileRead) {
     const struct Case {
         const char *uri, *refusal;  // no refusal: read
     } cases[] = {
-        {"file.bin", "in/file.bin"},
-        {"sub/buf.bin", "in/sub/buf.bin"},
-        {"alias.bin", "in/alias.bin"},
-        {"inside/buf.bin", "in/inside/buf.bin"},
-        {"data/buf.bin", nullptr},
+        // clang-format off
+        {"file.bin",       "in/file.bin"},        // a link to a file outside
+        {"sub/buf.bin",    "in/sub/buf.bin"},     // through a link to a folder outside
+        {"alias.bin",      "in/alias.bin"},       // a link to a file inside
+        {"inside/buf.bin", "in/inside/buf.bin"},  // through a link to a folder inside
+        {"data/buf.bin",   nullptr},              // a plain file in a plain folder
+        // clang-format on
     };
     ToolProcess::Setup oldKernel;
     oldKernel.withoutOpenat2 = true;
