@@ -25,7 +25,8 @@ bool ReadsAnOpenDescriptor(const std::string &path);
 // a descriptor is a file like any other here. On Windows links and junctions
 // are followed and the file's final path compared with the folder's
 // (EXDEV when it lies outside); ENODEV for a device's name (nul, COM1) or a
-// file whose final path the system cannot give.
+// file whose final path the system cannot give, EACCES when the folder
+// may not be asked for its own.
 int OpenInputBeneath(const std::string &folder, const std::string &name);
 
 }  // namespace tool

@@ -59,8 +59,8 @@ Lies WhereFileLies(HANDLE folder, HANDLE file) {
 // The folder as a path CreateFileW opens: "." for the current one, "C:."
 // for a drive's current folder; one that ends in a separator as it is.
 std::wstring FolderToOpen(const std::wstring &folder) {
-    if (folder.empty() || !windows_paths::IsSeparator(char(folder.back()))) return folder + L".";
-    return folder;
+    const bool endsInSeparator = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+    return endsInSeparator ? folder : folder + L".";
 }
 
 // The folder `folder` opened only to ask for its final path.
@@ -95,10 +95,10 @@ int OpenInputBeneath(const std::string &folder, const std::string &name) {
     const int fd = _wopen((wideFolder + wideName).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) return -1;
     const Handle base(OpenFolder(wideFolder));
+    // A folder this user may pass through but not look at cannot say where it lies.
+    if (base.get() == INVALID_HANDLE_VALUE) return _close(fd), errno = EACCES, -1;
     const HANDLE file = HANDLE(_get_osfhandle(fd));
-    Lies lies = Lies::Unknown;
-    if (base.get() != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK)
-        lies = WhereFileLies(base.get(), file);
+    const Lies lies = GetFileType(file) == FILE_TYPE_DISK ? WhereFileLies(base.get(), file) : Lies::Unknown;
     if (lies == Lies::Beneath) return fd;
     _close(fd);
     // Unknown: a device, or a file the system gives no final path for; not known to be inside, so not read.

@@ -244,11 +244,13 @@ fi
 
 # A glTF file's buffers are read only from beneath its folder: a link to a
 # file or a folder outside is refused in the native tool's words, one that
-# stays inside is followed. Wine opens a Unix symbolic link as the file it
-# leads to and gives that file's own path as its final path, as Windows does
-# for a symbolic link or junction, so these are the links the Windows tool
-# meets (the comparison of final paths on their own, with the forms wine
-# cannot give: tests/cli/final_path_beneath_test.cpp).
+# stays inside is followed. Wine 8 makes no reparse points of its own
+# (mklink makes no link, mklink /J fails), so the links here are Unix ones:
+# wine opens one as the file it leads to and gives that file's own path as
+# its final path, as Windows does after a symbolic link or junction, which is
+# what the Windows tool compares. The comparison of final paths on its own,
+# with the forms wine cannot give (UNC shares, NT names, case):
+# tests/cli/final_path_beneath_test.cpp.
 outside=$work/outside
 mkdir -p "$outside"
 point() { printf '\x00\x00\x80\x3f\x00\x00\x00\x40\x00\x00\x40\x40' > "$1"; }   # (1, 2, 3) as three floats
@@ -279,6 +281,13 @@ for job in file-inside folder-inside; do
   both "beneath-$job" 0 /dev/null apply --fg in/m.gltf --bg spike.obj -o out.obj --quiet
   grep -qx "v 1 2 -3" "$work/beneath-$job/windows/out.obj" || fail "beneath-$job: the buffer's point is not in out.obj"
 done
+# A device's name stands for the device in every folder: never opened as a buffer.
+mkdir -p "$work/beneath-device/windows/in"
+one_point_gltf nul.bin > "$work/beneath-device/windows/in/m.gltf"
+run windows beneath-device /dev/null info in/m.gltf
+[ "$(cat "$work/beneath-device/windows.status")" = 2 ] || fail "beneath-device: status $(cat "$work/beneath-device/windows.status"), not 2"
+grep -qxF "quorvane: in/m.gltf: buffer 0: in/nul.bin: cannot be opened: No such device" "$work/beneath-device/windows.err" ||
+  { cat "$work/beneath-device/windows.err" >&2; fail "beneath-device: nul.bin was not refused as a device"; }
 # An OBJ's libraries alike: one through a link out is not looked for.
 printf 'newmtl Secret\n' > "$outside/secret.mtl"
 for side in native windows; do
@@ -296,7 +305,7 @@ for library in file.mtl sub/secret.mtl; do
     "$work/beneath-mtllib/windows.out" || { cat "$work/beneath-mtllib/windows.out" >&2; fail "beneath-mtllib: $library was looked for"; }
 done
 grep -qx "  mtllib alias.mtl" "$work/beneath-mtllib/windows.out" || fail "beneath-mtllib: alias.mtl, inside, was not found"
-echo "quorvane.exe under wine: a glTF buffer or an OBJ's library through a link to a file or folder outside is refused as the native tool refuses it; a link inside is followed"
+echo "quorvane.exe under wine: a glTF buffer or an OBJ's library through a link to a file or folder outside is refused as the native tool refuses it; a link inside is followed; a device's name is no buffer"
 
 # Windows' own forms of a path: \\?\ (wine maps Z: to /) as the plain path,
 # the mtllib line of an OBJ result rewritten from it; a dot in a folder's
