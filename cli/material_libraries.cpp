@@ -77,7 +77,8 @@ NamedLibrary LookFor(const std::string &folder, std::string_view name) {
         library.notLookedFor = "leads out of the OBJ file's folder through a symbolic link";
     } else if (errno == ELOOP) {
         library.notLookedFor =
-            "goes through a symbolic link, which this system cannot keep inside the OBJ file's folder";
+            "goes through a symbolic link, which this system cannot keep inside the OBJ file's folder, so none is "
+            "followed";
     }
     return library;
 }
