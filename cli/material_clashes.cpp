@@ -1,19 +1,14 @@
 #include "cli/material_clashes.h"
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <unordered_set>
 
-#include "cli/path_parts.h"
-#include "platform/open_input.h"
+#include "cli/material_libraries.h"
 
 namespace tool {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -38,15 +33,12 @@ struct Definition {
 // The materials the input's libraries define (the first definition of a name counts).
 std::map<std::string, Definition> Materials(const MtllibSource &input) {
     std::map<std::string, Definition> materials;
-    std::error_code ignored;
-    const fs::path folder = ReadsAnOpenDescriptor(input.path)
-                                ? fs::current_path(ignored)
-                                : fs::absolute(FileSystemPath(input.path), ignored).parent_path();
     for (const std::string &line : *input.lines) {
         std::vector<std::string> names = Words(line);
         for (size_t n = 1; n < names.size(); ++n) {
-            std::ifstream file(folder / FileSystemPath(names[n]), std::ios::binary);
-            if (!file) continue;
+            std::string bytes;
+            if (!ReadLibrary(input.path, names[n], input.maxBytes, bytes)) continue;
+            std::istringstream file(bytes);
             Definition *current = nullptr;
             for (std::string text; std::getline(file, text);) {
                 std::vector<std::string> words = Words(text);

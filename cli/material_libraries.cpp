@@ -63,12 +63,18 @@ bool IsRegularFile(int fd) {
     return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// `name` as a path beneath its OBJ file's folder, or false for one that
+// lies outside it (absolute, or up through "..").
+bool BeneathPath(std::string_view name, fs::path &path) {
+    path = PathOf(name).lexically_normal();
+    return !(path.is_absolute() || path.has_root_name() || (!path.empty() && *path.begin() == ".."));
+}
+
 // The library `name` looked for beneath `folder` (FolderPart's), or why not.
 NamedLibrary LookFor(const std::string &folder, std::string_view name) {
     NamedLibrary library{std::string(name), false, {}};
-    const fs::path path = PathOf(name).lexically_normal();
-    if (path.is_absolute() || path.has_root_name() || (!path.empty() && *path.begin() == ".."))
-        return library.notLookedFor = "outside the OBJ file's folder", library;
+    fs::path path;
+    if (!BeneathPath(name, path)) return library.notLookedFor = "outside the OBJ file's folder", library;
     const int fd = OpenInputBeneath(folder, TextOf(path));
     if (fd >= 0) {
         library.found = IsRegularFile(fd);
@@ -77,7 +83,8 @@ NamedLibrary LookFor(const std::string &folder, std::string_view name) {
         library.notLookedFor = "leads out of the OBJ file's folder through a symbolic link";
     } else if (errno == ELOOP) {
         library.notLookedFor =
-            "goes through a symbolic link, which this system cannot keep inside the OBJ file's folder";
+            "goes through a symbolic link, which this system cannot keep inside the OBJ file's folder, so none is "
+            "followed";
     }
     return library;
 }
@@ -101,14 +108,20 @@ void ReadLibraryColours(const std::string &input, uint64_t maxBytes, MeshFile &f
     std::vector<SurfaceBaseColour> colours;
     for (const NamedLibrary &library : LibrariesOf(input, kept->mtllibs)) {
         if (!library.found) continue;
-        const fs::path name = PathOf(library.name);
-        const std::string path = TextOf(name.is_absolute() ? name : folder / name);
-        std::string bytes, ignored;
-        if (!ReadInputFile(path, maxBytes, bytes, ignored)) continue;
-        file.besideFiles.push_back(path);
+        std::string bytes;
+        if (!ReadLibrary(input, library.name, maxBytes, bytes)) continue;
+        file.besideFiles.push_back(TextOf(folder / PathOf(library.name)));
         for (SurfaceBaseColour &colour : MtlBaseColours(bytes)) colours.push_back(std::move(colour));
     }
     if (!colours.empty()) file.kept = std::make_shared<ObjKept>(kept->mtllibs, std::move(colours));
+}
+
+bool ReadLibrary(const std::string &input, std::string_view name, uint64_t maxBytes, std::string &bytes) {
+    fs::path path;
+    if (!BeneathPath(name, path)) return false;
+    std::string ignored;
+    bool overLimit = false;
+    return ReadInputBeneath(FolderPart(input), TextOf(path), UINT64_MAX, maxBytes, bytes, ignored, overLimit);
 }
 
 std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines) {

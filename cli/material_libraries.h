@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/mesh_format.h"
+#include "platform/input_file.h"
 
 namespace tool {
 
@@ -27,6 +29,7 @@ std::shared_ptr<const KeptByFormat> KeptMtllibs(std::vector<std::string> lines);
 struct MtllibSource {
     std::string path;                       // the input file ("-": standard input, read from here)
     const std::vector<std::string> *lines;  // its mtllib lines, as read
+    uint64_t maxBytes = kDefaultMaxInputBytes;  // the most a library of it may hold to be read
 };
 
 // A library an input's mtllib lines name, and whether it is there: a
@@ -41,6 +44,11 @@ struct NamedLibrary {
     std::string notLookedFor;  // why, for a library outside the folder; else empty
 };
 std::vector<NamedLibrary> LibrariesOf(const std::string &input, const std::vector<std::string> &lines);
+
+// Reads the library `name`, from a mtllib line of `input`, into `bytes`:
+// only one LibrariesOf would find (beneath the input's folder, no link out
+// of it) and of at most `maxBytes`. False where it is not read.
+bool ReadLibrary(const std::string &input, std::string_view name, uint64_t maxBytes, std::string &bytes);
 
 // `output` is the result's path ("-": standard output, here). A library
 // whose name from the result's folder OBJ cannot spell (a blank or '#' in a

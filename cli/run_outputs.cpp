@@ -71,7 +71,8 @@ void RenameClashingMaterials(RunRecord &run) {
     std::vector<std::string> taken;
     for (uint32_t k = 0; k < document.surfaceCount(); ++k) taken.push_back(document.SurfaceName(k));
     const MaterialClashes clashes =
-        FindMaterialClashes({run.options.foreground, &fgLines}, {run.options.background, &bgLines},
+        FindMaterialClashes({run.options.foreground, &fgLines, run.options.maxInputBytes},
+                            {run.options.background, &bgLines, run.options.maxInputBytes},
                             CopySurfaces(document, run.layers.fg, run.polygonsBefore), taken);
     for (const std::string &warning : clashes.warnings) run.remarks.Warn(warning);
     RenameOnCopies(document, run.layers.fg, run.polygonsBefore, clashes.renamed);

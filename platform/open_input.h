@@ -22,7 +22,11 @@ bool ReadsAnOpenDescriptor(const std::string &path);
 // symbolic link taking it out of that folder, or -1 with errno set: EXDEV
 // when a link leads out, ELOOP when a link was met where the system cannot
 // tell where it leads (every link is then refused). A name that stands for
-// a descriptor is a file like any other here.
+// a descriptor is a file like any other here. On Windows links and junctions
+// are followed and the file's final path compared with the folder's
+// (EXDEV when it lies outside); ENODEV for a device's name (nul, COM1) or a
+// file whose final path the system cannot give, EACCES when the folder
+// may not be asked for its own.
 int OpenInputBeneath(const std::string &folder, const std::string &name);
 
 }  // namespace tool

@@ -38,7 +38,10 @@ TEST(DegreeTrig, OtherAnglesAgreeWithTheLibraryToAFewUnitsInTheLastPlace) {
         worst = std::max(
             {worst, double(std::fabs(t.sine - std::sin(radians))), double(std::fabs(t.cosine - std::cos(radians)))});
     }
-    EXPECT_LT(worst, 1e-15);
+    // Within a few units in the last place of the reference, whose radians
+    // are rounded to double precision where long double is emulated as
+    // double (under valgrind): about 1e-15 of its own at ±8.6 radians.
+    EXPECT_LT(worst, 3e-15);
     const tool::SineCosine thirty = tool::SineCosineOfDegrees(30);
     EXPECT_NEAR(thirty.sine, 0.5, 1e-16);
     EXPECT_NEAR(thirty.cosine, std::sqrt(3.0) / 2, 2e-16);

@@ -210,6 +210,23 @@ TEST_F(ResultMaterials, OneMaterialNameInTwoLibrariesIsRenamedOnTheCopiesWithAWa
     EXPECT_EQ(out.find("Same ("), std::string::npos) << "defined alike: one material" << out;
 }
 
+// Libraries are read beneath their OBJ file's folder only: one reached
+// through a link out of it is not read for its materials or colours.
+TEST_F(ResultMaterials, ALibraryThroughALinkOutOfItsFolderIsNotReadForClashes) {
+    Write("outside/walls.mtl", "newmtl Stone\nKd 1 0 0\n");
+    fs::create_directories(Path("fg"));
+    fs::create_symlink("../outside/walls.mtl", Path("fg/walls.mtl"));
+    Write("bg/leaf.mtl", "newmtl Stone\nKd 0 1 0\n");
+    const std::string fg = Write("fg/fg.obj", "mtllib walls.mtl\nusemtl Stone\n" + std::string(kQuad));
+    const std::string bg = Write("bg/bg.obj", "mtllib leaf.mtl\n" + std::string(kLeaf));
+    ASSERT_EQ(Tool({"apply", "--fg", fg, "--bg", bg, "-o", Path("out.obj")}), 0) << err;
+    EXPECT_EQ(err.find("is not the foreground's of that name"), std::string::npos) << err;
+    EXPECT_EQ(Read("out.obj").find("Stone (background)"), std::string::npos);
+    ASSERT_EQ(Tool({"apply", "--fg", fg, "--bg", bg, "-o", Path("out.glb")}), 0) << err;
+    const std::string glb = Read("out.glb");
+    EXPECT_EQ(glb.find("[1.0,0.0,0.0,1.0]"), std::string::npos) << "the outside library's colour";
+}
+
 TEST(ResultMtllibs, APathObjWouldReadAsOtherNamesIsLeftOutWithAWarning) {
     // From /m/out, the library in "/m/my stuff" is "../my stuff/a.mtl": two names to OBJ.
     const std::vector<std::string> fg = {"mtllib a.mtl b#1.mtl"}, bg = {"mtllib c.mtl"};

@@ -79,6 +79,57 @@ TEST_F(BesideFilesTest, ALinkThatStaysInsideTheFolderIsFollowed) {
     EXPECT_NE(run.out.find("v 1 2 -3"), std::string::npos) << run.out;
 }
 
+// Where the kernel has no openat2, each folder is opened in turn without
+// following a link, and every link is refused, the one inside the folder too,
+// saying why; a plain file is read.
+TEST_F(BesideFilesTest, WithoutOpenat2EveryLinkIsRefusedAndAPlainFileRead) {
+    Write("in/buf.bin", OnePointBytes());
+    Write("in/data/buf.bin", OnePointBytes());
+    fs::create_symlink(outside.path / "buf.bin", work / "in" / "file.bin");
+    fs::create_symlink(outside.path, work / "in" / "sub");
+    fs::create_symlink("data/buf.bin", work / "in" / "alias.bin");
+    fs::create_symlink("data", work / "in" / "inside");
+    const std::string everyLink =
+        ": goes through a symbolic link, which this system cannot keep inside the glTF file's folder, so none is "
+        "followed";
+    const struct Case {
+        const char *uri, *refusal;  // no refusal: read
+    } cases[] = {
+        // clang-format off
+        {"file.bin",       "in/file.bin"},        // a link to a file outside
+        {"sub/buf.bin",    "in/sub/buf.bin"},     // through a link to a folder outside
+        {"alias.bin",      "in/alias.bin"},       // a link to a file inside
+        {"inside/buf.bin", "in/inside/buf.bin"},  // through a link to a folder inside
+        {"data/buf.bin",   nullptr},              // a plain file in a plain folder
+        // clang-format on
+    };
+    ToolProcess::Setup oldKernel;
+    oldKernel.withoutOpenat2 = true;
+    for (const Case &c : cases) {
+        Write("in/m.gltf", OnePointGltf(c.uri));
+        const Finished run = Run({"apply", "--fg", "in/m.gltf", "--bg", "bg.obj", "-o", "-", "--quiet"}, oldKernel);
+        if (!c.refusal) {
+            EXPECT_TRUE(run.exited && run.status == 0) << c.uri << ": " << run.Describe();
+            EXPECT_NE(run.out.find("v 1 2 -3"), std::string::npos) << c.uri << ": " << run.out;
+            continue;
+        }
+        EXPECT_TRUE(run.exited && run.status != 0) << c.uri << ": " << run.Describe();
+        EXPECT_EQ(run.out, "") << c.uri;
+        EXPECT_NE(run.err.find(std::string("in/m.gltf: buffer 0: ") + c.refusal + everyLink), std::string::npos)
+            << c.uri << ": " << run.err;
+    }
+    // An OBJ's libraries alike: none through a link is looked for.
+    Write("in/data/real.mtl", "newmtl Stone\n");
+    fs::create_symlink("data/real.mtl", work / "in" / "alias.mtl");
+    Write("in/m.obj", "mtllib alias.mtl data/real.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const Finished info = Run({"info", "in/m.obj"}, oldKernel);
+    EXPECT_TRUE(info.exited && info.status == 0) << info.Describe();
+    EXPECT_NE(info.out.find("  mtllib alias.mtl (not looked for: goes through a symbolic link, which this system "
+                            "cannot keep inside the OBJ file's folder, so none is followed)\n  mtllib data/real.mtl\n"),
+              std::string::npos)
+        << info.out;
+}
+
 TEST_F(BesideFilesTest, AnInputReadFromADescriptorNameHasTheCurrentFolderAsItsFolder) {
     Write("buf.bin", OnePointBytes());
     Write("m.gltf", OnePointGltf("buf.bin"));

@@ -2,13 +2,20 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -19,6 +26,32 @@ namespace tooltest {
 namespace fs = std::filesystem;
 
 namespace {
+
+#if defined(__x86_64__)
+constexpr __u32 kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr __u32 kArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr __u32 kArchitecture = 0;  // unknown here: RefuseOpenat2 fails
+#endif
+
+// Has this process and every program it runs get ENOSYS from openat2(2), as
+// a kernel without the call answers; false when the filter cannot be set.
+// Only system calls: safe between fork and exec.
+bool RefuseOpenat2() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),  // another ABI's numbers (i386)
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    return kArchitecture != 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 std::string ReadAll(const fs::path &path) {
     std::ifstream file(path, std::ios::binary);
@@ -98,6 +131,7 @@ ToolProcess::ToolProcess(const fs::path &folder, const fs::path &streams, const 
         if (setup.user != uid_t(-1) &&
             (setgroups(0, nullptr) != 0 || setgid(gid_t(setup.user)) != 0 || setuid(setup.user) != 0))
             _exit(126);
+        if (setup.withoutOpenat2 && !RefuseOpenat2()) _exit(126);
         execve(tool.c_str(), argv.data(), envp.data());
         _exit(127);
     }

@@ -39,6 +39,8 @@ public:
         std::vector<int> ignored;              // signals the tool starts with ignored, as nohup does
         std::vector<std::string> environment;  // NAME=VALUE entries added to the tool's environment
         uid_t user = uid_t(-1);                // run as this user and group (root only)
+        bool withoutOpenat2 = false;           // openat2(2) fails with ENOSYS, as before Linux 5.6 (a seccomp
+                                               // filter; exit 126 where none can be set)
     };
 
     // Starts the tool in `folder` with `args`; its streams are kept in `streams`.

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace tooltest {
 
@@ -93,6 +95,16 @@ TracedRun RunTraced(const fs::path &folder, const fs::path &streams, const std::
     std::vector<char *> argv;
     for (std::string &word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    // LeakSanitizer cannot run under ptrace: a sanitized tool must not try at its exit.
+    std::vector<std::string> variables;
+    const char *sanitizer = std::getenv("ASAN_OPTIONS");
+    variables.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? std::string(sanitizer) + ":" : "") +
+                        "detect_leaks=0");
+    for (char **variable = environ; *variable; ++variable)
+        if (std::string_view(*variable).rfind("ASAN_OPTIONS=", 0) != 0) variables.emplace_back(*variable);
+    std::vector<char *> envp;
+    for (std::string &variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     const std::string where = folder.string();
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = open((streams / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -103,7 +115,7 @@ TracedRun RunTraced(const fs::path &folder, const fs::path &streams, const std::
         signal(SIGPIPE, SIG_DFL);
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
         raise(SIGSTOP);  // the parent sets its options here
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     for (const int fd : {in, out, err})

@@ -242,6 +242,71 @@ else
   echo "SKIP lone surrogate: no x86_64-w64-mingw32-gcc to build the program that passes one"
 fi
 
+# A glTF file's buffers are read only from beneath its folder: a link to a
+# file or a folder outside is refused in the native tool's words, one that
+# stays inside is followed. Wine 8 makes no reparse points of its own
+# (mklink makes no link, mklink /J fails), so the links here are Unix ones:
+# wine opens one as the file it leads to and gives that file's own path as
+# its final path, as Windows does after a symbolic link or junction, which is
+# what the Windows tool compares. The comparison of final paths on its own,
+# with the forms wine cannot give (UNC shares, NT names, case):
+# tests/cli/final_path_beneath_test.cpp.
+outside=$work/outside
+mkdir -p "$outside"
+point() { printf '\x00\x00\x80\x3f\x00\x00\x00\x40\x00\x00\x40\x40' > "$1"; }   # (1, 2, 3) as three floats
+point "$outside/buf.bin"
+one_point_gltf() {
+  printf '{"asset":{"version":"2.0"},"buffers":[{"uri":"%s","byteLength":12}],"bufferViews":[{"buffer":0,"byteLength":12}],"accessors":[{"bufferView":0,"componentType":5126,"count":1,"type":"VEC3","min":[1,2,3],"max":[1,2,3]}],"meshes":[{"primitives":[{"attributes":{"POSITION":0},"mode":0}]}],"nodes":[{"mesh":0}],"scenes":[{"nodes":[0]}],"scene":0}' "$1"
+}
+links=(file-out:file.bin folder-out:sub/buf.bin file-inside:alias.bin folder-inside:inside/buf.bin)
+for side in native windows; do
+  for job in "${links[@]}"; do
+    dir="$work/beneath-${job%%:*}/$side"
+    mkdir -p "$dir/in/data"
+    point "$dir/in/data/buf.bin"
+    ln -s "$outside/buf.bin" "$dir/in/file.bin"
+    ln -s "$outside" "$dir/in/sub"
+    ln -s data/buf.bin "$dir/in/alias.bin"
+    ln -s data "$dir/in/inside"
+    one_point_gltf "${job#*:}" > "$dir/in/m.gltf"
+  done
+done
+for job in file-out folder-out; do
+  both "beneath-$job" 2 /dev/null apply --fg in/m.gltf --bg spike.obj -o out.obj --quiet
+  grep -qF "leads out of the glTF file's folder through a symbolic link" "$work/beneath-$job/windows.err" ||
+    { cat "$work/beneath-$job/windows.err" >&2; fail "beneath-$job: the link out was not refused"; }
+  [ ! -e "$work/beneath-$job/windows/out.obj" ] || fail "beneath-$job: out.obj was written"
+done
+for job in file-inside folder-inside; do
+  both "beneath-$job" 0 /dev/null apply --fg in/m.gltf --bg spike.obj -o out.obj --quiet
+  grep -qx "v 1 2 -3" "$work/beneath-$job/windows/out.obj" || fail "beneath-$job: the buffer's point is not in out.obj"
+done
+# A device's name stands for the device in every folder: never opened as a buffer.
+mkdir -p "$work/beneath-device/windows/in"
+one_point_gltf nul.bin > "$work/beneath-device/windows/in/m.gltf"
+run windows beneath-device /dev/null info in/m.gltf
+[ "$(cat "$work/beneath-device/windows.status")" = 2 ] || fail "beneath-device: status $(cat "$work/beneath-device/windows.status"), not 2"
+grep -qxF "quorvane: in/m.gltf: buffer 0: in/nul.bin: cannot be opened: No such device" "$work/beneath-device/windows.err" ||
+  { cat "$work/beneath-device/windows.err" >&2; fail "beneath-device: nul.bin was not refused as a device"; }
+# An OBJ's libraries alike: one through a link out is not looked for.
+printf 'newmtl Secret\n' > "$outside/secret.mtl"
+for side in native windows; do
+  dir="$work/beneath-mtllib/$side"
+  mkdir -p "$dir/in/data"
+  printf 'newmtl Stone\n' > "$dir/in/data/real.mtl"
+  ln -s "$outside/secret.mtl" "$dir/in/file.mtl"
+  ln -s "$outside" "$dir/in/sub"
+  ln -s data/real.mtl "$dir/in/alias.mtl"
+  printf 'mtllib file.mtl sub/secret.mtl alias.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' > "$dir/in/m.obj"
+done
+both beneath-mtllib 0 /dev/null info in/m.obj
+for library in file.mtl sub/secret.mtl; do
+  grep -qxF "  mtllib $library (not looked for: leads out of the OBJ file's folder through a symbolic link)" \
+    "$work/beneath-mtllib/windows.out" || { cat "$work/beneath-mtllib/windows.out" >&2; fail "beneath-mtllib: $library was looked for"; }
+done
+grep -qx "  mtllib alias.mtl" "$work/beneath-mtllib/windows.out" || fail "beneath-mtllib: alias.mtl, inside, was not found"
+echo "quorvane.exe under wine: a glTF buffer or an OBJ's library through a link to a file or folder outside is refused as the native tool refuses it; a link inside is followed; a device's name is no buffer"
+
 # Windows' own forms of a path: \\?\ (wine maps Z: to /) as the plain path,
 # the mtllib line of an OBJ result rewritten from it; a dot in a folder's
 # name is no extension (the picture goes beside the mesh, not beside the
