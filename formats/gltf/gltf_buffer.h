@@ -16,7 +16,8 @@
 namespace tool::gltf {
 
 // Makes elements [first, first + count) of a view, each of the view's
-// element size, into `out`.
+// element size, into `out`. Stream asks for a view's elements once each, in
+// order from the first, so a fill may read its source straight on.
 using ElementFill = std::function<void(uint64_t first, uint64_t count, char *out)>;
 
 class BufferLayout {
@@ -30,7 +31,8 @@ public:
     // The buffer's length as laid out so far (its last view's end).
     uint64_t size() const { return size_; }
     // Passes every view's bytes to `out` in order, in pieces of at most a
-    // few tens of KiB; false as soon as `out` is.
+    // few tens of KiB; false as soon as `out` is. Once: the fills may read
+    // their sources on.
     bool Stream(const std::function<bool(std::string_view bytes)> &out) const;
 
 private:

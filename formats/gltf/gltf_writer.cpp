@@ -15,6 +15,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
 #include "formats/gltf/gltf_materials.h"
+#include "formats/gltf/gltf_vertex_store.h"
 #include "formats/polygon_tags.h"
 #include "formats/vertex_normals.h"
 #include "sim/document/geometry.h"
@@ -42,17 +44,20 @@ constexpr size_t kPiece = size_t(1) << 20;
 constexpr size_t kMostValues = 3 + 2 + 4;
 
 struct Primitive {
+    Primitive(uint32_t part, uint32_t surface, int mode, bool normal, bool uv, bool colour, uint32_t colourDim)
+        : part(part), surface(surface), mode(mode), normal(normal), uv(uv), colour(colour), colourDim(colourDim),
+          values((normal ? 3 : 0) + (uv ? 2 : 0) + (colour ? colourDim : 0)) {}
+
     uint32_t part;  // 0: none; else the layer's part (MeshBuilder::parts) numbered from 1
     uint32_t surface;
     int mode;
     bool normal, uv, colour;  // whether its vertices have NORMAL, TEXCOORD_0, COLOR_0
     uint32_t colourDim;       // COLOR_0's components (3 or 4) when it has one
-    std::vector<uint32_t> points;  // by vertex: its point
-    // By vertex, `width()` floats as written: its normal, then UV, then colour, those it has.
-    std::vector<float> values;
-    std::vector<uint32_t> indices;
+    gltf::PackedNumbers points;  // by vertex: its point
+    // By vertex, its floats as written: its normal, then UV, then colour, those it has.
+    gltf::FloatRows values;
+    gltf::PackedNumbers indices;
 
-    uint32_t width() const { return (normal ? 3 : 0) + (uv ? 2 : 0) + (colour ? colourDim : 0); }
     uint32_t vertexCount() const { return uint32_t(points.size()); }
 };
 
@@ -104,7 +109,7 @@ class MeshBuilder {
 public:
     MeshBuilder(const sim::Document &document, uint32_t layer, Losses &losses)
         : document_(document), layer_(layer), source_(document.layer(layer)), losses_(losses),
-          maps_(ChooseMaps(document, layer, losses)), pointEntry_(source_.pointCount(), kNone) {}
+          maps_(ChooseMaps(document, layer, losses)), pointSlot_(source_.pointCount(), Slot{kNone, kNone}) {}
 
     std::vector<Primitive> Build();
     // The names of the layer's parts, in order of first use (Primitive::part - 1).
@@ -148,13 +153,24 @@ private:
     std::unordered_map<std::string, uint32_t> partNumber_;
     std::vector<std::string> parts_;
     std::vector<CornerData> corners_;
-    // The vertices made at each point, as a chain over all primitives: few
-    // per point, so finding a vertex again costs a short walk.
-    struct Entry {
-        uint32_t primitive, vertex, next;
+    // The vertices made at each point: few, so finding one again costs a
+    // short walk. Most points have one vertex, held in the point's own
+    // slot; a point with more has its slot name the head of a chain of
+    // entries (kChained), which holds every vertex made at it.
+    struct Slot {
+        uint32_t primitive, vertex;  // primitive kNone: none made; kChained: `vertex` is an entry
     };
-    std::vector<uint32_t> pointEntry_;  // by point: its first entry, or kNone
-    std::vector<Entry> entries_;
+    struct Entry {
+        Slot made;
+        uint32_t next;  // kNone at the chain's end
+    };
+    static constexpr uint32_t kChained = UINT32_MAX - 1;
+    // The vertex of `primitive` at the slot's point holding `values`, or kNone.
+    uint32_t Find(const Slot &slot, uint32_t primitive, const Primitive &into, const float *values) const;
+    // Adds the vertex to the point's slot.
+    void Record(Slot &slot, uint32_t primitive, uint32_t vertex);
+    std::vector<Slot> pointSlot_;  // by point
+    std::deque<Entry> entries_;
     sim::Triangulator triangulator_;
 };
 
@@ -204,19 +220,37 @@ uint32_t MeshBuilder::VertexOf(uint32_t primitive, Primitive &into, uint32_t pol
                                const std::array<float, 3> &normal) {
     std::array<float, kMostValues> values;
     ValuesOf(into, k, normal, values.data());
-    const size_t width = into.width();
-    uint32_t &head = pointEntry_[source_.corner(polygon, k)];
-    // Compared bit for bit: a vertex per distinct value, as written.
-    for (uint32_t e = head; e != kNone; e = entries_[e].next)
-        if (entries_[e].primitive == primitive &&
-            std::memcmp(&into.values[size_t(entries_[e].vertex) * width], values.data(), width * sizeof(float)) == 0)
-            return entries_[e].vertex;
+    const uint32_t point = source_.corner(polygon, k);
+    Slot &slot = pointSlot_[point];
+    if (const uint32_t found = Find(slot, primitive, into, values.data()); found != kNone) return found;
     const uint32_t made = into.vertexCount();
-    into.points.push_back(source_.corner(polygon, k));
-    into.values.insert(into.values.end(), values.begin(), values.begin() + ptrdiff_t(width));
-    entries_.push_back({primitive, made, head});
-    head = uint32_t(entries_.size() - 1);
+    into.points.Append(point);
+    into.values.Append(values.data());
+    Record(slot, primitive, made);
     return made;
+}
+
+uint32_t MeshBuilder::Find(const Slot &slot, uint32_t primitive, const Primitive &into, const float *values) const {
+    // Compared bit for bit: a vertex per distinct value, as written.
+    const auto same = [&](const Slot &made) {
+        const size_t width = into.values.width();
+        return made.primitive == primitive &&
+               (width == 0 || std::memcmp(into.values.Row(made.vertex), values, width * sizeof(float)) == 0);
+    };
+    if (slot.primitive != kChained) return same(slot) ? slot.vertex : kNone;
+    for (uint32_t e = slot.vertex; e != kNone; e = entries_[e].next)
+        if (same(entries_[e].made)) return entries_[e].made.vertex;
+    return kNone;
+}
+
+void MeshBuilder::Record(Slot &slot, uint32_t primitive, uint32_t vertex) {
+    if (slot.primitive == kNone) return (void)(slot = {primitive, vertex});
+    if (slot.primitive != kChained) {
+        entries_.push_back({slot, kNone});
+        slot = {kChained, uint32_t(entries_.size() - 1)};
+    }
+    entries_.push_back({{primitive, vertex}, slot.vertex});
+    slot.vertex = uint32_t(entries_.size() - 1);
 }
 
 std::array<float, 3> MeshBuilder::NormalOf(const CornerData &corner, const std::array<float, 3> &flat) {
@@ -238,8 +272,7 @@ uint32_t MeshBuilder::PrimitiveFor(uint32_t polygon, int mode, std::vector<Primi
         uint64_t(surface) << 8 | uint64_t(mode) << 3 | uint64_t(normal) << 2 | uint64_t(uv) << 1 | uint64_t(colour);
     const uint32_t part = PartOf(polygon);
     const auto [found, made] = primitiveOf_.try_emplace({key, part}, uint32_t(primitives.size()));
-    if (made)
-        primitives.push_back({part, surface, mode, normal, uv, colour, uint32_t(maps_.colourDim), {}, {}, {}});
+    if (made) primitives.emplace_back(part, surface, mode, normal, uv, colour, uint32_t(maps_.colourDim));
     return found->second;
 }
 
@@ -289,8 +322,7 @@ std::vector<Primitive> MeshBuilder::Build() {
         const std::array<float, 3> normal =
             primitive.normal ? FlatNormal(source_, polygon) : std::array<float, 3>{0, 0, 0};
         if (mode != kTriangles) {
-            for (uint32_t k = 0; k < count; ++k)
-                primitive.indices.push_back(VertexOf(index, primitive, polygon, k, normal));
+            for (uint32_t k = 0; k < count; ++k) primitive.indices.Append(VertexOf(index, primitive, polygon, k, normal));
             continue;
         }
         const auto &triangles = triangulator_.Triangulate(
@@ -301,10 +333,10 @@ std::vector<Primitive> MeshBuilder::Build() {
             std::array<uint32_t, 3> vertices;
             for (size_t i = 0; i < 3; ++i) vertices[i] = VertexOf(index, primitive, polygon, triangle[i], normal);
             gltf::ReverseWinding(vertices.begin(), vertices.end());
-            primitive.indices.insert(primitive.indices.end(), vertices.begin(), vertices.end());
+            for (uint32_t vertex : vertices) primitive.indices.Append(vertex);
         }
     }
-    for (uint32_t head : pointEntry_) losses_.loosePoints += head == kNone ? 1 : 0;
+    for (const Slot &slot : pointSlot_) losses_.loosePoints += slot.primitive == kNone ? 1 : 0;
     return primitives;
 }
 
@@ -350,10 +382,11 @@ std::array<float, 3> PositionOf(const sim::Layer &layer, uint32_t point, const s
 // The lowest and highest position of the primitive's vertices, per
 // component: low x, y, z, then high x, y, z.
 std::array<float, 6> PositionBounds(const sim::Layer &layer, const Primitive &primitive, const sim::Vec3 &origin) {
-    const std::array<float, 3> first = PositionOf(layer, primitive.points[0], origin);
+    gltf::PackedNumbers::Reader points(primitive.points);
+    const std::array<float, 3> first = PositionOf(layer, points.Next(), origin);
     std::array<float, 6> bounds{first[0], first[1], first[2], first[0], first[1], first[2]};
-    for (uint32_t point : primitive.points) {
-        const std::array<float, 3> at = PositionOf(layer, point, origin);
+    for (uint64_t v = 1; v < primitive.points.size(); ++v) {
+        const std::array<float, 3> at = PositionOf(layer, points.Next(), origin);
         for (size_t c = 0; c < 3; ++c) bounds[c] = std::min(bounds[c], at[c]), bounds[3 + c] = std::max(bounds[3 + c], at[c]);
     }
     return bounds;
@@ -361,9 +394,11 @@ std::array<float, 6> PositionBounds(const sim::Layer &layer, const Primitive &pr
 
 size_t PositionAccessor(const sim::Layer &layer, const Primitive &primitive, const sim::Vec3 &origin,
                         gltf::BufferLayout &buffer, Json &root) {
-    const auto fill = [&layer, &primitive, origin](uint64_t first, uint64_t count, char *out) {
+    // Filled in order, as the buffer streams: the points read on where the last block stopped.
+    const auto fill = [&layer, origin, points = std::make_shared<gltf::PackedNumbers::Reader>(primitive.points)](
+                          uint64_t, uint64_t count, char *out) {
         for (uint64_t i = 0; i < count; ++i) {
-            const std::array<float, 3> at = PositionOf(layer, primitive.points[size_t(first + i)], origin);
+            const std::array<float, 3> at = PositionOf(layer, points->Next(), origin);
             std::memcpy(out + i * sizeof at, at.data(), sizeof at);
         }
     };
@@ -376,29 +411,34 @@ size_t PositionAccessor(const sim::Layer &layer, const Primitive &primitive, con
 size_t ValueAccessor(const Primitive &primitive, uint32_t offset, uint32_t components, gltf::BufferLayout &buffer,
                      Json &root) {
     const auto fill = [&primitive, offset, components](uint64_t first, uint64_t count, char *out) {
-        const size_t width = primitive.width(), size = components * sizeof(float);
-        for (uint64_t i = 0; i < count; ++i)
-            std::memcpy(out + i * size, &primitive.values[size_t(first + i) * width + offset], size);
+        const size_t size = components * sizeof(float);
+        for (uint64_t i = 0; i < count; ++i) std::memcpy(out + i * size, primitive.values.Row(first + i) + offset, size);
     };
     const size_t view = buffer.View(primitive.vertexCount(), components * sizeof(float), 34962, fill);
     return FloatAccessor(view, primitive.vertexCount(), components, nullptr, root);
 }
 
 size_t IndexAccessor(const Primitive &primitive, gltf::BufferLayout &buffer, Json &root) {
-    const std::vector<uint32_t> &indices = primitive.indices;
     // 0xFFFF is the restart value of 16-bit indices, never a vertex.
     const bool narrow = primitive.vertexCount() < 0xFFFF;
-    const auto fill = [&indices, narrow](uint64_t first, uint64_t count, char *out) {
-        if (!narrow) return (void)std::memcpy(out, &indices[size_t(first)], size_t(count) * sizeof(uint32_t));
+    // Filled in order, as the buffer streams: the indices read on where the last block stopped.
+    const auto fill = [narrow, indices = std::make_shared<gltf::PackedNumbers::Reader>(primitive.indices)](
+                          uint64_t, uint64_t count, char *out) {
         for (uint64_t i = 0; i < count; ++i) {
-            const uint16_t index = uint16_t(indices[size_t(first + i)]);
-            std::memcpy(out + i * sizeof index, &index, sizeof index);
+            const uint32_t index = indices->Next();
+            if (narrow) {
+                const uint16_t short_ = uint16_t(index);
+                std::memcpy(out + i * sizeof short_, &short_, sizeof short_);
+            } else {
+                std::memcpy(out + i * sizeof index, &index, sizeof index);
+            }
         }
     };
+    const uint64_t count = primitive.indices.size();
     Json accessor;
-    accessor["bufferView"] = buffer.View(indices.size(), narrow ? 2 : 4, 34963, fill);
+    accessor["bufferView"] = buffer.View(count, narrow ? 2 : 4, 34963, fill);
     accessor["componentType"] = narrow ? 5123 : 5125;
-    accessor["count"] = indices.size();
+    accessor["count"] = count;
     accessor["type"] = "SCALAR";
     return AddAccessor(std::move(accessor), root);
 }
