@@ -109,7 +109,9 @@ class MeshBuilder {
 public:
     MeshBuilder(const sim::Document &document, uint32_t layer, Losses &losses)
         : document_(document), layer_(layer), source_(document.layer(layer)), losses_(losses),
-          maps_(ChooseMaps(document, layer, losses)), pointSlot_(source_.pointCount(), Slot{kNone, kNone}) {}
+          maps_(ChooseMaps(document, layer, losses)), normalValues_(ValuesOf(maps_.normal)),
+          uvValues_(ValuesOf(maps_.uv)), colourValues_(ValuesOf(maps_.colour)),
+          pointSlot_(source_.pointCount(), Slot{kNone, kNone}) {}
 
     std::vector<Primitive> Build();
     // The names of the layer's parts, in order of first use (Primitive::part - 1).
@@ -119,7 +121,8 @@ private:
     static constexpr uint32_t kNone = UINT32_MAX;
     // Gathers corners_ for the polygon: each corner's own value, else its point's.
     void Gather(uint32_t polygon);
-    bool CornerValue(int map, uint32_t polygon, uint32_t k, float *out) const;
+    bool CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k, float *out) const;
+    const sim::LayerValues *ValuesOf(int map) const { return map < 0 ? nullptr : source_.values(uint32_t(map)); }
     uint32_t PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives);
     // The polygon's part (0: none), counting the tags glTF has no place for.
     uint32_t PartOf(uint32_t polygon);
@@ -137,6 +140,7 @@ private:
     const sim::Layer &source_;
     Losses &losses_;
     const LayerMaps maps_;
+    const sim::LayerValues *const normalValues_, *const uvValues_, *const colourValues_;  // the maps' values; null: none
     struct KeyHash {
         size_t operator()(const std::pair<uint64_t, uint32_t> &key) const {
             return std::hash<uint64_t>()(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
@@ -144,6 +148,8 @@ private:
     };
     // ((surface, mode, normal, uv, colour), part) → index
     std::unordered_map<std::pair<uint64_t, uint32_t>, uint32_t, KeyHash> primitiveOf_;
+    // The last polygon's: its primitive's key and index (no key is all ones).
+    std::pair<std::pair<uint64_t, uint32_t>, uint32_t> lastPrimitive_{{UINT64_MAX, 0}, 0};
     // By tag set: its part and the types of the tags left out.
     struct TagSetUse {
         uint32_t part;
@@ -174,9 +180,8 @@ private:
     sim::Triangulator triangulator_;
 };
 
-bool MeshBuilder::CornerValue(int map, uint32_t polygon, uint32_t k, float *out) const {
-    if (map < 0) return false;
-    const sim::LayerValues *values = source_.values(uint32_t(map));
+bool MeshBuilder::CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k,
+                              float *out) const {
     if (!values) return false;
     if (values->corners.count() > 0 && values->corners.HasRun(polygon))
         if (const float *own = document_.CornerValue(uint32_t(map), layer_, polygon, k)) {
@@ -191,9 +196,9 @@ void MeshBuilder::Gather(uint32_t polygon) {
     corners_.resize(count);
     for (uint32_t k = 0; k < count; ++k) {
         CornerData &c = corners_[k];
-        c.hasNormal = CornerValue(maps_.normal, polygon, k, c.normal.data());
-        c.hasUV = CornerValue(maps_.uv, polygon, k, c.uv.data());
-        c.hasColour = CornerValue(maps_.colour, polygon, k, c.colour.data());
+        c.hasNormal = CornerValue(maps_.normal, normalValues_, polygon, k, c.normal.data());
+        c.hasUV = CornerValue(maps_.uv, uvValues_, polygon, k, c.uv.data());
+        c.hasColour = CornerValue(maps_.colour, colourValues_, polygon, k, c.colour.data());
     }
 }
 
@@ -234,8 +239,14 @@ uint32_t MeshBuilder::Find(const Slot &slot, uint32_t primitive, const Primitive
     // Compared bit for bit: a vertex per distinct value, as written.
     const auto same = [&](const Slot &made) {
         const size_t width = into.values.width();
-        return made.primitive == primitive &&
-               (width == 0 || std::memcmp(into.values.Row(made.vertex), values, width * sizeof(float)) == 0);
+        if (made.primitive != primitive) return false;
+        const float *row = width == 0 ? nullptr : into.values.Row(made.vertex);
+        for (size_t i = 0; i < width; ++i) {
+            uint32_t a, b;
+            std::memcpy(&a, &row[i], sizeof a), std::memcpy(&b, &values[i], sizeof b);
+            if (a != b) return false;
+        }
+        return true;
     };
     if (slot.primitive != kChained) return same(slot) ? slot.vertex : kNone;
     for (uint32_t e = slot.vertex; e != kNone; e = entries_[e].next)
@@ -271,8 +282,10 @@ uint32_t MeshBuilder::PrimitiveFor(uint32_t polygon, int mode, std::vector<Primi
     const uint64_t key =
         uint64_t(surface) << 8 | uint64_t(mode) << 3 | uint64_t(normal) << 2 | uint64_t(uv) << 1 | uint64_t(colour);
     const uint32_t part = PartOf(polygon);
+    if (lastPrimitive_.first == std::pair{key, part}) return lastPrimitive_.second;  // neighbours mostly share one
     const auto [found, made] = primitiveOf_.try_emplace({key, part}, uint32_t(primitives.size()));
     if (made) primitives.emplace_back(part, surface, mode, normal, uv, colour, uint32_t(maps_.colourDim));
+    lastPrimitive_ = {found->first, found->second};
     return found->second;
 }
 
