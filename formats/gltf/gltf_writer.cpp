@@ -109,8 +109,8 @@ class MeshBuilder {
 public:
     MeshBuilder(const sim::Document &document, uint32_t layer, Losses &losses)
         : document_(document), layer_(layer), source_(document.layer(layer)), losses_(losses),
-          maps_(ChooseMaps(document, layer, losses)), normalValues_(ValuesOf(maps_.normal)),
-          uvValues_(ValuesOf(maps_.uv)), colourValues_(ValuesOf(maps_.colour)),
+          maps_(ChooseMaps(document, layer, losses)), normalValues_(MapValues(maps_.normal)),
+          uvValues_(MapValues(maps_.uv)), colourValues_(MapValues(maps_.colour)),
           pointSlot_(source_.pointCount(), Slot{kNone, kNone}) {}
 
     std::vector<Primitive> Build();
@@ -122,7 +122,7 @@ private:
     // Gathers corners_ for the polygon: each corner's own value, else its point's.
     void Gather(uint32_t polygon);
     bool CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k, float *out) const;
-    const sim::LayerValues *ValuesOf(int map) const { return map < 0 ? nullptr : source_.values(uint32_t(map)); }
+    const sim::LayerValues *MapValues(int map) const { return map < 0 ? nullptr : source_.values(uint32_t(map)); }
     uint32_t PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives);
     // The polygon's part (0: none), counting the tags glTF has no place for.
     uint32_t PartOf(uint32_t polygon);
