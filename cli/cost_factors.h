@@ -60,12 +60,13 @@ constexpr double kOutputBytesPerWriterThread = 0.5 * kMB;
 // floats. glTF: 4 bytes per float of a vertex (a position, and a normal, UV
 // and colour where the layer has them), a vertex per point and per seam,
 // and a polygon of n corners is n - 2 triangles of three indexes; its text
-// form in base64 (4/3 of that).
+// form in base64 (4/3 of that). Its writer holds the mesh once, packed
+// (about half the .glb's bytes), and streams the rest: nothing reserved.
 inline constexpr FormatCostFactors kFormatCostFactors[] = {
     {"obj", 60, 20, 2, 1, 2, 5, 0, 0, 0, IndexKind::Text, 1, 0, 0, 0, 0, 6 * kMB, 0, 0, 11.5 * kMB},
     {"lwo", 200, 12, 12, 0, 4, 0, 8, 8, 0, IndexKind::Lwo, 1, 1, 1, 1, 0, 0, 0, 0, 8.5 * kMB},
-    {"gltf", 2900, 0, 0, 0, 0, 0, 0, 0, 5.333, IndexKind::Narrow, 0, 0, 0, 0, 4, 0, 4.8, 0.4, 0},
-    {"glb", 1900, 0, 0, 0, 0, 0, 0, 0, 4, IndexKind::Narrow, 0, 0, 0, 0, 3, 0, 4.0, 0.4, 0},
+    {"gltf", 2900, 0, 0, 0, 0, 0, 0, 0, 5.333, IndexKind::Narrow, 0, 0, 0, 0, 4, 2 * kMB, 0.37, 0, 0},
+    {"glb", 1900, 0, 0, 0, 0, 0, 0, 0, 4, IndexKind::Narrow, 0, 0, 0, 0, 3, 2 * kMB, 0.5, 0, 0},
 };
 
 // Peak resident memory: the process itself, plus the larger of the inputs

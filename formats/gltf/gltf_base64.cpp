@@ -16,19 +16,45 @@ int Base64Digit(char c) {
     return -1;
 }
 
+// Appends the group of the n (1 to 3) bytes at `group`, padded when n < 3.
+void EncodeGroup(const unsigned char *group, size_t n, std::string &text) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    uint32_t bits = 0;
+    for (size_t k = 0; k < 3; ++k) bits = bits << 8 | (k < n ? group[k] : 0u);
+    for (size_t k = 0; k < 4; ++k) text.push_back(k <= n ? kDigits[(bits >> (18 - 6 * k)) & 63] : '=');
+}
+
 }  // namespace
 
-std::string EncodeBase64(std::string_view bytes) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        uint32_t bits = 0;
-        for (size_t k = 0; k < 3; ++k) bits = bits << 8 | (k < n ? uint8_t(bytes[i + k]) : 0u);
-        for (size_t k = 0; k < 4; ++k) out.push_back(k <= n ? kDigits[(bits >> (18 - 6 * k)) & 63] : '=');
+void Base64Encoder::Put(std::string_view bytes, std::string &text) {
+    const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
+    size_t left = bytes.size();
+    text.reserve(text.size() + (waitingCount_ + left) / 3 * 4);
+    while (waitingCount_ > 0 && waitingCount_ < 3 && left > 0) {
+        if (waitingCount_ == 2) {
+            const unsigned char group[3] = {waiting_[0], waiting_[1], *at};
+            EncodeGroup(group, 3, text);
+            waitingCount_ = 0;
+        } else {
+            waiting_[waitingCount_++] = *at;
+        }
+        ++at, --left;
     }
-    return out;
+    for (; left >= 3; at += 3, left -= 3) EncodeGroup(at, 3, text);
+    for (; left > 0; ++at, --left) waiting_[waitingCount_++] = *at;
+}
+
+void Base64Encoder::Finish(std::string &text) {
+    if (waitingCount_ > 0) EncodeGroup(waiting_, waitingCount_, text);
+    waitingCount_ = 0;
+}
+
+std::string EncodeBase64(std::string_view bytes) {
+    std::string text;
+    Base64Encoder encoder;
+    encoder.Put(bytes, text);
+    encoder.Finish(text);
+    return text;
 }
 
 bool DecodeBase64(std::string_view text, std::string &out) {

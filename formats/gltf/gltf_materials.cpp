@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 
 #include "formats/gltf/gltf_accessor.h"
@@ -262,7 +263,7 @@ size_t MaterialWriter::ImageOf(const GltfMaterials &from, uint64_t image) {
     return found->second;
 }
 
-void MaterialWriter::Finish(Json &root, std::string &bin, bool glb) {
+void MaterialWriter::Finish(Json &root, gltf::BufferLayout &buffer, bool glb) {
     if (!samplers_.empty()) root["samplers"] = samplers_;
     if (!textures_.empty()) root["textures"] = textures_;
     for (const GltfMaterials::Image *image : images_) {
@@ -270,11 +271,10 @@ void MaterialWriter::Finish(Json &root, std::string &bin, bool glb) {
         if (!image->name.empty()) made["name"] = image->name;
         const std::string type = image->mimeType.empty() ? "application/octet-stream" : image->mimeType;
         if (glb) {
-            while (bin.size() % 4) bin.push_back('\0');
-            root["bufferViews"].push_back(
-                {{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", image->bytes.size()}});
-            bin += image->bytes;
-            made["bufferView"] = root["bufferViews"].size() - 1;
+            const std::string &bytes = image->bytes;
+            made["bufferView"] = buffer.View(bytes.size(), 1, 0, [&bytes](uint64_t first, uint64_t count, char *out) {
+                std::memcpy(out, bytes.data() + first, size_t(count));
+            });
             made["mimeType"] = type;
         } else {
             made["uri"] = "data:" + type + ";base64," + gltf::EncodeBase64(image->bytes);

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/file_access.h"
+#include "formats/gltf/gltf_buffer.h"
 #include "formats/mesh_format.h"
 
 namespace tool {
@@ -62,9 +63,10 @@ public:
     // The index in root["materials"] of the surface's material, added on first use.
     size_t MaterialOf(const std::string &surface, nlohmann::ordered_json &root);
     // Adds the textures, samplers and images the materials name, each once:
-    // an image into `bin` (a buffer view) for a .glb, as a data: URI for a
-    // .gltf; and the extensions they use to extensionsUsed.
-    void Finish(nlohmann::ordered_json &root, std::string &bin, bool glb);
+    // an image into `buffer` (a view of its bytes, which must outlive the
+    // buffer's streaming) for a .glb, as a data: URI for a .gltf; and the
+    // extensions they use to extensionsUsed.
+    void Finish(nlohmann::ordered_json &root, gltf::BufferLayout &buffer, bool glb);
 
 private:
     struct Look {

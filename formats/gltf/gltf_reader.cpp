@@ -6,13 +6,13 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "formats/gltf/gltf_accessor.h"
 #include "formats/gltf/gltf_file.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
 #include "formats/gltf/gltf_materials.h"
+#include "formats/gltf/gltf_point_weld.h"
 #include "formats/gltf/gltf_unread.h"
 #include "formats/polygon_tags.h"
 #include "formats/vertex_normals.h"
@@ -81,18 +81,6 @@ double Determinant3(const Matrix &m) {
            m[8] * (m[1] * m[6] - m[5] * m[2]);
 }
 
-struct PositionKey {
-    sim::Vec3 p;
-    bool operator==(const PositionKey &o) const { return std::memcmp(p.data(), o.p.data(), sizeof p) == 0; }
-};
-struct PositionHash {
-    size_t operator()(const PositionKey &key) const {
-        uint64_t bits[3];
-        std::memcpy(bits, key.p.data(), sizeof bits);
-        return std::hash<uint64_t>()(bits[0] * 0x9E3779B97F4A7C15ull ^ bits[1] * 0xC2B2AE3D27D4EB4Full ^ bits[2]);
-    }
-};
-
 // The matrix that turns normals as `world` turns the positions: the
 // cofactors of its 3 x 3 part (its inverse transposed, times its
 // determinant), times the determinant's sign so that a mirror keeps each
@@ -146,7 +134,7 @@ private:
     const uint32_t layer_;
     GltfInfo &info_;
     // The mesh instance being read.
-    std::unordered_map<PositionKey, uint32_t, PositionHash> pointAt_;
+    gltf::PointWeld pointAt_;
     Matrix world_;
     std::array<double, 9> normalMatrix_;
     uint32_t partTags_ = 0;  // the instance's polygons' tag set: its mesh's name as their part, or none
@@ -267,7 +255,7 @@ bool SceneReader::Instance(uint64_t meshIndex, const Matrix &world, std::string 
     const auto primitives = mesh->find("primitives");
     if (primitives == mesh->end() || !primitives->is_array())
         return error = element + " has no primitives array", false;
-    pointAt_.clear();
+    pointAt_.Clear();
     world_ = world;
     normalMatrix_ = NormalMatrix(world);
     const auto name = mesh->find("name");
@@ -326,9 +314,7 @@ bool SceneReader::PointOf(uint32_t v, std::string &error) {
             return error = positions_.name() + ": element " + std::to_string(v) + " is not a finite position", false;
     }
     gltf::SwapFrame(at.data());
-    const auto [found, made] = pointAt_.try_emplace(PositionKey{at}, 0);
-    if (made) found->second = document_.AddPoint(layer_, at);
-    pointOf_[v] = found->second;
+    pointOf_[v] = pointAt_.PointAt(document_.layer(layer_), at, [&] { return document_.AddPoint(layer_, at); });
     return true;
 }
 
@@ -388,7 +374,7 @@ bool SceneReader::Primitive(const json &primitive, const std::string &element, s
     // Every index is checked, and every position used made a point in vertex
     // order, before any polygon.
     pointOf_.assign(size_t(vertices), UINT32_MAX);
-    pointAt_.reserve(pointAt_.size() + size_t(vertices));
+    pointAt_.Reserve(document_.layer(layer_), size_t(vertices));
     std::vector<uint32_t> order(static_cast<size_t>(count));
     std::vector<char> used(size_t(vertices), 0);
     for (uint64_t i = 0; i < count; ++i) {

@@ -4,21 +4,28 @@
 // the part; in each mesh one primitive per (surface, kind) in order of first
 // use, each with its own vertices (one per point, split only where the
 // point's UV, colour or normal differs between its polygons); then the
-// buffer and JSON put together as .glb or .gltf; positions, normals and
-// winding turned into glTF's frame (gltf_frame.h).
+// JSON put together with the buffer as .glb or .gltf; positions, normals
+// and winding turned into glTF's frame (gltf_frame.h). The mesh is held
+// once, as the primitives' vertices and indices: the buffer's bytes are
+// made from them (and the document's positions) only as they are streamed
+// to the sink, after the JSON (gltf_buffer.h).
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "formats/gltf/gltf_base64.h"
+#include "formats/gltf/gltf_buffer.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
 #include "formats/gltf/gltf_materials.h"
+#include "formats/gltf/gltf_vertex_store.h"
 #include "formats/polygon_tags.h"
 #include "formats/vertex_normals.h"
 #include "sim/document/geometry.h"
@@ -33,23 +40,25 @@ using Json = nlohmann::ordered_json;
 constexpr int kPoints = 0, kLines = 1, kTriangles = 4;
 constexpr size_t kPiece = size_t(1) << 20;
 
-// One vertex of a primitive: what tells it from the others at its point.
-struct Vertex {
-    uint32_t point;
-    std::array<float, 3> normal;
-    std::array<float, 2> uv;
-    std::array<float, 4> colour;
-    bool operator==(const Vertex &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
-};
-static_assert(sizeof(Vertex) == 4 * 10, "Vertex has no padding, so memcmp sees only its values");
+// The most floats a vertex holds beside its position: a normal, a UV and a colour.
+constexpr size_t kMostValues = 3 + 2 + 4;
 
 struct Primitive {
+    Primitive(uint32_t part, uint32_t surface, int mode, bool normal, bool uv, bool colour, uint32_t colourDim)
+        : part(part), surface(surface), mode(mode), normal(normal), uv(uv), colour(colour), colourDim(colourDim),
+          values((normal ? 3 : 0) + (uv ? 2 : 0) + (colour ? colourDim : 0)) {}
+
     uint32_t part;  // 0: none; else the layer's part (MeshBuilder::parts) numbered from 1
     uint32_t surface;
     int mode;
     bool normal, uv, colour;  // whether its vertices have NORMAL, TEXCOORD_0, COLOR_0
-    std::vector<Vertex> vertices;
-    std::vector<uint32_t> indices;
+    uint32_t colourDim;       // COLOR_0's components (3 or 4) when it has one
+    gltf::PackedNumbers points;  // by vertex: its point
+    // By vertex, its floats as written: its normal, then UV, then colour, those it has.
+    gltf::FloatRows values;
+    gltf::PackedNumbers indices;
+
+    uint32_t vertexCount() const { return uint32_t(points.size()); }
 };
 
 // The maps a layer's vertices take their values from; -1 for none.
@@ -100,7 +109,9 @@ class MeshBuilder {
 public:
     MeshBuilder(const sim::Document &document, uint32_t layer, Losses &losses)
         : document_(document), layer_(layer), source_(document.layer(layer)), losses_(losses),
-          maps_(ChooseMaps(document, layer, losses)), pointEntry_(source_.pointCount(), kNone) {}
+          maps_(ChooseMaps(document, layer, losses)), normalValues_(MapValues(maps_.normal)),
+          uvValues_(MapValues(maps_.uv)), colourValues_(MapValues(maps_.colour)),
+          pointSlot_(source_.pointCount(), Slot{kNone, kNone}) {}
 
     std::vector<Primitive> Build();
     // The names of the layer's parts, in order of first use (Primitive::part - 1).
@@ -110,7 +121,8 @@ private:
     static constexpr uint32_t kNone = UINT32_MAX;
     // Gathers corners_ for the polygon: each corner's own value, else its point's.
     void Gather(uint32_t polygon);
-    bool CornerValue(int map, uint32_t polygon, uint32_t k, float *out) const;
+    bool CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k, float *out) const;
+    const sim::LayerValues *MapValues(int map) const { return map < 0 ? nullptr : source_.values(uint32_t(map)); }
     uint32_t PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives);
     // The polygon's part (0: none), counting the tags glTF has no place for.
     uint32_t PartOf(uint32_t polygon);
@@ -118,6 +130,8 @@ private:
     // use; `normal` is the polygon's flat one, for a corner without its own.
     uint32_t VertexOf(uint32_t primitive, Primitive &into, uint32_t polygon, uint32_t k,
                       const std::array<float, 3> &normal);
+    // The floats corner k gives a vertex of `into` (Primitive::values), into `out`.
+    void ValuesOf(const Primitive &into, uint32_t k, const std::array<float, 3> &normal, float *out);
     // The corner's normal in glTF's frame at unit length, else `flat`.
     std::array<float, 3> NormalOf(const CornerData &corner, const std::array<float, 3> &flat);
 
@@ -126,6 +140,7 @@ private:
     const sim::Layer &source_;
     Losses &losses_;
     const LayerMaps maps_;
+    const sim::LayerValues *const normalValues_, *const uvValues_, *const colourValues_;  // the maps' values; null: none
     struct KeyHash {
         size_t operator()(const std::pair<uint64_t, uint32_t> &key) const {
             return std::hash<uint64_t>()(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
@@ -133,6 +148,8 @@ private:
     };
     // ((surface, mode, normal, uv, colour), part) → index
     std::unordered_map<std::pair<uint64_t, uint32_t>, uint32_t, KeyHash> primitiveOf_;
+    // The last polygon's: its primitive's key and index (no key is all ones).
+    std::pair<std::pair<uint64_t, uint32_t>, uint32_t> lastPrimitive_{{UINT64_MAX, 0}, 0};
     // By tag set: its part and the types of the tags left out.
     struct TagSetUse {
         uint32_t part;
@@ -142,19 +159,29 @@ private:
     std::unordered_map<std::string, uint32_t> partNumber_;
     std::vector<std::string> parts_;
     std::vector<CornerData> corners_;
-    // The vertices made at each point, as a chain over all primitives: few
-    // per point, so finding a vertex again costs a short walk.
-    struct Entry {
-        uint32_t primitive, vertex, next;
+    // The vertices made at each point: few, so finding one again costs a
+    // short walk. Most points have one vertex, held in the point's own
+    // slot; a point with more has its slot name the head of a chain of
+    // entries (kChained), which holds every vertex made at it.
+    struct Slot {
+        uint32_t primitive, vertex;  // primitive kNone: none made; kChained: `vertex` is an entry
     };
-    std::vector<uint32_t> pointEntry_;  // by point: its first entry, or kNone
-    std::vector<Entry> entries_;
+    struct Entry {
+        Slot made;
+        uint32_t next;  // kNone at the chain's end
+    };
+    static constexpr uint32_t kChained = UINT32_MAX - 1;
+    // The vertex of `primitive` at the slot's point holding `values`, or kNone.
+    uint32_t Find(const Slot &slot, uint32_t primitive, const Primitive &into, const float *values) const;
+    // Adds the vertex to the point's slot.
+    void Record(Slot &slot, uint32_t primitive, uint32_t vertex);
+    std::vector<Slot> pointSlot_;  // by point
+    std::deque<Entry> entries_;
     sim::Triangulator triangulator_;
 };
 
-bool MeshBuilder::CornerValue(int map, uint32_t polygon, uint32_t k, float *out) const {
-    if (map < 0) return false;
-    const sim::LayerValues *values = source_.values(uint32_t(map));
+bool MeshBuilder::CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k,
+                              float *out) const {
     if (!values) return false;
     if (values->corners.count() > 0 && values->corners.HasRun(polygon))
         if (const float *own = document_.CornerValue(uint32_t(map), layer_, polygon, k)) {
@@ -169,40 +196,72 @@ void MeshBuilder::Gather(uint32_t polygon) {
     corners_.resize(count);
     for (uint32_t k = 0; k < count; ++k) {
         CornerData &c = corners_[k];
-        c.hasNormal = CornerValue(maps_.normal, polygon, k, c.normal.data());
-        c.hasUV = CornerValue(maps_.uv, polygon, k, c.uv.data());
-        c.hasColour = CornerValue(maps_.colour, polygon, k, c.colour.data());
+        c.hasNormal = CornerValue(maps_.normal, normalValues_, polygon, k, c.normal.data());
+        c.hasUV = CornerValue(maps_.uv, uvValues_, polygon, k, c.uv.data());
+        c.hasColour = CornerValue(maps_.colour, colourValues_, polygon, k, c.colour.data());
     }
+}
+
+void MeshBuilder::ValuesOf(const Primitive &into, uint32_t k, const std::array<float, 3> &normal, float *out) {
+    const CornerData &corner = corners_[k];
+    if (into.normal) {
+        const std::array<float, 3> unit = NormalOf(corner, normal);
+        for (float c : unit) *out++ = c == 0.0f ? 0.0f : c;  // -0 and +0 are one vertex
+    }
+    if (into.uv) {
+        if (corner.hasUV) *out++ = corner.uv[0], *out++ = 1.0f - corner.uv[1];
+        else ++losses_.missingUVs, *out++ = 0.0f, *out++ = 1.0f;
+    }
+    if (into.colour)
+        for (uint32_t i = 0; i < into.colourDim; ++i) {
+            const float c = corner.hasColour ? corner.colour[i] : 1.0f;
+            const float clamped = std::isnan(c) ? 0.0f : std::min(1.0f, std::max(0.0f, c));
+            if (clamped != c) ++losses_.clampedColours;
+            *out++ = clamped;
+        }
 }
 
 uint32_t MeshBuilder::VertexOf(uint32_t primitive, Primitive &into, uint32_t polygon, uint32_t k,
                                const std::array<float, 3> &normal) {
-    const CornerData &corner = corners_[k];
-    Vertex vertex{source_.corner(polygon, k), {0, 0, 0}, {0, 0}, {0, 0, 0, 0}};
-    if (into.normal) vertex.normal = NormalOf(corner, normal);
-    if (into.uv) {
-        if (corner.hasUV) vertex.uv = {corner.uv[0], 1.0f - corner.uv[1]};
-        else ++losses_.missingUVs, vertex.uv = {0.0f, 1.0f};
-    }
-    if (into.colour) {
-        vertex.colour = corner.hasColour ? corner.colour : std::array<float, 4>{1, 1, 1, 1};
-        if (maps_.colourDim == 3) vertex.colour[3] = 0;
-        for (float &c : vertex.colour) {
-            const float clamped = std::isnan(c) ? 0.0f : std::min(1.0f, std::max(0.0f, c));
-            if (clamped != c) ++losses_.clampedColours;
-            c = clamped;
-        }
-    }
-    for (float &c : vertex.normal) c = c == 0.0f ? 0.0f : c;  // -0 and +0 are one vertex
-    uint32_t &head = pointEntry_[vertex.point];
-    for (uint32_t e = head; e != kNone; e = entries_[e].next)
-        if (entries_[e].primitive == primitive && into.vertices[entries_[e].vertex] == vertex)
-            return entries_[e].vertex;
-    const uint32_t made = uint32_t(into.vertices.size());
-    into.vertices.push_back(vertex);
-    entries_.push_back({primitive, made, head});
-    head = uint32_t(entries_.size() - 1);
+    std::array<float, kMostValues> values;
+    ValuesOf(into, k, normal, values.data());
+    const uint32_t point = source_.corner(polygon, k);
+    Slot &slot = pointSlot_[point];
+    if (const uint32_t found = Find(slot, primitive, into, values.data()); found != kNone) return found;
+    const uint32_t made = into.vertexCount();
+    into.points.Append(point);
+    into.values.Append(values.data());
+    Record(slot, primitive, made);
     return made;
+}
+
+uint32_t MeshBuilder::Find(const Slot &slot, uint32_t primitive, const Primitive &into, const float *values) const {
+    // Compared bit for bit: a vertex per distinct value, as written.
+    const auto same = [&](const Slot &made) {
+        const size_t width = into.values.width();
+        if (made.primitive != primitive) return false;
+        const float *row = width == 0 ? nullptr : into.values.Row(made.vertex);
+        for (size_t i = 0; i < width; ++i) {
+            uint32_t a, b;
+            std::memcpy(&a, &row[i], sizeof a), std::memcpy(&b, &values[i], sizeof b);
+            if (a != b) return false;
+        }
+        return true;
+    };
+    if (slot.primitive != kChained) return same(slot) ? slot.vertex : kNone;
+    for (uint32_t e = slot.vertex; e != kNone; e = entries_[e].next)
+        if (same(entries_[e].made)) return entries_[e].made.vertex;
+    return kNone;
+}
+
+void MeshBuilder::Record(Slot &slot, uint32_t primitive, uint32_t vertex) {
+    if (slot.primitive == kNone) return (void)(slot = {primitive, vertex});
+    if (slot.primitive != kChained) {
+        entries_.push_back({slot, kNone});
+        slot = {kChained, uint32_t(entries_.size() - 1)};
+    }
+    entries_.push_back({{primitive, vertex}, slot.vertex});
+    slot.vertex = uint32_t(entries_.size() - 1);
 }
 
 std::array<float, 3> MeshBuilder::NormalOf(const CornerData &corner, const std::array<float, 3> &flat) {
@@ -223,8 +282,10 @@ uint32_t MeshBuilder::PrimitiveFor(uint32_t polygon, int mode, std::vector<Primi
     const uint64_t key =
         uint64_t(surface) << 8 | uint64_t(mode) << 3 | uint64_t(normal) << 2 | uint64_t(uv) << 1 | uint64_t(colour);
     const uint32_t part = PartOf(polygon);
+    if (lastPrimitive_.first == std::pair{key, part}) return lastPrimitive_.second;  // neighbours mostly share one
     const auto [found, made] = primitiveOf_.try_emplace({key, part}, uint32_t(primitives.size()));
-    if (made) primitives.push_back({part, surface, mode, normal, uv, colour, {}, {}});
+    if (made) primitives.emplace_back(part, surface, mode, normal, uv, colour, uint32_t(maps_.colourDim));
+    lastPrimitive_ = {found->first, found->second};
     return found->second;
 }
 
@@ -274,8 +335,7 @@ std::vector<Primitive> MeshBuilder::Build() {
         const std::array<float, 3> normal =
             primitive.normal ? FlatNormal(source_, polygon) : std::array<float, 3>{0, 0, 0};
         if (mode != kTriangles) {
-            for (uint32_t k = 0; k < count; ++k)
-                primitive.indices.push_back(VertexOf(index, primitive, polygon, k, normal));
+            for (uint32_t k = 0; k < count; ++k) primitive.indices.Append(VertexOf(index, primitive, polygon, k, normal));
             continue;
         }
         const auto &triangles = triangulator_.Triangulate(
@@ -286,43 +346,14 @@ std::vector<Primitive> MeshBuilder::Build() {
             std::array<uint32_t, 3> vertices;
             for (size_t i = 0; i < 3; ++i) vertices[i] = VertexOf(index, primitive, polygon, triangle[i], normal);
             gltf::ReverseWinding(vertices.begin(), vertices.end());
-            primitive.indices.insert(primitive.indices.end(), vertices.begin(), vertices.end());
+            for (uint32_t vertex : vertices) primitive.indices.Append(vertex);
         }
     }
-    for (uint32_t head : pointEntry_) losses_.loosePoints += head == kNone ? 1 : 0;
+    for (const Slot &slot : pointSlot_) losses_.loosePoints += slot.primitive == kNone ? 1 : 0;
     return primitives;
 }
 
-// The binary buffer and the accessors and views over it.
-class BufferWriter {
-public:
-    explicit BufferWriter(Json &root) : root_(root) {}
-
-    // Appends the floats as an accessor of `components` per element; its index.
-    size_t Floats(const std::vector<float> &values, int components, bool bounds, int target);
-    size_t Indices(const std::vector<uint32_t> &indices, size_t vertexCount);
-    std::string &bytes() { return bytes_; }
-
-private:
-    size_t View(const void *data, size_t size, int target);
-
-    Json &root_;
-    std::string bytes_;
-};
-
-size_t BufferWriter::View(const void *data, size_t size, int target) {
-    while (bytes_.size() % 4) bytes_.push_back('\0');
-    Json view;
-    view["buffer"] = 0;
-    view["byteOffset"] = bytes_.size();
-    view["byteLength"] = size;
-    view["target"] = target;
-    bytes_.append(static_cast<const char *>(data), size);
-    root_["bufferViews"].push_back(view);
-    return root_["bufferViews"].size() - 1;
-}
-
-const char *TypeOf(int components) {
+const char *TypeOf(uint32_t components) {
     switch (components) {
     case 1: return "SCALAR";
     case 2: return "VEC2";
@@ -331,66 +362,116 @@ const char *TypeOf(int components) {
     }
 }
 
-size_t BufferWriter::Floats(const std::vector<float> &values, int components, bool bounds, int target) {
-    Json accessor;
-    accessor["bufferView"] = View(values.data(), values.size() * sizeof(float), target);
-    accessor["componentType"] = 5126;
-    accessor["count"] = values.size() / size_t(components);
-    accessor["type"] = TypeOf(components);
-    if (bounds) {
-        std::vector<float> low(values.begin(), values.begin() + components), high(low);
-        for (size_t i = 0; i < values.size(); ++i) {
-            float &l = low[i % size_t(components)], &h = high[i % size_t(components)];
-            l = std::min(l, values[i]);
-            h = std::max(h, values[i]);
-        }
-        for (size_t c = 0; c < low.size(); ++c) {
-            accessor["min"].push_back(double(low[c]));
-            accessor["max"].push_back(double(high[c]));
-        }
-    }
-    root_["accessors"].push_back(accessor);
-    return root_["accessors"].size() - 1;
+size_t AddAccessor(Json accessor, Json &root) {
+    root["accessors"].push_back(std::move(accessor));
+    return root["accessors"].size() - 1;
 }
 
-size_t BufferWriter::Indices(const std::vector<uint32_t> &indices, size_t vertexCount) {
+// An accessor of `count` elements of `components` floats over the view;
+// with POSITION's min and max when `bounds` are given. Its index.
+size_t FloatAccessor(size_t view, uint64_t count, uint32_t components, const std::array<float, 6> *bounds,
+                     Json &root) {
     Json accessor;
-    // 0xFFFF is the restart value of 16-bit indices, never a vertex.
-    if (vertexCount < 0xFFFF) {
-        std::vector<uint16_t> narrow(indices.begin(), indices.end());
-        accessor["bufferView"] = View(narrow.data(), narrow.size() * 2, 34963);
-        accessor["componentType"] = 5123;
-    } else {
-        accessor["bufferView"] = View(indices.data(), indices.size() * 4, 34963);
-        accessor["componentType"] = 5125;
+    accessor["bufferView"] = view;
+    accessor["componentType"] = 5126;
+    accessor["count"] = count;
+    accessor["type"] = TypeOf(components);
+    for (size_t c = 0; bounds && c < 3; ++c) {
+        accessor["min"].push_back(double((*bounds)[c]));
+        accessor["max"].push_back(double((*bounds)[3 + c]));
     }
-    accessor["count"] = indices.size();
+    return AddAccessor(std::move(accessor), root);
+}
+
+// The point's position as written: relative to `origin` (the layer's
+// pivot, where its node stands), in glTF's frame, as 32-bit floats.
+std::array<float, 3> PositionOf(const sim::Layer &layer, uint32_t point, const sim::Vec3 &origin) {
+    sim::Vec3 at = layer.position(point);
+    for (size_t c = 0; c < 3; ++c) at[c] -= origin[c];
+    gltf::SwapFrame(at.data());
+    return {float(at[0]), float(at[1]), float(at[2])};
+}
+
+// The lowest and highest position of the primitive's vertices, per
+// component: low x, y, z, then high x, y, z.
+std::array<float, 6> PositionBounds(const sim::Layer &layer, const Primitive &primitive, const sim::Vec3 &origin) {
+    gltf::PackedNumbers::Reader points(primitive.points);
+    const std::array<float, 3> first = PositionOf(layer, points.Next(), origin);
+    std::array<float, 6> bounds{first[0], first[1], first[2], first[0], first[1], first[2]};
+    for (uint64_t v = 1; v < primitive.points.size(); ++v) {
+        const std::array<float, 3> at = PositionOf(layer, points.Next(), origin);
+        for (size_t c = 0; c < 3; ++c) bounds[c] = std::min(bounds[c], at[c]), bounds[3 + c] = std::max(bounds[3 + c], at[c]);
+    }
+    return bounds;
+}
+
+size_t PositionAccessor(const sim::Layer &layer, const Primitive &primitive, const sim::Vec3 &origin,
+                        gltf::BufferLayout &buffer, Json &root) {
+    // Filled in order, as the buffer streams: the points read on where the last block stopped.
+    const auto fill = [&layer, origin, points = std::make_shared<gltf::PackedNumbers::Reader>(primitive.points)](
+                          uint64_t, uint64_t count, char *out) {
+        for (uint64_t i = 0; i < count; ++i) {
+            const std::array<float, 3> at = PositionOf(layer, points->Next(), origin);
+            std::memcpy(out + i * sizeof at, at.data(), sizeof at);
+        }
+    };
+    const size_t view = buffer.View(primitive.vertexCount(), 3 * sizeof(float), 34962, fill);
+    const std::array<float, 6> bounds = PositionBounds(layer, primitive, origin);
+    return FloatAccessor(view, primitive.vertexCount(), 3, &bounds, root);
+}
+
+// The accessor of `components` of each vertex's values, from the `offset`th on.
+size_t ValueAccessor(const Primitive &primitive, uint32_t offset, uint32_t components, gltf::BufferLayout &buffer,
+                     Json &root) {
+    const auto fill = [&primitive, offset, components](uint64_t first, uint64_t count, char *out) {
+        const size_t size = components * sizeof(float);
+        for (uint64_t i = 0; i < count; ++i) std::memcpy(out + i * size, primitive.values.Row(first + i) + offset, size);
+    };
+    const size_t view = buffer.View(primitive.vertexCount(), components * sizeof(float), 34962, fill);
+    return FloatAccessor(view, primitive.vertexCount(), components, nullptr, root);
+}
+
+size_t IndexAccessor(const Primitive &primitive, gltf::BufferLayout &buffer, Json &root) {
+    // 0xFFFF is the restart value of 16-bit indices, never a vertex.
+    const bool narrow = primitive.vertexCount() < 0xFFFF;
+    // Filled in order, as the buffer streams: the indices read on where the last block stopped.
+    const auto fill = [narrow, indices = std::make_shared<gltf::PackedNumbers::Reader>(primitive.indices)](
+                          uint64_t, uint64_t count, char *out) {
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint32_t index = indices->Next();
+            if (narrow) {
+                const uint16_t short_ = uint16_t(index);
+                std::memcpy(out + i * sizeof short_, &short_, sizeof short_);
+            } else {
+                std::memcpy(out + i * sizeof index, &index, sizeof index);
+            }
+        }
+    };
+    const uint64_t count = primitive.indices.size();
+    Json accessor;
+    accessor["bufferView"] = buffer.View(count, narrow ? 2 : 4, 34963, fill);
+    accessor["componentType"] = narrow ? 5123 : 5125;
+    accessor["count"] = count;
     accessor["type"] = "SCALAR";
-    root_["accessors"].push_back(accessor);
-    return root_["accessors"].size() - 1;
+    return AddAccessor(std::move(accessor), root);
 }
 
 // The primitive's accessors; positions are written relative to `origin`
-// (the layer's pivot, where its node stands).
-Json PrimitiveJson(const sim::Document &document, uint32_t layer, const Primitive &primitive, const LayerMaps &maps,
-                   size_t material, const sim::Vec3 &origin, BufferWriter &buffer) {
-    const sim::Layer &source = document.layer(layer);
-    std::vector<float> positions, normals, uvs, colours;
-    for (const Vertex &v : primitive.vertices) {
-        sim::Vec3 at = source.position(v.point);
-        for (size_t c = 0; c < 3; ++c) at[c] -= origin[c];
-        gltf::SwapFrame(at.data());
-        for (double c : at) positions.push_back(float(c));
-        if (primitive.normal) normals.insert(normals.end(), v.normal.begin(), v.normal.end());
-        if (primitive.uv) uvs.insert(uvs.end(), v.uv.begin(), v.uv.end());
-        if (primitive.colour) colours.insert(colours.end(), v.colour.begin(), v.colour.begin() + maps.colourDim);
-    }
+// (the layer's pivot, where its node stands). The buffer's views read the
+// primitive when streamed: it must stay as it is until then.
+Json PrimitiveJson(const sim::Layer &source, const Primitive &primitive, size_t material, const sim::Vec3 &origin,
+                   gltf::BufferLayout &buffer, Json &root) {
     Json json;
-    json["attributes"]["POSITION"] = buffer.Floats(positions, 3, true, 34962);
-    if (!normals.empty()) json["attributes"]["NORMAL"] = buffer.Floats(normals, 3, false, 34962);
-    if (!uvs.empty()) json["attributes"]["TEXCOORD_0"] = buffer.Floats(uvs, 2, false, 34962);
-    if (!colours.empty()) json["attributes"]["COLOR_0"] = buffer.Floats(colours, maps.colourDim, false, 34962);
-    json["indices"] = buffer.Indices(primitive.indices, primitive.vertices.size());
+    json["attributes"]["POSITION"] = PositionAccessor(source, primitive, origin, buffer, root);
+    uint32_t offset = 0;
+    const auto values = [&](const char *attribute, uint32_t components) {
+        json["attributes"][attribute] = ValueAccessor(primitive, offset, components, buffer, root);
+        offset += components;
+    };
+    if (primitive.normal) values("NORMAL", 3);
+    if (primitive.uv) values("TEXCOORD_0", 2);
+    if (primitive.colour) values("COLOR_0", primitive.colourDim);
+    json["indices"] = IndexAccessor(primitive, buffer, root);
     json["material"] = material;
     json["mode"] = primitive.mode;
     return json;
@@ -496,22 +577,79 @@ void PutLe32(std::string &out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(char(value >> (8 * i)));
 }
 
-std::string Glb(std::string json, std::string bin) {
-    while (json.size() % 4) json.push_back(' ');
-    while (bin.size() % 4) bin.push_back('\0');
-    std::string out;
-    PutLe32(out, 0x46546C67);
-    PutLe32(out, 2);
-    PutLe32(out, uint32_t(12 + 8 + json.size() + (bin.empty() ? 0 : 8 + bin.size())));
-    PutLe32(out, uint32_t(json.size()));
-    PutLe32(out, 0x4E4F534A);
-    out += json;
-    if (!bin.empty()) {
-        PutLe32(out, uint32_t(bin.size()));
-        PutLe32(out, 0x004E4942);
-        out += bin;
+// Bytes passed on to a sink in pieces of kPiece (the last one shorter),
+// however they are given.
+class PieceSink {
+public:
+    explicit PieceSink(const std::function<bool(std::string_view piece)> &sink) : sink_(sink) {}
+    // False once the sink is.
+    bool Put(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const size_t take = std::min(kPiece - pending_.size(), bytes.size());
+            pending_.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (pending_.size() == kPiece && !Pass()) return false;
+        }
+        return true;
     }
-    return out;
+    // Passes on what is left; false when the sink is.
+    bool Finish() { return pending_.empty() || Pass(); }
+
+private:
+    bool Pass() {
+        const bool passed = sink_(pending_);
+        pending_.clear();
+        return passed;
+    }
+    const std::function<bool(std::string_view piece)> &sink_;
+    std::string pending_;
+};
+
+constexpr std::string_view kZeros("\0\0\0", 3);
+
+// The .glb: its header, the JSON chunk (padded with spaces) and, for a
+// buffer of any bytes, the BIN chunk (padded with zeros), streamed.
+bool StreamGlb(std::string json, const gltf::BufferLayout &buffer, PieceSink &out) {
+    while (json.size() % 4) json.push_back(' ');
+    const uint64_t bin = buffer.size(), padding = (4 - bin % 4) % 4;
+    std::string header;
+    PutLe32(header, 0x46546C67);
+    PutLe32(header, 2);
+    PutLe32(header, uint32_t(12 + 8 + json.size() + (bin == 0 ? 0 : 8 + bin + padding)));
+    PutLe32(header, uint32_t(json.size()));
+    PutLe32(header, 0x4E4F534A);
+    if (!out.Put(header) || !out.Put(json)) return false;
+    if (bin == 0) return true;
+    std::string binHeader;
+    PutLe32(binHeader, uint32_t(bin + padding));
+    PutLe32(binHeader, 0x004E4942);
+    return out.Put(binHeader) && buffer.Stream([&out](std::string_view bytes) { return out.Put(bytes); }) &&
+           out.Put(kZeros.substr(0, size_t(padding)));
+}
+
+// The buffer's data: URI as the JSON first holds it, before its base64.
+constexpr std::string_view kBufferUri = "data:application/octet-stream;base64,";
+
+// The .gltf: the JSON with the buffer's base64, streamed, in its data: URI.
+// "buffers" is the JSON's last member, so its URI is the last string that
+// opens with kBufferUri.
+bool StreamEmbedded(std::string_view json, const gltf::BufferLayout &buffer, PieceSink &out) {
+    const size_t at = buffer.size() == 0 ? json.size() : json.rfind(std::string(kBufferUri) + '"') + kBufferUri.size();
+    if (!out.Put(json.substr(0, at))) return false;
+    if (buffer.size() > 0) {
+        gltf::Base64Encoder encoder;
+        std::string text;
+        const auto encode = [&](std::string_view bytes) {
+            text.clear();
+            encoder.Put(bytes, text);
+            return out.Put(text);
+        };
+        if (!buffer.Stream(encode)) return false;
+        text.clear();
+        encoder.Finish(text);
+        if (!out.Put(text)) return false;
+    }
+    return out.Put(json.substr(at)) && out.Put("\n");
 }
 
 // The layer's pivot, where its node stands; the origin when it is not finite.
@@ -542,19 +680,18 @@ std::vector<int64_t> ParentsOf(const std::vector<FileLayer> &layers) {
 }
 
 // The layer's node and, for its polygons in parts, a child node per part; its index in the nodes.
+// Its primitives go to `meshes`, where the buffer's views read them until it is streamed.
 size_t LayerNodes(const sim::Document &document, const FileLayer &layer, const sim::Vec3 &pivot, Json &root,
-                  BufferWriter &buffer, MaterialWriter &materials, std::unordered_map<uint32_t, size_t> &materialOf,
-                  Losses &losses) {
+                  gltf::BufferLayout &buffer, std::deque<std::vector<Primitive>> &meshes, MaterialWriter &materials,
+                  std::unordered_map<uint32_t, size_t> &materialOf, Losses &losses) {
     const uint32_t index = layer.documentLayer;
     Json node;
     node["name"] = layer.name.empty() ? "Layer " + std::to_string(layer.number) : layer.name;
     root["nodes"].push_back(node);
     const size_t at = root["nodes"].size() - 1;
     MeshBuilder builder(document, index, losses);
-    const std::vector<Primitive> primitives = builder.Build();
+    const std::vector<Primitive> &primitives = meshes.emplace_back(builder.Build());
     if (primitives.empty()) return at;
-    Losses ignored;
-    const LayerMaps maps = ChooseMaps(document, index, ignored);
     for (uint32_t part = 0; part <= builder.parts().size(); ++part) {
         Json mesh;
         if (part > 0) mesh["name"] = builder.parts()[part - 1];
@@ -563,7 +700,8 @@ size_t LayerNodes(const sim::Document &document, const FileLayer &layer, const s
             const auto [found, made] = materialOf.try_emplace(primitive.surface, 0);
             if (made && !IsUtf8(document.SurfaceName(primitive.surface))) ++losses.notUtf8;
             if (made) found->second = materials.MaterialOf(document.SurfaceName(primitive.surface), root);
-            mesh["primitives"].push_back(PrimitiveJson(document, index, primitive, maps, found->second, pivot, buffer));
+            mesh["primitives"].push_back(
+                PrimitiveJson(document.layer(index), primitive, found->second, pivot, buffer, root));
         }
         if (!mesh.contains("primitives")) continue;
         root["meshes"].push_back(mesh);
@@ -603,7 +741,8 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
     root["asset"] = {{"version", "2.0"}, {"generator", "Quorvane LE"}};
     root["scene"] = 0;
     root["scenes"] = Json::array({Json::object()});
-    BufferWriter buffer(root);
+    gltf::BufferLayout buffer(root);
+    std::deque<std::vector<Primitive>> meshes;  // by layer: what the buffer's views are made of
     Losses losses;
     std::unordered_map<uint32_t, size_t> materialOf;  // by surface
     MaterialWriter materials(kept);
@@ -611,7 +750,8 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
     std::vector<size_t> nodes;
     for (const FileLayer &layer : layers) {
         pivots.push_back(PivotOf(layer, losses));
-        nodes.push_back(LayerNodes(document, layer, pivots.back(), root, buffer, materials, materialOf, losses));
+        nodes.push_back(
+            LayerNodes(document, layer, pivots.back(), root, buffer, meshes, materials, materialOf, losses));
     }
     // Each node under its parent's, translated from the parent's pivot to its own.
     const std::vector<int64_t> parents = ParentsOf(layers);
@@ -627,24 +767,24 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
         gltf::SwapFrame(offset.data());
         root["nodes"][nodes[i]]["translation"] = {offset[0], offset[1], offset[2]};
     }
-    std::string &bin = buffer.bytes();
-    materials.Finish(root, bin, container == GltfContainer::Glb);
-    if (!bin.empty()) {
+    materials.Finish(root, buffer, container == GltfContainer::Glb);
+    const uint64_t bin = buffer.size();
+    if (bin > 0) {
         Json entry;
-        entry["byteLength"] = bin.size();
-        if (container == GltfContainer::Embedded)
-            entry["uri"] = "data:application/octet-stream;base64," + gltf::EncodeBase64(bin);
+        entry["byteLength"] = bin;
+        if (container == GltfContainer::Embedded) entry["uri"] = kBufferUri;
         root["buffers"].push_back(entry);
     }
     constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
     std::string json = root.dump(container == GltfContainer::Glb ? -1 : 1, ' ', false, kReplace);
-    if (container == GltfContainer::Glb && uint64_t(bin.size()) + json.size() > 0xFFFFFF00u) {
+    if (container == GltfContainer::Glb && bin + json.size() > 0xFFFFFF00u) {
         if (refusal) *refusal = "the result passes 4 GiB, the most a .glb can hold (its sizes have 32 bits)";
         return false;
     }
-    const std::string out = container == GltfContainer::Glb ? Glb(std::move(json), std::move(bin)) : json + "\n";
-    for (size_t at = 0; at < out.size(); at += kPiece)
-        if (!sink(std::string_view(out).substr(at, kPiece))) return false;
+    PieceSink out(sink);
+    const bool streamed = container == GltfContainer::Glb ? StreamGlb(std::move(json), buffer, out)
+                                                          : StreamEmbedded(json, buffer, out);
+    if (!streamed || !out.Finish()) return false;
     if (warnings) *warnings = Warnings(document, losses);
     return true;
 }

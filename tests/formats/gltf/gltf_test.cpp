@@ -602,6 +602,53 @@ TEST(GltfWriter, ReadsBackWithTheSamePolygonsTrianglesAndUVs) {
     }
 }
 
+// A grid of more points than 16-bit indices hold, with a UV per point: its
+// buffer passes a mebibyte, so it reaches the sink in several pieces (its
+// base64 too), and reads back whole.
+TEST(GltfWriter, AMeshOfSeveralMebibytesStreamsInPiecesAndReadsBackWhole) {
+    constexpr uint32_t kSide = 260;  // (kSide + 1)^2 = 68,121 points
+    sim::Document document;
+    const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2);
+    for (uint32_t z = 0; z <= kSide; ++z)
+        for (uint32_t x = 0; x <= kSide; ++x) {
+            const uint32_t point = document.AddPoint(layer, {double(x), 0, double(z)});
+            document.SetPointValue(uv, layer, point, {float(x) / kSide, float(z) / kSide});
+        }
+    for (uint32_t z = 0; z < kSide; ++z)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            const uint32_t a = z * (kSide + 1) + x;
+            document.AddPolygon(layer, {a, a + kSide + 1, a + kSide + 2, a + 1});
+        }
+    for (tool::GltfContainer container : {tool::GltfContainer::Glb, tool::GltfContainer::Embedded}) {
+        std::string bytes;
+        size_t pieces = 0;
+        ASSERT_TRUE(tool::WriteGltf(document, {layer}, container, [&](std::string_view piece) {
+            EXPECT_FALSE(piece.empty());
+            EXPECT_LE(piece.size(), size_t(1) << 20);
+            return ++pieces, bytes.append(piece), true;
+        }));
+        EXPECT_GT(pieces, 2u);
+        auto read = ReadGltf(bytes);
+        ASSERT_TRUE(read->ok) << read->error;
+        const sim::Layer &back = read->document.layer(read->layer);
+        ASSERT_EQ(back.pointCount(), (kSide + 1) * (kSide + 1));
+        ASSERT_EQ(back.polygonCount(), 2 * kSide * kSide);
+        const int backUV = read->document.FindVMap(LWVMAP_TXUV, "UV");
+        ASSERT_GE(backUV, 0);
+        for (uint32_t p = 0; p < back.polygonCount(); ++p)
+            for (uint32_t k = 0; k < back.cornerCount(p); ++k) {
+                const sim::Vec3 &at = back.position(back.corner(p, k));
+                ASSERT_EQ(at[1], 0.0);
+                ASSERT_TRUE(at[0] == std::floor(at[0]) && at[2] == std::floor(at[2])) << at[0] << " " << at[2];
+                const std::array<float, 2> value = UVAt(read->document, read->layer, uint32_t(backUV), p, k);
+                ASSERT_EQ(value[0], float(at[0]) / kSide) << "polygon " << p;
+                // V goes to 1 - v and back: near 0 that moves it by up to 1 - v's last bit.
+                ASSERT_NEAR(value[1], float(at[2]) / kSide, 1e-7) << "polygon " << p;
+            }
+    }
+}
+
 TEST(GltfWriter, WarnsOfWhatGltfCannotHoldWithCounts) {
     const Sample sample;
     std::vector<std::string> warnings;

@@ -1,0 +1,48 @@
+// The binary buffer of a glTF output, laid out before any of its bytes are
+// made: each view's place and length are fixed (and written to the JSON's
+// bufferViews) as it is added, and its bytes are made only when the buffer
+// is streamed, view after view, with the zeros that align each to 4 bytes.
+// So the JSON, which needs every offset, goes out first and the bytes after,
+// without the buffer ever being held whole.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tool::gltf {
+
+// Makes elements [first, first + count) of a view, each of the view's
+// element size, into `out`. Stream asks for a view's elements once each, in
+// order from the first, so a fill may read its source straight on.
+using ElementFill = std::function<void(uint64_t first, uint64_t count, char *out)>;
+
+class BufferLayout {
+public:
+    explicit BufferLayout(nlohmann::ordered_json &root) : root_(root) {}
+
+    // Adds a view of `count` elements of `elementSize` bytes, made by `fill`
+    // when streamed, to root's bufferViews (with `target` unless it is 0);
+    // its index there. `fill` must stay valid until Stream.
+    size_t View(uint64_t count, uint64_t elementSize, int target, ElementFill fill);
+    // The buffer's length as laid out so far (its last view's end).
+    uint64_t size() const { return size_; }
+    // Passes every view's bytes to `out` in order, in pieces of at most a
+    // few tens of KiB; false as soon as `out` is. Once: the fills may read
+    // their sources on.
+    bool Stream(const std::function<bool(std::string_view bytes)> &out) const;
+
+private:
+    struct View_ {
+        uint64_t offset, count, elementSize;
+        ElementFill fill;
+    };
+    nlohmann::ordered_json &root_;
+    std::vector<View_> views_;
+    uint64_t size_ = 0;
+};
+
+}  // namespace tool::gltf

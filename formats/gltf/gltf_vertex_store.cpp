@@ -1,0 +1,44 @@
+#include "formats/gltf/gltf_vertex_store.h"
+
+#include <cstring>
+
+namespace tool::gltf {
+
+void PackedNumbers::PushByte(uint8_t byte) {
+    if (used_ == kBlock) blocks_.push_back(std::make_unique<uint8_t[]>(kBlock)), used_ = 0;
+    blocks_.back()[used_++] = byte;
+}
+
+void PackedNumbers::Append(uint32_t number) {
+    const uint32_t difference = number - last_;  // modulo 2^32; zigzag makes a small step either way small
+    uint32_t zigzag = difference << 1 ^ uint32_t(-int32_t(difference >> 31));
+    for (; zigzag >= 0x80; zigzag >>= 7) PushByte(uint8_t(zigzag | 0x80));
+    PushByte(uint8_t(zigzag));
+    last_ = number;
+    ++count_;
+}
+
+uint8_t PackedNumbers::Reader::NextByte() {
+    if (at_ == kBlock) ++block_, at_ = 0;
+    return numbers_.blocks_[block_][at_++];
+}
+
+uint32_t PackedNumbers::Reader::Next() {
+    uint32_t zigzag = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t byte = NextByte();
+        zigzag |= uint32_t(byte & 0x7F) << shift;
+        if (byte < 0x80) break;
+    }
+    last_ += zigzag >> 1 ^ uint32_t(-int32_t(zigzag & 1));
+    return last_;
+}
+
+void FloatRows::Append(const float *row) {
+    if (width_ == 0) return (void)++count_;
+    if (count_ % kRowsPerBlock == 0) blocks_.push_back(std::make_unique<float[]>(kRowsPerBlock * width_));
+    std::memcpy(blocks_.back().get() + (count_ % kRowsPerBlock) * width_, row, width_ * sizeof(float));
+    ++count_;
+}
+
+}  // namespace tool::gltf

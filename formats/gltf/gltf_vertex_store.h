@@ -1,0 +1,60 @@
+// How the glTF writer holds a primitive's mesh, once and compactly, until
+// its buffer is streamed: numbers read back in order (a vertex's point, an
+// index) as variable-length differences from the number before, and rows
+// of floats (a vertex's normal, UV and colour) in fixed blocks. Both grow
+// block by block: no copy of what they hold, no room held in reserve.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tool::gltf {
+
+// Unsigned 32-bit numbers, each held as its difference from the one before
+// (zigzag, 7 bits a byte): a byte or two for a number near the one before.
+class PackedNumbers {
+public:
+    void Append(uint32_t number);
+    uint64_t size() const { return count_; }
+
+    // The numbers from the first, in order.
+    class Reader {
+    public:
+        explicit Reader(const PackedNumbers &numbers) : numbers_(numbers) {}
+        // The next number; only as many times as there are numbers.
+        uint32_t Next();
+
+    private:
+        uint8_t NextByte();
+        const PackedNumbers &numbers_;
+        size_t block_ = 0, at_ = 0;
+        uint32_t last_ = 0;
+    };
+
+private:
+    void PushByte(uint8_t byte);
+    static constexpr size_t kBlock = 64 * 1024;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    size_t used_ = kBlock;  // bytes of the last block in use
+    uint64_t count_ = 0;
+    uint32_t last_ = 0;
+};
+
+// Rows of `width` floats each (width may be 0), one per vertex, each row
+// whole in one block so that it reads as an array.
+class FloatRows {
+public:
+    explicit FloatRows(uint32_t width) : width_(width) {}
+    void Append(const float *row);
+    const float *Row(uint64_t i) const { return blocks_[size_t(i / kRowsPerBlock)].get() + (i % kRowsPerBlock) * width_; }
+    uint32_t width() const { return width_; }
+
+private:
+    static constexpr uint64_t kRowsPerBlock = 16 * 1024;
+    uint32_t width_;
+    std::vector<std::unique_ptr<float[]>> blocks_;
+    uint64_t count_ = 0;
+};
+
+}  // namespace tool::gltf

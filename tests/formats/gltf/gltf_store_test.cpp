@@ -1,0 +1,95 @@
+// The glTF writer's and reader's own containers: base64 given in pieces,
+// the packed numbers and rows that hold a primitive's mesh, and the weld of
+// vertices into points by their exact position.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formats/gltf/gltf_base64.h"
+#include "formats/gltf/gltf_point_weld.h"
+#include "formats/gltf/gltf_vertex_store.h"
+#include "sim/document/layer.h"
+
+namespace {
+
+// Every split of each text into three pieces (empty ones too) encodes as the whole.
+TEST(GltfBase64, PiecesEncodeAsTheWholeDoes) {
+    const std::string texts[] = {"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x80\x7f\x01", 5),
+                                 "a longer text of thirty-one b."};
+    for (const std::string &text : texts)
+        for (size_t a = 0; a <= text.size(); ++a)
+            for (size_t b = a; b <= text.size(); ++b) {
+                tool::gltf::Base64Encoder encoder;
+                std::string out;
+                encoder.Put(std::string_view(text).substr(0, a), out);
+                encoder.Put(std::string_view(text).substr(a, b - a), out);
+                encoder.Put(std::string_view(text).substr(b), out);
+                encoder.Finish(out);
+                EXPECT_EQ(out, tool::gltf::EncodeBase64(text)) << "\"" << text << "\" split at " << a << ", " << b;
+            }
+}
+
+// Steps of every size either way (the largest wrap round 2^32), and enough
+// numbers that some straddle the blocks they are held in.
+TEST(GltfVertexStore, PackedNumbersReadBackInOrder) {
+    std::vector<uint32_t> numbers = {0, UINT32_MAX, 0, 1, 0x80000000u, 0x7FFFFFFFu, 127, 128, 16383, 16384, 5, 5};
+    std::mt19937 random(7);
+    for (int i = 0; i < 100000; ++i) numbers.push_back(random() >> (random() % 32));
+    tool::gltf::PackedNumbers packed;
+    for (uint32_t n : numbers) packed.Append(n);
+    ASSERT_EQ(packed.size(), numbers.size());
+    tool::gltf::PackedNumbers::Reader reader(packed);
+    for (size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(reader.Next(), numbers[i]) << "number " << i;
+}
+
+TEST(GltfVertexStore, RowsReadBackWholeAcrossBlocks) {
+    for (uint32_t width : {1u, 2u, 3u, 9u}) {
+        tool::gltf::FloatRows rows(width);
+        const uint32_t count = 40000;  // more than one block of rows
+        std::vector<float> row(width);
+        for (uint32_t i = 0; i < count; ++i) {
+            for (uint32_t c = 0; c < width; ++c) row[c] = float(i) + 0.125f * float(c);
+            rows.Append(row.data());
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t c = 0; c < width; ++c)
+                ASSERT_EQ(rows.Row(i)[c], float(i) + 0.125f * float(c)) << "width " << width << " row " << i;
+    }
+}
+
+// A position seen again is its first point; positions that differ in any
+// bit (+0 and -0 too) are points of their own, across the table's growth;
+// after Clear every position makes a new point.
+TEST(GltfPointWeld, OneExactPositionIsOnePoint) {
+    sim::Layer layer(sim::LayerRole::None, 1);
+    tool::gltf::PointWeld weld;
+    std::vector<sim::Vec3> positions = {{0, 0, 0}, {-0.0, 0, 0}, {0, -0.0, 0}, {1, 2, 3}, {std::nextafter(1.0, 2.0), 2, 3}};
+    std::mt19937 random(3);
+    for (int i = 0; i < 5000; ++i) positions.push_back({double(random() % 20), double(random() % 20), 0.5});
+    std::map<std::vector<uint64_t>, uint32_t> expected;  // by position's bits: its point
+    const auto bits = [](const sim::Vec3 &p) {
+        std::vector<uint64_t> b(3);
+        std::memcpy(b.data(), p.data(), sizeof p);
+        return b;
+    };
+    for (const sim::Vec3 &at : positions) {
+        size_t made = 0;
+        const uint32_t point = weld.PointAt(layer, at, [&] { return ++made, layer.AddPoint(at); });
+        const auto [known, fresh] = expected.try_emplace(bits(at), point);
+        EXPECT_EQ(made, fresh ? 1u : 0u) << at[0] << " " << at[1] << " " << at[2];
+        EXPECT_EQ(point, known->second) << at[0] << " " << at[1] << " " << at[2];
+    }
+    EXPECT_EQ(layer.pointCount(), expected.size());
+    EXPECT_EQ(expected.size(), 5 + 400u);  // the 20 x 20 grid, all reached
+    weld.Clear();
+    const uint32_t again = weld.PointAt(layer, positions[3], [&] { return layer.AddPoint(positions[3]); });
+    EXPECT_EQ(again, expected.size());
+}
+
+}  // namespace
