@@ -209,19 +209,31 @@ TEST_F(ProgressTest, AStreamsCopyingGoesOnWithTheBarOfItsMaking) {
         fifo = open(Path("out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
         return fifo >= 0 || !tool->Running();
     }));
+    // Every percentage the bar has shown, in order (the making may show too, where it lasts).
     const std::string label = "writing out.fifo [";
+    const auto shownPercents = [&](const std::string &shown) {
+        std::vector<int> percents;
+        for (size_t at = shown.find(label); at != std::string::npos; at = shown.find(label, at + 1)) {
+            const size_t percent = shown.find('%', at);
+            if (percent == std::string::npos || percent < 3) break;
+            percents.push_back(std::stoi(shown.substr(percent - 3, 3)));
+        }
+        return percents;
+    };
+    // The copying stops at the full pipe, in the bar's copying part (60 % and on).
     ASSERT_TRUE(tooltest::WaitFor([&] {
-        return !tool->Running() || tool->TerminalText().find(label) != std::string::npos;
+        const std::vector<int> percents = shownPercents(tool->TerminalText());
+        return !tool->Running() || (!percents.empty() && percents.back() >= 60);
     })) << Visible(tool->TerminalText());
     const std::string shown = tool->TerminalText();
     tool->Signal(SIGINT);
     tool->Wait(std::chrono::seconds(20));
     close(fifo);
-    for (size_t at = shown.find(label); at != std::string::npos; at = shown.find(label, at + 1)) {
-        const size_t percent = shown.find('%', at);
-        ASSERT_NE(percent, std::string::npos) << Visible(shown);
-        EXPECT_GE(std::stoi(shown.substr(percent - 3, 3)), 60) << Visible(shown.substr(at, percent - at + 1));
-    }
+    const std::vector<int> percents = shownPercents(shown);
+    ASSERT_FALSE(percents.empty()) << Visible(shown);
+    EXPECT_GE(percents.back(), 60) << Visible(shown);
+    for (size_t i = 1; i < percents.size(); ++i)
+        EXPECT_GE(percents[i], percents[i - 1]) << "the bar went back: " << Visible(shown);
 }
 
 // A clock that moves only when the test moves it. Its waits last until the
