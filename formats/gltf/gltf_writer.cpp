@@ -18,6 +18,7 @@
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
+#include "formats/gltf/gltf_instances.h"
 #include "formats/gltf/gltf_materials.h"
 #include "formats/polygon_tags.h"
 #include "formats/vertex_normals.h"
@@ -98,8 +99,9 @@ struct CornerData {
 
 class MeshBuilder {
 public:
-    MeshBuilder(const sim::Document &document, uint32_t layer, Losses &losses)
-        : document_(document), layer_(layer), source_(document.layer(layer)), losses_(losses),
+    // `instances`, when given, names the copies whose polygons are left out.
+    MeshBuilder(const sim::Document &document, uint32_t layer, Losses &losses, const CopyInstances *instances)
+        : document_(document), layer_(layer), source_(document.layer(layer)), losses_(losses), instances_(instances),
           maps_(ChooseMaps(document, layer, losses)), pointEntry_(source_.pointCount(), kNone) {}
 
     std::vector<Primitive> Build();
@@ -125,6 +127,7 @@ private:
     const uint32_t layer_;
     const sim::Layer &source_;
     Losses &losses_;
+    const CopyInstances *instances_;
     const LayerMaps maps_;
     struct KeyHash {
         size_t operator()(const std::pair<uint64_t, uint32_t> &key) const {
@@ -261,6 +264,7 @@ std::array<float, 3> FlatNormal(const sim::Layer &layer, uint32_t polygon) {
 std::vector<Primitive> MeshBuilder::Build() {
     std::vector<Primitive> primitives;
     for (uint32_t polygon = 0; polygon < source_.polygonCount(); ++polygon) {
+        if (instances_ && instances_->LeavesOutPolygon(layer_, polygon)) continue;
         const uint32_t count = source_.cornerCount(polygon);
         if (count == 0) {
             ++losses_.noCorners;
@@ -289,7 +293,9 @@ std::vector<Primitive> MeshBuilder::Build() {
             primitive.indices.insert(primitive.indices.end(), vertices.begin(), vertices.end());
         }
     }
-    for (uint32_t head : pointEntry_) losses_.loosePoints += head == kNone ? 1 : 0;
+    for (uint32_t point = 0; point < pointEntry_.size(); ++point)
+        if (pointEntry_[point] == kNone && !(instances_ && instances_->LeavesOutPoint(layer_, point)))
+            ++losses_.loosePoints;
     return primitives;
 }
 
@@ -544,13 +550,13 @@ std::vector<int64_t> ParentsOf(const std::vector<FileLayer> &layers) {
 // The layer's node and, for its polygons in parts, a child node per part; its index in the nodes.
 size_t LayerNodes(const sim::Document &document, const FileLayer &layer, const sim::Vec3 &pivot, Json &root,
                   BufferWriter &buffer, MaterialWriter &materials, std::unordered_map<uint32_t, size_t> &materialOf,
-                  Losses &losses) {
+                  Losses &losses, const CopyInstances *instances) {
     const uint32_t index = layer.documentLayer;
     Json node;
     node["name"] = layer.name.empty() ? "Layer " + std::to_string(layer.number) : layer.name;
     root["nodes"].push_back(node);
     const size_t at = root["nodes"].size() - 1;
-    MeshBuilder builder(document, index, losses);
+    MeshBuilder builder(document, index, losses, instances);
     const std::vector<Primitive> primitives = builder.Build();
     if (primitives.empty()) return at;
     Losses ignored;
@@ -590,7 +596,8 @@ bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layer
 
 bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer> &layers, GltfContainer container,
                      const std::function<bool(std::string_view piece)> &sink, std::string *refusal,
-                     std::vector<std::string> *warnings, const KeptList &kept) {
+                     std::vector<std::string> *warnings, const KeptList &kept, const CopyInstances *instances) {
+    if (instances && instances->transforms.empty()) instances = nullptr;
     for (const FileLayer &layer : layers) {
         std::string fault = PositionFault(document, layer.documentLayer);
         if (fault.empty()) fault = UVFault(document, layer.documentLayer);
@@ -611,7 +618,8 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
     std::vector<size_t> nodes;
     for (const FileLayer &layer : layers) {
         pivots.push_back(PivotOf(layer, losses));
-        nodes.push_back(LayerNodes(document, layer, pivots.back(), root, buffer, materials, materialOf, losses));
+        nodes.push_back(
+            LayerNodes(document, layer, pivots.back(), root, buffer, materials, materialOf, losses, instances));
     }
     // Each node under its parent's, translated from the parent's pivot to its own.
     const std::vector<int64_t> parents = ParentsOf(layers);
@@ -626,6 +634,14 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
         if (offset == sim::Vec3{0, 0, 0}) continue;
         gltf::SwapFrame(offset.data());
         root["nodes"][nodes[i]]["translation"] = {offset[0], offset[1], offset[2]};
+    }
+    if (instances) {
+        // The background's mesh once, about the document's origin, shown by every instance.
+        const FileLayer background{.number = document.layer(instances->background).number,
+                                   .documentLayer = instances->background};
+        const size_t shown = LayerNodes(document, background, sim::Vec3{0, 0, 0}, root, buffer, materials, materialOf,
+                                        losses, nullptr);
+        gltf::AddInstanceNodes(root, shown, *instances);
     }
     std::string &bin = buffer.bytes();
     materials.Finish(root, bin, container == GltfContainer::Glb);
