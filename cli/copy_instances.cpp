@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cli/plural.h"
+#include "cli/quaternion.h"
 #include "cli/run_steps.h"
 
 namespace tool {
@@ -27,12 +28,17 @@ uint64_t PointsAndLines(const sim::Layer &background) {
 
 const char *kAllRealized = "; every copy written as points and polygons";
 
+std::string OptionWords(InstanceForm form) {
+    return form == InstanceForm::Gpu ? "--instances gpu" : "--instances nodes";
+}
+
 }  // namespace
 
 bool ReadInstanceForm(const std::string &value, InstanceForm &form, std::string &problem) {
     if (value == "realized") form = InstanceForm::Realized;
     else if (value == "nodes") form = InstanceForm::Nodes;
-    else return problem = "--instances takes realized or nodes, not \"" + value + "\"", false;
+    else if (value == "gpu") form = InstanceForm::Gpu;
+    else return problem = "--instances takes realized, nodes or gpu, not \"" + value + "\"", false;
     return true;
 }
 
@@ -61,8 +67,8 @@ CopyTransform TransformOfCopy(const sim::Document &document, uint32_t layer, uin
     }
     CopyTransform transform{};
     transform.copy = copy;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) transform.rotation[r][c] = rotation.m[r][c];
+    const Quaternion q = QuaternionOf(rotation);
+    for (int c = 0; c < 4; ++c) transform.rotation[c] = q[c];
     for (int c = 0; c < 3; ++c) {
         transform.scale[c] = shape.scale[c] * factor;
         transform.translation[c] = origin[c];
@@ -70,11 +76,21 @@ CopyTransform TransformOfCopy(const sim::Document &document, uint32_t layer, uin
     return transform;
 }
 
+CopyTransform InFloats(const CopyTransform &transform) {
+    CopyTransform rounded = transform;
+    for (double &c : rounded.rotation) c = float(c);
+    for (double &c : rounded.scale) c = float(c);
+    for (double &c : rounded.translation) c = float(c);
+    return rounded;
+}
+
 bool TransformMatches(const sim::Document &document, const CopyInstances &instances, const CopyTransform &transform) {
     const sim::Layer &background = document.layer(instances.background), &result = document.layer(instances.layer);
+    const Matrix3 turn = TurnOf({transform.rotation[0], transform.rotation[1], transform.rotation[2],
+                                 transform.rotation[3]});
     Matrix3 linear;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) linear.m[r][c] = transform.rotation[r][c] * transform.scale[c];
+        for (int c = 0; c < 3; ++c) linear.m[r][c] = turn.m[r][c] * transform.scale[c];
     const Vector3 translation{transform.translation[0], transform.translation[1], transform.translation[2]};
     const uint64_t first = instances.firstPoint + uint64_t(transform.copy) * instances.pointsPerCopy;
     for (uint32_t point = 0; point < instances.pointsPerCopy; ++point) {
@@ -91,41 +107,44 @@ bool TransformMatches(const sim::Document &document, const CopyInstances &instan
 
 bool RefuseInstancesOutsideGltf(RunRecord &run) {
     if (run.options.instances == InstanceForm::Realized || run.format->instances) return true;
-    return run.Fail("--instances nodes: " + run.outputs.Name(0) + " is " + run.format->title +
+    return run.Fail(OptionWords(run.options.instances) + ": " + run.outputs.Name(0) + " is " + run.format->title +
                     ", which holds every copy as points and polygons; instances are written to .gltf and .glb");
 }
 
 bool InstanceCopies(RunRecord &run) {
-    if (run.options.instances == InstanceForm::Realized || run.made.copies == 0) return true;
+    const InstanceForm form = run.options.instances;
+    if (form == InstanceForm::Realized || run.made.copies == 0) return true;
     const sim::Document &document = run.host.document;
     const sim::Layer &background = document.layer(run.layers.bg);
     if (const uint64_t count = PointsAndLines(background))
-        return run.remarks.Warn("--instances nodes: the background has " + Counted(count, "polygon") +
+        return run.remarks.Warn(OptionWords(form) + ": the background has " + Counted(count, "polygon") +
                                 " of one or two corners (points or lines), which some readers draw without "
                                 "instancing" + kAllRealized),
                true;
     const std::vector<uint32_t> targets = CopyTargets(document, run.layers.fg, run.polygonsBefore);
     if (targets.size() != run.made.copies)
-        return run.remarks.Warn("--instances nodes: " + std::to_string(targets.size()) +
+        return run.remarks.Warn(OptionWords(form) + ": " + std::to_string(targets.size()) +
                                 " selected polygons can take a copy, but the command made " +
                                 std::to_string(run.made.copies) + kAllRealized),
                true;
-    CopyInstances instances{run.layers.bg, run.layers.fg, run.pointsBefore, run.polygonsBefore,
+    CopyInstances instances{form == InstanceForm::Gpu ? InstanceLayout::GpuInstancing : InstanceLayout::Nodes,
+                            run.layers.bg, run.layers.fg, run.pointsBefore, run.polygonsBefore,
                             background.pointCount(), background.polygonCount(), {},
                             std::vector<bool>(targets.size(), false)};
     for (uint32_t copy = 0; copy < targets.size(); ++copy) {
-        const CopyTransform transform = TransformOfCopy(document, run.layers.fg, targets[copy], copy,
-                                                        run.options.shape, run.options.jitter);
+        CopyTransform transform =
+            TransformOfCopy(document, run.layers.fg, targets[copy], copy, run.options.shape, run.options.jitter);
+        if (form == InstanceForm::Gpu) transform = InFloats(transform);
         if (!TransformMatches(document, instances, transform)) continue;
         instances.transforms.push_back(transform);
         instances.instanced[copy] = true;
     }
     if (const size_t unmatched = targets.size() - instances.transforms.size())
-        run.remarks.Warn("--instances nodes: " + Counted(unmatched, "copy", "copies") + " of " +
+        run.remarks.Warn(OptionWords(form) + ": " + Counted(unmatched, "copy", "copies") + " of " +
                          std::to_string(targets.size()) +
                          " not matched by a transform of the background within 2 float32 units in the last "
                          "place, written as points and polygons");
-    run.remarks.Note("--instances nodes: " + Counted(instances.transforms.size(), "copy", "copies") +
+    run.remarks.Note(OptionWords(form) + ": " + Counted(instances.transforms.size(), "copy", "copies") +
                      " written as instances of the background's mesh");
     run.instances = std::move(instances);
     return true;

@@ -12,14 +12,19 @@ namespace tool {
 
 // One copy as a transform: p ↦ translation + rotation · (scale ⊙ p).
 struct CopyTransform {
-    uint32_t copy;          // its number among the command's copies, from 0
-    double rotation[3][3];  // row by row; proper and orthonormal
+    uint32_t copy;       // its number among the command's copies, from 0
+    double rotation[4];  // a unit quaternion (x, y, z, w)
     double scale[3];
     double translation[3];
     bool Scaled() const { return scale[0] != 1.0 || scale[1] != 1.0 || scale[2] != 1.0; }
 };
 
+// How a writer holds the instances: a node per copy, or one node that lists
+// every copy's transform in 32-bit floats (glTF's EXT_mesh_gpu_instancing).
+enum class InstanceLayout { Nodes, GpuInstancing };
+
 struct CopyInstances {
+    InstanceLayout layout;
     uint32_t background;  // the document layer whose mesh every instance shows, about its origin
     uint32_t layer;       // the layer that holds the realized copies (the result)
     uint32_t firstPoint, firstPolygon;        // copy 0's first point and polygon in `layer`

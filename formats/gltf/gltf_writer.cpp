@@ -304,7 +304,8 @@ class BufferWriter {
 public:
     explicit BufferWriter(Json &root) : root_(root) {}
 
-    // Appends the floats as an accessor of `components` per element; its index.
+    // Appends the floats as an accessor of `components` per element (on a view
+    // of `target`, none for 0); its index.
     size_t Floats(const std::vector<float> &values, int components, bool bounds, int target);
     size_t Indices(const std::vector<uint32_t> &indices, size_t vertexCount);
     std::string &bytes() { return bytes_; }
@@ -322,7 +323,7 @@ size_t BufferWriter::View(const void *data, size_t size, int target) {
     view["buffer"] = 0;
     view["byteOffset"] = bytes_.size();
     view["byteLength"] = size;
-    view["target"] = target;
+    if (target != 0) view["target"] = target;
     bytes_.append(static_cast<const char *>(data), size);
     root_["bufferViews"].push_back(view);
     return root_["bufferViews"].size() - 1;
@@ -641,7 +642,9 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
                                    .documentLayer = instances->background};
         const size_t shown = LayerNodes(document, background, sim::Vec3{0, 0, 0}, root, buffer, materials, materialOf,
                                         losses, nullptr);
-        gltf::AddInstanceNodes(root, shown, *instances);
+        gltf::AddInstanceNodes(root, shown, *instances, [&](const std::vector<float> &values, int components) {
+            return buffer.Floats(values, components, false, 0);
+        });
     }
     std::string &bin = buffer.bytes();
     materials.Finish(root, bin, container == GltfContainer::Glb);

@@ -1,5 +1,6 @@
-// --instances nodes: the background's mesh once and a node per copy. A small
-// reader of its own composes every node's translation, rotation and scale on
+// --instances nodes and gpu: the background's mesh once and a node per copy,
+// or one node with EXT_mesh_gpu_instancing. A small reader of its own
+// composes every node's (and instance's) translation, rotation and scale on
 // the mesh's positions (double, then float32) and must land on the realized
 // file's points within 2 float32 units in the last place of the larger of
 // |translation| and |R·S·p|, on the examples, a rock-like background, and
@@ -54,20 +55,23 @@ struct Affine {
     }
 };
 
-// A node's own transform from its translation, rotation (x, y, z, w) and scale.
-Affine NodeTransform(const Json &node) {
+// The transform of a translation, rotation (x, y, z, w) and scale.
+Affine TrsTransform(const Json &t, const Json &q, const Json &s) {
     Affine a;
-    const Json q = node.value("rotation", Json::array({0.0, 0.0, 0.0, 1.0}));
     const double x = q[0], y = q[1], z = q[2], w = q[3];
     const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
                             {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
                             {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
-    const Json s = node.value("scale", Json::array({1.0, 1.0, 1.0}));
     for (int row = 0; row < 3; ++row)
         for (int c = 0; c < 3; ++c) a.l[row][c] = r[row][c] * double(s[c]);
-    const Json t = node.value("translation", Json::array({0.0, 0.0, 0.0}));
     for (int c = 0; c < 3; ++c) a.t[c] = t[c];
     return a;
+}
+
+Affine NodeTransform(const Json &node) {
+    return TrsTransform(node.value("translation", Json::array({0.0, 0.0, 0.0})),
+                        node.value("rotation", Json::array({0.0, 0.0, 0.0, 1.0})),
+                        node.value("scale", Json::array({1.0, 1.0, 1.0})));
 }
 
 // A .glb's JSON and binary chunk.
@@ -88,6 +92,32 @@ Glb ParseGlb(const std::string &bytes) {
     return glb;
 }
 
+// Element `index` of a float accessor, as JSON numbers.
+Json FloatsAt(const Glb &glb, size_t accessorIndex, size_t index) {
+    const Json &accessor = glb.json["accessors"][accessorIndex];
+    const Json &view = glb.json["bufferViews"][accessor["bufferView"].get<size_t>()];
+    const size_t components = accessor["type"] == "VEC4" ? 4 : 3;
+    const size_t offset = view.value("byteOffset", size_t(0)) + accessor.value("byteOffset", size_t(0));
+    Json out = Json::array();
+    for (size_t c = 0; c < components; ++c) {
+        float f;
+        std::memcpy(&f, glb.bin.data() + offset + 4 * (components * index + c), 4);
+        out.push_back(double(f));
+    }
+    return out;
+}
+
+// The transforms EXT_mesh_gpu_instancing gives a node's mesh; one identity without it.
+std::vector<Affine> InstancesOf(const Glb &glb, const Json &node) {
+    if (!node.contains("extensions")) return {Affine{}};
+    const Json &attributes = node["extensions"]["EXT_mesh_gpu_instancing"]["attributes"];
+    const size_t t = attributes["TRANSLATION"], r = attributes["ROTATION"], s = attributes["SCALE"];
+    std::vector<Affine> instances;
+    for (size_t i = 0; i < glb.json["accessors"][t]["count"].get<size_t>(); ++i)
+        instances.push_back(TrsTransform(FloatsAt(glb, t, i), FloatsAt(glb, r, i), FloatsAt(glb, s, i)));
+    return instances;
+}
+
 // Every vertex of every mesh of the default scene, placed by its nodes' transforms.
 std::vector<Placed> ScenePoints(const Glb &glb) {
     std::vector<Placed> points;
@@ -95,7 +125,9 @@ std::vector<Placed> ScenePoints(const Glb &glb) {
     std::function<void(size_t, const Affine &)> visit = [&](size_t index, const Affine &parent) {
         const Json &node = nodes[index];
         const Affine world = parent.Then(NodeTransform(node));
-        if (node.contains("mesh"))
+        for (const Affine &instance : InstancesOf(glb, node)) {
+            if (!node.contains("mesh")) break;
+            const Affine placed = world.Then(instance);
             for (const Json &primitive : glb.json["meshes"][node["mesh"].get<size_t>()]["primitives"]) {
                 const Json &accessor = glb.json["accessors"][primitive["attributes"]["POSITION"].get<size_t>()];
                 const Json &view = glb.json["bufferViews"][accessor["bufferView"].get<size_t>()];
@@ -103,12 +135,13 @@ std::vector<Placed> ScenePoints(const Glb &glb) {
                 for (size_t v = 0; v < accessor["count"].get<size_t>(); ++v) {
                     float f[3];
                     std::memcpy(f, glb.bin.data() + offset + 12 * v, 12);
-                    const P turned = world.Linear({f[0], f[1], f[2]});
-                    Placed placed{{}, 2.0 * FloatUlp(std::max(Length(world.t), Length(turned)))};
-                    for (int c = 0; c < 3; ++c) placed.at[c] = float(world.t[c] + turned[c]);
-                    points.push_back(placed);
+                    const P turned = placed.Linear({f[0], f[1], f[2]});
+                    Placed point{{}, 2.0 * FloatUlp(std::max(Length(placed.t), Length(turned)))};
+                    for (int c = 0; c < 3; ++c) point.at[c] = float(placed.t[c] + turned[c]);
+                    points.push_back(point);
                 }
             }
+        }
         for (const Json &child : node.value("children", Json::array())) visit(child.get<size_t>(), world);
     };
     for (const Json &root : glb.json["scenes"][0]["nodes"]) visit(root.get<size_t>(), Affine{});
@@ -225,26 +258,33 @@ TEST_F(InstancesTest, EveryNodeComposedAsAViewerDoesLandsOnTheRealizedCopy) {
         {"rock on steep targets", steep, rock, {}},
         {"rock on steep targets, turned", steep, rock, {"--rotate", "0,90,0", "--scale", "-1,-1,1"}},
     };
-    for (const Job &job : jobs) {
-        SCOPED_TRACE(job.name);
-        const tooltest::ToolRun realized = Apply(job.fg, job.bg, "realized.glb", job.options);
-        ASSERT_EQ(realized.status, 0) << realized.err;
-        std::vector<std::string> nodes = job.options;
-        nodes.insert(nodes.end(), {"--instances", "nodes"});
-        const tooltest::ToolRun instanced = Apply(job.fg, job.bg, "nodes.glb", nodes);
-        ASSERT_EQ(instanced.status, 0) << instanced.err;
-        EXPECT_EQ(instanced.err.find("not matched"), std::string::npos) << instanced.err;
-        const Glb flat = ParseGlb(Read("realized.glb")), shared = ParseGlb(Read("nodes.glb"));
-        const Json &copies = shared.json["nodes"][shared.json["scenes"][0]["nodes"].back().get<size_t>()];
-        EXPECT_EQ(copies["name"], "Copies");
-        EXPECT_GT(copies["children"].size(), 1u);
-        for (const Json &copy : copies["children"])  // the background's mesh, once
-            EXPECT_EQ(shared.json["nodes"][copy.get<size_t>()]["mesh"], shared.json["meshes"].size() - 1);
-        const std::vector<Placed> composed = ScenePoints(shared), expected = ScenePoints(flat);
-        EXPECT_EQ(composed.size(), expected.size());
-        EXPECT_EQ(Unmatched(composed, expected), 0u);
-        tooltest::ExpectValid({Path("realized.glb"), Path("nodes.glb")});
-    }
+    for (const Job &job : jobs)
+        for (const char *form : {"nodes", "gpu"}) {
+            SCOPED_TRACE(std::string(job.name) + ", " + form);
+            const tooltest::ToolRun realized = Apply(job.fg, job.bg, "realized.glb", job.options);
+            ASSERT_EQ(realized.status, 0) << realized.err;
+            std::vector<std::string> options = job.options;
+            options.insert(options.end(), {"--instances", form});
+            const tooltest::ToolRun instanced = Apply(job.fg, job.bg, "instanced.glb", options);
+            ASSERT_EQ(instanced.status, 0) << instanced.err;
+            EXPECT_EQ(instanced.err.find("not matched"), std::string::npos) << instanced.err;
+            const Glb flat = ParseGlb(Read("realized.glb")), shared = ParseGlb(Read("instanced.glb"));
+            const Json &copies = shared.json["nodes"][shared.json["scenes"][0]["nodes"].back().get<size_t>()];
+            EXPECT_EQ(copies["name"], "Copies");
+            const size_t mesh = shared.json["meshes"].size() - 1;  // the background's, once
+            if (std::string(form) == "gpu") {
+                EXPECT_EQ(copies["mesh"], mesh);
+                EXPECT_EQ(shared.json["extensionsRequired"], Json::array({"EXT_mesh_gpu_instancing"}));
+            } else {
+                EXPECT_GT(copies["children"].size(), 1u);
+                for (const Json &copy : copies["children"])
+                    EXPECT_EQ(shared.json["nodes"][copy.get<size_t>()]["mesh"], mesh);
+            }
+            const std::vector<Placed> composed = ScenePoints(shared), expected = ScenePoints(flat);
+            EXPECT_EQ(composed.size(), expected.size());
+            EXPECT_EQ(Unmatched(composed, expected), 0u);
+            tooltest::ExpectValid({Path("realized.glb"), Path("instanced.glb")});
+        }
 }
 
 TEST_F(InstancesTest, ANodeMovedBySixteenUnitsInTheLastPlaceMissesItsCopy) {
@@ -288,8 +328,8 @@ TEST_F(InstancesTest, ATransformAFewUnitsOffItsCopyDoesNotMatch) {
     const uint32_t bg = document.AddLayer(sim::LayerRole::Background), fg = document.AddLayer(sim::LayerRole::None);
     document.AddPoint(bg, {0.3, 0.7, -0.2});
     document.AddPoint(fg, {10.25, 3.5, -7.0});
-    tool::CopyTransform transform{0, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {10.25 - 0.3, 3.5 - 0.7, -7.0 + 0.2}};
-    const tool::CopyInstances instances{bg, fg, 0, 0, 1, 0, {}, {true}};
+    tool::CopyTransform transform{0, {0, 0, 0, 1}, {1, 1, 1}, {10.25 - 0.3, 3.5 - 0.7, -7.0 + 0.2}};
+    const tool::CopyInstances instances{tool::InstanceLayout::Nodes, bg, fg, 0, 0, 1, 0, {}, {true}};
     EXPECT_TRUE(tool::TransformMatches(document, instances, transform));
     for (int c = 0; c < 3; ++c) {
         tool::CopyTransform moved = transform;

@@ -107,7 +107,7 @@ TEST(OptionTakes, AValueARowCannotReadIsRefusedInItsOwnWords) {
         {{"--jitter-scale", "nan"}, "--jitter-scale takes a fraction from 0 up to 1", ", not \"nan\""},
         {{"--seed", "-1"}, "--seed takes a whole number from 0 to 18446744073709551615", ", not \"-1\""},
         {{"--seed", "18446744073709551616"}, "--seed takes a whole number", ", not \"18446744073709551616\""},
-        {{"--instances", "gpu"}, "--instances takes realized or nodes", ", not \"gpu\""},
+        {{"--instances", "shared"}, "--instances takes realized, nodes or gpu", ", not \"shared\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words[0]);
