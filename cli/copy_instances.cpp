@@ -61,8 +61,8 @@ CopyTransform TransformOfCopy(const sim::Document &document, uint32_t layer, uin
         const MeshMotion motion = JitterOf(jitter, target, placement);
         rotation = Product(motion.normals, rotation);
         factor = JitterFactor(jitter, target);
-        const Vector3 moved = Times(motion.linear, {origin[0] - motion.before[0], origin[1] - motion.before[1],
-                                                    origin[2] - motion.before[2]});
+        const Vector3 moved = Times(
+            motion.linear, {origin[0] - motion.before[0], origin[1] - motion.before[1], origin[2] - motion.before[2]});
         for (int c = 0; c < 3; ++c) origin[c] = motion.after[c] + moved[c];
     }
     CopyTransform transform{};
@@ -86,8 +86,8 @@ CopyTransform InFloats(const CopyTransform &transform) {
 
 bool TransformMatches(const sim::Document &document, const CopyInstances &instances, const CopyTransform &transform) {
     const sim::Layer &background = document.layer(instances.background), &result = document.layer(instances.layer);
-    const Matrix3 turn = TurnOf({transform.rotation[0], transform.rotation[1], transform.rotation[2],
-                                 transform.rotation[3]});
+    const Matrix3 turn =
+        TurnOf({transform.rotation[0], transform.rotation[1], transform.rotation[2], transform.rotation[3]});
     Matrix3 linear;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) linear.m[r][c] = turn.m[r][c] * transform.scale[c];
@@ -119,7 +119,8 @@ bool InstanceCopies(RunRecord &run) {
     if (const uint64_t count = PointsAndLines(background))
         return run.remarks.Warn(OptionWords(form) + ": the background has " + Counted(count, "polygon") +
                                 " of one or two corners (points or lines), which some readers draw without "
-                                "instancing" + kAllRealized),
+                                "instancing" +
+                                kAllRealized),
                true;
     const std::vector<uint32_t> targets = CopyTargets(document, run.layers.fg, run.polygonsBefore);
     if (targets.size() != run.made.copies)
@@ -128,8 +129,13 @@ bool InstanceCopies(RunRecord &run) {
                                 std::to_string(run.made.copies) + kAllRealized),
                true;
     CopyInstances instances{form == InstanceForm::Gpu ? InstanceLayout::GpuInstancing : InstanceLayout::Nodes,
-                            run.layers.bg, run.layers.fg, run.pointsBefore, run.polygonsBefore,
-                            background.pointCount(), background.polygonCount(), {},
+                            run.layers.bg,
+                            run.layers.fg,
+                            run.pointsBefore,
+                            run.polygonsBefore,
+                            background.pointCount(),
+                            background.polygonCount(),
+                            {},
                             std::vector<bool>(targets.size(), false)};
     for (uint32_t copy = 0; copy < targets.size(); ++copy) {
         CopyTransform transform =

@@ -25,8 +25,8 @@ enum class InstanceLayout { Nodes, GpuInstancing };
 
 struct CopyInstances {
     InstanceLayout layout;
-    uint32_t background;  // the document layer whose mesh every instance shows, about its origin
-    uint32_t layer;       // the layer that holds the realized copies (the result)
+    uint32_t background;                      // the document layer whose mesh every instance shows, about its origin
+    uint32_t layer;                           // the layer that holds the realized copies (the result)
     uint32_t firstPoint, firstPolygon;        // copy 0's first point and polygon in `layer`
     uint32_t pointsPerCopy, polygonsPerCopy;  // the background's, which each copy repeats
     std::vector<CopyTransform> transforms;    // the copies written as instances, by `copy` ascending

@@ -37,7 +37,8 @@ struct GltfInfo {
 };
 
 // Reads the meshes of the default scene (or of the first; with no scene,
-// of every root node) into `layer`, each node's transform applied: every
+// of every root node) into `layer`, each node's transform applied (and each
+// instance of EXT_mesh_gpu_instancing's, gltf_instance_reading.h): every
 // primitive's triangles (strips and fans too) as triangles, lines as
 // 2-point and points as 1-point polygons. Vertices at one position of one
 // mesh instance are one point; TEXCOORD_n becomes the UV map "UV" (n = 0)

@@ -5,9 +5,10 @@
 // file's points within 2 float32 units in the last place of the larger of
 // |translation| and |R·S·p|, on the examples, a rock-like background, and
 // targets just off straight up and straight down; both forms pass the
-// validator. A background with points or lines stays realized, with a
-// warning; an output that cannot hold instances is refused; a transform a
-// few units off its copy is caught.
+// validator, and the tool reads both back as the realized file. A
+// background with points or lines stays realized, with a warning; an output
+// that cannot hold instances is refused; a transform a few units off its
+// copy is caught.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/copy_instances.h"
+#include "formats/gltf/gltf_format.h"
 #include "tests/cli/in_process_tool.h"
 #include "tests/cli/tool_fixture.h"
 #include "tests/formats/gltf/gltf_validator.h"
@@ -48,7 +50,8 @@ struct Affine {
     Affine Then(const Affine &inner) const {  // this ∘ inner
         Affine out;
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) out.l[r][c] = l[r][0] * inner.l[0][c] + l[r][1] * inner.l[1][c] + l[r][2] * inner.l[2][c];
+            for (int c = 0; c < 3; ++c)
+                out.l[r][c] = l[r][0] * inner.l[0][c] + l[r][1] * inner.l[1][c] + l[r][2] * inner.l[2][c];
         const P moved = Linear(inner.t);
         for (int r = 0; r < 3; ++r) out.t[r] = t[r] + moved[r];
         return out;
@@ -148,6 +151,16 @@ std::vector<Placed> ScenePoints(const Glb &glb) {
     return points;
 }
 
+// The points and polygons the tool's own reader makes of a file.
+std::pair<uint32_t, uint32_t> ReadBack(const std::string &bytes) {
+    sim::Document document;
+    const uint32_t layer = document.AddLayer(sim::LayerRole::None);
+    tool::GltfInfo info;
+    std::string error;
+    EXPECT_TRUE(tool::ParseGltf(bytes, "t.glb", nullptr, document, layer, info, error)) << error;
+    return {document.layer(layer).pointCount(), document.layer(layer).polygonCount()};
+}
+
 bool Near(const Placed &composed, const std::array<float, 3> &realized) {
     for (int c = 0; c < 3; ++c)
         if (!(std::fabs(double(composed.at[c]) - double(realized[c])) <= composed.tolerance)) return false;
@@ -206,7 +219,8 @@ std::string TiltedQuad(double x, double tilt, bool down, int first) {
     std::string text;
     const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (const auto &k : corners) {
-        P p{x + 0.5 * (k[0] * u[0] + k[1] * w[0]), 0.5 * (k[0] * u[1] + k[1] * w[1]), 0.5 * (k[0] * u[2] + k[1] * w[2])};
+        P p{x + 0.5 * (k[0] * u[0] + k[1] * w[0]), 0.5 * (k[0] * u[1] + k[1] * w[1]),
+            0.5 * (k[0] * u[2] + k[1] * w[2])};
         char line[128];
         std::snprintf(line, sizeof line, "v %.17g %.17g %.17g\n", p[0], p[1], p[2]);
         text += line;
@@ -251,7 +265,9 @@ TEST_F(InstancesTest, EveryNodeComposedAsAViewerDoesLandsOnTheRealizedCopy) {
     const std::string rock = Path("rock.obj"), steep = Path("steep.obj"), grid = Path("grid.obj");
     const std::vector<Job> jobs = {
         {"examples", examples + "fg.obj", examples + "bg.obj", {}},
-        {"examples, shaped and jittered", examples + "fg.obj", examples + "bg.obj",
+        {"examples, shaped and jittered",
+         examples + "fg.obj",
+         examples + "bg.obj",
          {"--scale", "1,2,0.5", "--rotate", "10,-20,30", "--offset", "0,0.5,0", "--jitter-rotate", "40",
           "--jitter-scale", "0.3", "--seed", "7"}},
         {"rock on a grid", grid, rock, {"--jitter-rotate", "180", "--jitter-scale", "0.2"}},
@@ -283,6 +299,7 @@ TEST_F(InstancesTest, EveryNodeComposedAsAViewerDoesLandsOnTheRealizedCopy) {
             const std::vector<Placed> composed = ScenePoints(shared), expected = ScenePoints(flat);
             EXPECT_EQ(composed.size(), expected.size());
             EXPECT_EQ(Unmatched(composed, expected), 0u);
+            EXPECT_EQ(ReadBack(Read("instanced.glb")), ReadBack(Read("realized.glb"))) << "the tool's round trip";
             tooltest::ExpectValid({Path("realized.glb"), Path("instanced.glb")});
         }
 }
