@@ -640,8 +640,8 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
         // The background's mesh once, about the document's origin, shown by every instance.
         const FileLayer background{.number = document.layer(instances->background).number,
                                    .documentLayer = instances->background};
-        const size_t shown = LayerNodes(document, background, sim::Vec3{0, 0, 0}, root, buffer, materials, materialOf,
-                                        losses, nullptr);
+        const size_t shown =
+            LayerNodes(document, background, sim::Vec3{0, 0, 0}, root, buffer, materials, materialOf, losses, nullptr);
         gltf::AddInstanceNodes(root, shown, *instances, [&](const std::vector<float> &values, int components) {
             return buffer.Floats(values, components, false, 0);
         });
