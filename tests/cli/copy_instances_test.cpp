@@ -151,6 +151,16 @@ std::vector<Placed> ScenePoints(const Glb &glb) {
     return points;
 }
 
+// The meshes a node and its children show.
+std::vector<Json> MeshesShown(const Json &root, const Json &index) {
+    const Json &node = root["nodes"][index.get<size_t>()];
+    std::vector<Json> meshes;
+    if (node.contains("mesh")) meshes.push_back(node["mesh"]);
+    for (const Json &child : node.value("children", Json::array()))
+        meshes.push_back(root["nodes"][child.get<size_t>()]["mesh"]);
+    return meshes;
+}
+
 // The points and polygons the tool's own reader makes of a file.
 std::pair<uint32_t, uint32_t> ReadBack(const std::string &bytes) {
     sim::Document document;
@@ -262,6 +272,10 @@ TEST_F(InstancesTest, EveryNodeComposedAsAViewerDoesLandsOnTheRealizedCopy) {
     Write("rock.obj", RockObj());
     Write("steep.obj", SteepTargets());
     Write("grid.obj", tooltest::QuadGrid(6, 1.5));
+    // A background in two parts (each a mesh of its own) on two surfaces, and one polygon in none.
+    Write("parts.obj",
+          "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nv 1 1 1\ng Blade\nusemtl Steel\nf 1 2 3\n"
+          "g Hilt\nusemtl Wood\nf 1 3 4\ng\nf 2 5 3\n");
     const std::string rock = Path("rock.obj"), steep = Path("steep.obj"), grid = Path("grid.obj");
     const std::vector<Job> jobs = {
         {"examples", examples + "fg.obj", examples + "bg.obj", {}},
@@ -272,6 +286,7 @@ TEST_F(InstancesTest, EveryNodeComposedAsAViewerDoesLandsOnTheRealizedCopy) {
           "--jitter-scale", "0.3", "--seed", "7"}},
         {"rock on a grid", grid, rock, {"--jitter-rotate", "180", "--jitter-scale", "0.2"}},
         {"rock on steep targets", steep, rock, {}},
+        {"a background in parts", grid, Path("parts.obj"), {"--jitter-rotate", "90"}},
         {"rock on steep targets, turned", steep, rock, {"--rotate", "0,90,0", "--scale", "-1,-1,1"}},
     };
     for (const Job &job : jobs)
@@ -287,14 +302,13 @@ TEST_F(InstancesTest, EveryNodeComposedAsAViewerDoesLandsOnTheRealizedCopy) {
             const Glb flat = ParseGlb(Read("realized.glb")), shared = ParseGlb(Read("instanced.glb"));
             const Json &copies = shared.json["nodes"][shared.json["scenes"][0]["nodes"].back().get<size_t>()];
             EXPECT_EQ(copies["name"], "Copies");
-            const size_t mesh = shared.json["meshes"].size() - 1;  // the background's, once
             if (std::string(form) == "gpu") {
-                EXPECT_EQ(copies["mesh"], mesh);
                 EXPECT_EQ(shared.json["extensionsRequired"], Json::array({"EXT_mesh_gpu_instancing"}));
-            } else {
-                EXPECT_GT(copies["children"].size(), 1u);
-                for (const Json &copy : copies["children"])
-                    EXPECT_EQ(shared.json["nodes"][copy.get<size_t>()]["mesh"], mesh);
+            } else {  // every copy shows the background's meshes, written once
+                ASSERT_GT(copies["children"].size(), 1u);
+                const std::vector<Json> first = MeshesShown(shared.json, copies["children"][0]);
+                EXPECT_FALSE(first.empty());
+                for (const Json &copy : copies["children"]) EXPECT_EQ(MeshesShown(shared.json, copy), first);
             }
             const std::vector<Placed> composed = ScenePoints(shared), expected = ScenePoints(flat);
             EXPECT_EQ(composed.size(), expected.size());
