@@ -7,9 +7,10 @@ namespace tool {
 
 int RunApply(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {
     RunRecord run(options, err, hooks);
-    return RunSteps(run, {PlanOutputs, ReadInputs, PickLayers, ReportReading, SelectPolygons, ShapeBackground,
-                          RefuseForeseen, WeighCost, RunCommand, CheckCopies, JitterCopies, CarryBackgroundSurfaces,
-                          WriteOutputs, CommitOutputs, ReportRun, ReportJson});
+    return RunSteps(run,
+                    {PlanOutputs, RefuseInstancesOutsideGltf, ReadInputs, PickLayers, ReportReading, SelectPolygons,
+                     ShapeBackground, RefuseForeseen, WeighCost, RunCommand, CheckCopies, JitterCopies, InstanceCopies,
+                     CarryBackgroundSurfaces, WriteOutputs, CommitOutputs, ReportRun, ReportJson});
 }
 
 int RunDemo(const RunOptions &options, std::FILE *err, const RunHooks &hooks) {

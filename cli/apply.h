@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/background_shape.h"
+#include "cli/copy_instances.h"
 #include "cli/copy_jitter.h"
 #include "formats/mesh_format.h"
 #include "picture/view.h"
@@ -41,6 +42,7 @@ struct RunOptions {
     bool json = false;         // a JSON document of the run on standard output (RunHooks::out)
     BackgroundShape shape;  // --scale, --rotate, --offset: what the command is given of the background
     CopyJitter jitter;      // --jitter-rotate, --jitter-scale, --seed: what the tool does to the copies
+    InstanceForm instances = InstanceForm::Realized;  // --instances: how a glTF result holds the copies
 };
 
 // What a caller may add to a run: host faults for tests, the front end's

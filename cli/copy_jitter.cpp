@@ -25,38 +25,6 @@ uint64_t Mixed(uint64_t z) {
     return z ^ (z >> 31);
 }
 
-// Where the command put a target's copy: the placement it built from the
-// polygon's normal and centroid (clone/placement.h), from the same numbers
-// the simulated host gave it. False for a polygon that got no copy.
-bool PlacementOf(const sim::Document &document, uint32_t layer, uint32_t polygon, PlacementMatrix &placement) {
-    sim::Vec3 normal;
-    if (!sim::NewellNormal(document, {layer, polygon}, normal)) return false;
-    ResetPlacement(placement);
-    if (OrientToNormal(placement, normal.data()) != 0) return false;
-    const sim::Layer &points = document.layer(layer);
-    const uint32_t corners = points.cornerCount(polygon);
-    double centroid[3] = {0.0, 0.0, 0.0};
-    for (uint32_t k = 0; k < corners; ++k)
-        for (int c = 0; c < 3; ++c) centroid[c] += points.position(points.corner(polygon, k))[c];
-    for (double &c : centroid) c = c / double(corners);
-    TranslatePlacement(placement, centroid);
-    return true;
-}
-
-// The jitter of one copy: a turn about the copy's +Y through its anchor, and
-// a scale about the anchor. Normals take the turn alone.
-MeshMotion JitterOf(const CopyJitter &jitter, uint32_t polygon, const PlacementMatrix &placement) {
-    const double up[3] = {0.0, 1.0, 0.0}, origin[3] = {0.0, 0.0, 0.0};
-    double axis[3], anchor[3];
-    TurnVector(placement, up, axis);
-    TransformPoint(placement, origin, anchor);
-    const Matrix3 turn =
-        TurnAboutAxis({axis[0], axis[1], axis[2]}, jitter.turnDegrees * JitterDraw(jitter.seed, polygon, 0));
-    const double factor = 1.0 + jitter.scale * JitterDraw(jitter.seed, polygon, 1);
-    const Vector3 at{anchor[0], anchor[1], anchor[2]};
-    return {Scaled(turn, factor), turn, at, at};
-}
-
 }  // namespace
 
 bool ReadJitterTurn(const std::string &value, CopyJitter &jitter, std::string &problem) {
@@ -96,6 +64,46 @@ double JitterDraw(uint64_t seed, uint32_t polygon, uint32_t draw) {
     return double(bits >> 11) * 0x1p-52 - 1.0;  // 2^53 steps over [-1, 1), each exact
 }
 
+bool PlacementOf(const sim::Document &document, uint32_t layer, uint32_t polygon, PlacementMatrix &placement) {
+    sim::Vec3 normal;
+    if (!sim::NewellNormal(document, {layer, polygon}, normal)) return false;
+    ResetPlacement(placement);
+    if (OrientToNormal(placement, normal.data()) != 0) return false;
+    const sim::Layer &points = document.layer(layer);
+    const uint32_t corners = points.cornerCount(polygon);
+    double centroid[3] = {0.0, 0.0, 0.0};
+    for (uint32_t k = 0; k < corners; ++k)
+        for (int c = 0; c < 3; ++c) centroid[c] += points.position(points.corner(polygon, k))[c];
+    for (double &c : centroid) c = c / double(corners);
+    TranslatePlacement(placement, centroid);
+    return true;
+}
+
+double JitterFactor(const CopyJitter &jitter, uint32_t polygon) {
+    return 1.0 + jitter.scale * JitterDraw(jitter.seed, polygon, 1);
+}
+
+MeshMotion JitterOf(const CopyJitter &jitter, uint32_t polygon, const PlacementMatrix &placement) {
+    const double up[3] = {0.0, 1.0, 0.0}, origin[3] = {0.0, 0.0, 0.0};
+    double axis[3], anchor[3];
+    TurnVector(placement, up, axis);
+    TransformPoint(placement, origin, anchor);
+    const Matrix3 turn =
+        TurnAboutAxis({axis[0], axis[1], axis[2]}, jitter.turnDegrees * JitterDraw(jitter.seed, polygon, 0));
+    const double factor = JitterFactor(jitter, polygon);
+    const Vector3 at{anchor[0], anchor[1], anchor[2]};
+    return {Scaled(turn, factor), turn, at, at};
+}
+
+std::vector<uint32_t> CopyTargets(const sim::Document &document, uint32_t layer, uint32_t polygons) {
+    std::vector<uint32_t> targets;
+    PlacementMatrix placement;
+    for (uint32_t polygon = 0; polygon < polygons; ++polygon)
+        if (document.layer(layer).polygon(polygon).selected && PlacementOf(document, layer, polygon, placement))
+            targets.push_back(polygon);
+    return targets;
+}
+
 bool JitterCopies(RunRecord &run) {
     const CopyJitter &jitter = run.options.jitter;
     if (jitter.IsNone() || run.made.copies == 0) return true;
@@ -104,11 +112,7 @@ bool JitterCopies(RunRecord &run) {
     // The command copies the targets in the order of the layer, passing over
     // those it can place no copy on: copy j is the j-th that it can. Where
     // the count differs, the copies cannot be told apart.
-    std::vector<uint32_t> targets;
-    PlacementMatrix placement;
-    for (uint32_t polygon = 0; polygon < run.polygonsBefore; ++polygon)
-        if (document.layer(fg).polygon(polygon).selected && PlacementOf(document, fg, polygon, placement))
-            targets.push_back(polygon);
+    const std::vector<uint32_t> targets = CopyTargets(document, fg, run.polygonsBefore);
     if (targets.size() != run.made.copies)
         return run.Fail("--jitter-rotate, --jitter-scale: " + std::to_string(targets.size()) +
                         " selected polygons can take a copy, but the command made " + std::to_string(run.made.copies) +
@@ -116,6 +120,7 @@ bool JitterCopies(RunRecord &run) {
     const sim::Layer &background = document.layer(run.layers.bg);
     const uint32_t points = background.pointCount(), polygons = background.polygonCount();
     const std::vector<uint32_t> maps = MovingMaps(document);
+    PlacementMatrix placement;
     for (size_t copy = 0; copy < targets.size(); ++copy) {
         PlacementOf(document, fg, targets[copy], placement);
         const LayerPart part{fg, uint32_t(run.pointsBefore + copy * points), points,

@@ -9,6 +9,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "cli/mesh_motion.h"
+#include "clone/placement.h"
+#include "sim/document/document.h"
 
 namespace tool {
 
@@ -33,5 +38,18 @@ std::string JitterUsageProblem(const CopyJitter &jitter);
 // A draw in [-1, 1) for the target `polygon`: draw 0 its turn, draw 1 its
 // scale. A pure function of its three arguments.
 double JitterDraw(uint64_t seed, uint32_t polygon, uint32_t draw);
+
+// Where the command put a target's copy: the placement it built from the
+// polygon's normal and centroid (clone/placement.h), from the same numbers
+// the simulated host gave it. False for a polygon that got no copy.
+bool PlacementOf(const sim::Document &document, uint32_t layer, uint32_t polygon, PlacementMatrix &placement);
+// The selected polygons among the first `polygons` of `layer` that the
+// command can place a copy on, in layer order: copy j is on the j-th.
+std::vector<uint32_t> CopyTargets(const sim::Document &document, uint32_t layer, uint32_t polygons);
+// The factor the copy on `polygon` is scaled by.
+double JitterFactor(const CopyJitter &jitter, uint32_t polygon);
+// The jitter of the copy on `polygon`, placed by `placement`: a turn about
+// the copy's +Y through its anchor (`normals`), and that times the scale factor (`linear`).
+MeshMotion JitterOf(const CopyJitter &jitter, uint32_t polygon, const PlacementMatrix &placement);
 
 }  // namespace tool

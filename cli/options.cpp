@@ -151,6 +151,17 @@ const std::vector<OptionSpec> kOptions = {
      .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
          return ReadSeed(word.value, parsed.run.jitter, problem);
      }},
+    {.name = "--instances",
+     .argument = "FORM",
+     .commands = kApply,
+     .help = "how a .gltf or .glb result holds the copies: realized (the default), each copy's points and "
+             "polygons; nodes, the background's mesh once and a node per copy with its translation, rotation and "
+             "scale (read by Blender, three.js and this tool); or gpu, one node with EXT_mesh_gpu_instancing, "
+             "required (three.js and this tool; Blender refuses it); a copy its transform does not match stays "
+             "realized",
+     .take = [](const ParsedWord &word, ParsedCommandLine &parsed, std::string &problem) {
+         return ReadInstanceForm(word.value, parsed.run.instances, problem);
+     }},
     {.name = "--fg-layer",
      .argument = "N",
      .commands = kApply,

@@ -139,7 +139,9 @@ bool PrepareMesh(RunRecord &run, std::string &error) {
     const unsigned threads = WriterThreads(threadsWarning);
     if (!threadsWarning.empty()) run.remarks.Warn(threadsWarning);
     const MeshToWrite mesh{run.host.document, run.layers.fg, run.foreground.layers, run.ResultKept(),
-                           WriteOptions{.threads = threads, .frame = run.options.objFrame}};
+                           WriteOptions{.threads = threads,
+                                        .frame = run.options.objFrame,
+                                        .instances = run.instances ? &*run.instances : nullptr}};
     bool prepared = false;
     try {
         // An LWO2 FORM tells the file's size in its first bytes; another

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,7 @@ struct RunRecord {
     uint32_t pointsBefore = 0, polygonsBefore = 0;  // the foreground's, before the copies
     double seconds = 0;                             // the command's part of the run
     CopyCount made;
+    std::optional<CopyInstances> instances;  // the copies the writer holds as instances (--instances nodes)
     CostPrediction predicted;  // made before the command runs
     bool commandOnce = false;  // the command's slices would not fit the system (WeighCost): it runs once
 

@@ -48,6 +48,11 @@ size_t CommandSlices(const RunRecord &run);
 bool CheckCopies(RunRecord &run);
 // apply: each copy turned and scaled by --jitter-rotate and --jitter-scale (cli/copy_jitter.h).
 bool JitterCopies(RunRecord &run);
+// apply: --instances nodes refused before reading for an output that cannot hold instances.
+bool RefuseInstancesOutsideGltf(RunRecord &run);
+// apply: with --instances nodes, each copy's transform, kept where it matches
+// the copy's points (cli/copy_instances.h); the others, counted, stay realized.
+bool InstanceCopies(RunRecord &run);
 // For an LWO2 result of two LWO2 files, the background's surfaces carried.
 bool CarryBackgroundSurfaces(RunRecord &run);
 // Every output prepared in full, nothing yet in place.

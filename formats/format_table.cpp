@@ -121,6 +121,7 @@ const std::vector<MeshFormat> &Table() {
             .write = WriteGltfMesh,
             .cannotHold = GltfCannotHold(),
             .writtenAs = "polygons are triangulated, the buffer is embedded",
+            .instances = true,
         },
         {
             .name = "glb",
@@ -132,6 +133,7 @@ const std::vector<MeshFormat> &Table() {
             .write = WriteGlbMesh,
             .cannotHold = GltfCannotHold({{"a file past 4 GiB", Fate::Refused}}),
             .writtenAs = "polygons are triangulated",
+            .instances = true,
         },
     };
     return table;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/copy_instances.h"
 #include "formats/file_access.h"
 #include "platform/content_sink.h"
 #include "sim/document/document.h"
@@ -113,6 +114,9 @@ enum class NumbersFrame : uint8_t { LightWave, RightHanded };
 struct ReadOptions {
     const FileAccess *files = nullptr;  // the files beside the input; null: none can be read
     NumbersFrame frame = NumbersFrame::LightWave;  // for a format of no frame of its own
+    // Copies to write as instances of the background, where the row says it
+    // can (MeshFormat::instances); null: every copy as points and polygons.
+    const CopyInstances *instances = nullptr;
 };
 
 // One input file as read.
@@ -135,6 +139,9 @@ using MeshReader = bool (*)(const std::string &bytes, const std::string &name, c
 struct WriteOptions {
     unsigned threads = 1;  // for a writer that formats in parallel: at most this many (0 counts as 1)
     NumbersFrame frame = NumbersFrame::LightWave;  // for a format of no frame of its own
+    // Copies to write as instances of the background, where the row says it
+    // can (MeshFormat::instances); null: every copy as points and polygons.
+    const CopyInstances *instances = nullptr;
 };
 
 // What a writer is given: the layer to write, in the document, and what the
@@ -212,6 +219,7 @@ struct MeshFormat {
     // the input content it names and foresees its refusals.
     std::vector<CannotHold> cannotHold = {};
     const char *writtenAs = nullptr;  // how a written file holds what it does, for the help; may be null
+    bool instances = false;           // its writer takes WriteOptions::instances
 
     bool HasExtension(std::string_view extension) const;
     // Whether a written file holds that content of the inputs.

@@ -37,7 +37,8 @@ struct GltfInfo {
 };
 
 // Reads the meshes of the default scene (or of the first; with no scene,
-// of every root node) into `layer`, each node's transform applied: every
+// of every root node) into `layer`, each node's transform applied (and each
+// instance of EXT_mesh_gpu_instancing's, gltf_instance_reading.h): every
 // primitive's triangles (strips and fans too) as triangles, lines as
 // 2-point and points as 1-point polygons. Vertices at one position of one
 // mesh instance are one point; TEXCOORD_n becomes the UV map "UV" (n = 0)
@@ -84,8 +85,11 @@ bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layer
 // child node per part of its polygons, named as the part, holding a mesh of
 // the same name (the layer's own mesh, of the polygons in no part, has no
 // name); tags other than one part per polygon are warned of with counts.
+// With `instances`, the copies it names are left out of their layer and
+// written as instances of the background's mesh (gltf_instances.h).
 bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer> &layers, GltfContainer container,
                      const std::function<bool(std::string_view piece)> &sink, std::string *refusal = nullptr,
-                     std::vector<std::string> *warnings = nullptr, const KeptList &kept = {});
+                     std::vector<std::string> *warnings = nullptr, const KeptList &kept = {},
+                     const CopyInstances *instances = nullptr);
 
 }  // namespace tool

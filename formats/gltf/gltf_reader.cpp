@@ -11,6 +11,7 @@
 #include "formats/gltf/gltf_file.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
+#include "formats/gltf/gltf_instance_reading.h"
 #include "formats/gltf/gltf_materials.h"
 #include "formats/gltf/gltf_point_weld.h"
 #include "formats/gltf/gltf_unread.h"
@@ -22,7 +23,7 @@ namespace tool {
 namespace {
 
 using nlohmann::json;
-using Matrix = std::array<double, 16>;  // column-major, as glTF writes it
+using gltf::Matrix;
 
 constexpr Matrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr int kPoints = 0, kLines = 1, kLineLoop = 2, kLineStrip = 3, kTriangles = 4, kStrip = 5, kFan = 6;
@@ -30,7 +31,7 @@ constexpr int kPoints = 0, kLines = 1, kLineLoop = 2, kLineStrip = 3, kTriangles
 // Extensions that change nothing the reader takes, or that it handles.
 bool KnownExtension(const std::string &name) {
     return name == "KHR_mesh_quantization" || name.rfind("KHR_materials_", 0) == 0 || name == "KHR_lights_punctual" ||
-           name == "KHR_texture_basisu";
+           name == "KHR_texture_basisu" || name == gltf::kGpuInstancingName;
 }
 
 Matrix Multiply(const Matrix &a, const Matrix &b) {
@@ -66,13 +67,7 @@ bool LocalTransform(const json &node, const std::string &element, Matrix &m, std
     if (!Numbers(node, "translation", 3, t, element, error) || !Numbers(node, "rotation", 4, q, element, error) ||
         !Numbers(node, "scale", 3, s, element, error))
         return false;
-    const double x = q[0], y = q[1], z = q[2], w = q[3];
-    const double r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + z * w),     2 * (x * z - y * w),
-                         2 * (x * y - z * w),     1 - 2 * (x * x + z * z), 2 * (y * z + x * w),
-                         2 * (x * z + y * w),     2 * (y * z - x * w),     1 - 2 * (x * x + y * y)};
-    for (int column = 0; column < 3; ++column)
-        for (int row = 0; row < 3; ++row) m[size_t(column * 4 + row)] = r[column * 3 + row] * s[column];
-    m[12] = t[0], m[13] = t[1], m[14] = t[2];
+    m = gltf::TrsMatrix(t, q, s);
     return true;
 }
 
@@ -229,8 +224,11 @@ bool SceneReader::Read(std::string &error) {
         const Matrix world = Multiply(parent, local);
         if (const auto mesh = node->find("mesh"); mesh != node->end()) {
             if (!mesh->is_number_unsigned()) return error = element + ": its mesh is not an index", false;
-            if (!Instance(*mesh, world, error)) return false;
-            ++instances;
+            std::vector<Matrix> placements;  // EXT_mesh_gpu_instancing's, else one identity
+            if (!gltf::NodeInstances(file_, *node, element, placements, error)) return false;
+            for (const Matrix &placement : placements)
+                if (!Instance(*mesh, Multiply(world, placement), error)) return false;
+            instances += placements.size();
         }
         if (const auto children = node->find("children"); children != node->end()) {
             if (!children->is_array()) return error = element + ": its children are not an array", false;

@@ -24,6 +24,7 @@
 #include "formats/gltf/gltf_buffer.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
+#include "formats/gltf/gltf_instances.h"
 #include "formats/gltf/gltf_materials.h"
 #include "formats/gltf/gltf_vertex_store.h"
 #include "formats/polygon_tags.h"
@@ -107,8 +108,9 @@ struct CornerData {
 
 class MeshBuilder {
 public:
-    MeshBuilder(const sim::Document &document, uint32_t layer, Losses &losses)
-        : document_(document), layer_(layer), source_(document.layer(layer)), losses_(losses),
+    // `instances`, when given, names the copies whose polygons are left out.
+    MeshBuilder(const sim::Document &document, uint32_t layer, Losses &losses, const CopyInstances *instances)
+        : document_(document), layer_(layer), source_(document.layer(layer)), losses_(losses), instances_(instances),
           maps_(ChooseMaps(document, layer, losses)), normalValues_(MapValues(maps_.normal)),
           uvValues_(MapValues(maps_.uv)), colourValues_(MapValues(maps_.colour)),
           pointSlot_(source_.pointCount(), Slot{kNone, kNone}) {}
@@ -139,6 +141,7 @@ private:
     const uint32_t layer_;
     const sim::Layer &source_;
     Losses &losses_;
+    const CopyInstances *instances_;
     const LayerMaps maps_;
     const sim::LayerValues *const normalValues_, *const uvValues_, *const colourValues_;  // the maps' values; null: none
     struct KeyHash {
@@ -322,6 +325,7 @@ std::array<float, 3> FlatNormal(const sim::Layer &layer, uint32_t polygon) {
 std::vector<Primitive> MeshBuilder::Build() {
     std::vector<Primitive> primitives;
     for (uint32_t polygon = 0; polygon < source_.polygonCount(); ++polygon) {
+        if (instances_ && instances_->LeavesOutPolygon(layer_, polygon)) continue;
         const uint32_t count = source_.cornerCount(polygon);
         if (count == 0) {
             ++losses_.noCorners;
@@ -349,7 +353,9 @@ std::vector<Primitive> MeshBuilder::Build() {
             for (uint32_t vertex : vertices) primitive.indices.Append(vertex);
         }
     }
-    for (const Slot &slot : pointSlot_) losses_.loosePoints += slot.primitive == kNone ? 1 : 0;
+    for (uint32_t point = 0; point < pointSlot_.size(); ++point)
+        if (pointSlot_[point].primitive == kNone && !(instances_ && instances_->LeavesOutPoint(layer_, point)))
+            ++losses_.loosePoints;
     return primitives;
 }
 
@@ -683,13 +689,13 @@ std::vector<int64_t> ParentsOf(const std::vector<FileLayer> &layers) {
 // Its primitives go to `meshes`, where the buffer's views read them until it is streamed.
 size_t LayerNodes(const sim::Document &document, const FileLayer &layer, const sim::Vec3 &pivot, Json &root,
                   gltf::BufferLayout &buffer, std::deque<std::vector<Primitive>> &meshes, MaterialWriter &materials,
-                  std::unordered_map<uint32_t, size_t> &materialOf, Losses &losses) {
+                  std::unordered_map<uint32_t, size_t> &materialOf, Losses &losses, const CopyInstances *instances) {
     const uint32_t index = layer.documentLayer;
     Json node;
     node["name"] = layer.name.empty() ? "Layer " + std::to_string(layer.number) : layer.name;
     root["nodes"].push_back(node);
     const size_t at = root["nodes"].size() - 1;
-    MeshBuilder builder(document, index, losses);
+    MeshBuilder builder(document, index, losses, instances);
     const std::vector<Primitive> &primitives = meshes.emplace_back(builder.Build());
     if (primitives.empty()) return at;
     for (uint32_t part = 0; part <= builder.parts().size(); ++part) {
@@ -728,7 +734,8 @@ bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layer
 
 bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer> &layers, GltfContainer container,
                      const std::function<bool(std::string_view piece)> &sink, std::string *refusal,
-                     std::vector<std::string> *warnings, const KeptList &kept) {
+                     std::vector<std::string> *warnings, const KeptList &kept, const CopyInstances *instances) {
+    if (instances && instances->transforms.empty()) instances = nullptr;
     for (const FileLayer &layer : layers) {
         std::string fault = PositionFault(document, layer.documentLayer);
         if (fault.empty()) fault = UVFault(document, layer.documentLayer);
@@ -751,7 +758,7 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
     for (const FileLayer &layer : layers) {
         pivots.push_back(PivotOf(layer, losses));
         nodes.push_back(
-            LayerNodes(document, layer, pivots.back(), root, buffer, meshes, materials, materialOf, losses));
+            LayerNodes(document, layer, pivots.back(), root, buffer, meshes, materials, materialOf, losses, instances));
     }
     // Each node under its parent's, translated from the parent's pivot to its own.
     const std::vector<int64_t> parents = ParentsOf(layers);
@@ -766,6 +773,23 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
         if (offset == sim::Vec3{0, 0, 0}) continue;
         gltf::SwapFrame(offset.data());
         root["nodes"][nodes[i]]["translation"] = {offset[0], offset[1], offset[2]};
+    }
+    if (instances) {
+        // The background's mesh once, about the document's origin, shown by every instance.
+        const FileLayer background{.number = document.layer(instances->background).number,
+                                   .documentLayer = instances->background};
+        const size_t shown = LayerNodes(document, background, sim::Vec3{0, 0, 0}, root, buffer, meshes, materials,
+                                        materialOf, losses, nullptr);
+        gltf::AddInstanceNodes(root, shown, *instances, [&](const std::vector<float> &values, int components) {
+            // The values held until the buffer streams them, on a view of no target.
+            const auto held = std::make_shared<std::vector<float>>(values);
+            const uint64_t count = values.size() / uint64_t(components);
+            const size_t size = size_t(components) * sizeof(float);
+            const size_t view = buffer.View(count, size, 0, [held, size, components](uint64_t first, uint64_t n, char *out) {
+                std::memcpy(out, held->data() + first * uint64_t(components), n * size);
+            });
+            return FloatAccessor(view, count, uint32_t(components), nullptr, root);
+        });
     }
     materials.Finish(root, buffer, container == GltfContainer::Glb);
     const uint64_t bin = buffer.size();

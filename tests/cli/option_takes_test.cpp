@@ -37,6 +37,7 @@ const std::map<std::string, Landing> kLandings = {
     {"--seed",
      {"18446744073709551615",
       [](auto &p) { return p.run.jitter.seed == 18446744073709551615ull && p.run.jitter.seedGiven; }}},
+    {"--instances", {"nodes", [](auto &p) { return p.run.instances == tool::InstanceForm::Nodes; }}},
     {"--fg-layer", {"3", [](auto &p) { return p.run.fgLayer == 3 && !p.run.bgLayer; }}},
     {"--bg-layer", {"4", [](auto &p) { return p.run.bgLayer == 4 && !p.run.fgLayer; }}},
     {"--png", {"p.png", [](auto &p) { return p.run.picture == "p.png" && p.run.output.empty(); }}},
@@ -106,6 +107,7 @@ TEST(OptionTakes, AValueARowCannotReadIsRefusedInItsOwnWords) {
         {{"--jitter-scale", "nan"}, "--jitter-scale takes a fraction from 0 up to 1", ", not \"nan\""},
         {{"--seed", "-1"}, "--seed takes a whole number from 0 to 18446744073709551615", ", not \"-1\""},
         {{"--seed", "18446744073709551616"}, "--seed takes a whole number", ", not \"18446744073709551616\""},
+        {{"--instances", "shared"}, "--instances takes realized, nodes or gpu", ", not \"shared\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words[0]);
