@@ -35,11 +35,12 @@ namespace tool {
 
 namespace {
 
-// A block is a few hundred kilobytes of text: enough to keep a thread busy
-// for a while, few enough in flight to keep memory small.
-constexpr uint32_t kPointsPerBlock = 8192;
-constexpr uint64_t kCornersPerBlock = 32768;
-constexpr uint32_t kPolygonsPerBlock = 16384;
+// A block is up to a megabyte of text or so: enough to keep a thread busy
+// for a millisecond or more, so that handing blocks over costs little, and
+// few enough in flight (two a thread) to keep memory small.
+constexpr uint32_t kPointsPerBlock = 16384;
+constexpr uint64_t kCornersPerBlock = 65536;
+constexpr uint32_t kPolygonsPerBlock = 32768;
 constexpr uint32_t kCornersPerRoom = 4096;  // the most one reservation of a face's text is for
 
 // "v x y z r g b a\n", one corner of a face, " point/vt/vn", and a "vt" or

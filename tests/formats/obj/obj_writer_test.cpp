@@ -39,7 +39,7 @@ class ObjWriter : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         mesh = std::make_unique<test::SeamedMesh>();
-        test::BuildSeamedMesh(*mesh, 256);  // 65,536 points and 260,100 corners: 16 blocks
+        test::BuildSeamedMesh(*mesh, 368);  // 135,424 points and 538,756 corners and more: 18 blocks
     }
     static void TearDownTestSuite() { mesh.reset(); }
     static std::string Write(unsigned threads, Pieces &pieces) {
