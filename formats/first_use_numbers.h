@@ -90,8 +90,6 @@ private:
     uint32_t count_ = 0;
 };
 
-using FirstUseNumbers = BasicFirstUseNumbers<uint64_t>;
-
 // The same numbering, given by one thread at a time (each after the one
 // before it has finished, as steps taken in turn are), while any thread may
 // look up the keys numbered so far without a lock. A slot's key is written
@@ -128,7 +126,6 @@ public:
             if (entry.key == key) return {number, false};
         }
     }
-    uint32_t count() const { return count_; }
 
 private:
     struct Slot {

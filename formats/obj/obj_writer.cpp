@@ -2,9 +2,10 @@
 // are formatted on a few threads and handed to the sink in order. A `vt`
 // (or `vn`) line goes just before the first face that uses its UV (or
 // normal), so UVs and normals are numbered in file order: each face block
-// first lists its own distinct values (side by side with the other blocks),
-// then, in block order, gives the new ones the file's next numbers, and is
-// formatted with them. The text is the same
+// first lists its own distinct values and looks them up among those the
+// blocks before numbered (side by side with the other blocks); only when
+// some are not found does it wait, in block order, to give the new ones the
+// file's next numbers. Then it is formatted with them. The text is the same
 // whatever the thread count. A polygon's `o`, `g`, `usemtl` and `s` lines
 // stand before it where its tags or surface differ from the polygon
 // before's (the file begins with none of them and the surface "Default").
