@@ -1,7 +1,8 @@
 // What the file formats cost on a large result: the rock copied onto N
-// targets (seams and a weight map included), written as OBJ on 1 to 8
+// targets (seams and a weight map included), written as OBJ on 1 to 15
 // threads, read back, and written as LWO2 and as glTF (.glb, read back
-// too), to a sink that only counts. Bytes
+// too), to a sink that only counts; and OBJ written from a grid whose every
+// point holds a UV of its own, so that every block brings vt lines. Bytes
 // per second are the figure to compare; `--smoke` runs each case once on a
 // small scene.
 #include <benchmark/benchmark.h>
@@ -52,6 +53,31 @@ const Result &TheResult() {
     return result;
 }
 
+// A side × side grid of quads, each point with a UV no other point holds.
+struct Grid {
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+};
+
+const Grid &TheGrid() {
+    static const Grid grid = [] {
+        Grid made;
+        const uint32_t side = smoke ? 16 : 1000, uv = made.document.AddVMap(LWVMAP_TXUV, "UV", 2);
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                const uint32_t point = made.document.AddPoint(made.layer, {double(x), 0.0, double(y)});
+                made.document.SetPointValue(uv, made.layer, point, {float(x) / float(side), float(y) / float(side)});
+            }
+        for (uint32_t y = 0; y + 1 < side; ++y)
+            for (uint32_t x = 0; x + 1 < side; ++x) {
+                const uint32_t a = y * side + x;
+                made.document.AddPolygon(made.layer, {a, a + 1, a + 1 + side, a + side});
+            }
+        return made;
+    }();
+    return grid;
+}
+
 // A sink that keeps nothing: the writers' own cost, without the disk's.
 struct CountingSink {
     uint64_t bytes = 0;
@@ -74,6 +100,18 @@ void WriteObj(benchmark::State &state) {
         bytes = counter.bytes;
     }
     if (bytes != result.obj.size()) state.SkipWithError("the OBJ text came out of another length");
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+}
+
+void WriteObjDistinctUVs(benchmark::State &state) {
+    const Grid &grid = TheGrid();
+    const unsigned threads = unsigned(state.range(0));
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        CountingSink counter;
+        tool::WriteObj(grid.document, grid.layer, {}, counter.sink(), nullptr, threads);
+        bytes = counter.bytes;
+    }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
 
@@ -157,7 +195,8 @@ void Register(const char *name, void (*run)(benchmark::State &), std::vector<int
 int main(int argc, char **argv) {
     std::vector<char *> args = bench::WithoutSmokeFlag(argc, argv, smoke);
     int count = int(args.size());
-    Register("WriteObj/threads", WriteObj, {1, 2, 4, 8});
+    Register("WriteObj/threads", WriteObj, {1, 2, 4, 8, 15});
+    Register("WriteObjDistinctUVs/threads", WriteObjDistinctUVs, {1, 2, 4, 8, 15});
     Register("ParseObj", ParseObj);
     Register("WriteLwo/threads", WriteLwo, {1, 2, 4, 8});
     Register("FormatLwo", FormatLwo);

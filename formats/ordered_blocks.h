@@ -23,17 +23,27 @@ namespace tool {
 
 namespace ordered_blocks_detail {
 
-// Whose turn it is: blocks take their ordered step by sequence number.
+// Whose turn it is: blocks take their ordered step by sequence number. A
+// block may pass its turn before it comes (it takes no step); the turn then
+// moves past it without waiting. At most `window` blocks are in flight, so
+// the passes ahead of the turn fit a ring of that size.
 class Turns {
 public:
+    explicit Turns(size_t window) : passedAhead_(window, 0) {}
     void Wait(uint64_t sequence) {
         std::unique_lock<std::mutex> lock(mutex_);
         turn_.wait(lock, [&] { return next_ == sequence; });
     }
-    void Pass() {
+    // The block's turn is over, or, before it comes, will be passed at once.
+    void Pass(uint64_t sequence) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (sequence != next_) {
+                passedAhead_[sequence % passedAhead_.size()] = 1;
+                return;
+            }
             ++next_;
+            for (char *ahead; *(ahead = &passedAhead_[next_ % passedAhead_.size()]) != 0; ++next_) *ahead = 0;
         }
         turn_.notify_all();
     }
@@ -41,6 +51,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable turn_;
+    std::vector<char> passedAhead_;  // by sequence % window
     uint64_t next_ = 0;
 };
 
@@ -51,20 +62,25 @@ class BlockTurn {
 public:
     BlockTurn(ordered_blocks_detail::Turns &turns, uint64_t sequence) : turns_(turns), sequence_(sequence) {}
     // Runs `step` after every earlier block's step and before any later one's.
+    // Once per block, and not after Pass.
     template <typename Step>
     void InOrder(Step &&step) {
         turns_.Wait(sequence_);
         passed_ = true;
         struct PassOnExit {
             ordered_blocks_detail::Turns &turns;
-            ~PassOnExit() { turns.Pass(); }
-        } pass{turns_};
+            uint64_t sequence;
+            ~PassOnExit() { turns.Pass(sequence); }
+        } pass{turns_, sequence_};
         step();
     }
-    // A block whose work took no step passes its turn all the same.
-    void PassIfUnused() {
+    // The block takes no step: later blocks' steps need not wait for it,
+    // only for the earlier blocks'. Called by the runner for a block whose
+    // work took none; a work that knows early may call it sooner.
+    void Pass() {
         if (passed_) return;
-        InOrder([] {});
+        passed_ = true;
+        turns_.Pass(sequence_);
     }
 
 private:
@@ -75,7 +91,8 @@ private:
 
 // Runs prepare(Block &) -> bool (false: no more blocks), work(Block &,
 // BlockTurn &) and take(Block &) -> bool (false stops the run) as described
-// above; false when take stopped it. A block's buffers are reused for later
+// above; false when take stopped it. A block's step waits only for the
+// earlier blocks that take one. A block's buffers are reused for later
 // blocks. An exception from any of the three reaches the caller once the
 // pool is idle.
 template <typename Block, typename Prepare, typename Work, typename Take>
@@ -90,10 +107,10 @@ void WorkInTurn(Work &work, Block &block, Turns &turns, uint64_t sequence) {
     try {
         work(block, turn);
     } catch (...) {
-        turn.PassIfUnused();
+        turn.Pass();
         throw;
     }
-    turn.PassIfUnused();
+    turn.Pass();
 }
 
 // The pool's side: the blocks waiting for a thread, and the slots whose work is done.
@@ -176,7 +193,7 @@ private:
 // Every block on the calling thread.
 template <typename Block, typename Prepare, typename Work, typename Take>
 bool RunInline(Prepare &prepare, Work &work, Take &take) {
-    Turns turns;
+    Turns turns(1);
     Block block;
     for (uint64_t sequence = 0; prepare(block); ++sequence) {
         WorkInTurn(work, block, turns, sequence);
@@ -191,8 +208,8 @@ template <typename Block, typename Prepare, typename Work, typename Take>
 bool RunOrderedBlocks(unsigned threads, Prepare &&prepare, Work &&work, Take &&take) {
     using namespace ordered_blocks_detail;
     if (threads <= 1) return RunInline<Block>(prepare, work, take);
-    Turns turns;
     const size_t window = size_t(threads) * 2;  // so that a worker finds a block ready while one is taken
+    Turns turns(window);
     std::vector<Block> slots(window);
     Queue queue(window);
     Pool pool(threads, queue, [&] {

@@ -2,9 +2,10 @@
 // are formatted on a few threads and handed to the sink in order. A `vt`
 // (or `vn`) line goes just before the first face that uses its UV (or
 // normal), so UVs and normals are numbered in file order: each face block
-// first lists its own distinct values (side by side with the other blocks),
-// then, in block order, gives the new ones the file's next numbers, and is
-// formatted with them. The text is the same
+// first lists its own distinct values and looks them up among those the
+// blocks before numbered (side by side with the other blocks); only when
+// some are not found does it wait, in block order, to give the new ones the
+// file's next numbers. Then it is formatted with them. The text is the same
 // whatever the thread count. A polygon's `o`, `g`, `usemtl` and `s` lines
 // stand before it where its tags or surface differ from the polygon
 // before's (the file begins with none of them and the surface "Default").
@@ -35,11 +36,12 @@ namespace tool {
 
 namespace {
 
-// A block is a few hundred kilobytes of text: enough to keep a thread busy
-// for a while, few enough in flight to keep memory small.
-constexpr uint32_t kPointsPerBlock = 8192;
-constexpr uint64_t kCornersPerBlock = 32768;
-constexpr uint32_t kPolygonsPerBlock = 16384;
+// A block is up to a megabyte of text or so: enough to keep a thread busy
+// for a millisecond or more, so that handing blocks over costs little, and
+// few enough in flight (two a thread) to keep memory small.
+constexpr uint32_t kPointsPerBlock = 16384;
+constexpr uint64_t kCornersPerBlock = 65536;
+constexpr uint32_t kPolygonsPerBlock = 32768;
 constexpr uint32_t kCornersPerRoom = 4096;  // the most one reservation of a face's text is for
 
 // "v x y z r g b a\n", one corner of a face, " point/vt/vn", and a "vt" or
@@ -94,7 +96,8 @@ struct NumberedValues {
     std::vector<uint32_t> ofCorner;  // per corner: its value's number in the block (from 1), 0 for none
     std::vector<Met> distinct;       // the block's values, in order of first use
     BasicFirstUseNumbers<Bits> blockNumbers;
-    std::vector<uint32_t> fileNumbers;  // per block value (from 1; [0] is 0): its number in the file
+    std::vector<uint32_t> fileNumbers;  // per block value (from 1; [0] is 0): its number in the file, 0 while unknown
+    std::vector<uint32_t> unknown;      // the block values (from 1) the file had no number for when looked up
     std::vector<Fresh> fresh;           // in corner order
 
     void Clear() {
@@ -111,14 +114,27 @@ struct NumberedValues {
         ofCorner.push_back(number);
         if (first) distinct.push_back({bits, corner});
     }
-    // The block's values in the order it met them: the file numbers them on
-    // from the blocks before, and each value new to the file brings its line.
-    void NumberInFile(BasicFirstUseNumbers<Bits> &file) {
+    // Takes the file's numbers of the values earlier blocks numbered already
+    // (side by side with other blocks); true when that was all of them, and
+    // the block brings no line.
+    bool NumberKnown(const SharedFirstUseNumbers<Bits> &file) {
         fileNumbers.assign(1, 0);
+        unknown.clear();
         fresh.clear();
         for (const Met &met : distinct) {
+            fileNumbers.push_back(file.Find(met.bits));
+            if (fileNumbers.back() == 0) unknown.push_back(uint32_t(fileNumbers.size() - 1));
+        }
+        return unknown.empty();
+    }
+    // In block order, after NumberKnown: the values still without a number,
+    // in the order the block met them, are numbered on from the blocks
+    // before, and each value new to the file brings its line.
+    void NumberInFile(SharedFirstUseNumbers<Bits> &file) {
+        for (uint32_t value : unknown) {
+            const Met &met = distinct[value - 1];
             const auto [number, isNew] = file.NumberOf(met.bits);
-            fileNumbers.push_back(number);
+            fileNumbers[value] = number;
             if (!isNew) continue;
             Fresh line{met.corner, {}};
             std::memcpy(line.value, &met.bits, sizeof line.value);
@@ -355,7 +371,9 @@ public:
     }
     // The next block's range, in order: false when the layer is done.
     bool Prepare(Block &block);
-    // Writes a prepared block's text; any thread, with the UVs and normals numbered in turn.
+    // Writes a prepared block's text; any thread. The UVs and normals earlier
+    // blocks numbered are looked up; only a block meeting others waits to
+    // number them in turn.
     void Work(Block &block, BlockTurn &turn) {
         block.text.Clear();
         block.losses = Losses{};
@@ -365,10 +383,15 @@ public:
         }
         if (!uvMaps_.empty() || normals_) {
             SurveyCorners(block);
-            turn.InOrder([&] {
-                block.uvs.NumberInFile(uvNumbers_);
-                block.normals.NumberInFile(normalNumbers_);
-            });
+            const bool uvsKnown = block.uvs.NumberKnown(uvNumbers_);
+            if (block.normals.NumberKnown(normalNumbers_) && uvsKnown) {
+                turn.Pass();  // nothing new to the file: no wait for the blocks before
+            } else {
+                turn.InOrder([&] {
+                    block.uvs.NumberInFile(uvNumbers_);
+                    block.normals.NumberInFile(normalNumbers_);
+                });
+            }
         }
         FormatFaces(block);
     }
@@ -403,8 +426,8 @@ private:
     std::unordered_map<uint32_t, TagLines> tagLines_;  // by tag set; only read once the blocks are made
     std::map<LWID, uint64_t> tagsLeftOut_;
     uint32_t nextPoint_ = 0, nextPolygon_ = 0;
-    FirstUseNumbers uvNumbers_;                   // only in turn
-    BasicFirstUseNumbers<Bits96> normalNumbers_;  // only in turn
+    SharedFirstUseNumbers<uint64_t> uvNumbers_;  // numbered only in turn, looked up by any block
+    SharedFirstUseNumbers<Bits96> normalNumbers_;
 };
 
 bool ObjWriter::SurfaceNamesFit(std::string *refusal) const {

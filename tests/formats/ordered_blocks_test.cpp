@@ -1,9 +1,12 @@
 // The writers' block runner: in-order steps and takes whatever the thread
-// count, a bounded window, a stop, exceptions brought home; and the thread
-// count the writers choose.
+// count, a block without a step waiting for none, a bounded window, a stop,
+// exceptions brought home; and the thread count the writers choose.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
 
@@ -68,6 +71,43 @@ TEST(OrderedBlocks, StepsAndTakesFollowTheBlockOrderOnAnyThreadCount) {
         EXPECT_EQ(run.taken, squares);
         EXPECT_EQ(run.steps, stepped);
         EXPECT_LE(run.mostAhead, threads == 1 ? 1u : 2u * threads) << "more blocks in flight than the window";
+    }
+}
+
+// Block 1 takes no step and passes its turn: its thread goes on to block 2
+// while block 0 still works, and block 2's step still waits for block 0's.
+TEST(OrderedBlocks, ABlockWithoutAStepWaitsForNoBlockBeforeIt) {
+    for (unsigned threads : {2u, 5u}) {
+        SCOPED_TRACE(threads);
+        std::mutex mutex;
+        std::condition_variable started;
+        bool secondStarted = false, sawItStart = false;
+        std::vector<uint64_t> steps;
+        uint64_t prepared = 0;
+        const bool ran = tool::RunOrderedBlocks<Block>(
+            threads,
+            [&](Block &block) {
+                if (prepared == 6) return false;
+                block.number = prepared++;
+                return true;
+            },
+            [&](Block &block, tool::BlockTurn &turn) {
+                if (block.number == 1) return turn.Pass();
+                if (block.number == 2) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    secondStarted = true;
+                    started.notify_all();
+                }
+                if (block.number == 0) {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    sawItStart = started.wait_for(lock, std::chrono::seconds(10), [&] { return secondStarted; });
+                }
+                turn.InOrder([&] { steps.push_back(block.number); });
+            },
+            [](Block &) { return true; });
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(sawItStart) << "block 2 did not start while block 0 worked";
+        EXPECT_EQ(steps, (std::vector<uint64_t>{0, 2, 3, 4, 5}));
     }
 }
 
