@@ -138,7 +138,7 @@ private:
     std::string object_, part_, smoothing_;
     int64_t tagSet_ = 0;
     // What is dropped, for the warnings; and the lines that were no OBJ.
-    size_t weights_ = 0, uvDepths_ = 0;
+    size_t weights_ = 0, uvDepths_ = 0, normalsOnLines_ = 0;
     std::map<std::string, size_t> unsupported_;
     size_t statements_ = 0, notObj_ = 0, firstNotObj_ = 0;
     bool hasNewmtl_ = false;
@@ -337,7 +337,10 @@ void ObjParser::AddPolygon(size_t first, uint32_t count) {
     }
     if (tagSet_ != 0) document_.SetTagSet(layer_, polygon, uint32_t(tagSet_));
     if (uvs) AddValues(polygon, first, count, uvs_, &Corner::uv);
-    if (normals) AddValues(polygon, first, count, normals_, &Corner::normal);
+    // A normal says which way a face looks; OBJ writes none for a point or a
+    // line (p and l elements), so one read there would not come back.
+    if (normals && count < 3) ++normalsOnLines_;
+    else if (normals) AddValues(polygon, first, count, normals_, &Corner::normal);
 }
 
 // A point holds one value for a polygon, at its first corner: where it
@@ -386,6 +389,9 @@ void ObjParser::WarnOfDrops() {
     const auto counted = [](size_t count, const char *what) { return std::to_string(count) + " " + what; };
     if (weights_ > 0) Warn(counted(weights_, "vertex weights (w) other than 1 dropped: the document holds positions"));
     if (uvDepths_ > 0) Warn(counted(uvDepths_, "texture vertices' third coordinates (w) other than 0 dropped"));
+    if (normalsOnLines_ > 0)
+        Warn(counted(normalsOnLines_, "points and lines (of one or two corners) with normals: the normals "
+                                      "dropped, as a point or a line has no side to face"));
     if (!unsupported_.empty()) {
         size_t total = 0;
         std::string kinds;

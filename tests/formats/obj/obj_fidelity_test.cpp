@@ -2,6 +2,7 @@
 // and object names as polygon tags, vertex colours as a colour map, the
 // surfaces as they were (no line added); what cannot be kept is warned of
 // with its count, and what is no OBJ text is refused saying what it is.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -167,8 +168,15 @@ TEST(ObjNormals, LinesAndPointsAreWrittenWithoutThemAndNonFiniteOnesAreRefused) 
     std::vector<std::string> warnings;
     EXPECT_EQ(tool::FormatObj(parsed->document, parsed->layer, {}, &refusal, &warnings),
               std::string(kTriangles) + "vn 0 1 0\nf 1//1 2//1 3//1\nl 3 4\np 4\n");
+    // The reader drops the normals the l and p lines give (they would not come
+    // back); the writer still meets point 3's own normal on the line.
+    EXPECT_NE(std::find(parsed->info.warnings.begin(), parsed->info.warnings.end(),
+                        "t.obj: 2 points and lines (of one or two corners) with normals: the normals dropped, as a "
+                        "point or a line has no side to face"),
+              parsed->info.warnings.end())
+        << ::testing::PrintToString(parsed->info.warnings);
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "lines and points with normals, written without them (OBJ's l and p take no vn): 2"}));
+                            "lines and points with normals, written without them (OBJ's l and p take no vn): 1"}));
     const uint32_t map = uint32_t(parsed->document.FindVMap(LWVMAP_NORM, "Normal"));
     parsed->document.SetPolygonValue(map, parsed->layer, 0, 2, {0, NAN, 0});
     EXPECT_EQ(tool::FormatObj(parsed->document, parsed->layer, {}, &refusal), "");
