@@ -1,6 +1,7 @@
 #include "cli/cost_check.h"
 
 #include <algorithm>
+#include <array>
 
 #include "cli/cost_factors.h"
 #include "cli/foreseen_refusal.h"
@@ -98,13 +99,27 @@ std::string CostRefusal(const CostPrediction &prediction, const SystemRoom &room
     return "";
 }
 
+namespace {
+
+// The bytes of a copy written as an instance, in a .glb and a .gltf; none for realized copies.
+std::array<double, 2> InstanceBytes(InstanceForm form) {
+    switch (form) {
+    case InstanceForm::Nodes: return {kNodeInstanceBytes[0], kNodeInstanceBytes[1]};
+    case InstanceForm::Gpu: return {kGpuInstanceBytes[0], kGpuInstanceBytes[1]};
+    case InstanceForm::Realized: break;
+    }
+    return {0, 0};
+}
+
+}  // namespace
+
 bool WeighCost(RunRecord &run) {
     const sim::Document &document = run.host.document;
     const uint64_t copies = CommandWillCopy(document, run.uncopied) ? ForeseenCopies(run.uncopied) : 0;
     std::string threadsWarning;  // warned of when the writer starts
     run.predicted = PredictCost({document, run.layers.fg, run.foreground.layers, copies,
                                  run.foreground.bytes + run.background.bytes, WriterThreads(threadsWarning),
-                                 *run.format, CommandSlices(run)});
+                                 *run.format, CommandSlices(run), InstanceBytes(run.options.instances)});
     ShowPrediction(run);
     if (run.options.dryRun) return run.options.json && WriteRunJson(run), false;  // nothing written, exit 0
     const SystemRoom room = RoomFor(run);

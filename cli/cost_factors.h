@@ -93,4 +93,11 @@ constexpr double kAddressFixed = 5 * kMB;
 constexpr double kSlicedPerCopiedByte = 0.85;
 constexpr double kSlicedStackBytes = 8 * 1024 * 1024;
 
+// A copy written as an instance (--instances) rather than as points and
+// polygons, in a .glb / .gltf: a node of its own (nodes: its name,
+// translation, rotation, scale as JSON text) or one element of each of the
+// instancing accessors (gpu: 40 bytes, in base64 in a .gltf). Measured on
+// rock onto 2,000 targets (the file less that of one copy, over the copies).
+constexpr double kNodeInstanceBytes[] = {94, 168}, kGpuInstanceBytes[] = {40, 53};  // .glb, .gltf
+
 }  // namespace tool

@@ -223,7 +223,12 @@ CostPrediction PredictCost(const CostInputs &in) {
         if (!factors) continue;
         ElementCounts own = prediction.own;
         Add(own, OtherLayers(in, *format));
-        const uint64_t bytes = uint64_t(Bytes(*factors, own, prediction.copy, in.copies, placedText));
+        const double instance = format->instances ? in.instanceBytes[format->name == std::string_view("gltf")] : 0;
+        // As instances: the background's mesh once, and each copy's transform.
+        const uint64_t bytes =
+            instance > 0 && in.copies > 0
+                ? uint64_t(Bytes(*factors, own, prediction.copy, 1, placedText) + instance * double(in.copies))
+                : uint64_t(Bytes(*factors, own, prediction.copy, in.copies, placedText));
         prediction.bytesByFormat.push_back({format, bytes});
         if (format == &in.format) prediction.outputBytes = bytes, chosen = factors;
     }

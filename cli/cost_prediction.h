@@ -52,6 +52,9 @@ struct CostInputs {
     unsigned threads;
     const MeshFormat &format;
     size_t slices;
+    // Where the copies go as instances (--instances): the bytes of each in
+    // a .glb and in a .gltf; 0, 0 for copies written as points and polygons.
+    std::array<double, 2> instanceBytes = {0, 0};
 };
 
 CostPrediction PredictCost(const CostInputs &inputs);

@@ -157,10 +157,20 @@ TEST_F(CostTest, ARunThatFitsItsFiguresRunsAndADeviceHasNoFreeSpace) {
 // The prediction against the run's own counts and bytes, for each format:
 // points and polygons exact, bytes within the prediction's 25 %.
 TEST_F(CostTest, ThePredictionIsNearWhatTheRunMakesInEveryFormat) {
-    for (const char *extension : {".obj", ".lwo", ".gltf", ".glb"}) {
-        SCOPED_TRACE(extension);
+    struct Case {
+        const char *extension, *instances;
+    } cases[] = {{".obj", "realized"}, {".lwo", "realized"}, {".gltf", "realized"}, {".glb", "realized"},
+                 {".gltf", "nodes"},   {".glb", "nodes"},     {".gltf", "gpu"},      {".glb", "gpu"}};
+    for (const auto &[extension, instances] : cases) {
+        SCOPED_TRACE(std::string(extension) + ", --instances " + instances);
         const std::string out = Path(std::string("out") + extension);
-        const tooltest::ToolRun dry = Apply({"-o", out, "--dry-run", "--json", "--quiet"});
+        std::vector<std::string> form;
+        if (std::string(instances) != "realized") form = {"--instances", instances};
+        std::vector<std::string> dryArgs = {"-o", out, "--dry-run", "--json", "--quiet"};
+        std::vector<std::string> runArgs = {"-o", out, "--quiet"};
+        dryArgs.insert(dryArgs.end(), form.begin(), form.end());
+        runArgs.insert(runArgs.end(), form.begin(), form.end());
+        const tooltest::ToolRun dry = Apply(dryArgs);
         ASSERT_EQ(dry.status, 0) << dry.err;
         const std::smatch predicted = [&] {
             std::smatch m;
@@ -170,7 +180,7 @@ TEST_F(CostTest, ThePredictionIsNearWhatTheRunMakesInEveryFormat) {
             return m;
         }();
         ASSERT_EQ(predicted.size(), 5u) << dry.out;
-        ASSERT_EQ(Apply({"-o", out, "--quiet"}).status, 0);
+        ASSERT_EQ(Apply(runArgs).status, 0);
         EXPECT_EQ(std::stoull(predicted[1]), 400u);
         EXPECT_EQ(std::stoull(predicted[2]), 441u + 400u * 16u);
         EXPECT_EQ(std::stoull(predicted[3]), 400u + 400u * 9u);
