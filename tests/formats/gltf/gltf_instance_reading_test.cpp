@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "formats/gltf/gltf_format.h"
+#include "tests/formats/gltf/gltf_parse.h"
 #include "tests/formats/gltf/gltf_builder.h"
 
 namespace {
@@ -14,20 +15,7 @@ namespace {
 using nlohmann::json;
 using tooltest::GltfBuilder;
 
-struct Read {
-    sim::Document document;
-    uint32_t layer = 0;
-    tool::GltfInfo info;
-    std::string error;
-    bool ok = false;
-};
-
-std::unique_ptr<Read> ReadText(const std::string &text) {
-    auto read = std::make_unique<Read>();
-    read->layer = read->document.AddLayer(sim::LayerRole::None);
-    read->ok = tool::ParseGltf(text, "t.gltf", nullptr, read->document, read->layer, read->info, read->error);
-    return read;
-}
+using tooltest::ReadGltf;
 
 // The unit square, its node instanced by the attributes `instancing` makes of the builder.
 std::string InstancedSquare(const std::function<json(GltfBuilder &)> &instancing, bool required) {
@@ -43,7 +31,7 @@ TEST(GltfInstanceReading, EachInstanceOfTheAccessorsIsACopyOfTheMesh) {
         SCOPED_TRACE(required ? "required" : "used");
         // Instance 0 moved by (10, 0, 0); instance 1 turned a half turn about +Y
         // (x and z change sign), scaled by 2 and moved by (0, 5, 0).
-        const auto read = ReadText(InstancedSquare(
+        const auto read = ReadGltf(InstancedSquare(
             [](GltfBuilder &f) {
                 return json{{"TRANSLATION", f.Floats({10, 0, 0, 0, 5, 0}, "VEC3")},
                             {"ROTATION", f.Floats({0, 0, 0, 1, 0, 1, 0, 0}, "VEC4")},
@@ -90,7 +78,7 @@ TEST(GltfInstanceReading, AccessorsThatCannotPlaceInstancesAreRefusedNamingTheNo
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = ReadText(InstancedSquare(c.instancing, true));
+        const auto read = ReadGltf(InstancedSquare(c.instancing, true));
         EXPECT_FALSE(read->ok);
         EXPECT_NE(read->error.find(c.error), std::string::npos) << read->error;
     }

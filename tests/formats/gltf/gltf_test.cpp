@@ -32,6 +32,7 @@
 #include "sim/document/document.h"
 #include "sim/document/triangulation.h"
 #include "tests/formats/gltf/gltf_builder.h"
+#include "tests/formats/gltf/gltf_parse.h"
 #include "tests/formats/gltf/gltf_validator.h"
 #include "tests/formats/layer_polygons.h"
 #include "tests/cli/tool_fixture.h"
@@ -44,20 +45,8 @@ namespace {
 
 // ---- Files made here -----------------------------------------------------------
 
-struct Read {
-    sim::Document document;
-    uint32_t layer = 0;
-    tool::GltfInfo info;
-    std::string error;
-    bool ok = false;
-};
-
-std::unique_ptr<Read> ReadGltf(const std::string &bytes, const tool::FileAccess *files = nullptr) {
-    auto read = std::make_unique<Read>();
-    read->layer = read->document.AddLayer(sim::LayerRole::None);
-    read->ok = tool::ParseGltf(bytes, "t.gltf", files, read->document, read->layer, read->info, read->error);
-    return read;
-}
+using Read = tooltest::GltfRead;
+using tooltest::ReadGltf;
 
 using tooltest::ExpectValid;
 using tooltest::Glb;
