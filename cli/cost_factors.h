@@ -85,12 +85,15 @@ constexpr double kAddressFixed = 5 * kMB;
 // The command run in slices (cli/sliced_run.h) fills the one document in
 // place, so it holds what one run holds and, per slice, its thread's heap,
 // its host and the command's workspace, which stay resident through the
-// write. Each slice's thread reserves its stack in address space. Measured
-// with 8 slices on the benchmark jobs (peak resident MB, one run predicted /
-// in slices measured / in slices predicted: seam cube x 160,000 123.8 /
-// 132.9 / 135.8, plain cube x 160,000 108.1 / 119.3 / 120.1, rock x 10,000
-// 704.6 / 700.9 / 716.6, torus x 900 319.6 / 326.8 / 331.6).
-constexpr double kSlicedPerSliceBytes = 1.5 * kMB;
+// write; with as many threads, the writer holds more than the figures above
+// (measured on one thread) say, most of all OBJ's. Each slice's thread
+// reserves its stack in address space. Measured with 8 slices by
+// bench/measure_cost (peak resident MB, one run on one thread predicted /
+// in slices measured / in slices predicted: rock x 10,000 .obj 704.6 / 700.8
+// / 728.6, .lwo 698.6 / 682.8 / 722.6; torus x rock .obj 330.6 / 342.3 /
+// 354.6; grid x cone .obj 81.5 / 104.8 / 105.5; seam cube x 160,000 123.8 /
+// 132.9 / 147.8 (bench/compare's job)).
+constexpr double kSlicedPerSliceBytes = 3 * kMB;
 constexpr double kSlicedStackBytes = 8 * 1024 * 1024;
 
 // A copy written as an instance (--instances) rather than as points and

@@ -34,15 +34,20 @@ std::vector<RunPolygon> PolygonsWithValues(const sim::Document &document, uint32
 
 SliceRoom::SliceRoom(sim::Document &document, uint32_t fg, uint32_t bg, const std::vector<Slice> &plan)
     : document_(document), fg_(fg), before_(document.layer(fg).Checkpoint()) {
-    const sim::Layer &background = document.layer(bg);
     uint64_t copies = 0;
     for (const Slice &slice : plan) copies += slice.copies;
     try {
         Prepare(bg, copies);
+        MakeSlices(bg, plan);
     } catch (const std::bad_alloc &) {
+        slices_.clear();
         TakeBack();
         throw;
     }
+}
+
+void SliceRoom::MakeSlices(uint32_t bg, const std::vector<Slice> &plan) {
+    const sim::Layer &background = document_.layer(bg);
     uint64_t copiesBefore = 0;
     for (const Slice &slice : plan) {
         sim::LayerSlice::Room room;
@@ -53,11 +58,11 @@ SliceRoom::SliceRoom(sim::Document &document, uint32_t fg, uint32_t bg, const st
         room.firstCorner = before_.corners + copiesBefore * background.totalCorners();
         room.endCorner = room.firstCorner + slice.copies * background.totalCorners();
         copiesBefore += slice.copies;
-        sim::Layer &layer = document.LayerForFilling(fg);
+        sim::Layer &layer = document_.LayerForFilling(fg_);
         // The polygon before the room (another slice's) ends where the room's first begins.
         if (room.firstPolygon < room.endPolygon) layer.polygon(room.firstPolygon).firstCorner = uint32_t(room.firstCorner);
-        slices_.emplace_back(layer, fg, document.vmaps().size(), before_.points, slice.firstPolygon, slice.endPolygon,
-                             room);
+        slices_.emplace_back(layer, fg_, document_.vmaps().size(), before_.points, slice.firstPolygon,
+                             slice.endPolygon, room);
     }
 }
 

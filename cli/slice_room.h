@@ -48,6 +48,8 @@ private:
         size_t poolBefore;  // its per-polygon slots
     };
     void Prepare(uint32_t bg, uint64_t copies);
+    // Each slice's room, in plan order, and its view of the layer.
+    void MakeSlices(uint32_t bg, const std::vector<Slice> &plan);
     void PrepareMap(uint32_t map, uint32_t bg, uint64_t copies);
     // Brings the maps' counts up to what the slices wrote, once.
     void CountValues();
