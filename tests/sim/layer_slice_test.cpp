@@ -7,6 +7,8 @@
 
 #include "sim/document/layer_slice.h"
 #include "sim/document/scene.h"
+#include "sim/host/host.h"
+#include "tests/sim/scan_helpers.h"
 
 using namespace sim;
 
@@ -127,6 +129,69 @@ TEST_F(TwoSlices, ARollbackTakesBackTheCursorAndTheValues) {
     const LayerValues &values = *document.layer(layers.fg).values(map);
     EXPECT_FALSE(values.points.Has(10));
     EXPECT_EQ(values.corners.Find(polygon, 0), nullptr);
+}
+
+// A host over one slice of a shared document: a foreground of two selected
+// triangles (the slice sees the second), a background triangle with UVs,
+// and room for one copy of it.
+TEST(SliceHost, ServesItsSliceAndMakesNothingTheSlicesShare) {
+    Document document;
+    const TwoLayers layers = MakeTwoLayers(document);
+    for (int i = 0; i < 4; ++i) document.AddPoint(layers.fg, {double(i), 0, double(i % 2)});
+    document.AddPolygon(layers.fg, {0, 1, 2}, "Default", LWPOLTYPE_FACE, true);
+    document.AddPolygon(layers.fg, {1, 2, 3}, "Default", LWPOLTYPE_FACE, true);
+    const Shape triangle = AddFace(document, layers.bg, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, "Rock");
+    const uint32_t uv = AddPlanarUVs(document, triangle);
+    Layer &layer = document.LayerForFilling(layers.fg);
+    const Layer::Room room = layer.MakeRoom(3, 1, 3);
+    layer.ValuesForWriting(uv, 2).points.Prepare(room.firstPoint, room.firstPoint + 3);
+    layer.polygon(room.firstPolygon).firstCorner = uint32_t(room.firstCorner);
+    LayerSlice slice(layer, layers.fg, document.vmaps().size(), 4, 1, 2, {4, 7, 2, 3, 6, 9});
+    Host host(HostOptions{}, document, slice);
+    const Host::Binding binding(&host);
+    MeshEditOp *edit = host.command()->editBegin(0, 0, OPSEL_USER);
+    ASSERT_NE(edit, nullptr);
+
+    std::vector<LWPolID> seen;
+    testing_helpers::ScanPolygons(edit, OPLYR_FG, [&](const EDPolygonInfo &info) {
+        seen.push_back(info.pol);
+        return EDERR_NONE;
+    });
+    ASSERT_EQ(seen.size(), 1u) << "the slice's input polygon alone";
+    EXPECT_EQ(host.PolygonOf(seen[0])->index, 1u);
+    double normal[3];
+    EXPECT_EQ(edit->polyNormal(edit->state, host.PolygonHandle({layers.fg, 0}), normal), 0) << "another slice's";
+    LWPntID background = nullptr;
+    testing_helpers::ScanPoints(edit, OPLYR_BG, [&](const EDPointInfo &info) {
+        if (!background) background = info.pnt;
+        return EDERR_NONE;
+    });
+
+    LWPntID points[3];
+    for (LWPntID &point : points) {
+        double xyz[3] = {5, 5, 5};
+        point = edit->addPoint(edit->state, xyz);
+        ASSERT_NE(point, nullptr);
+    }
+    double more[3] = {6, 6, 6};
+    EXPECT_EQ(edit->addPoint(edit->state, more), nullptr) << "past its room";
+    const float value[2] = {0.5f, 0.25f};
+    EXPECT_EQ(edit->pntVMap(edit->state, points[0], LWVMAP_TXUV, "UV", 2, value), EDERR_NONE);
+    EXPECT_EQ(edit->pntVMap(edit->state, points[0], LWVMAP_TXUV, "New", 2, value), EDERR_NOMEMORY) << "a new map";
+    EXPECT_EQ(edit->pntVMap(edit->state, background, LWVMAP_TXUV, "UV", 2, value), EDERR_NOMEMORY) << "an input";
+    EXPECT_EQ(edit->addPoly(edit->state, LWPOLTYPE_FACE, nullptr, "New surface", 3, points), nullptr);
+    EXPECT_EQ(edit->addPoly(edit->state, LWPOLTYPE_FACE, nullptr, "Rock", 3, points) == nullptr, false);
+    edit->done(edit->state, EDERR_NONE, 0);
+
+    EXPECT_EQ(host.breachCount(), 1u) << host.BreachReport();  // another slice's polygon is no known handle
+    EXPECT_EQ(host.firstBreach(), Promise::PolygonHandleKnown) << host.BreachReport();
+    EXPECT_TRUE(slice.full());
+    EXPECT_EQ(document.vmaps().size(), uv + 1);
+    EXPECT_EQ(document.surfaceCount(), 2u);  // "Default" and "Rock"
+    EXPECT_EQ(document.SurfaceOf(layers.fg, room.firstPolygon), "Rock");
+    EXPECT_EQ(layer.corner(room.firstPolygon, 2), room.firstPoint + 2);
+    EXPECT_EQ(layer.values(uv)->points.Find(room.firstPoint)[1], 0.25f);
+    EXPECT_EQ(slice.PointValuesAdded(uv), 1);
 }
 
 }  // namespace
