@@ -51,7 +51,7 @@ bool RefuseForeseen(RunRecord &run) {
     if (!CommandWillCopy(document, run.uncopied)) return true;  // the command refuses, in its own words
     const uint64_t copies = ForeseenCopies(run.uncopied);
     if (run.options.strict) {
-        run.made.copies = copies;  // as the command will leave it
+        run.made.copies = size_t(copies);  // as the command will leave it: one a polygon, fewer than 2^32
         const bool passes = CheckCopies(run);
         run.made = {};
         if (!passes) return false;
