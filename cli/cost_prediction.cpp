@@ -1,13 +1,13 @@
 #include "cli/cost_prediction.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "cli/cost_factors.h"
 #include "cli/plural.h"
 #include "clone/placement.h"
+#include "numbers/number_text.h"
 #include "platform/byte_size.h"
 #include "sim/document/geometry.h"
 
@@ -121,7 +121,7 @@ double PlacedPointText(const CostInputs &in) {
             TransformPoint(matrix, bg.position(point).data(), placed);
             char text[32];
             for (double coordinate : placed)
-                characters += 1 + (std::to_chars(text, text + sizeof text, coordinate).ptr - text);
+                characters += 1 + (numbers::ToChars(text, text + sizeof text, coordinate).ptr - text);
         }
     }
     return points ? double(characters) / double(points) : 0;
@@ -192,7 +192,7 @@ double Resident(const ElementCounts &document, double held, uint64_t inputBytes)
 }
 
 // What a run in `slices` slices holds beside what one run holds.
-double SlicedExtra(size_t slices) { return slices < 2 ? 0 : double(slices) * kSlicedPerSliceBytes; }
+double SlicedExtra(uint64_t slices) { return slices < 2 ? 0 : double(slices) * kSlicedPerSliceBytes; }
 
 }  // namespace
 

@@ -71,7 +71,7 @@ bool DecideOnWholeSelection(sim::Host &host, int &result) {
 // how far its monitor is.
 struct SliceRun {
     SliceRun(const sim::Host &run, sim::Document &document, sim::LayerSlice &slice)
-        : host(std::make_unique<sim::Host>(sim::HostOptions{run.options().handles, /*journal=*/false}, document,
+        : host(std::make_unique<sim::Host>(sim::HostOptions{run.options().handles, /*journal=*/false, run.options().limits}, document,
                                            slice)) {}
     std::unique_ptr<sim::Host> host;
     int result = AFUNC_OK;

@@ -58,6 +58,9 @@ struct EditRecord {
 struct HostOptions {
     HandleScheme handles = HandleScheme::Ascending;
     bool journal = true;
+    // What the handles may name: the build's own, or less in a test of the
+    // refusals at the limits.
+    HandleLimits limits = kHandleLimits;
 };
 
 class Host {
@@ -148,6 +151,11 @@ public:
     // The slice this host serves, or null when it owns its document.
     LayerSlice *slice() const { return slice_; }
 
+    // Empty when the host ran the last activation it was handed; else why it
+    // ran none: its foreground or background layers hold elements its
+    // handles cannot name ("layer 2 holds 20000000 points, more than ...").
+    const std::string &refusal() const { return refusal_; }
+
     // ---- The contract -------------------------------------------------------
     // The first promise broken so far, and how many breaches came in all.
     std::optional<Promise> firstBreach() const { return firstBreach_; }
@@ -186,6 +194,8 @@ private:
     HostOptions options_;
     LayerSlice *slice_ = nullptr;
     HandleCodec codec_;
+    std::string refusal_;
+    std::string UnnameableElements() const;
     void (*fillEditOps_)(MeshEditOp &op);  // fills an edit's table with the functions of our handle scheme
     LWModCommand command_{};
     std::deque<std::unique_ptr<Edit>> editStates_;
