@@ -26,11 +26,14 @@ namespace {
 // Counts at which the whole run comes near what the host's arrays can
 // number: there the command runs once, so that it meets those limits where
 // one run meets them. So does a document of several foreground or background
-// layers (the slices' room is made for one of each), and one whose polygon
-// types the foreground could not all take.
+// layers (the slices' room is made for one of each), one whose polygon
+// types the foreground could not all take, and one whose result holds more
+// points or polygons than the host's handles can name (the host refuses the
+// element past its limits; one run meets it at that element).
 constexpr uint64_t kSlicedCountLimit = uint64_t(1) << 31;
 
-bool WithinSlicedLimits(const sim::Document &document, const sim::TwoLayers &layers, uint64_t copies) {
+bool WithinSlicedLimits(const sim::Document &document, const sim::TwoLayers &layers, uint64_t copies,
+                        const sim::HandleLimits &handles) {
     if (document.LayersWithRole(sim::LayerRole::Foreground).size() != 1 ||
         document.LayersWithRole(sim::LayerRole::Background).size() != 1)
         return false;
@@ -39,8 +42,10 @@ bool WithinSlicedLimits(const sim::Document &document, const sim::TwoLayers &lay
         if (const sim::LayerValues *values = fg.values(map);
             values && values->corners.poolSize() + copies * bg.totalCorners() >= kSlicedCountLimit)
             return false;
-    return fg.pointCount() + copies * bg.pointCount() < kSlicedCountLimit &&
-           fg.polygonCount() + copies * bg.polygonCount() < kSlicedCountLimit &&
+    const uint64_t points = fg.pointCount() + copies * bg.pointCount();
+    const uint64_t polygons = fg.polygonCount() + copies * bg.polygonCount();
+    return points < kSlicedCountLimit && polygons < kSlicedCountLimit && points <= handles.elements &&
+           polygons <= handles.elements &&
            fg.totalCorners() + copies * bg.totalCorners() < kSlicedCountLimit &&
            size_t(fg.typeCount()) + bg.typeCount() <= UINT16_MAX;
 }
@@ -197,7 +202,7 @@ SlicedOutcome RunSliced(sim::Host &host, const sim::TwoLayers &layers, size_t co
     std::vector<Slice> plan = PlanSlices(document, layers.fg, layers.bg, count);
     uint64_t copies = 0;
     for (const Slice &slice : plan) copies += slice.copies;
-    if (plan.size() < 2 || !WithinSlicedLimits(document, layers, copies)) {
+    if (plan.size() < 2 || !WithinSlicedLimits(document, layers, copies, host.options().limits)) {
         outcome.result = host.Activate(CloneActivate);
         return outcome;
     }

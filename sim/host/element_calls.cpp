@@ -75,11 +75,10 @@ LWPntID HostCalls::AddPoint(EDStateRef state, double xyz[3]) {
     const int layer = host.document.FirstLayer(LayerRole::Foreground);
     if (layer < 0) return nullptr;
     // A point no handle could name is refused, as a full Modeler refuses one
-    // (a slice's room is made beforehand: its point is checked where it lands).
+    // (a slice's room is made only where every element of it can be named).
     uint32_t point = 0;
     if (LayerSlice *slice = host.slice()) {
         if (!slice->AppendPoint({xyz[0], xyz[1], xyz[2]}, point)) return nullptr;
-        if (!Nameable({uint32_t(layer), point}, host.options().limits)) return nullptr;
     } else {
         if (!Nameable({uint32_t(layer), host.document.layer(uint32_t(layer)).pointCount()}, host.options().limits))
             return nullptr;
@@ -131,8 +130,7 @@ LWPolID HostCalls::AddPoly(EDStateRef state, LWID type, LWPolID templ, const cha
     }
     const int layer = host.document.FirstLayer(LayerRole::Foreground);
     if (layer < 0) return nullptr;
-    // As a point no handle could name (a slice's room is made beforehand: its
-    // polygon is checked where it lands).
+    // As a point no handle could name.
     if (!host.slice() &&
         !Nameable({uint32_t(layer), host.document.layer(uint32_t(layer)).polygonCount()}, host.options().limits))
         return nullptr;
@@ -151,7 +149,6 @@ LWPolID HostCalls::AddPoly(EDStateRef state, LWID type, LWPolID templ, const cha
     if (LayerSlice *slice = host.slice()) {
         if (!slice->AppendPolygon(edit->cornerIndexes.data(), uint32_t(numPnts), surfaceIndex, type, index))
             return nullptr;
-        if (!Nameable({uint32_t(layer), index}, host.options().limits)) return nullptr;
         if (templatePolygon) slice->InheritTags(index, *templatePolygon);
     } else {
         if (!host.document.AppendPolygon(uint32_t(layer), edit->cornerIndexes.data(), uint32_t(numPnts), surfaceIndex,

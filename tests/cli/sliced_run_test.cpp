@@ -44,8 +44,8 @@ Outcome OutcomeOf(const sim::Host &outcome, int result, const sim::Document &doc
     return seen;
 }
 
-Outcome OneRun(const Scene &scene) {
-    sim::Host host({scene.handles, /*journal=*/false});
+Outcome OneRun(const Scene &scene, const sim::HandleLimits &limits = sim::kHandleLimits) {
+    sim::Host host({scene.handles, /*journal=*/false, limits});
     scene.build(host.document);
     const int result = host.Activate(CloneActivate);
     EXPECT_FALSE(host.firstBreach()) << scene.name << ": " << host.BreachReport();
@@ -57,8 +57,9 @@ Outcome OneRun(const Scene &scene) {
     return seen;
 }
 
-Outcome SlicedRun(const Scene &scene, size_t count, std::function<bool()> cancelRequested = nullptr) {
-    sim::Host host({scene.handles, /*journal=*/false});
+Outcome SlicedRun(const Scene &scene, size_t count, std::function<bool()> cancelRequested = nullptr,
+                  const sim::HandleLimits &limits = sim::kHandleLimits) {
+    sim::Host host({scene.handles, /*journal=*/false, limits});
     const sim::TwoLayers layers = scene.build(host.document);
     sim::MonitorRecord shown;  // the last the watch was shown
     size_t shownDone = 0;
@@ -156,6 +157,34 @@ TEST(SlicedRun, LargeRoomsOverTheForegroundsOwnValues) {
         ASSERT_EQ(one.messages.empty(), !failLate) << scene.name;  // the late target fails one run too
         for (size_t count : {2, 3, 8})
             ExpectSame(one, SlicedRun(scene, count), scene.name + ", " + std::to_string(count) + " slices");
+    }
+}
+
+// Handles that can name fewer elements than the copies make: the run fails
+// at the element past the limit, in slices as in one run; at exactly the
+// result's counts it stands.
+TEST(SlicedRun, AtTheHandlesLimitsAsOneRun) {
+    const Scene shapes{"shapes", command_scenes::ShapesScene};
+    const Outcome unlimited = OneRun(shapes);
+    ASSERT_TRUE(unlimited.stood);
+    sim::Document before;
+    const sim::TwoLayers layers = shapes.build(before);
+    const uint64_t fgBefore = std::max(before.layer(layers.fg).pointCount(), before.layer(layers.fg).polygonCount());
+    uint64_t fgAfter = 0;  // the larger count of the foreground once every copy is made
+    {
+        sim::Host host({shapes.handles, /*journal=*/false});
+        shapes.build(host.document);
+        ASSERT_EQ(host.Activate(CloneActivate), AFUNC_OK);
+        const sim::Layer &fg = host.document.layer(layers.fg);
+        fgAfter = std::max(fg.pointCount(), fg.polygonCount());
+    }
+    for (const uint64_t elements : {fgBefore + 1, (fgBefore + fgAfter) / 2, fgAfter - 1, fgAfter}) {
+        const sim::HandleLimits limits{sim::kHandleLimits.layers, elements};
+        const Outcome one = OneRun(shapes, limits);
+        EXPECT_EQ(one.stood, elements == fgAfter) << elements;
+        for (size_t count : {2, 3, 8})
+            ExpectSame(one, SlicedRun(shapes, count, nullptr, limits),
+                       "limit " + std::to_string(elements) + ", " + std::to_string(count) + " slices");
     }
 }
 
