@@ -17,7 +17,7 @@ skip() { echo "SKIP: $*"; exit 77; }
 
 if [ -z "$web" ] || [ ! -f "$web/web/quorvane-web.js" ]; then
   command -v emcc >/dev/null || skip "no emcc (script/bootstrap installs emscripten), so no web build to test"
-  how="emcmake cmake -S $source -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-web, then -DQUORVANE_WEB_DIR=\$PWD/build-web"
+  how="emcmake cmake -S $source -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/web --target quorvane_web, then -DQUORVANE_WEB_DIR=\$PWD/build/web"
   [ -z "${QUORVANE_REQUIRE_WEB:-}" ] || fail "no web build in QUORVANE_WEB_DIR (\"$web\"): $how"
   skip "no web build in QUORVANE_WEB_DIR (\"$web\"); to test one: $how"
 fi
