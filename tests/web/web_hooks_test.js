@@ -1,6 +1,7 @@
 // What the web build's run gives the page besides the tool's own: the
 // command's progress as it goes, a shared flag that cancels the run as a
-// Ctrl-C does, and a module that runs again after either, as if new.
+// Ctrl-C does, a module that runs again after either, as if new, and
+// standard output as a mesh (-o -) handed out as the output "-".
 //   node --no-experimental-fetch web_hooks_test.js WEB_DIR EXAMPLES_DIR
 "use strict";
 const assert = require("assert");
@@ -17,9 +18,9 @@ const files = ["fg.obj", "fg.mtl", "bg.obj"].map((name) => ({
 }));
 const args = ["apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.glb"];
 
-function run(quorvane, extra) {
+function run(quorvane, extra, words = args) {
   const messages = [];
-  const result = runTool(quorvane, { args, files, onMessage: (stream, text) => messages.push(text), ...extra });
+  const result = runTool(quorvane, { args: words, files, onMessage: (stream, text) => messages.push(text), ...extra });
   return { ...result, messages: messages.join("") };
 }
 
@@ -56,6 +57,14 @@ async function main() {
   assert.strictEqual(again.status, 0, again.messages);
   assert.ok(Buffer.compare(Buffer.from(again.outputs[0].bytes), Buffer.from(plain.outputs[0].bytes)) === 0,
             "a later run's bytes are the first run's");
+  // Standard output as a mesh is the output named "-", the bytes a file of that format gets.
+  const toFile = run(quorvane, {}, ["apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"]);
+  const toStandardOutput = run(quorvane, {}, ["apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "-", "--format", "obj"]);
+  assert.strictEqual(toStandardOutput.status, 0, toStandardOutput.messages);
+  assert.deepStrictEqual(toStandardOutput.outputs.map((output) => output.name), ["-"]);
+  assert.ok(Buffer.compare(Buffer.from(toStandardOutput.outputs[0].bytes), Buffer.from(toFile.outputs[0].bytes)) === 0,
+            "-o - gives the bytes of -o out.obj");
+
   console.log(`the web build's hooks: ${heard.length} progress reports up to ${total}; cancelled with status 130; ran on after`);
 }
 
