@@ -197,7 +197,7 @@ double Resident(const ElementCounts &document, double held, double running, uint
 // join: each slice's copy of the input document (the foreground's polygons
 // divided among them, every point and other layer in each), and every copy
 // once more.
-double SlicedRunning(const ElementCounts &input, const ElementCounts &fg, const ElementCounts &copies, size_t slices) {
+double SlicedRunning(const ElementCounts &input, const ElementCounts &fg, const ElementCounts &copies, uint64_t slices) {
     if (slices < 2) return 0;
     ElementCounts fgPolygons{0, fg.polygons, fg.corners, 0, fg.cornerValues};
     ElementCounts inEverySlice = input;

@@ -35,17 +35,29 @@ std::string ForeseenMeshRefusal(const sim::Document &document, const std::vector
     return {};
 }
 
+std::string ForeseenHandleRefusal(const sim::Document &document, uint32_t fg, uint64_t copies,
+                                  const sim::HandleLimits &limits) {
+    uint64_t polygons = document.layer(fg).polygonCount();
+    for (uint32_t bg : document.LayersWithRole(sim::LayerRole::Background))
+        polygons += copies * document.layer(bg).polygonCount();
+    std::string problem = sim::TooManyToName(ResultPointCount(document, fg, fg, copies), "points", limits);
+    if (problem.empty()) problem = sim::TooManyToName(polygons, "polygons", limits);
+    return problem.empty() ? problem : "the result would hold " + problem;
+}
+
 bool RefuseForeseen(RunRecord &run) {
     const sim::Document &document = run.host.document;
     run.uncopied = FindUncopied(document, run.layers.fg);
     if (!CommandWillCopy(document, run.uncopied)) return true;  // the command refuses, in its own words
     const uint64_t copies = ForeseenCopies(run.uncopied);
     if (run.options.strict) {
-        run.made.copies = copies;  // as the command will leave it
+        run.made.copies = size_t(copies);  // as the command will leave it: one a polygon, fewer than 2^32
         const bool passes = CheckCopies(run);
         run.made = {};
         if (!passes) return false;
     }
+    const std::string tooMany = ForeseenHandleRefusal(document, run.layers.fg, copies, run.host.options().limits);
+    if (!tooMany.empty()) return run.Fail(run.names.foreground + ": " + tooMany + "; nothing written");
     const std::string refusal =
         ForeseenMeshRefusal(document, run.foreground.layers, run.layers.fg, copies, *run.format);
     return refusal.empty() || run.Fail(run.outputs.Name(0) + ": " + refusal + "; nothing written");

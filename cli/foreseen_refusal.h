@@ -10,6 +10,7 @@
 #include "cli/run_notes.h"
 #include "formats/mesh_format.h"
 #include "sim/document/document.h"
+#include "sim/host/handles.h"
 
 namespace tool {
 
@@ -31,5 +32,12 @@ uint64_t ResultPointCount(const sim::Document &document, uint32_t layer, uint32_
 // when nothing can be foreseen.
 std::string ForeseenMeshRefusal(const sim::Document &document, const std::vector<FileLayer> &layers, uint32_t fg,
                                 uint64_t copies, const MeshFormat &format);
+
+// What `copies` copies would put in the foreground layer `fg` beyond what
+// the host's handles can name (`limits`: the build's, 2^24 elements a layer
+// with 32-bit pointers), as "the result would hold N points, more than ...";
+// empty where they can name it all.
+std::string ForeseenHandleRefusal(const sim::Document &document, uint32_t fg, uint64_t copies,
+                                  const sim::HandleLimits &limits);
 
 }  // namespace tool

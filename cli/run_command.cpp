@@ -107,6 +107,8 @@ bool RunCommand(RunRecord &run) {
     const sim::Host &outcome = *activated.outcome;
     if (activated.outOfMemory) return run.Fail(OutOfMemoryWhile(RunPhase()) + "; nothing written");
     if (MonitorCancelled(outcome) || run.CancelRequested()) return run.Cancel();
+    if (!outcome.refusal().empty())
+        return run.Fail(run.names.foreground + ": " + outcome.refusal() + "; nothing written");
     if (activated.result != AFUNC_OK)
         return run.Fail("the command could not run (activation result " + std::to_string(activated.result) + ")");
     if (!outcome.messages().empty()) {  // the command has said why; the tool says what to change

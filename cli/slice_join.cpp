@@ -52,7 +52,7 @@ std::vector<SlicePlace> PlaceSlices(sim::Document &into, uint32_t fg, const std:
     if (target.pointCount() + points > UINT32_MAX || target.polygonCount() + polygons >= UINT32_MAX ||
         target.totalCorners() + corners > UINT32_MAX)
         throw std::length_error("too many points, polygons or corners in one layer");
-    into.LayerForFilling(fg).MakeRoom(uint32_t(points), uint32_t(polygons), corners);
+    into.LayerForFilling(fg).MakeRoom(uint32_t(points), uint32_t(polygons), uint32_t(corners));
     return places;
 }
 

@@ -60,7 +60,8 @@ bool DecideOnWholeSelection(sim::Host &host, int &result) {
 // how far its monitor is.
 struct SliceRun {
     explicit SliceRun(const sim::Host &run)
-        : host(std::make_unique<sim::Host>(sim::HostOptions{run.options().handles, /*journal=*/false})) {}
+        : host(std::make_unique<sim::Host>(
+              sim::HostOptions{run.options().handles, /*journal=*/false, run.options().limits})) {}
     std::unique_ptr<sim::Host> host;
     uint32_t polygonsBefore = 0;  // the foreground's in the copy, before the command
     int result = AFUNC_OK;

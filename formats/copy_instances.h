@@ -43,7 +43,7 @@ struct CopyInstances {
 private:
     bool Instanced(uint32_t element, uint32_t first, uint32_t perCopy) const {
         if (element < first || perCopy == 0) return false;
-        const uint64_t copy = (element - first) / perCopy;
+        const uint32_t copy = (element - first) / perCopy;
         return copy < instanced.size() && instanced[copy];
     }
 };

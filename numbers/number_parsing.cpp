@@ -41,7 +41,8 @@ const char *DecimalEnd(const char *at, const char *last, bool &nonzero) {
 const char *NanEnd(const char *at, const char *last) {
     if (at == last || *at != '(') return at;
     const char *close = at + 1;
-    while (close != last && (IsDigit(close, last) || *close == '_' || ((*close | 0x20) >= 'a' && (*close | 0x20) <= 'z')))
+    while (close != last &&
+           (IsDigit(close, last) || *close == '_' || ((*close | 0x20) >= 'a' && (*close | 0x20) <= 'z')))
         ++close;
     return close != last && *close == ')' ? close + 1 : at;
 }

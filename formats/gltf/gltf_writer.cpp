@@ -786,7 +786,8 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
             const uint64_t count = values.size() / uint64_t(components);
             const size_t size = size_t(components) * sizeof(float);
             const size_t view = buffer.View(count, size, 0, [held, size, components](uint64_t first, uint64_t n, char *out) {
-                std::memcpy(out, held->data() + first * uint64_t(components), n * size);
+                // Rows of `held`, which is in memory: their bytes fit size_t.
+                std::memcpy(out, held->data() + first * uint64_t(components), size_t(n) * size);
             });
             return FloatAccessor(view, count, uint32_t(components), nullptr, root);
         });

@@ -53,7 +53,7 @@ bool Layer::TypeIndex(LWID type, uint16_t &typeIndex) {
     return true;
 }
 
-Layer::Room Layer::MakeRoom(uint32_t points, uint32_t polygons, uint64_t corners) {
+Layer::Room Layer::MakeRoom(uint32_t points, uint32_t polygons, uint32_t corners) {
     return {uint32_t(positions_.Grow(points)), uint32_t(polygons_.Grow(polygons)), corners_.Grow(corners)};
 }
 

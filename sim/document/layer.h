@@ -88,12 +88,13 @@ public:
     // Appends `points` points, `polygons` polygons and `corners` corners whose
     // contents are not yet set: each is filled by FillPoint or FillPolygon
     // before the layer is read (from several threads at once, each element by
-    // one), the polygons' corners in polygon order. The first of each.
+    // one), the polygons' corners in polygon order. The first of each. A
+    // layer holds fewer than 2^32 corners: the caller checks the total.
     struct Room {
         uint32_t firstPoint, firstPolygon;
         uint64_t firstCorner;
     };
-    Room MakeRoom(uint32_t points, uint32_t polygons, uint64_t corners);
+    Room MakeRoom(uint32_t points, uint32_t polygons, uint32_t corners);
     void FillPoint(uint32_t point, const Vec3 &position) { positions_[point] = position; }
     // The polygon's record: its firstCorner where its corners go in the
     // room (filled by FillCorners), its typeIndex one of TypeIndex's.

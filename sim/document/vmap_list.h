@@ -56,7 +56,8 @@ private:
     };
     struct KeyHash {
         size_t operator()(const Key &key) const {
-            return std::hash<std::string_view>()(key.name) ^ (size_t(key.type) * 0x9E3779B97F4A7C15ull);
+            // The product's low bits where size_t is narrower: a hash, nothing lost that counts.
+            return std::hash<std::string_view>()(key.name) ^ size_t(uint64_t(key.type) * 0x9E3779B97F4A7C15ull);
         }
     };
 

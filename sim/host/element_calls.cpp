@@ -74,6 +74,9 @@ LWPntID HostCalls::AddPoint(EDStateRef state, double xyz[3]) {
     if (NullAnswer(host, edit, Op::AddPoint) || !xyz) return nullptr;
     const int layer = host.document.FirstLayer(LayerRole::Foreground);
     if (layer < 0) return nullptr;
+    // A point no handle could name is refused, as a full Modeler refuses one.
+    if (!Nameable({uint32_t(layer), host.document.layer(uint32_t(layer)).pointCount()}, host.options().limits))
+        return nullptr;
     const uint32_t point = host.document.AppendPoint(uint32_t(layer), {xyz[0], xyz[1], xyz[2]});
     return PointHandle<S>({uint32_t(layer), point});
 }
@@ -112,6 +115,8 @@ LWPolID HostCalls::AddPoly(EDStateRef state, LWID type, LWPolID templ, const cha
     }
     const int layer = host.document.FirstLayer(LayerRole::Foreground);
     if (layer < 0) return nullptr;
+    if (!Nameable({uint32_t(layer), host.document.layer(uint32_t(layer)).polygonCount()}, host.options().limits))
+        return nullptr;  // as a point no handle could name
     edit->cornerIndexes.resize(size_t(numPnts));
     for (int i = 0; i < numPnts; ++i) {
         ElementRef point{};

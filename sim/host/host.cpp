@@ -51,6 +51,8 @@ int Host::Activate(ActivateFunc *activate, int version, void *serverData) {
         gate->Enter();
         holdsGate_ = true;
     }
+    refusal_ = UnnameableElements();
+    if (!refusal_.empty()) return AFUNC_BADLOCAL;  // the command would be handed handles naming other elements
     const int result = activate(version, HostCalls::Global, &command_, serverData);
     PassGate();
     for (auto &edit : editStates_) {
@@ -61,6 +63,23 @@ int Host::Activate(ActivateFunc *activate, int version, void *serverData) {
     for (const MonitorRecord &monitor : monitors_)
         if (!monitor.destroyed) Breach(Promise::MonitorsDestroyedOnReturn);
     return result;
+}
+
+// The first foreground or background layer the handles cannot name in
+// full, and why; empty where they can name every element the command sees.
+std::string Host::UnnameableElements() const {
+    for (const LayerRole role : {LayerRole::Foreground, LayerRole::Background})
+        for (const uint32_t index : document.LayersWithRole(role)) {
+            const Layer &layer = document.layer(index);
+            const std::string name = "layer " + std::to_string(layer.number);
+            if (uint64_t(index) >= options_.limits.layers)
+                return name + " is the document's layer " + std::to_string(uint64_t(index) + 1) + ", past the " +
+                       std::to_string(options_.limits.layers) + " that this build's element handles can name";
+            std::string problem = TooManyToName(layer.pointCount(), "points", options_.limits);
+            if (problem.empty()) problem = TooManyToName(layer.polygonCount(), "polygons", options_.limits);
+            if (!problem.empty()) return name + " holds " + problem;
+        }
+    return {};
 }
 
 void Host::PassGate() {

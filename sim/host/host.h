@@ -57,6 +57,9 @@ struct EditRecord {
 struct HostOptions {
     HandleScheme handles = HandleScheme::Ascending;
     bool journal = true;
+    // What the handles may name: the build's own, or less in a test of the
+    // refusals at the limits.
+    HandleLimits limits = kHandleLimits;
 };
 
 class Host {
@@ -124,6 +127,11 @@ public:
                polygon.layer < document.layerCount() && polygon.index < document.layer(polygon.layer).polygonCount();
     }
 
+    // Empty when the host ran the last activation it was handed; else why it
+    // ran none: its foreground or background layers hold elements its
+    // handles cannot name ("layer 2 holds 20000000 points, more than ...").
+    const std::string &refusal() const { return refusal_; }
+
     // ---- The contract -------------------------------------------------------
     // The first promise broken so far, and how many breaches came in all.
     std::optional<Promise> firstBreach() const { return firstBreach_; }
@@ -161,6 +169,8 @@ private:
     void PassGate();
     HostOptions options_;
     HandleCodec codec_;
+    std::string refusal_;
+    std::string UnnameableElements() const;
     void (*fillEditOps_)(MeshEditOp &op);  // fills an edit's table with the functions of our handle scheme
     LWModCommand command_{};
     std::deque<std::unique_ptr<Edit>> editStates_;

@@ -92,16 +92,19 @@ struct HostCalls {
     // ---- Handles --------------------------------------------------------------
     template <HandleScheme S>
     static LWPntID PointHandle(ElementRef point) {
-        return reinterpret_cast<LWPntID>(uintptr_t(handle_detail::Encode<S>(ElementKind::Point, point)));
+        return reinterpret_cast<LWPntID>(
+            uintptr_t(handle_detail::Encode<S, handle_detail::HandleWord>(ElementKind::Point, point)));
     }
     template <HandleScheme S>
     static LWPolID PolygonHandle(ElementRef polygon) {
-        return reinterpret_cast<LWPolID>(uintptr_t(handle_detail::Encode<S>(ElementKind::Polygon, polygon)));
+        return reinterpret_cast<LWPolID>(
+            uintptr_t(handle_detail::Encode<S, handle_detail::HandleWord>(ElementKind::Polygon, polygon)));
     }
     // The element a handle names; false after recording the breach.
     template <HandleScheme S>
     static bool Point(Host &host, LWPntID handle, ElementRef &point) {
-        if (handle_detail::Decode<S>(ElementKind::Point, uint64_t(reinterpret_cast<uintptr_t>(handle)), point) &&
+        if (handle_detail::Decode<S, handle_detail::HandleWord>(ElementKind::Point, reinterpret_cast<uintptr_t>(handle),
+                                                                point) &&
             point.layer < host.document.layerCount() && point.index < host.document.layer(point.layer).pointCount())
             return true;
         host.Breach(Promise::PointHandleKnown);
@@ -109,7 +112,8 @@ struct HostCalls {
     }
     template <HandleScheme S>
     static bool Polygon(Host &host, LWPolID handle, ElementRef &polygon) {
-        if (handle_detail::Decode<S>(ElementKind::Polygon, uint64_t(reinterpret_cast<uintptr_t>(handle)), polygon) &&
+        if (handle_detail::Decode<S, handle_detail::HandleWord>(ElementKind::Polygon,
+                                                                reinterpret_cast<uintptr_t>(handle), polygon) &&
             polygon.layer < host.document.layerCount() &&
             polygon.index < host.document.layer(polygon.layer).polygonCount())
             return true;

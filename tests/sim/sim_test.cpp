@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -431,40 +432,110 @@ TEST(CornerValuesTest, RunsAreFoundByPolygonWhateverOrderTheyCameIn) {
     check();
 }
 
-TEST(Handles, EverySchemeRoundTripsAndOrdersAsNamed) {
-    // Rising by layer, then by index: the order Ascending promises.
-    const uint32_t kLastLayer = (1u << 24) - 1;
-    std::vector<ElementRef> elements;
-    for (uint32_t layer : {0u, 1u, 5u, kLastLayer})
-        for (uint32_t index : {0u, 1u, 2u, 3u, 1000u, 4000000000u, UINT32_MAX}) elements.push_back({layer, index});
-    for (HandleScheme scheme : {HandleScheme::Ascending, HandleScheme::Descending, HandleScheme::TopBit,
-                                HandleScheme::Mixed, HandleScheme::Shuffled}) {
-        for (ElementKind kind : {ElementKind::Point, ElementKind::Polygon}) {
-            SCOPED_TRACE("scheme " + std::to_string(int(scheme)) + ", kind " + std::to_string(int(kind)));
-            const ElementKind other = kind == ElementKind::Point ? ElementKind::Polygon : ElementKind::Point;
-            uint64_t previous = 0;
-            bool rising = true, falling = true, topBits = false, lowBits = false;
-            for (size_t i = 0; i < elements.size(); ++i) {
-                const ElementRef element = elements[i];
-                const uint64_t handle = EncodeHandle(scheme, kind, element);
-                EXPECT_NE(handle, 0u);
-                EXPECT_EQ(DecodeHandle(scheme, kind, handle), element) << element.layer << "." << element.index;
-                EXPECT_FALSE(DecodeHandle(scheme, other, handle).has_value()) << element.layer << "." << element.index;
-                if (i) rising &= handle > previous, falling &= handle < previous;
-                (handle >> 63 ? topBits : lowBits) = true;
-                previous = handle;
-            }
-            switch (scheme) {
-            case HandleScheme::Ascending: EXPECT_TRUE(rising && !topBits); break;
-            case HandleScheme::Descending: EXPECT_TRUE(falling); break;
-            case HandleScheme::TopBit: EXPECT_TRUE(rising && !lowBits); break;
-            case HandleScheme::Mixed: EXPECT_TRUE(topBits && lowBits); break;
-            case HandleScheme::Shuffled: EXPECT_FALSE(rising || falling); break;
-            }
-            // A layer past the last one a handle can carry makes no handle.
-            EXPECT_FALSE(DecodeHandle(scheme, kind, EncodeHandle(scheme, kind, {kLastLayer + 1, 0})).has_value());
-        }
+// Every scheme in a word of either width, called as the host calls it.
+template <typename Word>
+struct WordCodec {
+    template <HandleScheme S>
+    static uint64_t Encode(ElementKind kind, ElementRef element) {
+        return handle_detail::Encode<S, Word>(kind, element);
     }
+    template <HandleScheme S>
+    static std::optional<ElementRef> Decode(ElementKind kind, uint64_t handle) {
+        ElementRef element{};
+        if (!handle_detail::Decode<S, Word>(kind, Word(handle), element)) return std::nullopt;
+        return element;
+    }
+};
+
+// Each scheme's handles in a Word: never null, each decoding as its element
+// and as none of the other kind, in the order the scheme names; a layer past
+// the last one the word can carry makes no handle.
+template <typename Word, HandleScheme S>
+void ExpectRoundTripsAndOrder() {
+    using Codec = WordCodec<Word>;
+    using B = handle_detail::Bits<Word>;
+    const uint32_t lastLayer = uint32_t(B::kMaxLayers - 1), lastIndex = uint32_t(B::kMaxElements - 1);
+    std::vector<ElementRef> elements;  // rising by layer, then by index: the order Ascending promises
+    for (uint32_t layer : {0u, 1u, 5u, lastLayer})
+        for (uint32_t index : {0u, 1u, 2u, 3u, 1000u, lastIndex / 3 * 2, lastIndex}) elements.push_back({layer, index});
+    const Word topBit = B::kTopBit;
+    for (ElementKind kind : {ElementKind::Point, ElementKind::Polygon}) {
+        SCOPED_TRACE(std::to_string(sizeof(Word) * 8) + "-bit, scheme " + std::to_string(int(S)) + ", kind " +
+                     std::to_string(int(kind)));
+        const ElementKind other = kind == ElementKind::Point ? ElementKind::Polygon : ElementKind::Point;
+        uint64_t previous = 0;
+        bool rising = true, falling = true, topBits = false, lowBits = false;
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const ElementRef element = elements[i];
+            const uint64_t handle = Codec::template Encode<S>(kind, element);
+            EXPECT_NE(handle, 0u);
+            EXPECT_EQ(Codec::template Decode<S>(kind, handle), element) << element.layer << "." << element.index;
+            EXPECT_FALSE(Codec::template Decode<S>(other, handle).has_value()) << element.layer << "." << element.index;
+            if (i) rising &= handle > previous, falling &= handle < previous;
+            (handle & topBit ? topBits : lowBits) = true;
+            previous = handle;
+        }
+        switch (S) {
+        case HandleScheme::Ascending: EXPECT_TRUE(rising && !topBits); break;
+        case HandleScheme::Descending: EXPECT_TRUE(falling); break;
+        case HandleScheme::TopBit: EXPECT_TRUE(rising && !lowBits); break;
+        case HandleScheme::Mixed: EXPECT_TRUE(topBits && lowBits); break;
+        case HandleScheme::Shuffled: EXPECT_FALSE(rising || falling); break;
+        }
+        EXPECT_FALSE(Codec::template Decode<S>(kind, Codec::template Encode<S>(kind, {lastLayer + 1, 0})).has_value());
+    }
+}
+
+template <typename Word>
+void ExpectEverySchemeRoundTripsAndOrders() {
+    ExpectRoundTripsAndOrder<Word, HandleScheme::Ascending>();
+    ExpectRoundTripsAndOrder<Word, HandleScheme::Descending>();
+    ExpectRoundTripsAndOrder<Word, HandleScheme::TopBit>();
+    ExpectRoundTripsAndOrder<Word, HandleScheme::Mixed>();
+    ExpectRoundTripsAndOrder<Word, HandleScheme::Shuffled>();
+}
+
+// 64-bit words are this build's; 32-bit ones (a build with 32-bit pointers,
+// such as the web's) are checked here by their arithmetic alone.
+TEST(Handles, EverySchemeRoundTripsAndOrdersAsNamedInBothWidths) {
+    ExpectEverySchemeRoundTripsAndOrders<uint64_t>();
+    ExpectEverySchemeRoundTripsAndOrders<uint32_t>();
+    EXPECT_EQ(kHandleLimits.layers, handle_detail::Bits<handle_detail::HandleWord>::kMaxLayers);
+}
+
+// The handles name no more than the limits: a document past them runs no
+// activation, with the layer and the count named, and a point or a polygon
+// the handles could not name is refused, the document unchanged.
+TEST(Handles, ElementsPastTheLimitsAreRefusedNotMisnamed) {
+    Host host({HandleScheme::Shuffled, false, HandleLimits{4, 8}});
+    const TwoLayers layers = MakeTwoLayers(host.document);
+    AddCube(host.document, layers.bg);  // 8 points, 6 polygons: the most a layer may hold
+    const auto activation = [](int, GlobalFunc *, void *local, void *) {
+        LWModCommand *command = static_cast<LWModCommand *>(local);
+        MeshEditOp *edit = command->editBegin(0, 0, OPSEL_GLOBAL);
+        double at[3] = {0, 0, 0};
+        int added = 0;
+        while (edit->addPoint(edit->state, at)) ++added;
+        edit->done(edit->state, EDERR_NONE, 0);
+        return added;
+    };
+    EXPECT_EQ(host.Activate(activation), 8) << "the foreground takes points up to the limit, then none";
+    EXPECT_EQ(host.refusal(), "");
+    EXPECT_EQ(host.document.layer(layers.fg).pointCount(), 8u);
+
+    host.document.AddPoint(layers.bg, {1, 2, 3});
+    EXPECT_EQ(host.Activate(activation), AFUNC_BADLOCAL);
+    EXPECT_EQ(host.refusal(), "layer " + std::to_string(host.document.layer(layers.bg).number) +
+                                  " holds 9 points, more than the 8 in a layer that this build's element handles can "
+                                  "name (" + std::to_string(sizeof(void *) * 8) + "-bit pointers)");
+    EXPECT_EQ(host.document.layer(layers.fg).pointCount(), 8u) << "the activation did not run";
+
+    Host layered({HandleScheme::Ascending, false, HandleLimits{2, 8}});
+    MakeTwoLayers(layered.document);
+    layered.document.AddLayer(LayerRole::Background);
+    EXPECT_EQ(layered.Activate(activation), AFUNC_BADLOCAL);
+    EXPECT_NE(layered.refusal().find("past the 2 that this build's element handles can name"), std::string::npos)
+        << layered.refusal();
 }
 
 }  // namespace
