@@ -1,7 +1,8 @@
 // The web build (web/) under Node against the native tool: on every job both
 // run with the same files, and the web build must give the native tool's
 // exit status, its standard output and error (the run's time aside) and
-// outputs of the same names and bytes.
+// outputs of the same names and bytes; or, where the native tool refuses,
+// refuse at a limit of its own (refusedAtOwnLimit).
 //   node --no-experimental-fetch web_tool_test.js NATIVE_TOOL WEB_DIR JOBS_FILE
 // JOBS_FILE: one job per line, "FOLDER<TAB>ARG<TAB>ARG...": the job's
 // inputs are every file beneath FOLDER, named relative to it, and the native
@@ -54,6 +55,14 @@ function runWeb(quorvane, inputs, args) {
   return { status: result.status, stdout: text.stdout, stderr: text.stderr, outputs: result.outputs };
 }
 
+// A job the native tool refuses may meet a limit of the web build's own
+// first: its element handles, which 32-bit pointers hold fewer of. Then it
+// must refuse too, with the native status, nothing written, saying so.
+const handleLimit = /that this build's element handles can name \(32-bit pointers\); nothing written\n$/;
+const refusedAtOwnLimit = (native, web) =>
+  native.status !== 0 && web.status === native.status && web.outputs.length === 0 &&
+  native.outputs.length === 0 && handleLimit.test(web.stderr);
+
 const sameBytes = (a, b) => a.length === b.length && Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 
 // What differs between the two runs of a job, or an empty list.
@@ -85,7 +94,9 @@ async function main() {
     const web = runWeb(quorvane, inputs, args);
     const found = differences(native, web);
     const job = `${path.basename(folder)}: quorvane ${args.join(" ")}`;
-    if (found.length) {
+    if (found.length && refusedAtOwnLimit(native, web)) {
+      console.log(`refused at the web build's own limit, as natively for another reason (status ${web.status}): ${job}`);
+    } else if (found.length) {
       ++failed;
       console.log(`FAIL ${job} (native status ${native.status})\n  ${found.join("\n  ")}`);
     } else {
