@@ -69,7 +69,9 @@ export class MeshView {
   frame(min, max) {
     const centre = new THREE.Vector3().fromArray(min).add(new THREE.Vector3().fromArray(max)).multiplyScalar(0.5);
     const radius = Math.max(new THREE.Vector3().fromArray(max).distanceTo(centre), 1e-6);
-    const distance = radius / Math.sin(THREE.MathUtils.degToRad(this.camera.fov / 2)) * 1.05;
+    const vertical = THREE.MathUtils.degToRad(this.camera.fov);
+    const narrowest = Math.min(vertical, 2 * Math.atan(Math.tan(vertical / 2) * this.camera.aspect));
+    const distance = radius / Math.sin(narrowest / 2) * 1.05;
     this.camera.near = distance / 1000;
     this.camera.far = distance * 10;
     this.camera.position.copy(centre).add(new THREE.Vector3(1, 0.9, 1.2).normalize().multiplyScalar(distance));

@@ -56,6 +56,7 @@ function takeFiles(role, files) {
   role.files = files;
   const select = $(".mesh", role.element);
   select.replaceChildren(...meshNames(files).map((name) => new Option(name, name)));
+  $(".mesh-choice", role.element).hidden = select.options.length === 0;
   $(".names", role.element).textContent = files.map(({ name }) => name).join(", ");
   readLayers(role);
 }

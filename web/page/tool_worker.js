@@ -21,7 +21,11 @@ export class ToolWorker {
     this.runs = new Map();  // id -> { resolve, reject, onMessage, onProgress }
     this.queue = Promise.resolve();
     this.worker.onmessage = ({ data }) => this.heard(data);
-    this.worker.onerror = (event) => this.failAll(new Error(event.message || "the tool's Worker failed"));
+    this.worker.onerror = (event) => {
+      const error = new Error(event.message || "the tool's Worker failed");
+      this.onState(error.message);
+      this.failAll(error);
+    };
   }
 
   heard(data) {
