@@ -59,6 +59,9 @@ struct RunHooks {
     std::function<MemoryFigures()> memory;                                    // null: SystemMemory()
     std::function<std::optional<uint64_t>(const std::string &)> freeSpace;  // null: FreeSpaceBeside()
     std::FILE *out = nullptr;
+    // The command's monitor, steps done of its total, for a front end that
+    // shows its own progress (web/) where no progress line is drawn.
+    std::function<void(uint64_t done, uint64_t total)> commandProgress;
 };
 
 // quorvane apply: plans the outputs (refusing what cannot be written before

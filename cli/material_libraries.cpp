@@ -1,8 +1,5 @@
 #include "cli/material_libraries.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -57,12 +54,6 @@ std::vector<std::string_view> Names(std::string_view line) {
 // in two, a '#' would end the line.
 bool Spellable(std::string_view name) { return name.find_first_of(" \t#") == std::string_view::npos; }
 
-// Whether `file` opened is a file, not a folder or a device.
-bool IsRegularFile(int fd) {
-    struct stat status;
-    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // `name` as a path beneath its OBJ file's folder, or false for one that
 // lies outside it (absolute, or up through "..").
 bool BeneathPath(std::string_view name, fs::path &path) {
@@ -75,13 +66,10 @@ NamedLibrary LookFor(const std::string &folder, std::string_view name) {
     NamedLibrary library{std::string(name), false, {}};
     fs::path path;
     if (!BeneathPath(name, path)) return library.notLookedFor = "outside the OBJ file's folder", library;
-    const int fd = OpenInputBeneath(folder, TextOf(path));
-    if (fd >= 0) {
-        library.found = IsRegularFile(fd);
-        close(fd);
-    } else if (errno == EXDEV) {
+    const int problem = FindInputBeneath(folder, TextOf(path), library.found);
+    if (problem == EXDEV) {
         library.notLookedFor = "leads out of the OBJ file's folder through a symbolic link";
-    } else if (errno == ELOOP) {
+    } else if (problem == ELOOP) {
         library.notLookedFor =
             "goes through a symbolic link, which this system cannot keep inside the OBJ file's folder, so none is "
             "followed";

@@ -57,6 +57,8 @@ void ConnectHost(RunRecord &run) {
             }
             run.progress.ShowMonitor(m);
         };
+    else if (run.hooks.commandProgress)
+        host.onMonitor = [&told = run.hooks.commandProgress](const sim::MonitorRecord &m) { told(m.steps, m.total); };
     host.cancelRequested = run.hooks.cancelRequested;
     if (run.hooks.prepare) run.hooks.prepare(host);
 }
@@ -67,6 +69,8 @@ SlicedOutcome ActivateCommand(RunRecord &run) {
     SliceWatch watch;
     if (run.options.progress && !run.options.quiet)
         watch.showMonitor = [&progress = run.progress](const sim::MonitorRecord &m) { progress.ShowMonitor(m); };
+    else if (run.hooks.commandProgress)
+        watch.showMonitor = [&told = run.hooks.commandProgress](const sim::MonitorRecord &m) { told(m.steps, m.total); };
     watch.cancelRequested = run.hooks.cancelRequested;
     SlicedOutcome outcome = RunSliced(run.host, run.layers, CommandSlices(run), watch);
     if (outcome.failedSlice && run.host.onMessage)  // a slice's messages, as one run would have shown them

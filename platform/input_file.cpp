@@ -9,7 +9,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/byte_size.h"
+#include "platform/input_messages.h"
 #include "platform/open_input.h"
 #include "platform/progress_hook.h"
 
@@ -33,15 +33,6 @@ private:
     bool owned_;
 };
 
-std::string TooLarge(const std::string &path, uint64_t maxBytes) {
-    return InputName(path) + ": larger than the input size limit of " + DescribeByteSize(maxBytes) +
-           " (--max-input-size raises it)";
-}
-
-std::string SystemError(const std::string &path, const char *what, int code) {
-    return InputName(path) + ": " + what + ": " + std::strerror(code);
-}
-
 // Reads to the end, or to `wanted` bytes, into `bytes`, growing it as
 // needed; one more byte than the limit is room enough to see the limit
 // passed. `sized`: `expected` is the file's size, which the progress line
@@ -56,41 +47,32 @@ bool ReadToEnd(int fd, const std::string &path, size_t expected, bool sized, uin
     for (;;) {
         if (length == bytes.size()) {
             if (length >= ceiling && length == wanted && length <= maxBytes) break;  // all that is wanted
-            if (length >= ceiling) return error = TooLarge(path, maxBytes), false;
+            if (length >= ceiling) return error = InputTooLarge(path, maxBytes), false;
             bytes.resize(std::min(std::max(2 * length, kFirstPiece), ceiling));
         }
         const ssize_t got = read(fd, bytes.data() + length, std::min(bytes.size() - length, kLargestRead));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return error = SystemError(path, "cannot be read", errno), false;
+        if (got < 0) return error = InputSystemError(path, "cannot be read", errno), false;
         if (got == 0) break;
         length += size_t(got);
         reports.At(length);
-        if (length > maxBytes) return error = TooLarge(path, maxBytes), false;
+        if (length > maxBytes) return error = InputTooLarge(path, maxBytes), false;
     }
     bytes.resize(length);
     return true;
 }
-
-}  // namespace
-
-std::string InputName(const std::string &path) { return path == "-" ? "standard input" : path; }
-
-std::string OutOfMemoryReading(const std::string &path) { return "out of memory while reading " + InputName(path); }
-std::string OutOfMemoryParsing(const std::string &path) { return "out of memory while parsing " + InputName(path); }
-
-namespace {
 
 // Reads the opened `fd` whole, or its first `wanted` bytes; `path` names
 // it in messages.
 bool ReadOpened(const Descriptor &fd, const std::string &path, uint64_t maxBytes, uint64_t wanted, std::string &bytes,
                 std::string &error) {
     struct stat status;
-    if (fstat(fd.get(), &status) != 0) return error = SystemError(path, "cannot be read", errno), false;
-    if (S_ISDIR(status.st_mode)) return error = SystemError(path, "cannot be read", EISDIR), false;
+    if (fstat(fd.get(), &status) != 0) return error = InputSystemError(path, "cannot be read", errno), false;
+    if (S_ISDIR(status.st_mode)) return error = InputSystemError(path, "cannot be read", EISDIR), false;
     // Only an ordinary file's size says how much will come.
     const bool sized = S_ISREG(status.st_mode) && status.st_size > 0;
     const uint64_t coming = sized ? std::min(uint64_t(status.st_size), wanted) : 0;
-    if (coming > maxBytes) return error = TooLarge(path, maxBytes), false;
+    if (coming > maxBytes) return error = InputTooLarge(path, maxBytes), false;
     try {
         if (ReadToEnd(fd.get(), path, sized ? size_t(coming) : kFirstPiece - 1, sized, maxBytes, wanted, bytes, error))
             return true;
@@ -108,7 +90,7 @@ bool ReadOpened(const Descriptor &fd, const std::string &path, uint64_t maxBytes
 bool ReadInputFile(const std::string &path, uint64_t maxBytes, std::string &bytes, std::string &error) {
     bytes.clear();
     const Descriptor fd(OpenInputFile(path), path != "-");
-    if (fd.get() < 0) return error = SystemError(path, "cannot be opened", errno), false;
+    if (fd.get() < 0) return error = InputSystemError(path, "cannot be opened", errno), false;
     return ReadOpened(fd, path, maxBytes, UINT64_MAX, bytes, error);
 }
 
@@ -120,7 +102,7 @@ bool ReadInputBeneath(const std::string &folder, const std::string &name, uint64
     const Descriptor fd(OpenInputBeneath(folder, name), true);
     if (fd.get() >= 0) {
         if (ReadOpened(fd, path, maxBytes, length, bytes, error)) return true;
-        overLimit = error == TooLarge(path, maxBytes);
+        overLimit = error == InputTooLarge(path, maxBytes);
         return false;
     }
     if (errno == EXDEV) return error = path + ": leads out of the glTF file's folder through a symbolic link", false;
@@ -129,7 +111,7 @@ bool ReadInputBeneath(const std::string &folder, const std::string &name, uint64
                        ": goes through a symbolic link, which this system cannot keep inside the glTF file's "
                        "folder, so none is followed",
                false;
-    return error = SystemError(path, "cannot be opened", errno), false;
+    return error = InputSystemError(path, "cannot be opened", errno), false;
 }
 
 }  // namespace tool

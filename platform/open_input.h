@@ -29,4 +29,10 @@ bool ReadsAnOpenDescriptor(const std::string &path);
 // may not be asked for its own.
 int OpenInputBeneath(const std::string &folder, const std::string &name);
 
+// Whether `name` is there beneath `folder`, found as OpenInputBeneath finds
+// it: 0, with `regular` saying whether it is an ordinary file (not a folder
+// or a device), or the errno OpenInputBeneath gives (EXDEV, ELOOP, ENOENT...).
+// The web build finds it among the files handed in (platform/memory_files.h).
+int FindInputBeneath(const std::string &folder, const std::string &name, bool &regular);
+
 }  // namespace tool
