@@ -53,9 +53,12 @@ elseif(EMSCRIPTEN)
   # three.js from npm, as web/page/package-lock.json pins it (script/package installs it there).
   set(QUORVANE_WEB_NPM "${CMAKE_SOURCE_DIR}/build/web-npm/node_modules" CACHE PATH
       "Folder of the page's npm packages (three)")
-  file(GLOB page_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/web/page
-       ${CMAKE_SOURCE_DIR}/web/page/*.html ${CMAKE_SOURCE_DIR}/web/page/*.js ${CMAKE_SOURCE_DIR}/web/page/*.css)
-  list(TRANSFORM page_files REPLACE "^(.*)$" "\\1=${CMAKE_SOURCE_DIR}/web/page/\\1")
+  set(page ${CMAKE_SOURCE_DIR}/web/page)
+  file(GLOB page_names CONFIGURE_DEPENDS RELATIVE ${page} ${page}/*.html ${page}/*.js ${page}/*.css)
+  set(page_files "")
+  foreach(name IN LISTS page_names)
+    list(APPEND page_files ${name}=${page}/${name})
+  endforeach()
   set(three ${QUORVANE_WEB_NPM}/three)
   set(built ${CMAKE_BINARY_DIR}/web)
   quorvane_archive(quorvane_web_archive
