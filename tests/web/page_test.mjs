@@ -2,29 +2,35 @@
 // the examples picked, Clone clicked; once the page says "done", its download is the native tool's output
 // to the byte, its text shows the tool's summary, and at least 5 % of the 3D view's pixels differ from its
 // background.
-//   node page_test.mjs SITE_DIR NATIVE_TOOL EXAMPLES_DIR NPM_DIR CHROMIUM [SCREENSHOT.png]
+//   node page_test.mjs SITE_DIR NATIVE_TOOL MESHGEN EXAMPLES_DIR NPM_DIR CHROMIUM [SCREENSHOT.png]
 // SITE_DIR: the web zip's folder, unpacked; NPM_DIR: node_modules holding puppeteer-core. SCREENSHOT: the
 // whole page after the first case, written there.
 import { spawnSync } from "node:child_process";
-import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync } from "node:fs";
+import { copyFileSync, createReadStream, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync }
+  from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, sep } from "node:path";
 import { pngPixels } from "./png_pixels.mjs";
 
-const [site, nativeTool, examples, npm, chromium, screenshotPath] = process.argv.slice(2);
+const [site, nativeTool, meshgen, examples, npm, chromium, screenshotPath] = process.argv.slice(2);
 const puppeteer = createRequire(join(npm, "noop.js"))("puppeteer-core");
 const kBackground = [32, 36, 44];  // the view's and the tool's pictures' background
 const kTimeout = 60_000;
 
-// Each case: the files picked for each role, the page's choices, and the native tool's command line
-// on copies of the same files in a folder of their own (the page's names are the files' own).
+// Each case: the files picked for each role (as files, or as the folder that holds them), the page's
+// choices, and the native tool's command line on copies of the same files laid out as the page names them.
+// With cancelFirst, a large job (MESHGEN's rock on 1,000 targets) is started and cancelled before it.
 const kCases = [
-  { title: "an OBJ pair with its .mtl, as .obj", mode: "pair", fg: ["fg.obj", "fg.mtl"], bg: ["bg.obj"],
-    format: "obj", native: ["apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "fg-quorvane.obj"] },
-  { title: "one LWO2 object's two layers, as .glb", mode: "object", fg: ["object.lwo"], format: "glb",
+  { title: "an OBJ pair with its .mtl, as .obj", mode: "pair", fg: { files: ["fg.obj", "fg.mtl"] },
+    bg: { files: ["bg.obj"] }, format: "obj",
+    native: ["apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "fg-quorvane.obj"] },
+  { title: "one LWO2 object's two layers, as .glb", mode: "object", fg: { files: ["object.lwo"] }, format: "glb",
     native: ["apply", "object.lwo", "--fg-layer", "1", "--bg-layer", "2", "-o", "object-quorvane.glb"] },
+  { title: "a foreground picked as its folder, after a cancelled run, as .gltf", mode: "pair", cancelFirst: true,
+    fg: { folder: "house", files: ["fg.obj", "fg.mtl"] }, bg: { files: ["bg.obj"] }, format: "gltf",
+    native: ["apply", "--fg", "house/fg.obj", "--bg", "bg.obj", "-o", "fg-quorvane.gltf"] },
 ];
 
 const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
@@ -47,14 +53,50 @@ function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
-// The native tool's output and its text, run on copies of the case's files.
-function nativeRun(kase, work) {
-  const folder = mkdtempSync(join(work, "native-"));
-  for (const name of [...kase.fg, ...(kase.bg || [])]) copyFileSync(join(examples, name), join(folder, name));
+// The case's files laid out in a folder of their own as the page names them; its path.
+function layOut(kase, work) {
+  const folder = mkdtempSync(join(work, "case-"));
+  for (const role of [kase.fg, kase.bg].filter(Boolean)) {
+    if (role.folder) mkdirSync(join(folder, role.folder));
+    for (const name of role.files) copyFileSync(join(examples, name), join(folder, role.folder || "", name));
+  }
+  return folder;
+}
+
+// The native tool's output and its text, run in the case's folder.
+function nativeRun(kase, folder) {
   const run = spawnSync(nativeTool, kase.native, { cwd: folder, encoding: "utf8" });
   check(run.status === 0, `the native tool ended with exit status ${run.status}: ${run.stderr}`);
   const output = kase.native[kase.native.indexOf("-o") + 1];
   return { name: output, bytes: readFileSync(join(folder, output)), text: run.stdout + run.stderr };
+}
+
+const statusOf = (page) => page.$eval("#status", (element) => element.textContent);
+
+// Picks the role's files (or their folder) from `folder`.
+async function pick(page, role, files, folder) {
+  const how = files.folder ? "folder" : "files";
+  const input = await page.$(`[data-role="${role}"] input[data-pick="${how}"]`);
+  if (files.folder) await input.uploadFile(join(folder, files.folder));
+  else await input.uploadFile(...files.files.map((name) => join(folder, name)));
+}
+
+// A run of the rock on 1,000 targets, cancelled while the command runs; then Clone is ready again (a fresh
+// Worker loaded).
+async function cancelLargeRun(page, work) {
+  const rock = mkdtempSync(join(work, "rock-"));
+  spawnSync(meshgen, [rock, "1000"], { stdio: "ignore" });
+  await pick(page, "fg", { files: ["targets.obj"] }, rock);
+  await pick(page, "bg", { files: ["rock.obj"] }, rock);
+  await page.waitForFunction(() => !document.querySelector("#clone").disabled, { timeout: kTimeout });
+  await page.click("#clone");
+  await page.waitForFunction(() => document.querySelector("#progress").value > 0, { timeout: kTimeout });
+  const before = await statusOf(page);
+  check(before === "running…", `the page says "${before}" where the large run should still be running`);
+  await page.click("#cancel");
+  await page.waitForFunction(() => document.querySelector("#status").textContent === "cancelled" &&
+    !document.querySelector("#clone").disabled, { timeout: kTimeout });
+  check(await page.$eval("#download", (element) => element.hidden), "a cancelled run offers a download");
 }
 
 async function waitForFile(path) {
@@ -82,12 +124,10 @@ async function runCase(browser, base, kase, work) {
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(`${base}/index.html`);
   await page.waitForFunction(() => document.querySelector("#status").textContent === "ready", { timeout: kTimeout });
+  const folder = layOut(kase, work);
+  if (kase.cancelFirst) await cancelLargeRun(page, work);
   await page.click(`input[name="mode"][value="${kase.mode}"]`);
-  for (const role of ["fg", "bg"]) {
-    if (!kase[role]) continue;
-    const input = await page.$(`[data-role="${role}"] input[data-pick="files"]`);
-    await input.uploadFile(...kase[role].map((name) => join(examples, name)));
-  }
+  for (const role of ["fg", "bg"]) if (kase[role]) await pick(page, role, kase[role], folder);
   await page.select("#format", kase.format);
   await page.waitForFunction(() => !document.querySelector("#clone").disabled, { timeout: kTimeout });
   if (kase.mode === "object")  // the layers read by the tool's info
@@ -95,11 +135,11 @@ async function runCase(browser, base, kase, work) {
   await page.click("#clone");
   await page.waitForFunction(() => /^(done|failed|cancelled)/.test(document.querySelector("#status").textContent),
     { timeout: kTimeout });
-  const status = await page.$eval("#status", (element) => element.textContent);
+  const status = await statusOf(page);
   const text = await page.$eval("#messages", (element) => element.textContent);
   check(status === "done", `the page says "${status}"; its text:\n${text}\npage errors: ${errors.join("; ")}`);
 
-  const native = nativeRun(kase, work);
+  const native = nativeRun(kase, folder);
   await page.click("#download");
   const downloaded = await waitForFile(join(downloads, native.name));
   check(downloaded.length === native.bytes.length,

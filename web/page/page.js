@@ -14,9 +14,12 @@ const roles = {
 };
 const view = new MeshView($("#canvas"));
 let toolReady = false, running = false, download = null;
+const kLoading = "loading the tool…";
+// The Worker's loading: "ready" replaces only the loading notice (a cancelled run's status stays).
 const tool = new ToolWorker(new URL("worker.js", import.meta.url), (state) => {
   toolReady = state === "ready";
-  setStatus(toolReady ? "ready" : state);
+  if (!toolReady) setStatus(state);
+  else if ($("#status").textContent === kLoading) setStatus("ready");
   refreshButtons();
 });
 
@@ -181,9 +184,9 @@ async function clone(event) {
   }
 }
 
+// The run's promise fails with Cancelled, and clone() says so; Clone waits for the fresh Worker.
 function cancel() {
   toolReady = false;
-  setStatus("cancelled; loading the tool again…");
   tool.cancel();
 }
 
