@@ -11,10 +11,11 @@ import { copyFileSync, createReadStream, existsSync, mkdirSync, mkdtempSync, rea
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, sep } from "node:path";
+import { extname, join, normalize, resolve, sep } from "node:path";
 import { pngPixels } from "./png_pixels.mjs";
 
-const [site, nativeTool, meshgen, examples, npm, chromium, screenshotPath] = process.argv.slice(2);
+const [site, nativeTool, meshgen, examples, npm, chromium, screenshotPath] =
+  process.argv.slice(2).map((argument) => resolve(argument));
 const puppeteer = createRequire(join(npm, "noop.js"))("puppeteer-core");
 const kBackground = [32, 36, 44];  // the view's and the tool's pictures' background
 const kTimeout = 60_000;

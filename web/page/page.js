@@ -171,6 +171,7 @@ async function clone(event) {
     setStatus("drawing the result…");
     try {
       await drawResult(args, files);
+      showProgress(1, 1);
       setStatus("done");
     } catch (error) {
       if (error instanceof Cancelled) throw error;
