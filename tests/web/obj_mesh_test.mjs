@@ -1,6 +1,7 @@
 // The 3D view's reading of the tool's OBJ (web/page/obj_mesh.js), on small files: corners with UVs and
 // normals, relative indexes, CRLF lines, points and lines counted among the foreground's elements, the
-// surface before any usemtl, and a face naming a point that is not there.
+// surface before any usemtl, numbers in every form the writer gives them, and a face naming a point that
+// is not there.
 //   node obj_mesh_test.mjs OBJ_MESH_JS PALETTE_JS
 import { pathToFileURL } from "node:url";
 
@@ -23,6 +24,11 @@ const kCases = [
   { title: "a point and a line are elements of the foreground, and no triangles",
     obj: `${square}p 1\nl 1 2\nf 1 2 3\n`, foreground: 2, triangles: [[[0, 0, 0], [1, 0, -1], [1, 0, 0]]],
     tints: [tint("Default")] },
+  { title: "numbers with exponents, signs and no integer part, as float32",
+    obj: "v 1e-05 -2.5E+3 .5\nv +7 0.1234567890123456789 -0\nv 12345678901234567890 3.4028234663852886e+38 1\n" +
+      "f 1 2 3\n", foreground: 1,
+    triangles: [[[1e-05, -2500, -0.5], [12345678901234567890, 3.4028234663852886e+38, -1], [7, 0.1234567890123456789, 0]]],
+    tints: [0] },
   { title: "a face naming a point the file does not have", obj: `${square}f 1 2 5\n`, foreground: 0,
     error: /point 5/ },
 ];
@@ -40,7 +46,7 @@ for (const kase of kCases) {
     faults.push(`${kase.title}: read without an error`);
     continue;
   }
-  const corners = kase.triangles.flat();
+  const corners = kase.triangles.flat().map((corner) => corner.map(Math.fround));
   const positions = Array.from(mesh.positions, (value) => value + 0);  // -0 as 0
   const tints = kase.triangles.flatMap((_, i) => Array(3).fill(kase.tints[Math.min(i, kase.tints.length - 1)]));
   if (mesh.triangles !== kase.triangles.length) faults.push(`${kase.title}: ${mesh.triangles} triangles`);

@@ -4,7 +4,7 @@
 // index of its face's surface for the copies. Read straight from the bytes, without a string of the file.
 import { surfacePaletteIndex } from "./palette.js";
 
-const kNewline = 10, kReturn = 13, kSpace = 32, kTab = 9, kMinus = 45, kPlus = 43;
+const kNewline = 10, kReturn = 13, kSpace = 32, kTab = 9, kMinus = 45, kPlus = 43, kDot = 46;
 const kUtf8 = new TextDecoder();
 
 const isDigit = (byte) => byte >= 48 && byte <= 57;
@@ -21,14 +21,64 @@ function kindOf(bytes, at, end) {
   return first === 118 ? "v" : first === 102 ? "f" : first === 108 || first === 112 ? "element" : "";
 }
 
-// A number at `cursor.at` (skipping blanks before it), moving the cursor past it; NaN where there is none.
+const kPowers = Array.from({ length: 23 }, (_, i) => 10 ** i);  // exact in doubles
+
+// The decimal number at `cursor.at` (skipping blanks before it), moving the cursor past it; NaN where there
+// is none. Digits past the 16th or so are dropped and the scaling is not correctly rounded: the view needs
+// the shape, not the last bit of each number.
 function readNumber(bytes, cursor, end) {
   let at = cursor.at;
   while (at < end && isBlank(bytes[at])) ++at;
+  let sign = 1, significand = 0, exponent = 0, any = false;
+  if (bytes[at] === kMinus || bytes[at] === kPlus) sign = bytes[at++] === kMinus ? -1 : 1;
+  for (let fraction = false; at < end; ++at) {
+    const byte = bytes[at];
+    if (byte === kDot && !fraction) {
+      fraction = true;
+      continue;
+    }
+    if (!isDigit(byte)) break;
+    any = true;
+    if (significand < 1e15) {
+      significand = significand * 10 + (byte - 48);
+      if (fraction) --exponent;
+    } else if (!fraction) {
+      ++exponent;
+    }
+  }
+  if (at < end && (bytes[at] === 101 || bytes[at] === 69)) {  // e, E
+    const power = { at: at + 1 };
+    const value = readInteger(bytes, power, end);
+    if (!Number.isNaN(value)) exponent += value, at = power.at;
+  }
+  cursor.at = at;
+  if (!any || (at < end && !isBlank(bytes[at]))) return slowNumber(bytes, cursor, end);
+  return sign * scaled(significand, exponent);
+}
+
+function readInteger(bytes, cursor, end) {
+  let at = cursor.at, sign = 1, value = 0;
+  if (bytes[at] === kMinus || bytes[at] === kPlus) sign = bytes[at++] === kMinus ? -1 : 1;
   const start = at;
+  while (at < end && isDigit(bytes[at])) value = value * 10 + (bytes[at++] - 48);
+  cursor.at = at;
+  return at === start ? NaN : sign * value;
+}
+
+function scaled(significand, exponent) {
+  if (significand === 0) return 0;
+  if (exponent >= 0) return exponent < kPowers.length ? significand * kPowers[exponent] : significand * 10 ** exponent;
+  return -exponent < kPowers.length ? significand / kPowers[-exponent] : significand / 10 ** -exponent;
+}
+
+// What the fast reading does not take (nan, inf, a stray character): the word as JavaScript reads it.
+function slowNumber(bytes, cursor, end) {
+  let start = cursor.at;
+  while (start > 0 && !isBlank(bytes[start - 1])) --start;
+  let at = cursor.at;
   while (at < end && !isBlank(bytes[at])) ++at;
   cursor.at = at;
-  return start === at ? NaN : Number(kUtf8.decode(bytes.subarray(start, at)));
+  return Number(kUtf8.decode(bytes.subarray(start, at)));
 }
 
 // The point each corner names on a face line (from `at`, past its "f"): 0-based, relative indexes resolved.
