@@ -1,18 +1,18 @@
 #include "cli/background_shape.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "cli/mesh_motion.h"
 #include "cli/run_steps.h"
+#include "numbers/number_text.h"
 
 namespace tool {
 
 namespace {
 
 bool ReadNumber(const char *first, const char *last, double &number) {
-    const auto [end, ec] = std::from_chars(first, last, number);
+    const auto [end, ec] = numbers::FromChars(first, last, number);
     return first != last && ec == std::errc() && end == last && std::isfinite(number);
 }
 

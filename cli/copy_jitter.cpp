@@ -7,6 +7,7 @@
 #include "cli/mesh_motion.h"
 #include "cli/run_steps.h"
 #include "clone/placement.h"
+#include "numbers/number_text.h"
 #include "sim/document/geometry.h"
 
 namespace tool {
@@ -14,7 +15,7 @@ namespace tool {
 namespace {
 
 bool ReadNumber(const std::string &value, double &number) {
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    const auto [end, ec] = numbers::FromChars(value.data(), value.data() + value.size(), number);
     return !value.empty() && ec == std::errc() && end == value.data() + value.size() && std::isfinite(number);
 }
 

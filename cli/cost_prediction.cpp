@@ -1,13 +1,13 @@
 #include "cli/cost_prediction.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "cli/cost_factors.h"
 #include "cli/plural.h"
 #include "clone/placement.h"
+#include "numbers/number_text.h"
 #include "platform/byte_size.h"
 #include "sim/document/geometry.h"
 
@@ -121,7 +121,7 @@ double PlacedPointText(const CostInputs &in) {
             TransformPoint(matrix, bg.position(point).data(), placed);
             char text[32];
             for (double coordinate : placed)
-                characters += 1 + (std::to_chars(text, text + sizeof text, coordinate).ptr - text);
+                characters += 1 + (numbers::ToChars(text, text + sizeof text, coordinate).ptr - text);
         }
     }
     return points ? double(characters) / double(points) : 0;

@@ -1,7 +1,6 @@
 #include "cli/info.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "cli/progress_line.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_text.h"
+#include "numbers/number_text.h"
 #include "platform/byte_size.h"
 
 namespace tool {
@@ -109,8 +109,8 @@ std::string ByType(const LayerSummary &layer) {
 std::string Number(double value) {
     char text[32];
     const bool isFloat = std::isfinite(value) && std::abs(value) <= 3.4e38 && double(float(value)) == value;
-    const auto [end, ec] = isFloat ? std::to_chars(text, text + sizeof text, float(value))
-                                   : std::to_chars(text, text + sizeof text, value);
+    const auto [end, ec] = isFloat ? numbers::ToChars(text, text + sizeof text, float(value))
+                                   : numbers::ToChars(text, text + sizeof text, value);
     return ec == std::errc() ? std::string(text, end) : "?";
 }
 

@@ -1,6 +1,5 @@
 #include "cli/mesh_input.h"
 
-#include <filesystem>
 #include <new>
 
 #include "cli/files_beside.h"
@@ -9,6 +8,7 @@
 #include "cli/path_parts.h"
 #include "cli/run_phase.h"
 #include "platform/input_file.h"
+#include "platform/open_input.h"
 #include "platform/progress_hook.h"
 
 namespace tool {
@@ -64,8 +64,7 @@ bool RefuseNonMesh(const std::string &path, const std::string &bytes, std::strin
 
 bool LoadMesh(const std::string &path, uint64_t maxBytes, sim::Document &document, MeshFile &input, std::string &error,
               ProgressLine *progress, NumbersFrame frame) {
-    std::error_code ignored;
-    if (path != "-" && std::filesystem::is_directory(FileSystemPath(path), ignored))
+    if (path != "-" && IsFolder(FileSystemPath(path)))
         return error = path + ": is a folder, not a mesh file", false;
     std::string bytes;
     {

@@ -2,11 +2,11 @@
 // the readers: each read fails, reading nothing, past the chunk's end.
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "numbers/number_text.h"
 #include "platform/progress_hook.h"
 
 namespace tool {
@@ -70,7 +70,7 @@ private:
 // A value read, for a message: "nan", "inf", "-inf" or its shortest form.
 inline std::string FloatText(float value) {
     char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    return std::string(text, numbers::ToChars(text, text + sizeof text, value).ptr);
 }
 
 }  // namespace tool

@@ -1,10 +1,11 @@
 // Numbers as text straight into a caller's buffer: the shortest round-trip
-// form std::to_chars gives (the same text as sim::AppendShortest), with no
+// form numbers::ToChars gives (the same text as sim::AppendShortest), with no
 // string made per number. The caller keeps kNumberRoom bytes free at `at`.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
+
+#include "numbers/number_text.h"
 
 namespace tool {
 
@@ -14,7 +15,7 @@ inline constexpr size_t kNumberRoom = 32;
 
 template <typename T>
 char *PutNumber(char *at, T value) {
-    return std::to_chars(at, at + kNumberRoom, value).ptr;
+    return numbers::ToChars(at, at + kNumberRoom, value).ptr;
 }
 
 // A literal, without its terminating NUL.

@@ -1,4 +1,4 @@
-// FindInputBeneath for the builds that open files (POSIX, Windows).
+// FindInputBeneath and IsFolder for the builds that open files (POSIX, Windows).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +16,11 @@ int FindInputBeneath(const std::string &folder, const std::string &name, bool &r
     regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     close(fd);
     return 0;
+}
+
+bool IsFolder(const std::filesystem::path &path) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(path, ignored);
 }
 
 }  // namespace tool

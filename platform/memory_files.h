@@ -21,12 +21,22 @@ char *AddInput(const std::string &name, size_t size);
 // The bytes of the input `name` (any spelling of it), or null.
 const std::string *FindInput(const std::string &name);
 
+// An output's bytes in pieces of kPieceBytes at most, so that a large one
+// grows without a copy of all of it at twice its size (a single buffer's
+// growth), which the engine's memory seldom has room for.
+inline constexpr size_t kPieceBytes = size_t(32) << 20;
+struct Pieces {
+    std::vector<std::string> pieces;
+    // Appends `bytes` (throws std::bad_alloc when there is no room).
+    void Append(std::string_view bytes);
+};
+
 struct Output {
     std::string name;  // as the command line gave it
-    std::string bytes;
+    Pieces bytes;
 };
 // Puts `bytes` in place as the output `name`, after those put before.
-void PutOutput(const std::string &name, std::string bytes);
+void PutOutput(const std::string &name, Pieces bytes);
 // The outputs put in place since the last Clear, in order.
 const std::vector<Output> &Outputs();
 

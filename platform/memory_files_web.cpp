@@ -1,5 +1,6 @@
 #include "platform/memory_files.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace tool::memory_files {
@@ -47,7 +48,17 @@ const std::string *FindInput(const std::string &name) {
     return found == inputs.end() ? nullptr : &found->second;
 }
 
-void PutOutput(const std::string &name, std::string bytes) {
+void Pieces::Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (pieces.empty() || pieces.back().size() == kPieceBytes) pieces.emplace_back();
+        std::string &last = pieces.back();
+        const size_t taken = std::min(bytes.size(), kPieceBytes - last.size());
+        last.append(bytes.substr(0, taken));
+        bytes.remove_prefix(taken);
+    }
+}
+
+void PutOutput(const std::string &name, Pieces bytes) {
     TheFiles().outputs.push_back(Output{name, std::move(bytes)});
 }
 

@@ -3,6 +3,7 @@
 // folder, kept inside it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace tool {
@@ -34,5 +35,9 @@ int OpenInputBeneath(const std::string &folder, const std::string &name);
 // or a device), or the errno OpenInputBeneath gives (EXDEV, ELOOP, ENOENT...).
 // The web build finds it among the files handed in (platform/memory_files.h).
 int FindInputBeneath(const std::string &folder, const std::string &name, bool &regular);
+
+// Whether `path` is a folder, which no input can be. Never in the web build,
+// whose inputs are the files handed in.
+bool IsFolder(const std::filesystem::path &path);
 
 }  // namespace tool

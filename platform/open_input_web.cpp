@@ -15,4 +15,6 @@ int FindInputBeneath(const std::string &folder, const std::string &name, bool &r
     return regular ? 0 : ENOENT;
 }
 
+bool IsFolder(const std::filesystem::path &) { return false; }
+
 }  // namespace tool

@@ -15,7 +15,7 @@ namespace tool {
 
 struct PlannedOutput {
     std::string path, name, option;
-    std::string contents;
+    memory_files::Pieces contents;
     bool prepared = false;
 };
 
@@ -66,12 +66,12 @@ int OutputFiles::SameFileAs(const std::string &path) const {
 
 bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string &error) {
     PlannedOutput &output = *outputs_[index];
-    std::string().swap(output.contents);
+    output.contents = {};
     output.prepared = false;
     bool outOfMemory = false;
     const ContentSink sink = [&](std::string_view piece) {
         try {
-            output.contents.append(piece);
+            output.contents.Append(piece);
             return true;
         } catch (const std::bad_alloc &) {
         } catch (const std::length_error &) {
@@ -79,7 +79,7 @@ bool OutputFiles::Prepare(size_t index, const ContentWriter &write, std::string 
         return outOfMemory = true, false;
     };
     if (write(sink)) return output.prepared = true;
-    std::string().swap(output.contents);
+    output.contents = {};
     error = outOfMemory ? CannotWrite(output.name, ENOMEM) : std::string();
     return false;
 }

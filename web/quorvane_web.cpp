@@ -65,7 +65,12 @@ EMSCRIPTEN_KEEPALIVE int quorvane_run(int argc, const char *const *argv, int pro
 
 EMSCRIPTEN_KEEPALIVE size_t quorvane_output_count() { return tool::memory_files::Outputs().size(); }
 EMSCRIPTEN_KEEPALIVE const char *quorvane_output_name(size_t index) { return OutputAt(index).name.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char *quorvane_output_bytes(size_t index) { return OutputAt(index).bytes.data(); }
-EMSCRIPTEN_KEEPALIVE size_t quorvane_output_size(size_t index) { return OutputAt(index).bytes.size(); }
+EMSCRIPTEN_KEEPALIVE size_t quorvane_output_pieces(size_t index) { return OutputAt(index).bytes.pieces.size(); }
+EMSCRIPTEN_KEEPALIVE const char *quorvane_output_piece(size_t index, size_t piece) {
+    return OutputAt(index).bytes.pieces.at(piece).data();
+}
+EMSCRIPTEN_KEEPALIVE size_t quorvane_output_piece_size(size_t index, size_t piece) {
+    return OutputAt(index).bytes.pieces.at(piece).size();
+}
 
 }

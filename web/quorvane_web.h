@@ -22,10 +22,12 @@ char *quorvane_input(const char *name, size_t size);
 // the command's monitor to quorvaneProgress(done, total); with `cancellable`,
 // quorvaneCancelled() is asked where the native tool looks for a Ctrl-C.
 int quorvane_run(int argc, const char *const *argv, int progress, int cancellable);
-// The outputs the run put in place, in order: each one's name and bytes.
+// The outputs the run put in place, in order: each one's name and its bytes,
+// in pieces (platform/memory_files.h) to be joined in order.
 size_t quorvane_output_count();
 const char *quorvane_output_name(size_t index);
-const char *quorvane_output_bytes(size_t index);
-size_t quorvane_output_size(size_t index);
+size_t quorvane_output_pieces(size_t index);
+const char *quorvane_output_piece(size_t index, size_t piece);
+size_t quorvane_output_piece_size(size_t index, size_t piece);
 
 }

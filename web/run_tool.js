@@ -45,18 +45,29 @@
     return { vector, count: words.length, free() { words.concat([vector]).forEach((at) => quorvane._free(at)); } };
   }
 
+  // Output `index`'s pieces joined into one array, outside the module's memory.
+  function outputBytes(quorvane, index) {
+    const pieces = [];
+    for (let piece = 0; piece < (quorvane._quorvane_output_pieces(index) >>> 0); ++piece) {
+      const at = quorvane._quorvane_output_piece(index, piece) >>> 0;
+      pieces.push([at, quorvane._quorvane_output_piece_size(index, piece) >>> 0]);
+    }
+    const bytes = new Uint8Array(pieces.reduce((sum, [, size]) => sum + size, 0));
+    let filled = 0;
+    for (const [at, size] of pieces) {
+      bytes.set(heap(quorvane).subarray(at, at + size), filled);
+      filled += size;
+    }
+    return bytes;
+  }
+
   function takeOutputs(quorvane) {
     const outputs = [];
     const count = quorvane._quorvane_output_count() >>> 0;
     for (let i = 0; i < count; ++i) {
       const name = quorvane._quorvane_output_name(i) >>> 0;
       const end = heap(quorvane).indexOf(0, name);
-      const at = quorvane._quorvane_output_bytes(i) >>> 0;
-      const size = quorvane._quorvane_output_size(i) >>> 0;
-      outputs.push({
-        name: new TextDecoder().decode(heap(quorvane).subarray(name, end)),
-        bytes: heap(quorvane).slice(at, at + size),
-      });
+      outputs.push({ name: new TextDecoder().decode(heap(quorvane).subarray(name, end)), bytes: outputBytes(quorvane, i) });
     }
     return outputs;
   }

@@ -6,7 +6,6 @@
 #include "formats/gltf/gltf_materials.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "formats/gltf/gltf_accessor.h"
 #include "formats/gltf/gltf_base64.h"
 #include "formats/gltf/gltf_file.h"
+#include "numbers/number_text.h"
 
 namespace tool {
 
@@ -118,7 +118,7 @@ std::vector<const KeptByFormat *> Inputs(const KeptList &kept) {
 double Unit(float value) {
     const float unit = std::isnan(value) ? 0.0f : std::min(1.0f, std::max(0.0f, value));
     char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, unit);
+    const auto [end, ec] = numbers::ToChars(text, text + sizeof text, unit);
     return ec == std::errc() ? std::strtod(std::string(text, end).c_str(), nullptr) : double(unit);
 }
 

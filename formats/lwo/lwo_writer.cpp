@@ -51,7 +51,11 @@ class IffValues {
 public:
     void U2(uint32_t v) { Self().Put2(uint16_t(v)); }
     void U4(uint32_t v) { Self().Put4(v); }
-    void F4(float v) { U4(std::bit_cast<uint32_t>(v)); }
+    void F4(float v) {
+        uint32_t bits;  // std::bit_cast's, which Emscripten 3.1.6's libc++ lacks
+        std::memcpy(&bits, &v, sizeof bits);
+        U4(bits);
+    }
     // A variable-length index: two bytes below 0xFF00, else four with the top byte 0xFF.
     void VX(uint32_t v) {
         if (v < 0xFF00) U2(v);

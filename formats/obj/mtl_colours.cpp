@@ -1,7 +1,8 @@
 #include "formats/obj/mtl_colours.h"
 
-#include <charconv>
 #include <string>
+
+#include "numbers/number_text.h"
 
 namespace tool {
 
@@ -27,7 +28,7 @@ std::pair<std::string_view, std::string_view> KeywordAndRest(std::string_view li
 bool ThreeNumbers(std::string_view text, std::array<float, 3> &rgb) {
     for (size_t k = 0; k < 3; ++k) {
         text = Trimmed(text);
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rgb[k]);
+        const auto [end, ec] = numbers::FromChars(text.data(), text.data() + text.size(), rgb[k]);
         if (ec != std::errc() || (end != text.data() + text.size() && !IsBlank(*end))) return false;
         text.remove_prefix(size_t(end - text.data()));
     }

@@ -25,6 +25,7 @@
 #include "formats/obj/obj_format.h"
 #include "formats/obj/obj_text.h"
 #include "formats/vertex_normals.h"
+#include "numbers/number_text.h"
 
 namespace tool {
 
@@ -175,7 +176,7 @@ void ObjParser::Split(std::string_view line) {
 bool ObjParser::Number(std::string_view word, double &value) {
     const char *first = word.data(), *last = word.data() + word.size();
     if (first != last && *first == '+') ++first;
-    auto [end, ec] = std::from_chars(first, last, value);
+    auto [end, ec] = numbers::FromChars(first, last, value);
     if (ec == std::errc::result_out_of_range && end == last) return Fail(OutOfRange(word, "1.8e308", "4.9e-324"));
     if (ec != std::errc() || end != last) return Fail("malformed number \"", word, "\"");
     if (!std::isfinite(value)) return Fail("\"", word, "\" is not a finite number");
@@ -237,7 +238,7 @@ void ObjParser::Smoothing(const std::vector<std::string_view> &words) {
 bool ObjParser::Float(std::string_view word, float &value) {
     const char *first = word.data(), *last = first + word.size();
     if (first != last && *first == '+') ++first;
-    auto [end, ec] = std::from_chars(first, last, value);
+    auto [end, ec] = numbers::FromChars(first, last, value);
     if (ec == std::errc::result_out_of_range && end == last) return Fail(OutOfRange(word, "3.4e38", "1.4e-45"));
     if (ec != std::errc() || end != last) return Fail("malformed number \"", word, "\"");
     if (!std::isfinite(value)) return Fail("\"", word, "\" is not a finite number");

@@ -2,11 +2,11 @@
 // GCC 12 on chains of std::string operator+).
 #pragma once
 
-#include <charconv>
 #include <cstdio>
 #include <string>
 
 #include "host/lwhost.h"
+#include "numbers/number_text.h"
 
 namespace sim {
 
@@ -20,7 +20,7 @@ void Append(std::string &out, const Parts &...parts) {
 template <typename T>
 void AppendShortest(std::string &out, T value) {
     char buffer[40];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto result = numbers::ToChars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
 }
 

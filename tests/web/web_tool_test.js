@@ -16,9 +16,11 @@ const [nativeTool, webDir, jobsFile] = process.argv.slice(2);
 const createQuorvane = require(path.resolve(webDir, "quorvane-web.js"));
 const { runTool } = require(path.resolve(webDir, "run_tool.js"));
 
-// The run's time is the one thing that may differ between the two.
-const withoutTimes = (text) =>
-  text.replace(/; [0-9]+\.[0-9]+ s \(the command [0-9]+\.[0-9]+ s\)$/gm, "; (time) s (the command (time) s)");
+// What may differ between the two: the run's time, and what the system
+// (natively) or the engine (on the web) can give a run.
+const comparable = (text) =>
+  text.replace(/; [0-9]+\.[0-9]+ s \(the command [0-9]+\.[0-9]+ s\)$/gm, "; (time) s (the command (time) s)")
+    .replace(/the system can give [0-9.]+ [KMGT]?B \([^)]*\)/g, "the system can give (figure)");
 
 function filesBeneath(folder, prefix = "") {
   const files = [];
@@ -59,7 +61,7 @@ function differences(native, web) {
   const found = [];
   if (native.status !== web.status) found.push(`exit status ${web.status}, natively ${native.status}`);
   for (const stream of ["stdout", "stderr"])
-    if (withoutTimes(native[stream]) !== withoutTimes(web[stream]))
+    if (comparable(native[stream]) !== comparable(web[stream]))
       found.push(`${stream}:\n--- native\n${native[stream]}--- web\n${web[stream]}`);
   const names = (run) => run.outputs.map((file) => file.name).sort().join(", ");
   if (names(native) !== names(web)) found.push(`outputs [${names(web)}], natively [${names(native)}]`);

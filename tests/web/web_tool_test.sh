@@ -3,7 +3,8 @@
 # (web_tool_test.js): the examples and a rock job of 1,000 targets in every
 # output format; the fuzzers' corpora and the regressions' inputs, and
 # assimp's glTF 2.0 models with the files beside them, read (info) and
-# applied; a glTF whose buffer climbs out of its folder.
+# applied; a glTF whose buffer climbs out of its folder. Then the run's
+# hooks (web_hooks_test.js): progress, cancel, a module run again.
 #   web_tool_test.sh NATIVE_TOOL MESHGEN SOURCE_DIR [WEB_BUILD_DIR]
 # Skipped without emcc, or without a web build unless QUORVANE_REQUIRE_WEB is
 # set (script/test builds one and sets it). KEEP=1 leaves the work folder.
@@ -66,4 +67,6 @@ sed 's/"uri": *"[^"]*"/"uri": "..\/outside.bin"/' "$source/fuzz/corpus/gltf/spar
 grep -q '"\.\./outside\.bin"' "$work/climb/in/up.gltf" || fail "the climbing fixture names no ../outside.bin"
 job "$work/climb" info in/up.gltf
 
-NODE_PATH=/usr/share/nodejs node --no-experimental-fetch "$source/tests/web/web_tool_test.js" "$native" "$web/web" "$jobs"
+export NODE_PATH=/usr/share/nodejs
+node --no-experimental-fetch "$source/tests/web/web_tool_test.js" "$native" "$web/web" "$jobs"
+node --no-experimental-fetch "$source/tests/web/web_hooks_test.js" "$web/web" "$source/examples"
