@@ -138,14 +138,15 @@ function offerDownload(output) {
 
 // The same run again, its result as OBJ, drawn in the view.
 async function drawResult(args, files) {
-  let stdout = "";
+  const text = { stdout: "", stderr: "" };
   const result = await tool.run(viewArguments(args), files, {
-    onMessage: (stream, text) => { if (stream === "stdout") stdout += text; },
+    onMessage: (stream, words) => { text[stream] += words; },
     onProgress: showProgress,
   });
   const obj = result.outputs.find(({ name }) => name === kViewOutput);
-  if (result.status !== 0 || !obj) throw new Error(`the view's run ended with exit status ${result.status}`);
-  view.show(meshOfObj(obj.bytes, foregroundElements(JSON.parse(stdout))));
+  if (result.status !== 0 || !obj)
+    throw new Error(text.stderr.trim() || `the view's run ended with exit status ${result.status}`);
+  view.show(meshOfObj(obj.bytes, foregroundElements(JSON.parse(text.stdout))));
 }
 
 async function clone(event) {
