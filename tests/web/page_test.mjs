@@ -21,7 +21,7 @@ const kBackground = [32, 36, 44];  // the view's and the tool's pictures' backgr
 const kTimeout = 60_000;
 
 // Each case: the files picked for each role (as files, or as the folder that holds them), the page's
-// choices, and the native tool's command line on copies of the same files laid out as the page names them.
+// choices (the format, and a selection offered from the foreground's groups), and the native tool's command line on copies of the same files laid out as the page names them.
 // With cancelFirst, a large job (MESHGEN's rock on 1,000 targets) is started and cancelled before it.
 const kCases = [
   { title: "an OBJ pair with its .mtl, as .obj", mode: "pair", fg: { files: ["fg.obj", "fg.mtl"] },
@@ -29,9 +29,10 @@ const kCases = [
     native: ["apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "fg-quorvane.obj"] },
   { title: "one LWO2 object's two layers, as .glb", mode: "object", fg: { files: ["object.lwo"] }, format: "glb",
     native: ["apply", "object.lwo", "--fg-layer", "1", "--bg-layer", "2", "-o", "object-quorvane.glb"] },
-  { title: "a foreground picked as its folder, after a cancelled run, as .gltf", mode: "pair", cancelFirst: true,
-    fg: { folder: "house", files: ["fg.obj", "fg.mtl"] }, bg: { files: ["bg.obj"] }, format: "gltf",
-    native: ["apply", "--fg", "house/fg.obj", "--bg", "bg.obj", "-o", "fg-quorvane.gltf"] },
+  { title: "a foreground picked as its folder, one group selected, after a cancelled run, as .gltf", mode: "pair",
+    cancelFirst: true, fg: { folder: "house", files: ["fg.obj", "fg.mtl"] }, bg: { files: ["bg.obj"] },
+    selection: "group:West", format: "gltf",
+    native: ["apply", "--fg", "house/fg.obj", "--bg", "bg.obj", "--select", "group:West", "-o", "fg-quorvane.gltf"] },
 ];
 
 const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
@@ -131,6 +132,11 @@ async function runCase(browser, base, kase, work) {
   for (const role of ["fg", "bg"]) if (kase[role]) await pick(page, role, kase[role], folder);
   await page.select("#format", kase.format);
   await page.waitForFunction(() => !document.querySelector("#clone").disabled, { timeout: kTimeout });
+  if (kase.selection) {  // among the groups and surfaces the tool's info read
+    await page.waitForFunction((value) => Array.from(document.querySelector("#selection").options)
+      .some((option) => option.value === value), { timeout: kTimeout }, kase.selection);
+    await page.select("#selection", kase.selection);
+  }
   if (kase.mode === "object")  // the layers read by the tool's info
     await page.waitForFunction(() => document.querySelector('[data-role="bg"] .layer-number').value === "2");
   await page.click("#clone");
