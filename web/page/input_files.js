@@ -33,9 +33,12 @@ async function walk(entry, found) {
   }
 }
 
-// The names among `files` that look like meshes, in the order given.
+// The names among `files` that look like meshes by their extension, in the order given; all of them where
+// none does (the tool tells a mesh by its content).
 export function meshNames(files) {
-  return files.map(({ name }) => name).filter((name) => kMeshExtensions.test(name));
+  const names = files.map(({ name }) => name);
+  const meshes = names.filter((name) => kMeshExtensions.test(name));
+  return meshes.length > 0 ? meshes : names;
 }
 
 // Both roles' files as one set for a run; a name given twice must be the same file (the same bytes),

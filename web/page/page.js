@@ -75,6 +75,7 @@ async function readLayers(role) {
     const result = await tool.run(infoArguments(mesh), role.files, {
       onMessage: (stream, text) => (stream === "stdout" ? (stdout += text) : showText(stream, text)),
     });
+    if (meshOf(role) !== mesh) return;  // another mesh was chosen meanwhile: its reading fills the choices
     if (result.status === 0) role.layers = JSON.parse(stdout).files[0].layers;
   } catch (error) {
     if (!(error instanceof Cancelled)) showText("stderr", `${mesh}: ${error.message}\n`);
