@@ -14,11 +14,11 @@ const { runTool } = require(path.resolve(webDir, "run_tool.js"));
   const quorvane = await createQuorvane();
   const files = fs.readdirSync(folder).filter((name) => !name.startsWith("out."))
     .map((name) => ({ name, bytes: new Uint8Array(fs.readFileSync(path.join(folder, name))) }));
-  let last = "";
+  let text = "";
   const started = process.hrtime.bigint();
-  const result = runTool(quorvane, { args, files, onMessage: (stream, text) => { last = text; } });
+  const result = runTool(quorvane, { args, files, onMessage: (stream, piece) => { text += piece; } });
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
   const bytes = result.outputs.reduce((sum, output) => sum + output.bytes.length, 0);
   console.log(`${seconds.toFixed(3)} ${result.status} ${bytes} ${quorvane.HEAPU8.length}`);
-  process.stderr.write(last);
+  process.stderr.write(text.trimEnd().split("\n").pop() + "\n");
 })();

@@ -22,6 +22,7 @@ bool CopyInput(const std::string &path, uint64_t wanted, uint64_t maxBytes, std:
     bytes.clear();
     overLimit = false;
     const std::string *found = memory_files::FindInput(path);
+    if (!found && memory_files::LackedRoom(path)) return error = OutOfMemoryReading(path), false;
     if (!found) return error = InputSystemError(path, "cannot be opened", ENOENT), false;
     const uint64_t coming = std::min<uint64_t>(found->size(), wanted);
     if (coming > maxBytes) return overLimit = true, error = InputTooLarge(path, maxBytes), false;

@@ -16,10 +16,14 @@ namespace tool::memory_files {
 std::string NormalName(std::string_view name);
 
 // Room for the `size` bytes of the input `name`, which the caller fills
-// before the run; an input of that name before is replaced.
+// before the run; an input of that name before is replaced. Null when there
+// is no room: the input is then one that LackedRoom names.
 char *AddInput(const std::string &name, size_t size);
 // The bytes of the input `name` (any spelling of it), or null.
 const std::string *FindInput(const std::string &name);
+// Whether the input `name` was handed in but found no room (its reading is
+// then out of memory, not a missing file).
+bool LackedRoom(const std::string &name);
 
 // An output's bytes in pieces of kPieceBytes at most, so that a large one
 // grows without a copy of all of it at twice its size (a single buffer's

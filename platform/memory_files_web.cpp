@@ -1,7 +1,10 @@
 #include "platform/memory_files.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tool::memory_files {
 
@@ -9,6 +12,7 @@ namespace {
 
 struct Files {
     std::unordered_map<std::string, std::string> inputs;  // by NormalName
+    std::unordered_set<std::string> withoutRoom;          // by NormalName
     std::vector<Output> outputs;
 };
 
@@ -37,10 +41,23 @@ std::string NormalName(std::string_view name) {
 }
 
 char *AddInput(const std::string &name, size_t size) {
-    std::string &bytes = TheFiles().inputs[NormalName(name)];
-    bytes.assign(size, '\0');
-    return bytes.data();
+    Files &files = TheFiles();
+    const std::string normal = NormalName(name);
+    files.inputs.erase(normal);
+    try {
+        std::string &bytes = files.inputs[normal];
+        bytes.resize(size);
+        files.withoutRoom.erase(normal);
+        return bytes.data();
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    files.inputs.erase(normal);
+    files.withoutRoom.insert(normal);  // a name's few bytes: had they no room either, the run fails as out of memory
+    return nullptr;
 }
+
+bool LackedRoom(const std::string &name) { return TheFiles().withoutRoom.count(NormalName(name)) > 0; }
 
 const std::string *FindInput(const std::string &name) {
     const auto &inputs = TheFiles().inputs;
@@ -67,6 +84,7 @@ const std::vector<Output> &Outputs() { return TheFiles().outputs; }
 void Clear() {
     Files &files = TheFiles();
     std::unordered_map<std::string, std::string>().swap(files.inputs);  // the memory given back, not kept
+    files.withoutRoom.clear();
     std::vector<Output>().swap(files.outputs);
 }
 

@@ -13,7 +13,8 @@ extern "C" {
 // Forgets the files handed in and the outputs of the run before.
 void quorvane_clear();
 // Room for the `size` bytes of the input `name` (UTF-8, relative, '/'
-// between folders), which the caller fills before quorvane_run.
+// between folders), which the caller fills before quorvane_run; null when
+// there is none (the run then finds the input out of memory).
 char *quorvane_input(const char *name, size_t size);
 // Runs the tool on the `argc` words of `argv` (the command line after the
 // program's name) over the files handed in: its exit status, as the native

@@ -33,7 +33,7 @@
       const name = cString(quorvane, file.name);
       const at = quorvane._quorvane_input(name, file.bytes.length) >>> 0;
       quorvane._free(name);
-      heap(quorvane).set(file.bytes, at);
+      if (at !== 0) heap(quorvane).set(file.bytes, at);  // else the run says it had no room for it
     }
   }
 

@@ -23,8 +23,10 @@
 #include "platform/progress_hook.h"
 #include "sim/document/document.h"
 #include "testkit/mesh_files.h"
+#include "tests/cli/in_process_tool.h"
 #include "tests/cli/tool_fixture.h"
 #include "tests/support/text_of.h"
+#include "tests/support/threads_setting.h"
 
 namespace fs = std::filesystem;
 using tooltest::Finished;
@@ -436,3 +438,28 @@ TEST(ProgressLine, AStreamsOutputIsOneBarFromItsMakingToItsCopying) {
 }
 
 }  // namespace
+
+// A front end that draws its own progress (the web build) hears the
+// command's monitor through RunHooks::commandProgress, on one run and on
+// a run in slices alike: steps that only rise, of one total, to the whole.
+TEST_F(ProgressTest, TheCommandsMonitorReachesAFrontEndsHook) {
+    Write("fg.obj", tooltest::QuadGrid(40, 1.0));
+    Write("bg.obj", tooltest::QuadGrid(8, 0.1));
+    for (const char *threads : {"1", "4"}) {
+        const tooltest::ThreadsSetting setting(threads);
+        std::vector<std::pair<uint64_t, uint64_t>> heard;
+        tool::RunHooks hooks;
+        hooks.commandProgress = [&heard](uint64_t done, uint64_t total) { heard.emplace_back(done, total); };
+        const auto run = tooltest::RunInProcess(
+            {"apply", "--fg", Path("fg.obj"), "--bg", Path("bg.obj"), "-o", Path("out.obj")}, hooks);
+        ASSERT_EQ(run.status, 0) << threads << " threads: " << run.err;
+        ASSERT_GT(heard.size(), 1u) << threads << " threads";
+        const uint64_t total = heard.back().second;
+        EXPECT_GT(total, 0u) << threads << " threads";
+        for (size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(heard[i].second, total) << threads << " threads, report " << i;
+            if (i > 0) EXPECT_GE(heard[i].first, heard[i - 1].first) << threads << " threads, report " << i;
+        }
+        EXPECT_EQ(heard.back().first, total) << threads << " threads";
+    }
+}

@@ -1,7 +1,8 @@
 // What the web build's run gives the page besides the tool's own: the
 // command's progress as it goes, a shared flag that cancels the run as a
 // Ctrl-C does, a module that runs again after either, as if new, and
-// standard output as a mesh (-o -) handed out as the output "-".
+// standard output as a mesh (-o -) handed out as the output "-", and an
+// input with no room in the module's memory told as such.
 //   node --no-experimental-fetch web_hooks_test.js WEB_DIR EXAMPLES_DIR
 "use strict";
 const assert = require("assert");
@@ -64,6 +65,16 @@ async function main() {
   assert.deepStrictEqual(toStandardOutput.outputs.map((output) => output.name), ["-"]);
   assert.ok(Buffer.compare(Buffer.from(toStandardOutput.outputs[0].bytes), Buffer.from(toFile.outputs[0].bytes)) === 0,
             "-o - gives the bytes of -o out.obj");
+
+  // An input the module's memory has no room for is out of memory, in the tool's words.
+  const hugeText = [];
+  const hugeRun = runTool(quorvane, {
+    args: ["info", "huge.obj"],
+    files: [{ name: "huge.obj", bytes: { length: 0xF0000000 } }],  // never copied: no room is made for it
+    onMessage: (stream, text) => hugeText.push(text),
+  });
+  assert.strictEqual(hugeRun.status, 2, hugeText.join(""));
+  assert.match(hugeText.join(""), /out of memory while reading huge\.obj/);
 
   console.log(`the web build's hooks: ${heard.length} progress reports up to ${total}; cancelled with status 130; ran on after`);
 }

@@ -3,8 +3,8 @@
 # (web_tool_test.js): the examples and a rock job of 1,000 targets in every
 # output format; the fuzzers' corpora and the regressions' inputs, and
 # assimp's glTF 2.0 models with the files beside them, read (info) and
-# applied; a glTF whose buffer climbs out of its folder. Then the run's
-# hooks (web_hooks_test.js): progress, cancel, a module run again.
+# applied; glTF buffers and OBJ libraries named out of their folder. Then
+# the run's hooks (web_hooks_test.js): progress, cancel, a module run again.
 #   web_tool_test.sh NATIVE_TOOL MESHGEN SOURCE_DIR [WEB_BUILD_DIR]
 # Skipped without emcc, or without a web build unless QUORVANE_REQUIRE_WEB is
 # set (script/test builds one and sets it). KEEP=1 leaves the work folder.
@@ -60,12 +60,23 @@ if [ -d /usr/share/assimp/models/glTF2 ]; then
   done < <(find /usr/share/assimp/models/glTF2 \( -name '*.gltf' -o -name '*.glb' \) -size -64k | sort)
 fi
 
-# A buffer named up and out of the glTF file's folder is refused the same way.
+# A buffer or a material library named up and out of its file's folder, or
+# by an absolute name, is refused (or left unread) the same way.
 mkdir -p "$work/climb/in"
 printf 'secret' > "$work/climb/outside.bin"
-sed 's/"uri": *"[^"]*"/"uri": "..\/outside.bin"/' "$source/fuzz/corpus/gltf/sparse_accessors.gltf" > "$work/climb/in/up.gltf"
-grep -q '"\.\./outside\.bin"' "$work/climb/in/up.gltf" || fail "the climbing fixture names no ../outside.bin"
-job "$work/climb" info in/up.gltf
+printf 'newmtl Roof\nKd 1 0 0\n' > "$work/climb/outside.mtl"
+cp "$source/examples/bg.obj" "$work/climb/bg.obj"
+for uri in ../outside.bin /outside.bin; do
+  name=in/$(echo "$uri" | tr -c 'a-z\n' _).gltf
+  sed "s|\"uri\": *\"[^\"]*\"|\"uri\": \"$uri\"|" "$source/fuzz/corpus/gltf/sparse_accessors.gltf" > "$work/climb/$name"
+  grep -q "\"$uri\"" "$work/climb/$name" || fail "the climbing fixture $name names no $uri"
+  job "$work/climb" info "$name"
+done
+for library in ../outside.mtl /outside.mtl; do
+  name=in/$(echo "$library" | tr -c 'a-z\n' _).obj
+  { echo "mtllib $library"; grep -v '^mtllib' "$source/examples/fg.obj"; } > "$work/climb/$name"
+  job "$work/climb" apply --fg "$name" --bg bg.obj -o out.obj
+done
 
 export NODE_PATH=/usr/share/nodejs
 node --no-experimental-fetch "$source/tests/web/web_tool_test.js" "$native" "$web/web" "$jobs"
