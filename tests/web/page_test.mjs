@@ -1,7 +1,7 @@
 // The page as a user meets it, in headless Chromium: served on 127.0.0.1 by a server of the test's own,
 // the examples picked, Clone clicked; once the page says "done", its download is the native tool's output
-// to the byte, its text shows the tool's summary, and at least 5 % of the 3D view's pixels differ from its
-// background.
+// to the byte, its text shows the tool's summary, at least 5 % of the 3D view's pixels differ from its
+// background, and among them are shades of the foreground's grey and of the copies' surface's colour.
 //   node page_test.mjs SITE_DIR NATIVE_TOOL MESHGEN EXAMPLES_DIR NPM_DIR CHROMIUM [SCREENSHOT.png]
 // SITE_DIR: the web zip's folder, unpacked; NPM_DIR: node_modules holding puppeteer-core. SCREENSHOT: the
 // whole page after the first case, written there.
@@ -17,21 +17,26 @@ import { pngPixels } from "./png_pixels.mjs";
 const [site, nativeTool, meshgen, examples, npm, chromium, screenshotPath] =
   process.argv.slice(2).map((argument) => resolve(argument));
 const puppeteer = createRequire(join(npm, "noop.js"))("puppeteer-core");
-const kBackground = [32, 36, 44];  // the view's and the tool's pictures' background
+// The page's palette (the sources', beside the module type its package.json gives), held to the tool's
+// pictures' by PagePalette.
+const { colourBytes, kBackground: kBackgroundColour, kForegroundGrey, kPalette, surfacePaletteIndex } =
+  await import(new URL("../../web/page/palette.js", import.meta.url));
+const kBackground = colourBytes(kBackgroundColour);
 const kTimeout = 60_000;
 
 // Each case: the files picked for each role (as files, or as the folder that holds them), the page's
-// choices (the format, and a selection offered from the foreground's groups), and the native tool's command line on copies of the same files laid out as the page names them.
+// choices (the format, and a selection offered from the foreground's groups), the surface of the copies, and the native tool's command line on copies of the same files laid out as the page names them.
 // With cancelFirst, a large job (MESHGEN's rock on 1,000 targets) is started and cancelled before it.
 const kCases = [
   { title: "an OBJ pair with its .mtl, as .obj", mode: "pair", fg: { files: ["fg.obj", "fg.mtl"] },
-    bg: { files: ["bg.obj"] }, format: "obj",
+    bg: { files: ["bg.obj"] }, format: "obj", copies: "Spike",
     native: ["apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "fg-quorvane.obj"] },
   { title: "one LWO2 object's two layers, as .glb", mode: "object", fg: { files: ["object.lwo"] }, format: "glb",
+    copies: "Post",
     native: ["apply", "object.lwo", "--fg-layer", "1", "--bg-layer", "2", "-o", "object-quorvane.glb"] },
   { title: "a foreground picked as its folder, one group selected, after a cancelled run, as .gltf", mode: "pair",
     cancelFirst: true, fg: { folder: "house", files: ["fg.obj", "fg.mtl"] }, bg: { files: ["bg.obj"] },
-    selection: "group:West", format: "gltf",
+    selection: "group:West", format: "gltf", copies: "Spike",
     native: ["apply", "--fg", "house/fg.obj", "--bg", "bg.obj", "--select", "group:West", "-o", "fg-quorvane.gltf"] },
 ];
 
@@ -107,13 +112,25 @@ async function waitForFile(path) {
   throw new Error(`no download at ${path}`);
 }
 
-// The share of the picture's pixels that differ from the background by more than rounding.
-function shownShare(png) {
+// Whether `pixel` is `base` (0 to 1 a channel) lit by some light from 0.25 to 1, as the view shades it.
+function shadeOf(pixel, base) {
+  const brightest = base.indexOf(Math.max(...base));
+  const light = pixel[brightest] / (base[brightest] * 255);
+  return light >= 0.24 && light <= 1.01 && base.every((value, c) => Math.abs(pixel[c] - value * light * 255) <= 3);
+}
+
+// The shares of the picture's pixels that differ from the background by more than rounding, that are shades
+// of the foreground's grey, and shades of the copies' surface's colour.
+function shares(png, copiesColour) {
   const { width, height, channels, data } = pngPixels(png);
-  let shown = 0;
-  for (let i = 0; i < width * height * channels; i += channels)
-    if (kBackground.some((value, c) => Math.abs(data[i + c] - value) > 3)) ++shown;
-  return shown / (width * height);
+  const counts = { shown: 0, grey: 0, copies: 0 };
+  for (let i = 0; i < width * height * channels; i += channels) {
+    const pixel = data.subarray(i, i + 3);
+    if (kBackground.some((value, c) => Math.abs(pixel[c] - value) > 3)) ++counts.shown;
+    if (shadeOf(pixel, kForegroundGrey)) ++counts.grey;
+    if (shadeOf(pixel, copiesColour)) ++counts.copies;
+  }
+  return Object.fromEntries(Object.entries(counts).map(([what, count]) => [what, count / (width * height)]));
 }
 
 async function runCase(browser, base, kase, work) {
@@ -156,12 +173,16 @@ async function runCase(browser, base, kase, work) {
   check(untimed(text).endsWith(untimed(native.text)),
     `the page's text:\n${text}\ndoes not end with the native tool's:\n${native.text}`);
 
-  const share = shownShare(await (await page.$("#canvas")).screenshot());
-  check(share >= 0.05, `the 3D view shows the result on ${(share * 100).toFixed(1)} % of its pixels, not 5 %`);
+  const seen = shares(await (await page.$("#canvas")).screenshot(), kPalette[surfacePaletteIndex(kase.copies)]);
+  const percent = (share) => `${(share * 100).toFixed(1)} %`;
+  check(seen.shown >= 0.05, `the 3D view shows the result on ${percent(seen.shown)} of its pixels, not 5 %`);
+  check(seen.grey >= 0.005 && seen.copies >= 0.001, `the 3D view shows the foreground's grey on ` +
+    `${percent(seen.grey)} of its pixels and the colour of ${kase.copies} on ${percent(seen.copies)}`);
   if (screenshotPath && kase === kCases[0]) writeFileSync(screenshotPath, await page.screenshot());
   check(errors.length === 0, `the page threw: ${errors.join("; ")}`);
   await page.close();
-  return `${kase.title}: ${native.name}, ${downloaded.length} bytes as native; the view ${(share * 100).toFixed(0)} %`;
+  return `${kase.title}: ${native.name}, ${downloaded.length} bytes as native; the view ${percent(seen.shown)} ` +
+    `(grey ${percent(seen.grey)}, ${kase.copies} ${percent(seen.copies)})`;
 }
 
 const work = mkdtempSync(join(tmpdir(), "quorvane-page-"));
