@@ -24,20 +24,23 @@ const { colourBytes, kBackground: kBackgroundColour, kForegroundGrey, kPalette, 
 const kBackground = colourBytes(kBackgroundColour);
 const kTimeout = 60_000;
 
-// Each case: the files picked for each role (as files, or as the folder that holds them), the page's
+// Each case: the files picked or dropped for each role (as files, or as the folder that holds them), the page's
 // choices (the format, and a selection offered from the foreground's groups), the surface of the copies, and the native tool's command line on copies of the same files laid out as the page names them.
 // With cancelFirst, a large job (MESHGEN's rock on 1,000 targets) is started and cancelled before it.
 const kCases = [
   { title: "an OBJ pair with its .mtl, as .obj", mode: "pair", fg: { files: ["fg.obj", "fg.mtl"] },
     bg: { files: ["bg.obj"] }, format: "obj", copies: "Spike",
     native: ["apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "fg-quorvane.obj"] },
-  { title: "one LWO2 object's two layers, as .glb", mode: "object", fg: { files: ["object.lwo"] }, format: "glb",
-    copies: "Post",
+  { title: "one LWO2 object dropped, its two layers, as .glb", mode: "object", fg: { files: ["object.lwo"], drop: true },
+    format: "glb", copies: "Post",
     native: ["apply", "object.lwo", "--fg-layer", "1", "--bg-layer", "2", "-o", "object-quorvane.glb"] },
-  { title: "a foreground picked as its folder, one group selected, after a cancelled run, as .gltf", mode: "pair",
-    cancelFirst: true, fg: { folder: "house", files: ["fg.obj", "fg.mtl"] }, bg: { files: ["bg.obj"] },
+  { title: "a foreground dropped as its folder, one group selected, after a cancelled run, as .gltf", mode: "pair",
+    cancelFirst: true, fg: { folder: "house", files: ["fg.obj", "fg.mtl"], drop: true }, bg: { files: ["bg.obj"] },
     selection: "group:West", format: "gltf", copies: "Spike",
     native: ["apply", "--fg", "house/fg.obj", "--bg", "bg.obj", "--select", "group:West", "-o", "fg-quorvane.gltf"] },
+  { title: "a foreground picked as its folder, as .obj (its mtllib beneath it)", mode: "pair",
+    fg: { folder: "house", files: ["fg.obj", "fg.mtl"] }, bg: { files: ["bg.obj"] }, format: "obj", copies: "Spike",
+    native: ["apply", "--fg", "house/fg.obj", "--bg", "bg.obj", "-o", "fg-quorvane.obj"] },
 ];
 
 const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
@@ -80,12 +83,22 @@ function nativeRun(kase, folder) {
 
 const statusOf = (page) => page.$eval("#status", (element) => element.textContent);
 
-// Picks the role's files (or their folder) from `folder`.
+// Picks the role's files (or their folder) from `folder`, or drops them onto the role's drop zone.
 async function pick(page, role, files, folder) {
-  const how = files.folder ? "folder" : "files";
-  const input = await page.$(`[data-role="${role}"] input[data-pick="${how}"]`);
-  if (files.folder) await input.uploadFile(join(folder, files.folder));
-  else await input.uploadFile(...files.files.map((name) => join(folder, name)));
+  const paths = files.folder ? [join(folder, files.folder)] : files.files.map((name) => join(folder, name));
+  if (files.drop) return drop(page, `[data-role="${role}"] .drop`, paths);
+  const input = await page.$(`[data-role="${role}"] input[data-pick="${files.folder ? "folder" : "files"}"]`);
+  await input.uploadFile(...paths);
+}
+
+// Drags `paths` (files or folders) onto the element, as from the system's file manager.
+async function drop(page, selector, paths) {
+  const box = await (await page.$(selector)).boundingBox();
+  const session = await page.createCDPSession();
+  const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ["dragEnter", "dragOver", "drop"]) await session.send("Input.dispatchDragEvent", { type, ...at, data });
+  await session.detach();
 }
 
 // A run of the rock on 1,000 targets, cancelled while the command runs; then Clone is ready again (a fresh
