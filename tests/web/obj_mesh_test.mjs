@@ -27,7 +27,8 @@ const kCases = [
   { title: "numbers with exponents, signs and no integer part, as float32",
     obj: "v 1e-05 -2.5E+3 .5\nv +7 0.1234567890123456789 -0\nv 12345678901234567890 3.4028234663852886e+38 1\n" +
       "f 1 2 3\n", foreground: 1,
-    triangles: [[[1e-05, -2500, -0.5], [12345678901234567890, 3.4028234663852886e+38, -1], [7, 0.1234567890123456789, 0]]],
+    triangles: [[[1e-05, -2500, -0.5], [12345678901234567890, 3.4028234663852886e+38, -1],
+      [7, 0.1234567890123456789, 0]]],
     tints: [0] },
   { title: "a face naming a point the file does not have", obj: `${square}f 1 2 5\n`, foreground: 0,
     error: /point 5/ },

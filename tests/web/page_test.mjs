@@ -25,14 +25,15 @@ const kBackground = colourBytes(kBackgroundColour);
 const kTimeout = 60_000;
 
 // Each case: the files picked or dropped for each role (as files, or as the folder that holds them), the page's
-// choices (the format, and a selection offered from the foreground's groups), the surface of the copies, and the native tool's command line on copies of the same files laid out as the page names them.
+// choices (the format, and a selection offered from the foreground's groups), the surface of the copies,
+// and the native tool's command line on copies of the same files laid out as the page names them.
 // With cancelFirst, a large job (MESHGEN's rock on 1,000 targets) is started and cancelled before it.
 const kCases = [
   { title: "an OBJ pair with its .mtl, as .obj", mode: "pair", fg: { files: ["fg.obj", "fg.mtl"] },
     bg: { files: ["bg.obj"] }, format: "obj", copies: "Spike",
     native: ["apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "fg-quorvane.obj"] },
-  { title: "one LWO2 object dropped, its two layers, as .glb", mode: "object", fg: { files: ["object.lwo"], drop: true },
-    format: "glb", copies: "Post",
+  { title: "one LWO2 object dropped, its two layers, as .glb", mode: "object",
+    fg: { files: ["object.lwo"], drop: true }, format: "glb", copies: "Post",
     native: ["apply", "object.lwo", "--fg-layer", "1", "--bg-layer", "2", "-o", "object-quorvane.glb"] },
   { title: "a foreground dropped as its folder, one group selected, after a cancelled run, as .gltf", mode: "pair",
     cancelFirst: true, fg: { folder: "house", files: ["fg.obj", "fg.mtl"], drop: true }, bg: { files: ["bg.obj"] },
@@ -97,7 +98,8 @@ async function drop(page, selector, paths) {
   const session = await page.createCDPSession();
   const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   const data = { items: [], files: paths, dragOperationsMask: 1 };
-  for (const type of ["dragEnter", "dragOver", "drop"]) await session.send("Input.dispatchDragEvent", { type, ...at, data });
+  for (const type of ["dragEnter", "dragOver", "drop"])
+    await session.send("Input.dispatchDragEvent", { type, ...at, data });
   await session.detach();
 }
 

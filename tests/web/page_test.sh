@@ -20,5 +20,6 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && cmake -E tar xf "$(realpath "$dist/$name.zip")")
-node "$(dirname "$0")/page_test.mjs" "$work/$name" "$(realpath "$tool")" "$(realpath "$meshgen")" "$source/examples" "$npm" \
+node "$(dirname "$0")/page_test.mjs" "$work/$name" "$(realpath "$tool")" "$(realpath "$meshgen")" \
+  "$source/examples" "$npm" \
   "$(command -v chromium)" ${QUORVANE_WEB_SCREENSHOT:+"$QUORVANE_WEB_SCREENSHOT"}

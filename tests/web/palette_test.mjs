@@ -16,10 +16,13 @@ const run = spawnSync(program, { input: names.join("\n") + "\n", encoding: "utf8
 if (run.status !== 0) throw new Error(`${program} ended with exit status ${run.status}: ${run.stderr}`);
 const [background, foreground, ...surfaces] = run.stdout.trim().split("\n");
 const faults = [];
-const expect = (what, tool, page) => { if (tool !== page) faults.push(`${what}: the tool's ${tool}, the page's ${page}`); };
+const expect = (what, tool, page) => {
+  if (tool !== page) faults.push(`${what}: the tool's ${tool}, the page's ${page}`);
+};
 expect("the background", background, `background ${colourBytes(kBackground).join(" ")}`);
 expect("the foreground", foreground, `foreground ${colourBytes(kForegroundGrey).join(" ")}`);
-names.forEach((name, i) => expect(`surface "${name}"`, surfaces[i], colourBytes(kPalette[surfacePaletteIndex(name)]).join(" ")));
+names.forEach((name, i) =>
+  expect(`surface "${name}"`, surfaces[i], colourBytes(kPalette[surfacePaletteIndex(name)]).join(" ")));
 if (faults.length) {
   console.error(faults.join("\n"));
   process.exit(1);
