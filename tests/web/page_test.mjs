@@ -27,7 +27,8 @@ const kTimeout = 60_000;
 // Each case: the files picked or dropped for each role (as files, or as the folder that holds them), the page's
 // choices (the format, and a selection offered from the foreground's groups), the surface of the copies,
 // and the native tool's command line on copies of the same files laid out as the page names them.
-// With cancelFirst, a large job (MESHGEN's rock on 1,000 targets) is started and cancelled before it.
+// With cancelFirst, a large job (MESHGEN's rock on 1,000 targets) is started and cancelled before it; a case
+// `refused` ends as the native tool does, with its status and words, and offers no download.
 const kCases = [
   { title: "an OBJ pair with its .mtl, as .obj", mode: "pair", fg: { files: ["fg.obj", "fg.mtl"] },
     bg: { files: ["bg.obj"] }, format: "obj", copies: "Spike",
@@ -39,6 +40,9 @@ const kCases = [
     cancelFirst: true, fg: { folder: "house", files: ["fg.obj", "fg.mtl"], drop: true }, bg: { files: ["bg.obj"] },
     selection: "group:West", format: "gltf", copies: "Spike",
     native: ["apply", "--fg", "house/fg.obj", "--bg", "bg.obj", "--select", "group:West", "-o", "fg-quorvane.gltf"] },
+  { title: "a material library given as the foreground, refused as natively", mode: "pair",
+    fg: { files: ["fg.mtl"] }, bg: { files: ["bg.obj"] }, format: "obj", refused: true,
+    native: ["apply", "--fg", "fg.mtl", "--bg", "bg.obj", "-o", "fg-quorvane.obj"] },
   { title: "a foreground picked as its folder, as .obj (its mtllib beneath it)", mode: "pair",
     fg: { folder: "house", files: ["fg.obj", "fg.mtl"] }, bg: { files: ["bg.obj"] }, format: "obj", copies: "Spike",
     native: ["apply", "--fg", "house/fg.obj", "--bg", "bg.obj", "-o", "fg-quorvane.obj"] },
@@ -74,13 +78,17 @@ function layOut(kase, work) {
   return folder;
 }
 
-// The native tool's output and its text, run in the case's folder.
+// The native tool's status, output and text, run in the case's folder.
 function nativeRun(kase, folder) {
   const run = spawnSync(nativeTool, kase.native, { cwd: folder, encoding: "utf8" });
-  check(run.status === 0, `the native tool ended with exit status ${run.status}: ${run.stderr}`);
+  check((run.status !== 0) === Boolean(kase.refused), `the native tool ended with exit status ${run.status}: ` +
+    run.stderr);
   const output = kase.native[kase.native.indexOf("-o") + 1];
-  return { name: output, bytes: readFileSync(join(folder, output)), text: run.stdout + run.stderr };
+  const bytes = kase.refused ? null : readFileSync(join(folder, output));
+  return { status: run.status, name: output, bytes, text: run.stdout + run.stderr };
 }
+
+const untimed = (words) => words.replace(/[0-9.]+ s\b/g, "T s").trim();
 
 const statusOf = (page) => page.$eval("#status", (element) => element.textContent);
 
@@ -176,17 +184,22 @@ async function runCase(browser, base, kase, work) {
     { timeout: kTimeout });
   const status = await statusOf(page);
   const text = await page.$eval("#messages", (element) => element.textContent);
+  const native = nativeRun(kase, folder);
+  check(untimed(text).endsWith(untimed(native.text)),
+    `the page's text:\n${text}\ndoes not end with the native tool's:\n${native.text}`);
+  if (kase.refused) {
+    check(status === `failed (exit status ${native.status})`, `the page says "${status}" of a refused run`);
+    check(await page.$eval("#download", (element) => element.hidden), "a refused run offers a download");
+    await page.close();
+    return `${kase.title}: exit status ${native.status}, the tool's words`;
+  }
   check(status === "done", `the page says "${status}"; its text:\n${text}\npage errors: ${errors.join("; ")}`);
 
-  const native = nativeRun(kase, folder);
   await page.click("#download");
   const downloaded = await waitForFile(join(downloads, native.name));
   check(downloaded.length === native.bytes.length,
     `${native.name}: ${downloaded.length} bytes downloaded, the native tool writes ${native.bytes.length}`);
   check(downloaded.equals(native.bytes), `${native.name}: the download's bytes differ from the native tool's`);
-  const untimed = (words) => words.replace(/[0-9.]+ s\b/g, "T s").trim();
-  check(untimed(text).endsWith(untimed(native.text)),
-    `the page's text:\n${text}\ndoes not end with the native tool's:\n${native.text}`);
 
   const seen = shares(await (await page.$("#canvas")).screenshot(), kPalette[surfacePaletteIndex(kase.copies)]);
   const percent = (share) => `${(share * 100).toFixed(1)} %`;
