@@ -137,8 +137,20 @@ function offerDownload(output) {
     textContent: `Download ${output.name} (${output.bytes.length.toLocaleString("en")} bytes)` });
 }
 
-// The same run again, its result as OBJ, drawn in the view.
-async function drawResult(args, files) {
+// How many polygons the foreground layer of the run holds, as the tool's info read them; null if unknown.
+function foregroundPolygons(choice) {
+  const layers = roles.fg.layers;
+  const layer = choice.fgLayer ? layers.find(({ number }) => number === choice.fgLayer) : layers[0];
+  return layer ? layer.polygons : null;
+}
+
+// The result drawn in the view: an OBJ result as it is (its first elements the foreground's own polygons),
+// else the same run again with its result as OBJ and its counts as JSON.
+async function drawResult(args, files, output, foreground) {
+  if (output.name.endsWith(".obj") && foreground !== null) {
+    view.show(meshOfObj(output.bytes, foreground));
+    return;
+  }
   const text = { stdout: "", stderr: "" };
   const result = await tool.run(viewArguments(args), files, {
     onMessage: (stream, words) => { text[stream] += words; },
@@ -161,7 +173,8 @@ async function clone(event) {
   setStatus("running…");
   try {
     const files = await joinFiles(roles.fg.files, mode() === "object" ? [] : roles.bg.files);
-    const args = applyArguments(choice());
+    const chosen = choice();
+    const args = applyArguments(chosen);
     showText("command", `quorvane ${args.join(" ")}\n`);
     const result = await tool.run(args, files, { onMessage: showText, onProgress: showProgress });
     const output = result.outputs.find(({ name }) => name === args[args.indexOf("-o") + 1]);
@@ -172,7 +185,7 @@ async function clone(event) {
     offerDownload(output);
     setStatus("drawing the result…");
     try {
-      await drawResult(args, files);
+      await drawResult(args, files, output, foregroundPolygons(chosen));
       showProgress(1, 1);
       setStatus("done");
     } catch (error) {
