@@ -1,8 +1,8 @@
 # Makes one package archive from the manifest cmake/packages.cmake writes:
 #   cmake -DMANIFEST=build/package/NAME.cmake -P cmake/archive.cmake
 # The folder NAME is staged afresh under STAGE: the programs stripped, the
-# texts with the archive's line ends, the examples as they are, and with
-# CHECKSUMS a SHA256SUMS of all of them. The archive is written under a
+# files as they are, the texts with the archive's line ends, the examples as
+# they are, and with CHECKSUMS a SHA256SUMS of all of them. The archive is written under a
 # temporary name in DIST and renamed into place only when complete, so a
 # failure leaves an archive already there as it was.
 include(${MANIFEST})
@@ -18,6 +18,18 @@ foreach(program IN LISTS PROGRAMS)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${STRIP} could not strip ${program}")
   endif()
+endforeach()
+
+# Files as they are, each at its place in the folder (DESTINATION=SOURCE).
+foreach(entry IN LISTS FILES)
+  string(FIND "${entry}" "=" split)
+  string(SUBSTRING "${entry}" 0 ${split} destination)
+  math(EXPR split "${split} + 1")
+  string(SUBSTRING "${entry}" ${split} -1 source)
+  if(NOT EXISTS "${source}")
+    message(FATAL_ERROR "${source} is missing: it goes into ${NAME} as ${destination}")
+  endif()
+  configure_file(${source} ${folder}/${destination} COPYONLY)
 endforeach()
 
 # Windows' own editors expect CRLF; the sources have LF.
