@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/gltf/gltf_base64.h"
+#include "formats/gltf/gltf_block_vertices.h"
 #include "formats/gltf/gltf_buffer.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
@@ -122,7 +123,8 @@ struct CornerData {
 
 // A block of a layer's polygons made ready on a worker: for each polygon
 // written, what its primitive is but for its part, and each vertex it asks
-// for (a corner's point and its values), in the order they are welded.
+// for, in the order they are welded: a vertex of the block (its point and
+// its floats, each distinct one once).
 struct PolygonBlock {
     uint32_t first = 0, end = 0;  // the polygons [first, end)
     struct Written {
@@ -132,12 +134,13 @@ struct PolygonBlock {
         uint32_t uses;            // its vertices asked for (per triangle, 3)
     };
     std::vector<Written> written;
-    std::vector<uint32_t> points;  // by vertex asked for, in the polygons' order: the corner's point
-    std::vector<float> values;     // by vertex asked for: its floats (Primitive::values)
-    Losses losses;                 // the block's counts alone
+    std::vector<uint32_t> uses;      // by vertex asked for, in the polygons' order: the block's vertex
+    gltf::BlockVertices vertices;    // its floats as Primitive::values holds them
+    Losses losses;                   // the block's counts alone
     // The worker's own, kept for the next block.
     std::vector<CornerData> corners;
     sim::Triangulator triangulator;
+    std::vector<uint32_t> made;  // the welder's: by vertex of the block, its vertex in its primitive
 };
 
 class MeshBuilder {
@@ -163,7 +166,7 @@ private:
     bool CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k, float *out) const;
     const sim::LayerValues *MapValues(int map) const { return map < 0 ? nullptr : source_.values(uint32_t(map)); }
     // Welds the block's vertices into the primitives, in order; one block at a time, in polygon order.
-    void Weld(const PolygonBlock &block, std::vector<Primitive> &primitives);
+    void Weld(PolygonBlock &block, std::vector<Primitive> &primitives);
     uint32_t PrimitiveFor(const PolygonBlock::Written &polygon, std::vector<Primitive> &primitives);
     // The polygon's part (0: none), counting the tags glTF has no place for.
     uint32_t PartOf(uint32_t polygon);
@@ -308,14 +311,20 @@ std::array<float, 3> MeshBuilder::NormalOf(const CornerData &corner, const std::
     return normal;
 }
 
+// The key of the polygon's primitive but for its part: its surface, mode and attributes.
+uint64_t KeyOf(const PolygonBlock::Written &polygon) {
+    return uint64_t(polygon.surface) << 8 | uint64_t(polygon.mode) << 3 | uint64_t(polygon.normal) << 2 |
+           uint64_t(polygon.uv) << 1 | uint64_t(polygon.colour);
+}
+
 // Polygons with normals (or UVs, or colours) and polygons without go to
 // primitives of their own, so that no vertex gets a value the document does
 // not hold, and a client computes the normals the document does not give.
+
 uint32_t MeshBuilder::PrimitiveFor(const PolygonBlock::Written &polygon, std::vector<Primitive> &primitives) {
     const auto [surface, mode, normal, uv, colour] =
         std::tuple{polygon.surface, polygon.mode, polygon.normal, polygon.uv, polygon.colour};
-    const uint64_t key =
-        uint64_t(surface) << 8 | uint64_t(mode) << 3 | uint64_t(normal) << 2 | uint64_t(uv) << 1 | uint64_t(colour);
+    const uint64_t key = KeyOf(polygon);
     const uint32_t part = PartOf(polygon.polygon);
     if (lastPrimitive_.first == std::pair{key, part}) return lastPrimitive_.second;  // neighbours mostly share one
     const auto [found, made] = primitiveOf_.try_emplace({key, part}, uint32_t(primitives.size()));
@@ -355,7 +364,7 @@ std::array<float, 3> FlatNormal(const sim::Layer &layer, uint32_t polygon) {
 }
 
 void MeshBuilder::Prepare(PolygonBlock &block) const {
-    block.written.clear(), block.points.clear(), block.values.clear();
+    block.written.clear(), block.uses.clear(), block.vertices.Clear();
     block.losses = Losses{};
     for (uint32_t polygon = block.first; polygon < block.end; ++polygon) {
         if (instances_ && instances_->LeavesOutPolygon(layer_, polygon)) continue;
@@ -372,12 +381,14 @@ void MeshBuilder::Prepare(PolygonBlock &block) const {
             written.normal |= c.hasNormal, written.uv |= c.hasUV, written.colour |= c.hasColour;
         const std::array<float, 3> normal =
             written.normal ? FlatNormal(source_, polygon) : std::array<float, 3>{0, 0, 0};
-        const size_t width = (written.normal ? 3 : 0) + (written.uv ? 2 : 0) + (written.colour ? maps_.colourDim : 0);
-        const size_t before = block.points.size();
+        const uint32_t width =
+            (written.normal ? 3 : 0) + (written.uv ? 2 : 0) + (written.colour ? uint32_t(maps_.colourDim) : 0);
+        const gltf::VertexKind kind{KeyOf(written), source_.polygon(polygon).tags};
+        const size_t before = block.uses.size();
         const auto ask = [&](uint32_t k) {
-            block.points.push_back(source_.corner(polygon, k));
-            block.values.resize(block.values.size() + width);
-            ValuesOf(written, block.corners[k], normal, block.values.data() + block.values.size() - width, block.losses);
+            std::array<float, kMostValues> values;
+            ValuesOf(written, block.corners[k], normal, values.data(), block.losses);
+            block.uses.push_back(block.vertices.VertexOf(source_.corner(polygon, k), kind, values.data(), width));
         };
         if (written.mode != kTriangles) {
             for (uint32_t k = 0; k < count; ++k) ask(k);
@@ -389,21 +400,24 @@ void MeshBuilder::Prepare(PolygonBlock &block) const {
             for (const auto &triangle : triangles)
                 for (uint32_t k : triangle) ask(k);
         }
-        written.uses = uint32_t(block.points.size() - before);
+        written.uses = uint32_t(block.uses.size() - before);
         block.written.push_back(written);
     }
 }
 
-void MeshBuilder::Weld(const PolygonBlock &block, std::vector<Primitive> &primitives) {
+void MeshBuilder::Weld(PolygonBlock &block, std::vector<Primitive> &primitives) {
     losses_.AddPolygonCounts(block.losses);
-    const uint32_t *point = block.points.data();
-    const float *values = block.values.data();
+    const gltf::BlockVertices &blockVertices = block.vertices;
+    block.made.assign(blockVertices.count(), kNone);
+    const uint32_t *use = block.uses.data();
     for (const PolygonBlock::Written &written : block.written) {
         const uint32_t index = PrimitiveFor(written, primitives);
         Primitive &primitive = primitives[index];
+        // Each of the block's vertices is welded at its first use, in the order it was asked for.
         const auto vertex = [&] {
-            const uint32_t made = VertexOf(index, primitive, *point++, values);
-            values += primitive.values.width();
+            uint32_t &made = block.made[*use];
+            if (made == kNone) made = VertexOf(index, primitive, blockVertices.point(*use), blockVertices.values(*use));
+            ++use;
             return made;
         };
         if (written.mode != kTriangles) {
@@ -430,7 +444,7 @@ std::vector<Primitive> MeshBuilder::Build(unsigned threads) {
         return true;
     };
     const auto work = [this](PolygonBlock &block, BlockTurn &) { Prepare(block); };
-    const auto weld = [&](const PolygonBlock &block) { return Weld(block, primitives), true; };
+    const auto weld = [&](PolygonBlock &block) { return Weld(block, primitives), true; };
     RunOrderedBlocks<PolygonBlock>(polygons > kPolygonsPerBlock ? threads : 1, prepare, work, weld);
     for (uint32_t point = 0; point < pointSlot_.size(); ++point)
         if (pointSlot_[point].primitive == kNone && !(instances_ && instances_->LeavesOutPoint(layer_, point)))
