@@ -668,21 +668,53 @@ std::vector<std::string> Warnings(const sim::Document &document, const Losses &l
     return warnings;
 }
 
+// The first of elements [0, count) that `faulty(element)` finds at fault,
+// or `count` when none is; looked through in ranges on up to `threads` threads.
+template <typename Faulty>
+uint32_t FirstFaulty(uint32_t count, unsigned threads, const Faulty &faulty) {
+    constexpr uint32_t kPerRange = 64 * 1024;
+    struct Range {
+        uint32_t first = 0, end = 0, found = 0;
+    };
+    uint32_t next = 0, first = count;
+    const auto prepare = [&](Range &range) {
+        if (next == count) return false;
+        range.first = next, range.end = next = count - next > kPerRange ? next + kPerRange : count;
+        return true;
+    };
+    const auto work = [&faulty](Range &range, BlockTurn &) {
+        for (range.found = range.first; range.found < range.end && !faulty(range.found);) ++range.found;
+    };
+    const auto take = [&first](const Range &range) {
+        if (range.found == range.end) return true;
+        return first = range.found, false;  // the first in order: the ranges after it need not be looked through
+    };
+    RunOrderedBlocks<Range>(count > kPerRange ? threads : 1, prepare, work, take);
+    return first;
+}
+
+bool OutsideFloat(double c) { return !std::isfinite(c) || std::fabs(c) > double(std::numeric_limits<float>::max()); }
+
 // Why a layer's positions cannot be written as 32-bit floats; empty when they can.
-std::string PositionFault(const sim::Document &document, uint32_t layer) {
+std::string PositionFault(const sim::Document &document, uint32_t layer, unsigned threads) {
     const sim::Layer &source = document.layer(layer);
-    for (uint32_t point = 0; point < source.pointCount(); ++point)
-        for (double c : source.position(point))
-            if (!std::isfinite(c) || std::fabs(c) > double(std::numeric_limits<float>::max()))
-                return "point " + std::to_string(point) + " of layer " + std::to_string(source.number) +
-                       " has a position glTF cannot hold (" + (std::isfinite(c) ? "beyond" : "not") +
-                       " a finite 32-bit float)";
+    const auto outside = [&source](uint32_t point) {
+        const sim::Vec3 &at = source.position(point);
+        return OutsideFloat(at[0]) || OutsideFloat(at[1]) || OutsideFloat(at[2]);
+    };
+    const uint32_t point = FirstFaulty(source.pointCount(), threads, outside);
+    if (point == source.pointCount()) return {};
+    for (double c : source.position(point))
+        if (OutsideFloat(c))
+            return "point " + std::to_string(point) + " of layer " + std::to_string(source.number) +
+                   " has a position glTF cannot hold (" + (std::isfinite(c) ? "beyond" : "not") +
+                   " a finite 32-bit float)";
     return {};
 }
 
 // Why the UVs a layer's vertices take (its TEXCOORD_0) cannot be written:
 // one is not finite, which no reader takes. Empty when they can.
-std::string UVFault(const sim::Document &document, uint32_t layer) {
+std::string UVFault(const sim::Document &document, uint32_t layer, unsigned threads) {
     Losses ignored;
     const int map = ChooseMaps(document, layer, ignored).uv;
     const sim::Layer &source = document.layer(layer);
@@ -690,11 +722,20 @@ std::string UVFault(const sim::Document &document, uint32_t layer) {
     if (!values) return {};
     const auto finite = [](const float *uv) { return !uv || (std::isfinite(uv[0]) && std::isfinite(uv[1])); };
     const std::string where = " of layer " + std::to_string(source.number) + " has a UV that is not finite";
-    for (uint32_t point = 0; values->points.count() > 0 && point < source.pointCount(); ++point)
-        if (!finite(values->points.Find(point))) return "point " + std::to_string(point) + where;
-    for (uint32_t polygon = 0; values->corners.count() > 0 && polygon < source.polygonCount(); ++polygon)
-        for (uint32_t k = 0; values->corners.HasRun(polygon) && k < source.cornerCount(polygon); ++k)
-            if (!finite(values->corners.Find(polygon, k))) return "polygon " + std::to_string(polygon) + where;
+    if (values->points.count() > 0) {
+        const auto faulty = [values, &finite](uint32_t point) { return !finite(values->points.Find(point)); };
+        if (const uint32_t point = FirstFaulty(source.pointCount(), threads, faulty); point < source.pointCount())
+            return "point " + std::to_string(point) + where;
+    }
+    if (values->corners.count() > 0) {
+        const auto faulty = [values, &source, &finite](uint32_t polygon) {
+            for (uint32_t k = 0; values->corners.HasRun(polygon) && k < source.cornerCount(polygon); ++k)
+                if (!finite(values->corners.Find(polygon, k))) return true;
+            return false;
+        };
+        if (const uint32_t polygon = FirstFaulty(source.polygonCount(), threads, faulty); polygon < source.polygonCount())
+            return "polygon " + std::to_string(polygon) + where;
+    }
     return {};
 }
 
@@ -857,8 +898,8 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
                      unsigned threads) {
     if (instances && instances->transforms.empty()) instances = nullptr;
     for (const FileLayer &layer : layers) {
-        std::string fault = PositionFault(document, layer.documentLayer);
-        if (fault.empty()) fault = UVFault(document, layer.documentLayer);
+        std::string fault = PositionFault(document, layer.documentLayer, threads);
+        if (fault.empty()) fault = UVFault(document, layer.documentLayer, threads);
         if (!fault.empty()) {
             if (refusal) *refusal = fault;
             return false;

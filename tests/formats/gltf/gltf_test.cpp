@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -738,6 +739,38 @@ TEST(GltfWriter, RefusesPositionsBeyondA32BitFloat) {
         document, {layer}, tool::GltfContainer::Glb, [&](std::string_view) { return called = true; }, &refusal));
     EXPECT_FALSE(called);
     EXPECT_EQ(refusal, "point 0 of layer 1 has a position glTF cannot hold (beyond a finite 32-bit float)");
+}
+
+// Of several faults in a layer looked through in ranges on threads, the
+// first in order is the one named: a position, else a point's UV, else a
+// polygon's own UV.
+TEST(GltfWriter, NamesTheFirstFaultOnAnyNumberOfThreads) {
+    const auto refusal = [](double far, bool pointUVs, unsigned threads) {
+        sim::Document document;
+        const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+        const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (uint32_t i = 0; i < 300000; ++i) {
+            const bool faulty = i == 150001 || i == 200000 || i == 280000;
+            const uint32_t point = document.AddPoint(layer, {double(i), faulty ? far : 0.0, 0});
+            document.AddPolygon(layer, {point});
+            if (pointUVs) document.SetPointValue(uv, layer, point, {faulty ? nan : 0.5f, 0.5f});
+            else if (faulty) document.SetPolygonValue(uv, layer, point, point, {0.5f, nan});
+        }
+        std::string refused;
+        EXPECT_FALSE(tool::WriteGltf(
+            document, {layer}, tool::GltfContainer::Glb, [](std::string_view) { return true; }, &refused, nullptr, {},
+            threads));
+        return refused;
+    };
+    for (unsigned threads : {1u, 3u, 8u}) {
+        EXPECT_EQ(refusal(1e300, false, threads),
+                  "point 150001 of layer 1 has a position glTF cannot hold (beyond a finite 32-bit float)");
+        EXPECT_EQ(refusal(std::numeric_limits<double>::infinity(), false, threads),
+                  "point 150001 of layer 1 has a position glTF cannot hold (not a finite 32-bit float)");
+        EXPECT_EQ(refusal(0, true, threads), "point 150001 of layer 1 has a UV that is not finite");
+        EXPECT_EQ(refusal(0, false, threads), "polygon 150001 of layer 1 has a UV that is not finite");
+    }
 }
 
 // ---- Outside readers ------------------------------------------------------------------
