@@ -9,14 +9,13 @@ void PackedNumbers::PushByte(uint8_t byte) {
     blocks_.back()[used_++] = byte;
 }
 
-void PackedNumbers::Append(uint32_t number) {
+void PackedNumbers::AppendSlowly(uint32_t number) {
     if (count_ % kReadFrom == 0) {
         // The block the number's first byte goes to, made now if the last is full.
         if (used_ == kBlock) blocks_.push_back(std::make_unique<uint8_t[]>(kBlock)), used_ = 0;
         marks_.push_back({blocks_.size() - 1, used_, last_});
     }
-    const uint32_t difference = number - last_;  // modulo 2^32; zigzag makes a small step either way small
-    uint32_t zigzag = difference << 1 ^ uint32_t(-int32_t(difference >> 31));
+    uint32_t zigzag = Zigzag(number - last_);
     for (; zigzag >= 0x80; zigzag >>= 7) PushByte(uint8_t(zigzag | 0x80));
     PushByte(uint8_t(zigzag));
     last_ = number;

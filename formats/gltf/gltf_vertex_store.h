@@ -20,7 +20,17 @@ public:
     // Where a Reader may start: at a multiple of this many numbers.
     static constexpr uint64_t kReadFrom = 4096;
 
-    void Append(uint32_t number);
+    void Append(uint32_t number) {
+        // Within the last block, away from a mark: the bytes written straight on.
+        if (count_ % kReadFrom == 0 || kBlock - used_ < kMostBytes) return AppendSlowly(number);
+        uint8_t *out = blocks_.back().get() + used_;
+        uint32_t zigzag = Zigzag(number - last_);
+        for (; zigzag >= 0x80; zigzag >>= 7) *out++ = uint8_t(zigzag | 0x80);
+        *out++ = uint8_t(zigzag);
+        used_ = size_t(out - blocks_.back().get());
+        last_ = number;
+        ++count_;
+    }
     uint64_t size() const { return count_; }
 
     // The numbers in order from the `first`th (a multiple of kReadFrom, at most size()).
@@ -43,8 +53,13 @@ private:
         size_t block, at;  // its first byte
         uint32_t before;   // the number before it (0 for the first)
     };
+    // A difference modulo 2^32 as a small number either way.
+    static uint32_t Zigzag(uint32_t difference) { return difference << 1 ^ uint32_t(-int32_t(difference >> 31)); }
+    // Append where a block ends or a mark begins.
+    void AppendSlowly(uint32_t number);
     void PushByte(uint8_t byte);
     static constexpr size_t kBlock = 64 * 1024;
+    static constexpr size_t kMostBytes = 5;  // a number's
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     std::vector<Mark> marks_;  // by multiple of kReadFrom
     size_t used_ = kBlock;     // bytes of the last block in use

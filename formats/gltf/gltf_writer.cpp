@@ -168,8 +168,10 @@ private:
     // Welds the block's vertices into the primitives, in order; one block at a time, in polygon order.
     void Weld(PolygonBlock &block, std::vector<Primitive> &primitives);
     uint32_t PrimitiveFor(const PolygonBlock::Written &polygon, std::vector<Primitive> &primitives);
-    // The polygon's part (0: none), counting the tags glTF has no place for.
+    // The polygon's part (0: none), counting its polygons for CountTagsLeftOut.
     uint32_t PartOf(uint32_t polygon);
+    // Counts the tags glTF has no place for in the losses, once every polygon is welded.
+    void CountTagsLeftOut();
     // The vertex at `point` holding `values` in the primitive, made on first use.
     uint32_t VertexOf(uint32_t primitive, Primitive &into, uint32_t point, const float *values);
     // The floats corner k gives a vertex of the polygon's primitive (Primitive::values), into `out`.
@@ -196,10 +198,12 @@ private:
     std::pair<std::pair<uint64_t, uint32_t>, uint32_t> lastPrimitive_{{UINT64_MAX, 0}, 0};
     // By tag set: its part and the types of the tags left out.
     struct TagSetUse {
-        uint32_t part;
+        uint32_t part = 0;
         std::vector<LWID> leftOut;
+        uint64_t polygons = 0;  // written with it
     };
     std::unordered_map<uint32_t, TagSetUse> tagSetUse_;
+    std::pair<uint32_t, TagSetUse *> lastTagSet_{0, nullptr};  // the last polygon's (set 0: none)
     std::unordered_map<std::string, uint32_t> partNumber_;
     std::vector<std::string> parts_;
     // The vertices made at each point: few, so finding one again costs a
@@ -336,7 +340,8 @@ uint32_t MeshBuilder::PrimitiveFor(const PolygonBlock::Written &polygon, std::ve
 uint32_t MeshBuilder::PartOf(uint32_t polygon) {
     const uint32_t set = source_.polygon(polygon).tags;
     if (set == 0) return 0;  // no tags
-    auto [use, fresh] = tagSetUse_.try_emplace(set, TagSetUse{0, {}});
+    if (set == lastTagSet_.first) return ++lastTagSet_.second->polygons, lastTagSet_.second->part;  // neighbours mostly share one
+    auto [use, fresh] = tagSetUse_.try_emplace(set);
     if (fresh)
         for (const auto &[type, name] : document_.Tags(layer_, polygon)) {
             if (type != kPartTag || use->second.part != 0) {  // a second part tag is left out too
@@ -347,8 +352,14 @@ uint32_t MeshBuilder::PartOf(uint32_t polygon) {
             if (made) parts_.push_back(name);
             use->second.part = number->second;
         }
-    for (LWID type : use->second.leftOut) ++losses_.tagsLeftOut[type];
+    lastTagSet_ = {set, &use->second};
+    ++use->second.polygons;
     return use->second.part;
+}
+
+void MeshBuilder::CountTagsLeftOut() {
+    for (const auto &[set, use] : tagSetUse_)
+        for (LWID type : use.leftOut) losses_.tagsLeftOut[type] += use.polygons;
 }
 
 std::array<float, 3> FlatNormal(const sim::Layer &layer, uint32_t polygon) {
@@ -446,6 +457,7 @@ std::vector<Primitive> MeshBuilder::Build(unsigned threads) {
     const auto work = [this](PolygonBlock &block, BlockTurn &) { Prepare(block); };
     const auto weld = [&](PolygonBlock &block) { return Weld(block, primitives), true; };
     RunOrderedBlocks<PolygonBlock>(polygons > kPolygonsPerBlock ? threads : 1, prepare, work, weld);
+    CountTagsLeftOut();
     for (uint32_t point = 0; point < pointSlot_.size(); ++point)
         if (pointSlot_[point].primitive == kNone && !(instances_ && instances_->LeavesOutPoint(layer_, point)))
             ++losses_.loosePoints;
