@@ -128,7 +128,7 @@ struct CornerData {
 struct PolygonBlock {
     uint32_t first = 0, end = 0;  // the polygons [first, end)
     struct Written {
-        uint32_t polygon, surface;
+        uint32_t polygon, surface, tags;  // tags: its tag set
         int mode;
         bool normal, uv, colour;  // whether any of its corners has one
         uint32_t uses;            // its vertices asked for (per triangle, 3)
@@ -168,8 +168,8 @@ private:
     // Welds the block's vertices into the primitives, in order; one block at a time, in polygon order.
     void Weld(PolygonBlock &block, std::vector<Primitive> &primitives);
     uint32_t PrimitiveFor(const PolygonBlock::Written &polygon, std::vector<Primitive> &primitives);
-    // The polygon's part (0: none), counting its polygons for CountTagsLeftOut.
-    uint32_t PartOf(uint32_t polygon);
+    // The part (0: none) of the polygon of tag set `set`, counting its polygons for CountTagsLeftOut.
+    uint32_t PartOf(uint32_t polygon, uint32_t set);
     // Counts the tags glTF has no place for in the losses, once every polygon is welded.
     void CountTagsLeftOut();
     // The vertex at `point` holding `values` in the primitive, made on first use.
@@ -329,7 +329,7 @@ uint32_t MeshBuilder::PrimitiveFor(const PolygonBlock::Written &polygon, std::ve
     const auto [surface, mode, normal, uv, colour] =
         std::tuple{polygon.surface, polygon.mode, polygon.normal, polygon.uv, polygon.colour};
     const uint64_t key = KeyOf(polygon);
-    const uint32_t part = PartOf(polygon.polygon);
+    const uint32_t part = PartOf(polygon.polygon, polygon.tags);
     if (lastPrimitive_.first == std::pair{key, part}) return lastPrimitive_.second;  // neighbours mostly share one
     const auto [found, made] = primitiveOf_.try_emplace({key, part}, uint32_t(primitives.size()));
     if (made) primitives.emplace_back(part, surface, mode, normal, uv, colour, uint32_t(maps_.colourDim));
@@ -337,8 +337,7 @@ uint32_t MeshBuilder::PrimitiveFor(const PolygonBlock::Written &polygon, std::ve
     return found->second;
 }
 
-uint32_t MeshBuilder::PartOf(uint32_t polygon) {
-    const uint32_t set = source_.polygon(polygon).tags;
+uint32_t MeshBuilder::PartOf(uint32_t polygon, uint32_t set) {
     if (set == 0) return 0;  // no tags
     if (set == lastTagSet_.first) return ++lastTagSet_.second->polygons, lastTagSet_.second->part;  // neighbours mostly share one
     auto [use, fresh] = tagSetUse_.try_emplace(set);
@@ -386,7 +385,8 @@ void MeshBuilder::Prepare(PolygonBlock &block) const {
         }
         if (source_.type(polygon) != LWPOLTYPE_FACE) ++block.losses.otherTypes;
         Gather(polygon, block.corners);
-        PolygonBlock::Written written{polygon, source_.polygon(polygon).surface,
+        const sim::PolygonRecord &record = source_.polygon(polygon);
+        PolygonBlock::Written written{polygon, record.surface, record.tags,
                                       count == 1 ? kPoints : count == 2 ? kLines : kTriangles, false, false, false, 0};
         for (const CornerData &c : block.corners)
             written.normal |= c.hasNormal, written.uv |= c.hasUV, written.colour |= c.hasColour;
@@ -394,7 +394,7 @@ void MeshBuilder::Prepare(PolygonBlock &block) const {
             written.normal ? FlatNormal(source_, polygon) : std::array<float, 3>{0, 0, 0};
         const uint32_t width =
             (written.normal ? 3 : 0) + (written.uv ? 2 : 0) + (written.colour ? uint32_t(maps_.colourDim) : 0);
-        const gltf::VertexKind kind{KeyOf(written), source_.polygon(polygon).tags};
+        const gltf::VertexKind kind{KeyOf(written), written.tags};
         const size_t before = block.uses.size();
         const auto ask = [&](uint32_t k) {
             std::array<float, kMostValues> values;
@@ -436,10 +436,9 @@ void MeshBuilder::Weld(PolygonBlock &block, std::vector<Primitive> &primitives) 
             continue;
         }
         for (uint32_t k = 0; k < written.uses; k += 3) {
-            std::array<uint32_t, 3> vertices;
-            for (uint32_t &made : vertices) made = vertex();
-            gltf::ReverseWinding(vertices.begin(), vertices.end());
-            for (uint32_t made : vertices) primitive.indices.Append(made);
+            const uint32_t a = vertex(), b = vertex(), c = vertex();
+            // glTF's winding: the first corner kept, the others the other way round (gltf::ReverseWinding).
+            primitive.indices.Append(a), primitive.indices.Append(c), primitive.indices.Append(b);
         }
     }
 }
