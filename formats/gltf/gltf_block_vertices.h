@@ -43,8 +43,14 @@ private:
         uint32_t next;      // the vertex made before it at its point, or kNone
     };
     bool Holds(const Vertex &vertex, const VertexKind &kind, const float *values, uint32_t width) const {
-        return vertex.kind == kind &&
-               (width == 0 || std::memcmp(values_.data() + vertex.valuesAt, values, width * sizeof(float)) == 0);
+        if (!(vertex.kind == kind)) return false;
+        const float *held = values_.data() + vertex.valuesAt;
+        for (uint32_t i = 0; i < width; ++i) {  // bit for bit: a few floats, compared in place
+            uint32_t a, b;
+            std::memcpy(&a, &held[i], sizeof a), std::memcpy(&b, &values[i], sizeof b);
+            if (a != b) return false;
+        }
+        return true;
     }
     size_t Home(uint32_t point) const { return size_t((uint64_t(point) * 0x9E3779B97F4A7C15ull) >> shift_); }
     // Twice the slots, every point's latest vertex put back.
