@@ -82,15 +82,18 @@ constexpr double kResidentPerPoint = 29.3, kResidentPerPolygon = 9.8, kResidentP
 // with MALLOC_ARENA_MAX=1, they are left out.)
 constexpr double kAddressFixed = 5 * kMB;
 
-// The command run in slices (cli/sliced_run.h) holds more at its peak, the
-// join, than the document with every copy: each slice's copy of the input
-// document (its points and other layers; the foreground's polygons shared
-// out), and the slices' additions once more (per byte of the copies'
-// elements as weighed above). Each slice's thread reserves its stack in
-// address space. Measured with 8 slices on the benchmark jobs (peak resident
-// one run / in slices / predicted in slices: rock x 10,000 674 / 1257 / 1293
-// MB, seam cube x 160,000 120 / 240 / 248 MB, torus x 900 299 / 561 / 579 MB).
-constexpr double kSlicedPerCopiedByte = 0.85;
+// The command run in slices (cli/sliced_run.h) fills the one document in
+// place, so it holds what one run holds and, per slice, its thread's heap,
+// its host and the command's workspace, which stay resident through the
+// write; with as many threads, the writer holds more than the figures above
+// (measured on one thread) say, most of all OBJ's. Each slice's thread
+// reserves its stack in address space. Measured with 8 slices by
+// bench/measure_cost (peak resident MB, one run on one thread predicted /
+// in slices measured / in slices predicted: rock x 10,000 .obj 704.6 / 700.8
+// / 728.6, .lwo 698.6 / 682.8 / 722.6; torus x rock .obj 330.6 / 342.3 /
+// 354.6; grid x cone .obj 81.5 / 104.8 / 105.5; seam cube x 160,000 123.8 /
+// 132.9 / 147.8 (bench/compare's job)).
+constexpr double kSlicedPerSliceBytes = 3 * kMB;
 constexpr double kSlicedStackBytes = 8 * 1024 * 1024;
 
 // A copy written as an instance (--instances) rather than as points and

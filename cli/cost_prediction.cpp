@@ -186,26 +186,13 @@ double ElementBytes(const ElementCounts &counts) {
            kResidentPerValue * double(counts.pointValues + counts.cornerValues);
 }
 
-// The peak: the inputs read whole, the document and what the writer holds,
-// or the document and what the command's run holds beside it (`running`).
-double Resident(const ElementCounts &document, double held, double running, uint64_t inputBytes) {
-    return kResidentFixed +
-           std::max(kResidentPerInputByte * double(inputBytes), ElementBytes(document) + std::max(held, running));
+// The peak: the inputs read whole, or the document and what the writer holds.
+double Resident(const ElementCounts &document, double held, uint64_t inputBytes) {
+    return kResidentFixed + std::max(kResidentPerInputByte * double(inputBytes), ElementBytes(document) + held);
 }
 
-// What a run in `slices` slices holds beside the joined document at its
-// join: each slice's copy of the input document (the foreground's polygons
-// divided among them, every point and other layer in each), and every copy
-// once more.
-double SlicedRunning(const ElementCounts &input, const ElementCounts &fg, const ElementCounts &copies, size_t slices) {
-    if (slices < 2) return 0;
-    ElementCounts fgPolygons{0, fg.polygons, fg.corners, 0, fg.cornerValues};
-    ElementCounts inEverySlice = input;
-    inEverySlice.polygons -= fg.polygons, inEverySlice.corners -= fg.corners;
-    inEverySlice.cornerValues -= fg.cornerValues;
-    return double(slices) * ElementBytes(inEverySlice) + ElementBytes(fgPolygons) +
-           kSlicedPerCopiedByte * ElementBytes(copies);
-}
+// What a run in `slices` slices holds beside what one run holds.
+double SlicedExtra(size_t slices) { return slices < 2 ? 0 : double(slices) * kSlicedPerSliceBytes; }
 
 }  // namespace
 
@@ -239,17 +226,17 @@ CostPrediction PredictCost(const CostInputs &in) {
     Add(document, copies);
     const double output = double(prediction.outputBytes);
     const double held = chosen ? std::min(chosen->heldFixed, output) + chosen->heldPerOutputByte * output : 0;
-    const double resident = Resident(document, held, 0, in.inputBytes);
+    const double resident = Resident(document, held, in.inputBytes);
     prediction.residentBytes = uint64_t(resident);
     // A small output is written on fewer threads than the writer may take.
     const double threads = std::min(double(in.threads), std::floor(output / kOutputBytesPerWriterThread));
     const double reserved = chosen ? chosen->addressPerHeldByte * held + chosen->addressPerThread * threads : 0;
     prediction.addressBytes = uint64_t(kAddressFixed + resident + reserved);
     prediction.slices = std::max<size_t>(1, in.slices);
-    const double sliced = Resident(document, held, SlicedRunning(input, prediction.own, copies, prediction.slices), in.inputBytes);
-    prediction.slicedResidentBytes = uint64_t(sliced);
+    const double extra = SlicedExtra(prediction.slices);
+    prediction.slicedResidentBytes = uint64_t(resident + extra);
     const double stacks = prediction.slices < 2 ? 0 : double(prediction.slices) * kSlicedStackBytes;
-    prediction.slicedAddressBytes = std::max(prediction.addressBytes, uint64_t(kAddressFixed + sliced + stacks));
+    prediction.slicedAddressBytes = prediction.addressBytes + uint64_t(extra + stacks);
     return prediction;
 }
 

@@ -1,5 +1,6 @@
 // The sliced run: the command's own decisions first, on the whole document;
-// then the slices, each on its own thread and host; then the join.
+// then the room for every slice's additions; then the slices, each on its
+// own thread and host, filling their rooms; then the room kept or taken back.
 #include "cli/sliced_run.h"
 
 #include <algorithm>
@@ -15,8 +16,8 @@
 #include <vector>
 
 #include "clone/activate.h"
-#include "cli/slice_join.h"
 #include "cli/slice_plan.h"
+#include "cli/slice_room.h"
 
 namespace tool {
 
@@ -24,14 +25,24 @@ namespace {
 
 // Counts at which the whole run comes near what the host's arrays can
 // number: there the command runs once, so that it meets those limits where
-// one run meets them.
+// one run meets them. So does a document of several foreground or background
+// layers (the slices' room is made for one of each), and one whose polygon
+// types the foreground could not all take.
 constexpr uint64_t kSlicedCountLimit = uint64_t(1) << 31;
 
 bool WithinSlicedLimits(const sim::Document &document, const sim::TwoLayers &layers, uint64_t copies) {
+    if (document.LayersWithRole(sim::LayerRole::Foreground).size() != 1 ||
+        document.LayersWithRole(sim::LayerRole::Background).size() != 1)
+        return false;
     const sim::Layer &fg = document.layer(layers.fg), &bg = document.layer(layers.bg);
+    for (uint32_t map = 0; map < document.vmaps().size(); ++map)
+        if (const sim::LayerValues *values = fg.values(map);
+            values && values->corners.poolSize() + copies * bg.totalCorners() >= kSlicedCountLimit)
+            return false;
     return fg.pointCount() + copies * bg.pointCount() < kSlicedCountLimit &&
            fg.polygonCount() + copies * bg.polygonCount() < kSlicedCountLimit &&
-           fg.totalCorners() + copies * bg.totalCorners() < kSlicedCountLimit;
+           fg.totalCorners() + copies * bg.totalCorners() < kSlicedCountLimit &&
+           size_t(fg.typeCount()) + bg.typeCount() <= UINT16_MAX;
 }
 
 // The command's edits, from the first survey on, are the foreground survey,
@@ -56,13 +67,13 @@ bool DecideOnWholeSelection(sim::Host &host, int &result) {
 }
 
 // One slice: its host (handles as the run's host makes them; no journal: a
-// slice's calls are not one run's), over its own copy of the document, and
+// slice's calls are not one run's) over its slice of the run's document, and
 // how far its monitor is.
 struct SliceRun {
-    explicit SliceRun(const sim::Host &run)
-        : host(std::make_unique<sim::Host>(sim::HostOptions{run.options().handles, /*journal=*/false})) {}
+    SliceRun(const sim::Host &run, sim::Document &document, sim::LayerSlice &slice)
+        : host(std::make_unique<sim::Host>(sim::HostOptions{run.options().handles, /*journal=*/false}, document,
+                                           slice)) {}
     std::unique_ptr<sim::Host> host;
-    uint32_t polygonsBefore = 0;  // the foreground's in the copy, before the command
     int result = AFUNC_OK;
     bool outOfMemory = false;
     std::atomic<uint64_t> steps{0};
@@ -124,26 +135,6 @@ bool RunOnThreads(size_t count, Work work, Watch watch) {
     return !abandon;
 }
 
-// Each slice's host gets a copy of the document whose foreground holds the
-// slice's polygons alone (the command passes over the others, unselected, in
-// one run; so it acts on the slice's just as there).
-bool CopyForSlices(const sim::Document &document, uint32_t fg, const std::vector<Slice> &plan,
-                   std::deque<SliceRun> &slices) {
-    const bool ran = RunOnThreads(
-        plan.size(),
-        [&](size_t i) {
-            try {
-                sim::Document &copy = slices[i].host->document;
-                copy.CopyFrom(document, fg, plan[i].firstPolygon, plan[i].endPolygon);
-                slices[i].polygonsBefore = copy.layer(fg).polygonCount();
-            } catch (const std::bad_alloc &) {
-                slices[i].outOfMemory = true;
-            }
-        },
-        [] {});
-    return ran && std::none_of(slices.begin(), slices.end(), [](const SliceRun &slice) { return slice.outOfMemory; });
-}
-
 // The one monitor of the whole run: the stopped run's, with the slices' steps.
 sim::MonitorRecord WholeMonitor(const sim::MonitorRecord &decided, const std::deque<SliceRun> &slices, bool done) {
     sim::MonitorRecord whole;
@@ -197,29 +188,6 @@ bool ActivateSlices(std::deque<SliceRun> &slices, const sim::MonitorRecord &deci
     return ran;
 }
 
-// Every slice's additions, in order, onto `document`: room for all, each
-// slice's elements filled on a thread of its own (on this one if threads
-// cannot be made), then the values slice by slice, each slice's host let go
-// once joined.
-void JoinSlices(sim::Document &document, uint32_t fg, std::deque<SliceRun> &slices, SlicedOutcome &outcome) {
-    const uint32_t pointsBefore = document.layer(fg).pointCount();
-    try {
-        std::vector<SliceDocument> parts;
-        for (const SliceRun &slice : slices) parts.push_back({&slice.host->document, slice.polygonsBefore});
-        const std::vector<SlicePlace> places = PlaceSlices(document, fg, parts);
-        sim::Layer &layer = document.LayerForFilling(fg);
-        const auto fill = [&](size_t i) { FillSlice(layer, fg, parts[i], pointsBefore, places[i]); };
-        if (!RunOnThreads(parts.size(), fill, [] {}))
-            for (size_t i = 0; i < parts.size(); ++i) fill(i);
-        for (size_t i = 0; i < parts.size(); ++i) {
-            JoinSliceValues(document, fg, parts[i], pointsBefore, places[i]);
-            slices[i].host.reset();
-        }
-    } catch (const std::bad_alloc &) {
-        outcome.outOfMemory = true;
-    }
-}
-
 }  // namespace
 
 SlicedOutcome RunSliced(sim::Host &host, const sim::TwoLayers &layers, size_t count, const SliceWatch &watch) {
@@ -235,25 +203,39 @@ SlicedOutcome RunSliced(sim::Host &host, const sim::TwoLayers &layers, size_t co
     }
     if (!DecideOnWholeSelection(host, outcome.result)) return outcome;
 
+    std::unique_ptr<SliceRoom> room;
     std::deque<SliceRun> slices;
-    for (size_t i = 0; i < plan.size(); ++i) slices.emplace_back(host);
-    if (!CopyForSlices(document, layers.fg, plan, slices)) {
+    try {
+        room = std::make_unique<SliceRoom>(host.document, layers.fg, layers.bg, plan);
+        for (size_t i = 0; i < plan.size(); ++i) slices.emplace_back(host, host.document, room->slice(i));
+    } catch (const std::bad_alloc &) {
+        if (room) room->TakeBack();
         outcome.outOfMemory = true;
         return outcome;
     }
     if (!ActivateSlices(slices, host.monitors().back(), watch)) {
+        room->TakeBack();
         outcome.outOfMemory = true;
         return outcome;
     }
     for (SliceRun &slice : slices)
         if (SliceFailed(slice)) {
+            room->TakeBack();
             outcome.result = slice.result;
             outcome.outOfMemory = slice.outOfMemory;
             outcome.failedSlice = std::move(slice.host);
             outcome.outcome = outcome.failedSlice.get();
             return outcome;
         }
-    JoinSlices(host.document, layers.fg, slices, outcome);
+    if (!room->Filled()) {
+        // Slices that all succeeded fill their rooms exactly (each copy adds
+        // the whole background); were it otherwise, the room would hold
+        // elements nobody made, so the command runs once instead.
+        room->TakeBack();
+        outcome.result = host.Activate(CloneActivate);
+        return outcome;
+    }
+    room->Keep();
     return outcome;
 }
 

@@ -68,13 +68,6 @@ public:
     // in for the layer takes its role, and the layer gives it up
     // (SetRole(layer, LayerRole::None)), or the command sees both.
     uint32_t CopyLayer(uint32_t layer, LayerRole role);
-    // Makes this document, as newly constructed, a copy of `source`: the same
-    // layers, surfaces, tag sets and maps, each element and value at the same
-    // number, so that a second host can run the command on it as on `source`;
-    // of layer `cutLayer` only the polygons [firstPolygon, endPolygon), from 0
-    // on (all its points, as every other layer's elements).
-    void CopyFrom(const Document &source, uint32_t cutLayer = UINT32_MAX, uint32_t firstPolygon = 0,
-                  uint32_t endPolygon = UINT32_MAX);
 
     // ---- Reading ------------------------------------------------------------
     uint32_t layerCount() const { return uint32_t(layers_.size()); }
@@ -129,6 +122,13 @@ public:
     void EndEdit();
 
     uint32_t InternSurface(std::string_view name);
+    // The surface's number; false when the document has no surface of that name (nothing is made).
+    bool FindSurface(std::string_view name, uint32_t &surface) const {
+        const auto found = surfaceIndex_.find(name);
+        if (found == surfaceIndex_.end()) return false;
+        surface = found->second;
+        return true;
+    }
     // Appends a polygon whose corners the caller has checked; false when the
     // layer can hold no more corners.
     bool AppendPolygon(uint32_t layer, const uint32_t *points, uint32_t count, uint32_t surface, LWID type,
@@ -152,8 +152,6 @@ private:
     bool FindPolygonValue(const LayerValues &values, uint32_t layer, uint32_t polygon, uint32_t point,
                           float *out) const;
     void CheckPolygon(uint32_t layer, uint32_t polygon) const;
-    void CopyValues(const LayerValues &values, const Layer &from, uint32_t map, uint32_t layer, uint32_t firstPolygon,
-                    uint32_t endPolygon);
     void UpdateLayerRoles();
 
     // What an edit changed in what existed when it began.

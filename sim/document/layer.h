@@ -83,6 +83,13 @@ public:
     LWID typeAt(uint16_t typeIndex) const { return types_[typeIndex]; }
     // The type's index, made if the layer has none; false when it holds as many types as it can.
     bool TypeIndex(LWID type, uint16_t &typeIndex);
+    // The type's index; false when the layer has none (nothing is made).
+    bool FindTypeIndex(LWID type, uint16_t &typeIndex) const {
+        const auto found = typeIndexes_.find(type);
+        if (found == typeIndexes_.end()) return false;
+        typeIndex = found->second;
+        return true;
+    }
 
     // ---- Room filled afterwards -----------------------------------------------
     // Appends `points` points, `polygons` polygons and `corners` corners whose
@@ -106,6 +113,14 @@ public:
     // The values of map `map`, or null when this layer has none of it.
     const LayerValues *values(uint32_t map) const { return map < values_.size() ? values_[map].get() : nullptr; }
     LayerValues &ValuesForWriting(uint32_t map, int dim);
+    // The values of map `map` for writing in place, or null when the layer has
+    // none of it: unlike ValuesForWriting it makes nothing, so that writers on
+    // several threads may call it at once.
+    LayerValues *ValuesInPlace(uint32_t map) { return map < values_.size() ? values_[map].get() : nullptr; }
+    // Forgets the layer's values of one map.
+    void DropValues(uint32_t map) {
+        if (map < values_.size()) values_[map].reset();
+    }
     // Forgets the values of maps from `firstMap` on.
     void DropMapsFrom(uint32_t firstMap) {
         if (values_.size() > firstMap) values_.resize(firstMap);

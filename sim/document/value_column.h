@@ -36,10 +36,22 @@ public:
 
     void Set(size_t element, const float *values);
     void Clear(size_t element);
+
+    // For writers on several threads at once, each to elements of its own:
+    // Prepare makes the chunks of [first, end) beforehand; SetPrepared and
+    // ClearPrepared then touch the element alone (false when its chunk was
+    // never made) and leave count() as it was, telling in `changed` whether
+    // the element gained or lost its value; AddToCount brings the count up
+    // to date once they are done.
+    void Prepare(size_t first, size_t end);
+    bool SetPrepared(size_t element, const float *values, bool &changed);
+    bool ClearPrepared(size_t element, bool &changed);
+    void AddToCount(int64_t change) { count_ = size_t(int64_t(count_) + change); }
     // Clears every element from `first` to the end.
     void ClearFrom(size_t first);
 
 private:
+    void MakeChunk(size_t index);
     struct Chunk {
         std::unique_ptr<uint8_t[]> present;
         std::unique_ptr<float[]> values;

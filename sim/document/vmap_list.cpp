@@ -18,7 +18,7 @@ uint32_t VMapList::Add(LWID type, std::string name, int dim) {
 int VMapList::FindAndRemember(LWID type, const char *name) const {
     const int found = Find(type, std::string_view(name));
     if (found >= 0 && maps_[uint32_t(found)]->name.c_str() == name)
-        nameCache_[CacheSlot(name)] = {name, uint32_t(found)};
+        nameCache_[CacheSlot(name)].store(uint32_t(found), std::memory_order_relaxed);
     return found;
 }
 

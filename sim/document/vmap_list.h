@@ -3,6 +3,7 @@
 // maps of a type and taking the n-th of them are all O(1).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,18 @@ struct VMapInfo {
 
 class VMapList {
 public:
+    VMapList() = default;
+    // Moved whole (the names stay where they are); what was found by name is found afresh.
+    VMapList(VMapList &&other) noexcept
+        : maps_(std::move(other.maps_)), index_(std::move(other.index_)), byType_(std::move(other.byType_)) {}
+    VMapList &operator=(VMapList &&other) noexcept {
+        maps_ = std::move(other.maps_);
+        index_ = std::move(other.index_);
+        byType_ = std::move(other.byType_);
+        for (std::atomic<uint32_t> &slot : nameCache_) slot.store(0, std::memory_order_relaxed);
+        return *this;
+    }
+
     uint32_t size() const { return uint32_t(maps_.size()); }
     const VMapInfo &operator[](uint32_t map) const { return *maps_[map]; }
 
@@ -31,10 +44,9 @@ public:
     // gave them, the host's own storage: that pointer is recognised without
     // reading the name.
     int Find(LWID type, const char *name) const {
-        const NameCache &cached = nameCache_[CacheSlot(name)];
-        if (cached.name == name && cached.map < maps_.size() && maps_[cached.map]->name.c_str() == name &&
-            maps_[cached.map]->type == type)
-            return int(cached.map);
+        const uint32_t cached = nameCache_[CacheSlot(name)].load(std::memory_order_relaxed);
+        if (cached < maps_.size() && maps_[cached]->name.c_str() == name && maps_[cached]->type == type)
+            return int(cached);
         return FindAndRemember(type, name);
     }
     // Adds a map that Find does not know.
@@ -60,16 +72,15 @@ private:
         }
     };
 
-    struct NameCache {
-        const char *name = nullptr;
-        uint32_t map = 0;
-    };
     static size_t CacheSlot(const char *name) { return (reinterpret_cast<uintptr_t>(name) >> 3) & 63; }
     int FindAndRemember(LWID type, const char *name) const;
     uint32_t CountOfOneType(LWID type) const;
     int OfOneType(LWID type, int index) const;
 
-    mutable NameCache nameCache_[64];
+    // By a name's address, the map last found by it: a map whose name is
+    // stored there is that one. One number a slot, so that hosts reading the
+    // document on several threads at once may each remember what they found.
+    mutable std::atomic<uint32_t> nameCache_[64] = {};
     std::vector<std::unique_ptr<VMapInfo>> maps_;  // each where it was made: names never move
     std::unordered_map<Key, uint32_t, KeyHash> index_;
     std::unordered_map<LWID, std::vector<uint32_t>> byType_;

@@ -19,7 +19,8 @@ MeshEditOp *HostCalls::EditBegin(int pntBuf, int polBuf, EltOpSelect select) {
     edit->host = host;
     edit->number = int(host->editRecords_.size()) + 1;
     edit->select = select;
-    edit->mark = host->document.BeginEdit();
+    if (host->slice_) edit->sliceMark = host->slice_->Checkpoint();
+    else edit->mark = host->document.BeginEdit();
     MeshEditOp &op = edit->op;
     host->fillEditOps_(op);
     op.state = reinterpret_cast<EDStateRef>(edit.get());
@@ -42,8 +43,12 @@ void HostCalls::Done(EDStateRef state, EDError result, int selm) {
 
 void HostCalls::Close(Host::Edit &edit, EDError result) {
     Host *host = edit.host;
-    if (result != EDERR_NONE) host->document.Rollback(edit.mark);
-    host->document.EndEdit();
+    if (LayerSlice *slice = host->slice_) {
+        if (result != EDERR_NONE) slice->Rollback(edit.sliceMark);
+    } else {
+        if (result != EDERR_NONE) host->document.Rollback(edit.mark);
+        host->document.EndEdit();
+    }
     edit.open = false;
     if (edit.depth == 0) edit.cornerHandles = {};  // a scan under way (a misuse) still reads them
     --host->openEdits_;
@@ -70,6 +75,12 @@ bool ScanLayers(Host &host, EltOpLayer layers, bool points, std::vector<LayerSpa
     while (i < first.size() || j < second.size()) {
         const bool takeFirst = j == second.size() || (i < first.size() && first[i] < second[j]);
         const uint32_t layer = takeFirst ? first[i++] : second[j++];
+        const LayerSlice *slice = host.slice();
+        if (slice && layer == slice->layerIndex()) {  // the slice's elements of its layer alone
+            for (const LayerSlice::Run &run : points ? slice->PointRuns() : slice->PolygonRuns())
+                if (run.count > 0) spans.push_back({layer, run.count, run.first});
+            continue;
+        }
         const Layer &source = document.layer(layer);
         spans.push_back({layer, points ? source.pointCount() : source.polygonCount()});
     }
@@ -108,7 +119,7 @@ EDError HostCalls::Walk(Host &host, const Host::Edit &edit, Op op, const std::ve
             within = 0;
             if (++spanIndex == spans.size()) spanIndex = 0;
         }
-        const EDError result = visit(spans[spanIndex].layer, within++);
+        const EDError result = visit(spans[spanIndex].layer, spans[spanIndex].first + within++);
         if (!KnownError(result)) host.Breach(Promise::ScanCallbackKnownResult);
         if (result != EDERR_NONE) return result;
     }
@@ -167,14 +178,18 @@ namespace {
 constexpr uint64_t kMostCachedCorners = uint64_t(1) << 20;
 
 // Brings the layer's list of corner handles up to its corners, when no scan
-// of the layer is under way and the layer is small enough.
+// of the layer is under way and the layer is small enough. A slice's layer
+// gets none: other slices fill its room meanwhile.
 template <HandleScheme S>
 void UpdateCornerHandles(Host::Edit &edit, const Document &document, uint32_t layer) {
     if (edit.cornerHandles.size() <= layer) edit.cornerHandles.resize(size_t(layer) + 1);
     Host::Edit::CornerHandles &cached = edit.cornerHandles[layer];
     const Layer &source = document.layer(layer);
     const uint64_t corners = source.totalCorners();
-    if (cached.scans > 0 || cached.handles.size() == corners || corners > kMostCachedCorners) return;
+    const LayerSlice *slice = edit.host->slice();
+    if (cached.scans > 0 || cached.handles.size() == corners || corners > kMostCachedCorners ||
+        (slice && slice->layerIndex() == layer))
+        return;
     cached.handles.resize(size_t(corners));
     for (uint32_t polygon = 0; polygon < source.polygonCount(); ++polygon) {
         const PolygonRecord &record = source.polygon(polygon);

@@ -74,21 +74,35 @@ LWPntID HostCalls::AddPoint(EDStateRef state, double xyz[3]) {
     if (NullAnswer(host, edit, Op::AddPoint) || !xyz) return nullptr;
     const int layer = host.document.FirstLayer(LayerRole::Foreground);
     if (layer < 0) return nullptr;
-    const uint32_t point = host.document.AppendPoint(uint32_t(layer), {xyz[0], xyz[1], xyz[2]});
+    uint32_t point = 0;
+    if (LayerSlice *slice = host.slice()) {
+        if (!slice->AppendPoint({xyz[0], xyz[1], xyz[2]}, point)) return nullptr;
+    } else {
+        point = host.document.AppendPoint(uint32_t(layer), {xyz[0], xyz[1], xyz[2]});
+    }
     return PointHandle<S>({uint32_t(layer), point});
 }
 
 namespace {
 
-// The surface a new polygon takes: the one named, else the template's, else "Default".
-uint32_t SurfaceIndex(Host::Edit &edit, Document &document, const char *name, const PolygonRecord *templatePolygon) {
-    if (!name) return templatePolygon ? templatePolygon->surface : 0;
+// The surface a new polygon takes: the one named, else the template's, else
+// "Default"; false when a slice's host is named a surface the document lacks
+// (it makes none).
+bool SurfaceIndex(Host::Edit &edit, Document &document, const char *name, const PolygonRecord *templatePolygon,
+                  uint32_t &surface) {
+    if (!name) {
+        surface = templatePolygon ? templatePolygon->surface : 0;
+        return true;
+    }
     // Plug-ins pass back the name a scan gave them, which is the host's own
     // storage and never changes: skip the hash when that pointer comes again.
-    if (name == edit.lastSurfaceName) return edit.lastSurface;
-    edit.lastSurface = document.InternSurface(name);
-    edit.lastSurfaceName = document.SurfaceName(edit.lastSurface).c_str() == name ? name : nullptr;
-    return edit.lastSurface;
+    if (name != edit.lastSurfaceName) {
+        if (!edit.host->slice()) edit.lastSurface = document.InternSurface(name);
+        else if (!document.FindSurface(name, edit.lastSurface)) return false;
+        edit.lastSurfaceName = document.SurfaceName(edit.lastSurface).c_str() == name ? name : nullptr;
+    }
+    surface = edit.lastSurface;
+    return true;
 }
 
 }  // namespace
@@ -122,12 +136,18 @@ LWPolID HostCalls::AddPoly(EDStateRef state, LWID type, LWPolID templ, const cha
         }
         edit->cornerIndexes[size_t(i)] = point.index;
     }
-    const uint32_t surfaceIndex = SurfaceIndex(*edit, host.document, surface, templatePolygon);
-    uint32_t index = 0;
-    if (!host.document.AppendPolygon(uint32_t(layer), edit->cornerIndexes.data(), uint32_t(numPnts), surfaceIndex, type,
-                                     index))
-        return nullptr;
-    if (templatePolygon) host.document.InheritTags(uint32_t(layer), index, *templatePolygon);
+    uint32_t surfaceIndex = 0, index = 0;
+    if (!SurfaceIndex(*edit, host.document, surface, templatePolygon, surfaceIndex)) return nullptr;
+    if (LayerSlice *slice = host.slice()) {
+        if (!slice->AppendPolygon(edit->cornerIndexes.data(), uint32_t(numPnts), surfaceIndex, type, index))
+            return nullptr;
+        if (templatePolygon) slice->InheritTags(index, *templatePolygon);
+    } else {
+        if (!host.document.AppendPolygon(uint32_t(layer), edit->cornerIndexes.data(), uint32_t(numPnts), surfaceIndex,
+                                         type, index))
+            return nullptr;
+        if (templatePolygon) host.document.InheritTags(uint32_t(layer), index, *templatePolygon);
+    }
     return PolygonHandle<S>({uint32_t(layer), index});
 }
 
@@ -181,7 +201,7 @@ int HostCalls::PointVPGet(EDStateRef state, LWPntID pnt, LWPolID pol, float *val
 
 namespace {
 
-// The map a write goes to, created when it does not exist yet.
+// The map a write goes to, created when it does not exist yet (a slice's host creates none).
 EDError WritableMap(Host &host, LWID type, const char *name, int dim, const float *val, uint32_t &map) {
     if (!name || dim < 0) return EDERR_BADARGS;
     if (dim > 0 && !val) {
@@ -189,6 +209,7 @@ EDError WritableMap(Host &host, LWID type, const char *name, int dim, const floa
         return EDERR_BADARGS;
     }
     int found = host.document.FindVMap(type, name);
+    if (found < 0 && host.slice()) return EDERR_NOMEMORY;
     if (found < 0) found = int(host.document.AddVMap(type, name, dim));
     if (host.document.vmaps()[uint32_t(found)].dim != dim) return EDERR_BADVMAP;
     map = uint32_t(found);
@@ -207,6 +228,9 @@ EDError HostCalls::PntVMap(EDStateRef state, LWPntID pnt, LWID type, const char 
     if (!Point<S>(host, pnt, point)) return EDERR_BADARGS;
     uint32_t map = 0;
     if (EDError error = WritableMap(host, type, name, dim, val, map)) return error;
+    if (LayerSlice *slice = host.slice(); slice && point.layer == slice->layerIndex())
+        return slice->WritePointValue(map, point.index, val) ? EDERR_NONE : EDERR_NOMEMORY;
+    if (host.slice()) return EDERR_NOMEMORY;  // the other layers are the slices' inputs, shared
     host.document.WritePointValue(map, point.layer, point.index, val);
     return EDERR_NONE;
 }
@@ -229,6 +253,10 @@ EDError HostCalls::PntVPMap(EDStateRef state, LWPntID pnt, LWPolID pol, LWID typ
     uint32_t map = 0;
     if (EDError error = WritableMap(host, type, name, dim, val, map)) return error;
     const uint32_t k = uint32_t(corner - host.document.layer(polygon.layer).polygon(polygon.index).firstCorner);
+    if (LayerSlice *slice = host.slice())  // the other layers are the slices' inputs, shared
+        return polygon.layer == slice->layerIndex() && slice->WriteCornerValue(map, polygon.index, k, val)
+                   ? EDERR_NONE
+                   : EDERR_NOMEMORY;
     return host.document.WriteCornerValue(map, polygon.layer, polygon.index, k, val) ? EDERR_NONE : EDERR_NOMEMORY;
 }
 

@@ -15,7 +15,23 @@ thread_local Host *gLastBoundHost = nullptr;
 }  // namespace
 
 Host::Host(HostOptions options)
-    : options_(options), codec_(CodecFor(options.handles)), fillEditOps_(HostCalls::EditOpsFiller(options.handles)) {
+    : ownDocument_(std::make_unique<Document>()),
+      document(*ownDocument_),
+      options_(options),
+      codec_(CodecFor(options.handles)),
+      fillEditOps_(HostCalls::EditOpsFiller(options.handles)) {
+    journal.enabled = options.journal;
+    command_.argument = "";
+    command_.data = this;
+    command_.editBegin = HostCalls::EditBegin;
+}
+
+Host::Host(HostOptions options, Document &shared, LayerSlice &slice)
+    : document(shared),
+      options_(options),
+      slice_(&slice),
+      codec_(CodecFor(options.handles)),
+      fillEditOps_(HostCalls::EditOpsFiller(options.handles)) {
     journal.enabled = options.journal;
     command_.argument = "";
     command_.data = this;

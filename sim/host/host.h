@@ -21,6 +21,7 @@
 #include "host/lwhost.h"
 #include "sim/host/activation_gate.h"
 #include "sim/document/document.h"
+#include "sim/document/layer_slice.h"
 #include "sim/host/faults.h"
 #include "sim/host/handles.h"
 #include "sim/host/journal.h"
@@ -60,13 +61,22 @@ struct HostOptions {
 };
 
 class Host {
+    std::unique_ptr<Document> ownDocument_;  // null for a host over a slice of another's document
+
 public:
     explicit Host(HostOptions options = {});
+    // A host over `slice` of a document it does not own, shared with other
+    // such hosts on other threads: its scans visit the slice's elements of
+    // that layer (every element of the others), its additions go to the
+    // slice's room, and it writes nothing else of the document (a new map,
+    // surface or polygon type, or more than the room holds, is answered as
+    // by a host out of memory).
+    Host(HostOptions options, Document &document, LayerSlice &slice);
     ~Host();
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
 
-    Document document;
+    Document &document;
     Faults faults;
     Journal journal;
 
@@ -117,12 +127,26 @@ public:
     // The same without std::optional: false when the handle names no element of the document.
     bool ResolvePoint(LWPntID handle, ElementRef &point) const {
         return codec_.decode(ElementKind::Point, uint64_t(reinterpret_cast<uintptr_t>(handle)), point) &&
-               point.layer < document.layerCount() && point.index < document.layer(point.layer).pointCount();
+               SeesPoint(point);
     }
     bool ResolvePolygon(LWPolID handle, ElementRef &polygon) const {
         return codec_.decode(ElementKind::Polygon, uint64_t(reinterpret_cast<uintptr_t>(handle)), polygon) &&
-               polygon.layer < document.layerCount() && polygon.index < document.layer(polygon.layer).polygonCount();
+               SeesPolygon(polygon);
     }
+    // Whether the element is one of the document's that this host serves (a
+    // slice's host: of its layer, only the slice's).
+    bool SeesPoint(ElementRef point) const {
+        if (point.layer >= document.layerCount()) return false;
+        if (slice_ && point.layer == slice_->layerIndex()) return slice_->SeesPoint(point.index);
+        return point.index < document.layer(point.layer).pointCount();
+    }
+    bool SeesPolygon(ElementRef polygon) const {
+        if (polygon.layer >= document.layerCount()) return false;
+        if (slice_ && polygon.layer == slice_->layerIndex()) return slice_->SeesPolygon(polygon.index);
+        return polygon.index < document.layer(polygon.layer).polygonCount();
+    }
+    // The slice this host serves, or null when it owns its document.
+    LayerSlice *slice() const { return slice_; }
 
     // ---- The contract -------------------------------------------------------
     // The first promise broken so far, and how many breaches came in all.
@@ -160,6 +184,7 @@ private:
     bool holdsGate_ = false;  // between the activation's start and its first editBegin
     void PassGate();
     HostOptions options_;
+    LayerSlice *slice_ = nullptr;
     HandleCodec codec_;
     void (*fillEditOps_)(MeshEditOp &op);  // fills an edit's table with the functions of our handle scheme
     LWModCommand command_{};

@@ -19,6 +19,7 @@ struct Host::Edit {
     bool open = true;
     int depth = 0;  // scans under way
     Document::Mark mark;
+    LayerSlice::Mark sliceMark{};  // a slice's host's mark instead
     MeshEditOp op{};
     EDPointInfo pointRecord{};
     int selectedMap = -1;
@@ -102,7 +103,7 @@ struct HostCalls {
     template <HandleScheme S>
     static bool Point(Host &host, LWPntID handle, ElementRef &point) {
         if (handle_detail::Decode<S>(ElementKind::Point, uint64_t(reinterpret_cast<uintptr_t>(handle)), point) &&
-            point.layer < host.document.layerCount() && point.index < host.document.layer(point.layer).pointCount())
+            host.SeesPoint(point))
             return true;
         host.Breach(Promise::PointHandleKnown);
         return false;
@@ -110,8 +111,7 @@ struct HostCalls {
     template <HandleScheme S>
     static bool Polygon(Host &host, LWPolID handle, ElementRef &polygon) {
         if (handle_detail::Decode<S>(ElementKind::Polygon, uint64_t(reinterpret_cast<uintptr_t>(handle)), polygon) &&
-            polygon.layer < host.document.layerCount() &&
-            polygon.index < host.document.layer(polygon.layer).polygonCount())
+            host.SeesPolygon(polygon))
             return true;
         host.Breach(Promise::PolygonHandleKnown);
         return false;
@@ -119,11 +119,12 @@ struct HostCalls {
 
     // ---- The tables, by concern -------------------------------------------------
     // Mesh edits and scans (sim/host/edit_calls.cpp).
-    // A layer a scan covers, with its element count when the scan starts:
-    // elements added during the scan are not visited.
+    // A run of a layer's elements a scan covers, [first, first + count) when
+    // the scan starts: elements added during the scan are not visited.
     struct LayerSpan {
         uint32_t layer;
         size_t count;
+        uint32_t first = 0;
     };
     template <typename Visit>
     static EDError Walk(Host &host, const Host::Edit &edit, Op op, const std::vector<LayerSpan> &spans, Visit visit);

@@ -74,7 +74,7 @@ uint64_t PredictedFigure(const std::string &json, const std::string &key) {
 // command runs once, said under --verbose, and the result is the bytes
 // every run writes. With room for the slices it runs in them.
 TEST_F(CostTest, TooLittleMemoryForTheSlicesRunsTheCommandOnceAndWritesTheSameBytes) {
-    Write("fg.obj", tooltest::QuadGrid(100, 1.0));  // 10,000 quads: the copies' room beside them outweighs the writer's
+    Write("fg.obj", tooltest::QuadGrid(100, 1.0));  // 10,000 quads
     Write("bg.obj", tooltest::QuadGrid(6, 0.05));
     const tooltest::ThreadsSetting threads("4");
     const tooltest::ToolRun dry = Apply({"-o", Path("out.obj"), "--dry-run", "--json"});

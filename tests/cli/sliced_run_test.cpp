@@ -118,6 +118,47 @@ TEST(SlicedRun, EveryCountGivesTheOutcomeAndDocumentOfOneRun) {
     }
 }
 
+// Copies enough that the slices' rooms straddle the maps' chunks of values
+// and blocks of per-polygon runs, and neighbouring slices write into one
+// chunk; a foreground that holds values of its own in the maps the copies
+// write (which the slices' room must leave as they are, and give back as
+// they were when the run fails).
+sim::TwoLayers ValuedScene(sim::Document &document, bool failLate) {
+    const sim::TwoLayers layers = sim::MakeTwoLayers(document);
+    const sim::Shape grid = sim::AddGrid(document, layers.fg, 70, 50);  // 3,500 quads
+    sim::SelectAll(document, grid);
+    const uint32_t uv = sim::AddPlanarUVs(document, grid);
+    for (uint32_t polygon = 0; polygon < grid.polygons.size(); polygon += 7)
+        document.SetPolygonValue(uv, layers.fg, polygon, document.layer(layers.fg).corner(polygon, 1), {0.5f, 2});
+    if (failLate) {  // its centroid overflows: the command refuses to place a copy there, near the end
+        const double y = 8e307;
+        sim::SelectAll(document, sim::AddFace(document, layers.fg, {{0, y, 0}, {0, y, 1}, {1, y, 1}, {1, y, 0}}));
+        sim::SelectAll(document, sim::AddGrid(document, layers.fg, 3, 1, 2.0));
+    }
+    const sim::Shape rock = sim::AddCube(document, layers.bg, 1.0, {0, 0.5, 0}, "Rock");
+    const uint32_t bgUv = sim::AddPlanarUVs(document, rock);
+    for (uint32_t polygon : rock.polygons) {
+        const uint32_t corner = document.layer(layers.bg).corner(polygon, polygon % 4);
+        document.SetPolygonValue(bgUv, layers.bg, polygon, corner, {float(polygon), 0.25f});
+    }
+    const uint32_t bulge = document.AddVMap(LWVMAP_MORF, "Bulge", 3);
+    for (uint32_t point = 0; point < document.layer(layers.bg).pointCount(); point += 2)
+        document.SetPointValue(bulge, layers.bg, point, {float(point), 1, -1});
+    document.SetPointValue(bulge, layers.fg, 3, {7, 7, 7});
+    return layers;
+}
+
+TEST(SlicedRun, LargeRoomsOverTheForegroundsOwnValues) {
+    for (const bool failLate : {false, true}) {
+        const Scene scene{failLate ? "valued, failing late" : "valued",
+                          [failLate](sim::Document &document) { return ValuedScene(document, failLate); }};
+        const Outcome one = OneRun(scene);
+        ASSERT_EQ(one.messages.empty(), !failLate) << scene.name;  // the late target fails one run too
+        for (size_t count : {2, 3, 8})
+            ExpectSame(one, SlicedRun(scene, count), scene.name + ", " + std::to_string(count) + " slices");
+    }
+}
+
 TEST(SlicedRun, ACancelStopsEverySliceAndKeepsNothing) {
     const Scene shapes{"shapes", command_scenes::ShapesScene};
     sim::Document before;
