@@ -1,10 +1,10 @@
 // What the file formats cost on a large result: the rock copied onto N
 // targets (seams and a weight map included), written as OBJ on 1 to 15
-// threads, read back, and written as LWO2 and as glTF (.glb, read back
-// too), to a sink that only counts; and OBJ written from a grid whose every
-// point holds a UV of its own, so that every block brings vt lines. Bytes
-// per second are the figure to compare; `--smoke` runs each case once on a
-// small scene.
+// threads, read back, and written as LWO2 and as glTF (.glb and .gltf on 1
+// to 15 threads, .glb read back too), to a sink that only counts; and OBJ
+// written from a grid whose every point holds a UV of its own, so that
+// every block brings vt lines. Bytes per second are the figure to compare;
+// `--smoke` runs each case once on a small scene.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -156,18 +156,23 @@ void FormatLwo(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
 
-void WriteGlb(benchmark::State &state) {
+void WriteGltfContainer(benchmark::State &state, tool::GltfContainer container) {
     const Result &result = TheResult();
+    const unsigned threads = unsigned(state.range(0));
     uint64_t bytes = 0;
     for (auto _ : state) {
         CountingSink counter;
         std::string refusal;
-        if (!tool::WriteGltf(result.document(), {result.layer}, tool::GltfContainer::Glb, counter.sink(), &refusal))
+        if (!tool::WriteGltf(result.document(), {result.layer}, container, counter.sink(), &refusal, nullptr, {},
+                             threads))
             state.SkipWithError(refusal.c_str());
         bytes = counter.bytes;
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
+
+void WriteGlb(benchmark::State &state) { WriteGltfContainer(state, tool::GltfContainer::Glb); }
+void WriteGltf(benchmark::State &state) { WriteGltfContainer(state, tool::GltfContainer::Embedded); }
 
 void ParseGlb(benchmark::State &state) {
     const Result &result = TheResult();
@@ -200,7 +205,8 @@ int main(int argc, char **argv) {
     Register("ParseObj", ParseObj);
     Register("WriteLwo/threads", WriteLwo, {1, 2, 4, 8});
     Register("FormatLwo", FormatLwo);
-    Register("WriteGlb", WriteGlb);
+    Register("WriteGlb/threads", WriteGlb, {1, 2, 4, 8, 15});
+    Register("WriteGltf/threads", WriteGltf, {1, 2, 4, 8, 15});
     Register("ParseGlb", ParseGlb);
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();

@@ -16,12 +16,25 @@ int Base64Digit(char c) {
     return -1;
 }
 
+constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 // Appends the group of the n (1 to 3) bytes at `group`, padded when n < 3.
 void EncodeGroup(const unsigned char *group, size_t n, std::string &text) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     uint32_t bits = 0;
     for (size_t k = 0; k < 3; ++k) bits = bits << 8 | (k < n ? group[k] : 0u);
     for (size_t k = 0; k < 4; ++k) text.push_back(k <= n ? kDigits[(bits >> (18 - 6 * k)) & 63] : '=');
+}
+
+// Appends the text of `groups` whole groups of three bytes from `at`, written in place.
+void EncodeGroups(const unsigned char *at, size_t groups, std::string &text) {
+    const size_t from = text.size();
+    text.resize(from + groups * 4);
+    char *out = text.data() + from;
+    for (size_t g = 0; g < groups; ++g, at += 3, out += 4) {
+        const uint32_t bits = uint32_t(at[0]) << 16 | uint32_t(at[1]) << 8 | at[2];
+        out[0] = kDigits[bits >> 18], out[1] = kDigits[(bits >> 12) & 63];
+        out[2] = kDigits[(bits >> 6) & 63], out[3] = kDigits[bits & 63];
+    }
 }
 
 }  // namespace
@@ -40,7 +53,8 @@ void Base64Encoder::Put(std::string_view bytes, std::string &text) {
         }
         ++at, --left;
     }
-    for (; left >= 3; at += 3, left -= 3) EncodeGroup(at, 3, text);
+    EncodeGroups(at, left / 3, text);
+    at += left / 3 * 3, left %= 3;
     for (; left > 0; ++at, --left) waiting_[waitingCount_++] = *at;
 }
 

@@ -74,10 +74,11 @@ enum class GltfContainer { Glb, Embedded };
 // finite 32-bit float (found before anything goes to the sink). After a
 // write `warnings` (when given) gets a line per kind of thing glTF could
 // not hold, with its count. Each surface's material comes from `kept`
-// (gltf_materials.h): a glTF input's as it was, else its base colour.
+// (gltf_materials.h): a glTF input's as it was, else its base colour. The
+// work is spread over up to `threads` threads; the bytes do not depend on it.
 bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layers, GltfContainer container,
                const std::function<bool(std::string_view piece)> &sink, std::string *refusal = nullptr,
-               std::vector<std::string> *warnings = nullptr, const KeptList &kept = {});
+               std::vector<std::string> *warnings = nullptr, const KeptList &kept = {}, unsigned threads = 1);
 // The same for a file's layers as it names them: each node named as its
 // layer ("Layer N" for none), a child of its parent layer's node where that
 // is written (a line of parents that comes back to a layer ends at it),
@@ -90,6 +91,6 @@ bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layer
 bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer> &layers, GltfContainer container,
                      const std::function<bool(std::string_view piece)> &sink, std::string *refusal = nullptr,
                      std::vector<std::string> *warnings = nullptr, const KeptList &kept = {},
-                     const CopyInstances *instances = nullptr);
+                     const CopyInstances *instances = nullptr, unsigned threads = 1);
 
 }  // namespace tool

@@ -17,7 +17,7 @@ std::vector<FileLayer> LayersOf(const MeshToWrite &mesh) {
 bool Write(const MeshToWrite &mesh, GltfContainer container, const ContentSink &sink, WriteReport &report) {
     report.warnings.clear();
     return WriteGltfLayers(mesh.document, LayersOf(mesh), container, sink, &report.refusal, &report.warnings, mesh.kept,
-                           mesh.options.instances);
+                           mesh.options.instances, mesh.options.threads);
 }
 
 }  // namespace

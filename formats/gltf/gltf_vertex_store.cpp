@@ -9,13 +9,23 @@ void PackedNumbers::PushByte(uint8_t byte) {
     blocks_.back()[used_++] = byte;
 }
 
-void PackedNumbers::Append(uint32_t number) {
-    const uint32_t difference = number - last_;  // modulo 2^32; zigzag makes a small step either way small
-    uint32_t zigzag = difference << 1 ^ uint32_t(-int32_t(difference >> 31));
+void PackedNumbers::AppendSlowly(uint32_t number) {
+    if (count_ % kReadFrom == 0) {
+        // The block the number's first byte goes to, made now if the last is full.
+        if (used_ == kBlock) blocks_.push_back(std::make_unique<uint8_t[]>(kBlock)), used_ = 0;
+        marks_.push_back({blocks_.size() - 1, used_, last_});
+    }
+    uint32_t zigzag = Zigzag(number - last_);
     for (; zigzag >= 0x80; zigzag >>= 7) PushByte(uint8_t(zigzag | 0x80));
     PushByte(uint8_t(zigzag));
     last_ = number;
     ++count_;
+}
+
+PackedNumbers::Reader::Reader(const PackedNumbers &numbers, uint64_t first) : numbers_(numbers) {
+    if (first == 0 || first >= numbers.count_) return;  // from the start, or nothing left to read
+    const Mark &mark = numbers.marks_[size_t(first / kReadFrom)];
+    block_ = mark.block, at_ = mark.at, last_ = mark.before;
 }
 
 uint8_t PackedNumbers::Reader::NextByte() {

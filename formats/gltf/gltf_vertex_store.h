@@ -2,7 +2,9 @@
 // its buffer is streamed: numbers read back in order (a vertex's point, an
 // index) as variable-length differences from the number before, and rows
 // of floats (a vertex's normal, UV and colour) in fixed blocks. Both grow
-// block by block: no copy of what they hold, no room held in reserve.
+// block by block: no copy of what they hold, no room held in reserve. Both
+// read from several places at once (the buffer is made on several threads):
+// the numbers from any multiple of PackedNumbers::kReadFrom, the rows from any.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +17,26 @@ namespace tool::gltf {
 // (zigzag, 7 bits a byte): a byte or two for a number near the one before.
 class PackedNumbers {
 public:
-    void Append(uint32_t number);
+    // Where a Reader may start: at a multiple of this many numbers.
+    static constexpr uint64_t kReadFrom = 4096;
+
+    void Append(uint32_t number) {
+        // Within the last block, away from a mark: the bytes written straight on.
+        if (count_ % kReadFrom == 0 || kBlock - used_ < kMostBytes) return AppendSlowly(number);
+        uint8_t *out = blocks_.back().get() + used_;
+        uint32_t zigzag = Zigzag(number - last_);
+        for (; zigzag >= 0x80; zigzag >>= 7) *out++ = uint8_t(zigzag | 0x80);
+        *out++ = uint8_t(zigzag);
+        used_ = size_t(out - blocks_.back().get());
+        last_ = number;
+        ++count_;
+    }
     uint64_t size() const { return count_; }
 
-    // The numbers from the first, in order.
+    // The numbers in order from the `first`th (a multiple of kReadFrom, at most size()).
     class Reader {
     public:
-        explicit Reader(const PackedNumbers &numbers) : numbers_(numbers) {}
+        explicit Reader(const PackedNumbers &numbers, uint64_t first = 0);
         // The next number; only as many times as there are numbers.
         uint32_t Next();
 
@@ -33,10 +48,21 @@ public:
     };
 
 private:
+    // Where the reading of the numbers from a multiple of kReadFrom begins.
+    struct Mark {
+        size_t block, at;  // its first byte
+        uint32_t before;   // the number before it (0 for the first)
+    };
+    // A difference modulo 2^32 as a small number either way.
+    static uint32_t Zigzag(uint32_t difference) { return difference << 1 ^ uint32_t(-int32_t(difference >> 31)); }
+    // Append where a block ends or a mark begins.
+    void AppendSlowly(uint32_t number);
     void PushByte(uint8_t byte);
     static constexpr size_t kBlock = 64 * 1024;
+    static constexpr size_t kMostBytes = 5;  // a number's
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
-    size_t used_ = kBlock;  // bytes of the last block in use
+    std::vector<Mark> marks_;  // by multiple of kReadFrom
+    size_t used_ = kBlock;     // bytes of the last block in use
     uint64_t count_ = 0;
     uint32_t last_ = 0;
 };

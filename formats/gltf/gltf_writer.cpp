@@ -8,7 +8,11 @@
 // and winding turned into glTF's frame (gltf_frame.h). The mesh is held
 // once, as the primitives' vertices and indices: the buffer's bytes are
 // made from them (and the document's positions) only as they are streamed
-// to the sink, after the JSON (gltf_buffer.h).
+// to the sink, after the JSON (gltf_buffer.h). The polygons' corners are
+// made ready in blocks on several threads (their values, triangles and flat
+// normals) and welded into vertices in polygon order on one; the buffer is
+// made in pieces on several threads (gltf_buffer.h): the bytes are the same
+// whatever the thread count.
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -21,12 +25,14 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/gltf/gltf_base64.h"
+#include "formats/gltf/gltf_block_vertices.h"
 #include "formats/gltf/gltf_buffer.h"
 #include "formats/gltf/gltf_format.h"
 #include "formats/gltf/gltf_frame.h"
 #include "formats/gltf/gltf_instances.h"
 #include "formats/gltf/gltf_materials.h"
 #include "formats/gltf/gltf_vertex_store.h"
+#include "formats/ordered_blocks.h"
 #include "formats/polygon_tags.h"
 #include "formats/vertex_normals.h"
 #include "sim/document/geometry.h"
@@ -40,6 +46,8 @@ using Json = nlohmann::ordered_json;
 
 constexpr int kPoints = 0, kLines = 1, kTriangles = 4;
 constexpr size_t kPiece = size_t(1) << 20;
+// The polygons a worker makes ready at a time.
+constexpr uint32_t kPolygonsPerBlock = 4096;
 
 // The most floats a vertex holds beside its position: a normal, a UV and a colour.
 constexpr size_t kMostValues = 3 + 2 + 4;
@@ -74,6 +82,13 @@ struct Losses {
     std::map<uint32_t, uint64_t> mapsLeftOut;  // by map: in how many layers
     std::map<LWID, uint64_t> tagsLeftOut;      // by type: on how many polygons
     uint64_t pivotsNotFinite = 0;
+
+    // Adds the counts a block of polygons makes (MeshBuilder::Prepare).
+    void AddPolygonCounts(const Losses &block) {
+        otherTypes += block.otherTypes, noCorners += block.noCorners, missingUVs += block.missingUVs;
+        clampedColours += block.clampedColours, missingNormals += block.missingNormals;
+        pointlessNormals += block.pointlessNormals;
+    }
 };
 
 std::string TypeName(LWID type) { return {char(type >> 24), char(type >> 16), char(type >> 8), char(type)}; }
@@ -106,6 +121,28 @@ struct CornerData {
     std::array<float, 4> colour;
 };
 
+// A block of a layer's polygons made ready on a worker: for each polygon
+// written, what its primitive is but for its part, and each vertex it asks
+// for, in the order they are welded: a vertex of the block (its point and
+// its floats, each distinct one once).
+struct PolygonBlock {
+    uint32_t first = 0, end = 0;  // the polygons [first, end)
+    struct Written {
+        uint32_t polygon, surface, tags;  // tags: its tag set
+        int mode;
+        bool normal, uv, colour;  // whether any of its corners has one
+        uint32_t uses;            // its vertices asked for (per triangle, 3)
+    };
+    std::vector<Written> written;
+    std::vector<uint32_t> uses;      // by vertex asked for, in the polygons' order: the block's vertex
+    gltf::BlockVertices vertices;    // its floats as Primitive::values holds them
+    Losses losses;                   // the block's counts alone
+    // The worker's own, kept for the next block.
+    std::vector<CornerData> corners;
+    sim::Triangulator triangulator;
+    std::vector<uint32_t> made;  // the welder's: by vertex of the block, its vertex in its primitive
+};
+
 class MeshBuilder {
 public:
     // `instances`, when given, names the copies whose polygons are left out.
@@ -115,27 +152,33 @@ public:
           uvValues_(MapValues(maps_.uv)), colourValues_(MapValues(maps_.colour)),
           pointSlot_(source_.pointCount(), Slot{kNone, kNone}) {}
 
-    std::vector<Primitive> Build();
+    // The layer's primitives, its polygons made ready on up to `threads` threads.
+    std::vector<Primitive> Build(unsigned threads);
     // The names of the layer's parts, in order of first use (Primitive::part - 1).
     const std::vector<std::string> &parts() const { return parts_; }
 
 private:
     static constexpr uint32_t kNone = UINT32_MAX;
-    // Gathers corners_ for the polygon: each corner's own value, else its point's.
-    void Gather(uint32_t polygon);
+    // Makes the block's polygons ready (PolygonBlock); reads the document alone, on any thread.
+    void Prepare(PolygonBlock &block) const;
+    // Gathers `corners` for the polygon: each corner's own value, else its point's.
+    void Gather(uint32_t polygon, std::vector<CornerData> &corners) const;
     bool CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k, float *out) const;
     const sim::LayerValues *MapValues(int map) const { return map < 0 ? nullptr : source_.values(uint32_t(map)); }
-    uint32_t PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives);
-    // The polygon's part (0: none), counting the tags glTF has no place for.
-    uint32_t PartOf(uint32_t polygon);
-    // The vertex of the polygon's corner k in the primitive, made on first
-    // use; `normal` is the polygon's flat one, for a corner without its own.
-    uint32_t VertexOf(uint32_t primitive, Primitive &into, uint32_t polygon, uint32_t k,
-                      const std::array<float, 3> &normal);
-    // The floats corner k gives a vertex of `into` (Primitive::values), into `out`.
-    void ValuesOf(const Primitive &into, uint32_t k, const std::array<float, 3> &normal, float *out);
+    // Welds the block's vertices into the primitives, in order; one block at a time, in polygon order.
+    void Weld(PolygonBlock &block, std::vector<Primitive> &primitives);
+    uint32_t PrimitiveFor(const PolygonBlock::Written &polygon, std::vector<Primitive> &primitives);
+    // The part (0: none) of the polygon of tag set `set`, counting its polygons for CountTagsLeftOut.
+    uint32_t PartOf(uint32_t polygon, uint32_t set);
+    // Counts the tags glTF has no place for in the losses, once every polygon is welded.
+    void CountTagsLeftOut();
+    // The vertex at `point` holding `values` in the primitive, made on first use.
+    uint32_t VertexOf(uint32_t primitive, Primitive &into, uint32_t point, const float *values);
+    // The floats corner k gives a vertex of the polygon's primitive (Primitive::values), into `out`.
+    void ValuesOf(const PolygonBlock::Written &polygon, const CornerData &corner, const std::array<float, 3> &normal,
+                  float *out, Losses &losses) const;
     // The corner's normal in glTF's frame at unit length, else `flat`.
-    std::array<float, 3> NormalOf(const CornerData &corner, const std::array<float, 3> &flat);
+    static std::array<float, 3> NormalOf(const CornerData &corner, const std::array<float, 3> &flat, Losses &losses);
 
     const sim::Document &document_;
     const uint32_t layer_;
@@ -155,13 +198,14 @@ private:
     std::pair<std::pair<uint64_t, uint32_t>, uint32_t> lastPrimitive_{{UINT64_MAX, 0}, 0};
     // By tag set: its part and the types of the tags left out.
     struct TagSetUse {
-        uint32_t part;
+        uint32_t part = 0;
         std::vector<LWID> leftOut;
+        uint64_t polygons = 0;  // written with it
     };
     std::unordered_map<uint32_t, TagSetUse> tagSetUse_;
+    std::pair<uint32_t, TagSetUse *> lastTagSet_{0, nullptr};  // the last polygon's (set 0: none)
     std::unordered_map<std::string, uint32_t> partNumber_;
     std::vector<std::string> parts_;
-    std::vector<CornerData> corners_;
     // The vertices made at each point: few, so finding one again costs a
     // short walk. Most points have one vertex, held in the point's own
     // slot; a point with more has its slot name the head of a chain of
@@ -180,7 +224,6 @@ private:
     void Record(Slot &slot, uint32_t primitive, uint32_t vertex);
     std::vector<Slot> pointSlot_;  // by point
     std::deque<Entry> entries_;
-    sim::Triangulator triangulator_;
 };
 
 bool MeshBuilder::CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k,
@@ -194,46 +237,42 @@ bool MeshBuilder::CornerValue(int map, const sim::LayerValues *values, uint32_t 
     return values->points.Get(source_.corner(polygon, k), out);
 }
 
-void MeshBuilder::Gather(uint32_t polygon) {
+void MeshBuilder::Gather(uint32_t polygon, std::vector<CornerData> &corners) const {
     const uint32_t count = source_.cornerCount(polygon);
-    corners_.resize(count);
+    corners.resize(count);
     for (uint32_t k = 0; k < count; ++k) {
-        CornerData &c = corners_[k];
+        CornerData &c = corners[k];
         c.hasNormal = CornerValue(maps_.normal, normalValues_, polygon, k, c.normal.data());
         c.hasUV = CornerValue(maps_.uv, uvValues_, polygon, k, c.uv.data());
         c.hasColour = CornerValue(maps_.colour, colourValues_, polygon, k, c.colour.data());
     }
 }
 
-void MeshBuilder::ValuesOf(const Primitive &into, uint32_t k, const std::array<float, 3> &normal, float *out) {
-    const CornerData &corner = corners_[k];
-    if (into.normal) {
-        const std::array<float, 3> unit = NormalOf(corner, normal);
+void MeshBuilder::ValuesOf(const PolygonBlock::Written &polygon, const CornerData &corner,
+                           const std::array<float, 3> &normal, float *out, Losses &losses) const {
+    if (polygon.normal) {
+        const std::array<float, 3> unit = NormalOf(corner, normal, losses);
         for (float c : unit) *out++ = c == 0.0f ? 0.0f : c;  // -0 and +0 are one vertex
     }
-    if (into.uv) {
+    if (polygon.uv) {
         if (corner.hasUV) *out++ = corner.uv[0], *out++ = 1.0f - corner.uv[1];
-        else ++losses_.missingUVs, *out++ = 0.0f, *out++ = 1.0f;
+        else ++losses.missingUVs, *out++ = 0.0f, *out++ = 1.0f;
     }
-    if (into.colour)
-        for (uint32_t i = 0; i < into.colourDim; ++i) {
-            const float c = corner.hasColour ? corner.colour[i] : 1.0f;
+    if (polygon.colour)
+        for (int i = 0; i < maps_.colourDim; ++i) {
+            const float c = corner.hasColour ? corner.colour[size_t(i)] : 1.0f;
             const float clamped = std::isnan(c) ? 0.0f : std::min(1.0f, std::max(0.0f, c));
-            if (clamped != c) ++losses_.clampedColours;
+            if (clamped != c) ++losses.clampedColours;
             *out++ = clamped;
         }
 }
 
-uint32_t MeshBuilder::VertexOf(uint32_t primitive, Primitive &into, uint32_t polygon, uint32_t k,
-                               const std::array<float, 3> &normal) {
-    std::array<float, kMostValues> values;
-    ValuesOf(into, k, normal, values.data());
-    const uint32_t point = source_.corner(polygon, k);
+uint32_t MeshBuilder::VertexOf(uint32_t primitive, Primitive &into, uint32_t point, const float *values) {
     Slot &slot = pointSlot_[point];
-    if (const uint32_t found = Find(slot, primitive, into, values.data()); found != kNone) return found;
+    if (const uint32_t found = Find(slot, primitive, into, values); found != kNone) return found;
     const uint32_t made = into.vertexCount();
     into.points.Append(point);
-    into.values.Append(values.data());
+    into.values.Append(values);
     Record(slot, primitive, made);
     return made;
 }
@@ -267,24 +306,30 @@ void MeshBuilder::Record(Slot &slot, uint32_t primitive, uint32_t vertex) {
     slot.vertex = uint32_t(entries_.size() - 1);
 }
 
-std::array<float, 3> MeshBuilder::NormalOf(const CornerData &corner, const std::array<float, 3> &flat) {
-    if (!corner.hasNormal) return ++losses_.missingNormals, flat;
+std::array<float, 3> MeshBuilder::NormalOf(const CornerData &corner, const std::array<float, 3> &flat,
+                                           Losses &losses) {
+    if (!corner.hasNormal) return ++losses.missingNormals, flat;
     std::array<float, 3> normal = corner.normal;
     gltf::SwapFrame(normal.data());
-    if (!MakeUnit(normal.data())) return ++losses_.pointlessNormals, flat;
+    if (!MakeUnit(normal.data())) return ++losses.pointlessNormals, flat;
     return normal;
+}
+
+// The key of the polygon's primitive but for its part: its surface, mode and attributes.
+uint64_t KeyOf(const PolygonBlock::Written &polygon) {
+    return uint64_t(polygon.surface) << 8 | uint64_t(polygon.mode) << 3 | uint64_t(polygon.normal) << 2 |
+           uint64_t(polygon.uv) << 1 | uint64_t(polygon.colour);
 }
 
 // Polygons with normals (or UVs, or colours) and polygons without go to
 // primitives of their own, so that no vertex gets a value the document does
 // not hold, and a client computes the normals the document does not give.
-uint32_t MeshBuilder::PrimitiveFor(uint32_t polygon, int mode, std::vector<Primitive> &primitives) {
-    const uint32_t surface = source_.polygon(polygon).surface;
-    bool normal = false, uv = false, colour = false;
-    for (const CornerData &c : corners_) normal |= c.hasNormal, uv |= c.hasUV, colour |= c.hasColour;
-    const uint64_t key =
-        uint64_t(surface) << 8 | uint64_t(mode) << 3 | uint64_t(normal) << 2 | uint64_t(uv) << 1 | uint64_t(colour);
-    const uint32_t part = PartOf(polygon);
+
+uint32_t MeshBuilder::PrimitiveFor(const PolygonBlock::Written &polygon, std::vector<Primitive> &primitives) {
+    const auto [surface, mode, normal, uv, colour] =
+        std::tuple{polygon.surface, polygon.mode, polygon.normal, polygon.uv, polygon.colour};
+    const uint64_t key = KeyOf(polygon);
+    const uint32_t part = PartOf(polygon.polygon, polygon.tags);
     if (lastPrimitive_.first == std::pair{key, part}) return lastPrimitive_.second;  // neighbours mostly share one
     const auto [found, made] = primitiveOf_.try_emplace({key, part}, uint32_t(primitives.size()));
     if (made) primitives.emplace_back(part, surface, mode, normal, uv, colour, uint32_t(maps_.colourDim));
@@ -292,10 +337,10 @@ uint32_t MeshBuilder::PrimitiveFor(uint32_t polygon, int mode, std::vector<Primi
     return found->second;
 }
 
-uint32_t MeshBuilder::PartOf(uint32_t polygon) {
-    const uint32_t set = source_.polygon(polygon).tags;
+uint32_t MeshBuilder::PartOf(uint32_t polygon, uint32_t set) {
     if (set == 0) return 0;  // no tags
-    auto [use, fresh] = tagSetUse_.try_emplace(set, TagSetUse{0, {}});
+    if (set == lastTagSet_.first) return ++lastTagSet_.second->polygons, lastTagSet_.second->part;  // neighbours mostly share one
+    auto [use, fresh] = tagSetUse_.try_emplace(set);
     if (fresh)
         for (const auto &[type, name] : document_.Tags(layer_, polygon)) {
             if (type != kPartTag || use->second.part != 0) {  // a second part tag is left out too
@@ -306,8 +351,14 @@ uint32_t MeshBuilder::PartOf(uint32_t polygon) {
             if (made) parts_.push_back(name);
             use->second.part = number->second;
         }
-    for (LWID type : use->second.leftOut) ++losses_.tagsLeftOut[type];
+    lastTagSet_ = {set, &use->second};
+    ++use->second.polygons;
     return use->second.part;
+}
+
+void MeshBuilder::CountTagsLeftOut() {
+    for (const auto &[set, use] : tagSetUse_)
+        for (LWID type : use.leftOut) losses_.tagsLeftOut[type] += use.polygons;
 }
 
 std::array<float, 3> FlatNormal(const sim::Layer &layer, uint32_t polygon) {
@@ -322,37 +373,90 @@ std::array<float, 3> FlatNormal(const sim::Layer &layer, uint32_t polygon) {
     return normal;
 }
 
-std::vector<Primitive> MeshBuilder::Build() {
-    std::vector<Primitive> primitives;
-    for (uint32_t polygon = 0; polygon < source_.polygonCount(); ++polygon) {
+void MeshBuilder::Prepare(PolygonBlock &block) const {
+    block.written.clear(), block.uses.clear(), block.vertices.Clear();
+    block.losses = Losses{};
+    for (uint32_t polygon = block.first; polygon < block.end; ++polygon) {
         if (instances_ && instances_->LeavesOutPolygon(layer_, polygon)) continue;
         const uint32_t count = source_.cornerCount(polygon);
         if (count == 0) {
-            ++losses_.noCorners;
+            ++block.losses.noCorners;
             continue;
         }
-        if (source_.type(polygon) != LWPOLTYPE_FACE) ++losses_.otherTypes;
-        Gather(polygon);
-        const int mode = count == 1 ? kPoints : count == 2 ? kLines : kTriangles;
-        const uint32_t index = PrimitiveFor(polygon, mode, primitives);
-        Primitive &primitive = primitives[index];
+        if (source_.type(polygon) != LWPOLTYPE_FACE) ++block.losses.otherTypes;
+        Gather(polygon, block.corners);
+        const sim::PolygonRecord &record = source_.polygon(polygon);
+        PolygonBlock::Written written{polygon, record.surface, record.tags,
+                                      count == 1 ? kPoints : count == 2 ? kLines : kTriangles, false, false, false, 0};
+        for (const CornerData &c : block.corners)
+            written.normal |= c.hasNormal, written.uv |= c.hasUV, written.colour |= c.hasColour;
         const std::array<float, 3> normal =
-            primitive.normal ? FlatNormal(source_, polygon) : std::array<float, 3>{0, 0, 0};
-        if (mode != kTriangles) {
-            for (uint32_t k = 0; k < count; ++k) primitive.indices.Append(VertexOf(index, primitive, polygon, k, normal));
+            written.normal ? FlatNormal(source_, polygon) : std::array<float, 3>{0, 0, 0};
+        const uint32_t width =
+            (written.normal ? 3 : 0) + (written.uv ? 2 : 0) + (written.colour ? uint32_t(maps_.colourDim) : 0);
+        const gltf::VertexKind kind{KeyOf(written), written.tags};
+        const size_t before = block.uses.size();
+        const auto ask = [&](uint32_t k) {
+            std::array<float, kMostValues> values;
+            ValuesOf(written, block.corners[k], normal, values.data(), block.losses);
+            block.uses.push_back(block.vertices.VertexOf(source_.corner(polygon, k), kind, values.data(), width));
+        };
+        if (written.mode != kTriangles) {
+            for (uint32_t k = 0; k < count; ++k) ask(k);
+        } else {
+            const auto &triangles = block.triangulator.Triangulate(
+                count, [&](uint32_t k) -> const sim::Vec3 & { return source_.position(source_.corner(polygon, k)); });
+            // Vertices are made in the polygon's own corner order (the reader
+            // makes points in vertex order), indices in glTF's winding (Weld).
+            for (const auto &triangle : triangles)
+                for (uint32_t k : triangle) ask(k);
+        }
+        written.uses = uint32_t(block.uses.size() - before);
+        block.written.push_back(written);
+    }
+}
+
+void MeshBuilder::Weld(PolygonBlock &block, std::vector<Primitive> &primitives) {
+    losses_.AddPolygonCounts(block.losses);
+    const gltf::BlockVertices &blockVertices = block.vertices;
+    block.made.assign(blockVertices.count(), kNone);
+    const uint32_t *use = block.uses.data();
+    for (const PolygonBlock::Written &written : block.written) {
+        const uint32_t index = PrimitiveFor(written, primitives);
+        Primitive &primitive = primitives[index];
+        // Each of the block's vertices is welded at its first use, in the order it was asked for.
+        const auto vertex = [&] {
+            uint32_t &made = block.made[*use];
+            if (made == kNone) made = VertexOf(index, primitive, blockVertices.point(*use), blockVertices.values(*use));
+            ++use;
+            return made;
+        };
+        if (written.mode != kTriangles) {
+            for (uint32_t k = 0; k < written.uses; ++k) primitive.indices.Append(vertex());
             continue;
         }
-        const auto &triangles = triangulator_.Triangulate(
-            count, [&](uint32_t k) -> const sim::Vec3 & { return source_.position(source_.corner(polygon, k)); });
-        // Vertices are made in the polygon's own corner order (the reader
-        // makes points in vertex order), indices in glTF's winding.
-        for (const auto &triangle : triangles) {
-            std::array<uint32_t, 3> vertices;
-            for (size_t i = 0; i < 3; ++i) vertices[i] = VertexOf(index, primitive, polygon, triangle[i], normal);
-            gltf::ReverseWinding(vertices.begin(), vertices.end());
-            for (uint32_t vertex : vertices) primitive.indices.Append(vertex);
+        for (uint32_t k = 0; k < written.uses; k += 3) {
+            const uint32_t a = vertex(), b = vertex(), c = vertex();
+            // glTF's winding: the first corner kept, the others the other way round (gltf::ReverseWinding).
+            primitive.indices.Append(a), primitive.indices.Append(c), primitive.indices.Append(b);
         }
     }
+}
+
+std::vector<Primitive> MeshBuilder::Build(unsigned threads) {
+    std::vector<Primitive> primitives;
+    const uint32_t polygons = source_.polygonCount();
+    uint32_t next = 0;
+    const auto prepare = [&](PolygonBlock &block) {
+        if (next == polygons) return false;
+        block.first = next;
+        block.end = next = polygons - next > kPolygonsPerBlock ? next + kPolygonsPerBlock : polygons;
+        return true;
+    };
+    const auto work = [this](PolygonBlock &block, BlockTurn &) { Prepare(block); };
+    const auto weld = [&](PolygonBlock &block) { return Weld(block, primitives), true; };
+    RunOrderedBlocks<PolygonBlock>(polygons > kPolygonsPerBlock ? threads : 1, prepare, work, weld);
+    CountTagsLeftOut();
     for (uint32_t point = 0; point < pointSlot_.size(); ++point)
         if (pointSlot_[point].primitive == kNone && !(instances_ && instances_->LeavesOutPoint(layer_, point)))
             ++losses_.loosePoints;
@@ -398,31 +502,67 @@ std::array<float, 3> PositionOf(const sim::Layer &layer, uint32_t point, const s
     return {float(at[0]), float(at[1]), float(at[2])};
 }
 
+// The buffer asks for the numbers packed from where a reader may start.
+static_assert(gltf::BufferLayout::kElementsPerFill % gltf::PackedNumbers::kReadFrom == 0);
+
+// Bounds, per component: low x, y, z, then high x, y, z.
+using Bounds = std::array<float, 6>;
+
+// The bounds grown by `at` (each bound kept where `at` only equals it).
+void Extend(Bounds &bounds, const float *at) {
+    for (size_t c = 0; c < 3; ++c) bounds[c] = std::min(bounds[c], at[c]), bounds[3 + c] = std::max(bounds[3 + c], at[c]);
+}
+
+// The bounds of the primitive's vertices [first, first + count) (count > 0, first a multiple of kReadFrom).
+Bounds RangeBounds(const sim::Layer &layer, const Primitive &primitive, const sim::Vec3 &origin, uint64_t first,
+                   uint64_t count) {
+    gltf::PackedNumbers::Reader points(primitive.points, first);
+    const std::array<float, 3> start = PositionOf(layer, points.Next(), origin);
+    Bounds bounds{start[0], start[1], start[2], start[0], start[1], start[2]};
+    for (uint64_t v = 1; v < count; ++v) Extend(bounds, PositionOf(layer, points.Next(), origin).data());
+    return bounds;
+}
+
 // The lowest and highest position of the primitive's vertices, per
-// component: low x, y, z, then high x, y, z.
-std::array<float, 6> PositionBounds(const sim::Layer &layer, const Primitive &primitive, const sim::Vec3 &origin) {
-    gltf::PackedNumbers::Reader points(primitive.points);
-    const std::array<float, 3> first = PositionOf(layer, points.Next(), origin);
-    std::array<float, 6> bounds{first[0], first[1], first[2], first[0], first[1], first[2]};
-    for (uint64_t v = 1; v < primitive.points.size(); ++v) {
-        const std::array<float, 3> at = PositionOf(layer, points.Next(), origin);
-        for (size_t c = 0; c < 3; ++c) bounds[c] = std::min(bounds[c], at[c]), bounds[3 + c] = std::max(bounds[3 + c], at[c]);
-    }
+// component, on up to `threads` threads: ranges of vertices, joined in order.
+Bounds PositionBounds(const sim::Layer &layer, const Primitive &primitive, const sim::Vec3 &origin, unsigned threads) {
+    struct Range {
+        uint64_t first = 0, count = 0;
+        Bounds bounds;
+    };
+    constexpr uint64_t kPerRange = gltf::BufferLayout::kElementsPerFill;
+    const uint64_t vertices = primitive.vertexCount();
+    uint64_t next = 0;
+    const auto prepare = [&](Range &range) {
+        if (next == vertices) return false;
+        range.first = next, range.count = std::min(kPerRange, vertices - next), next += range.count;
+        return true;
+    };
+    const auto work = [&](Range &range, BlockTurn &) {
+        range.bounds = RangeBounds(layer, primitive, origin, range.first, range.count);
+    };
+    Bounds bounds;
+    const auto join = [&](const Range &range) {
+        if (range.first == 0) return bounds = range.bounds, true;
+        for (size_t c = 0; c < 3; ++c)
+            bounds[c] = std::min(bounds[c], range.bounds[c]), bounds[3 + c] = std::max(bounds[3 + c], range.bounds[3 + c]);
+        return true;
+    };
+    RunOrderedBlocks<Range>(vertices > kPerRange ? threads : 1, prepare, work, join);
     return bounds;
 }
 
 size_t PositionAccessor(const sim::Layer &layer, const Primitive &primitive, const sim::Vec3 &origin,
-                        gltf::BufferLayout &buffer, Json &root) {
-    // Filled in order, as the buffer streams: the points read on where the last block stopped.
-    const auto fill = [&layer, origin, points = std::make_shared<gltf::PackedNumbers::Reader>(primitive.points)](
-                          uint64_t, uint64_t count, char *out) {
+                        gltf::BufferLayout &buffer, Json &root, unsigned threads) {
+    const auto fill = [&layer, origin, &primitive](uint64_t first, uint64_t count, char *out) {
+        gltf::PackedNumbers::Reader points(primitive.points, first);
         for (uint64_t i = 0; i < count; ++i) {
-            const std::array<float, 3> at = PositionOf(layer, points->Next(), origin);
+            const std::array<float, 3> at = PositionOf(layer, points.Next(), origin);
             std::memcpy(out + i * sizeof at, at.data(), sizeof at);
         }
     };
     const size_t view = buffer.View(primitive.vertexCount(), 3 * sizeof(float), 34962, fill);
-    const std::array<float, 6> bounds = PositionBounds(layer, primitive, origin);
+    const Bounds bounds = PositionBounds(layer, primitive, origin, threads);
     return FloatAccessor(view, primitive.vertexCount(), 3, &bounds, root);
 }
 
@@ -440,11 +580,10 @@ size_t ValueAccessor(const Primitive &primitive, uint32_t offset, uint32_t compo
 size_t IndexAccessor(const Primitive &primitive, gltf::BufferLayout &buffer, Json &root) {
     // 0xFFFF is the restart value of 16-bit indices, never a vertex.
     const bool narrow = primitive.vertexCount() < 0xFFFF;
-    // Filled in order, as the buffer streams: the indices read on where the last block stopped.
-    const auto fill = [narrow, indices = std::make_shared<gltf::PackedNumbers::Reader>(primitive.indices)](
-                          uint64_t, uint64_t count, char *out) {
+    const auto fill = [narrow, &primitive](uint64_t first, uint64_t count, char *out) {
+        gltf::PackedNumbers::Reader indices(primitive.indices, first);
         for (uint64_t i = 0; i < count; ++i) {
-            const uint32_t index = indices->Next();
+            const uint32_t index = indices.Next();
             if (narrow) {
                 const uint16_t short_ = uint16_t(index);
                 std::memcpy(out + i * sizeof short_, &short_, sizeof short_);
@@ -466,9 +605,9 @@ size_t IndexAccessor(const Primitive &primitive, gltf::BufferLayout &buffer, Jso
 // (the layer's pivot, where its node stands). The buffer's views read the
 // primitive when streamed: it must stay as it is until then.
 Json PrimitiveJson(const sim::Layer &source, const Primitive &primitive, size_t material, const sim::Vec3 &origin,
-                   gltf::BufferLayout &buffer, Json &root) {
+                   gltf::BufferLayout &buffer, Json &root, unsigned threads) {
     Json json;
-    json["attributes"]["POSITION"] = PositionAccessor(source, primitive, origin, buffer, root);
+    json["attributes"]["POSITION"] = PositionAccessor(source, primitive, origin, buffer, root, threads);
     uint32_t offset = 0;
     const auto values = [&](const char *attribute, uint32_t components) {
         json["attributes"][attribute] = ValueAccessor(primitive, offset, components, buffer, root);
@@ -540,21 +679,53 @@ std::vector<std::string> Warnings(const sim::Document &document, const Losses &l
     return warnings;
 }
 
+// The first of elements [0, count) that `faulty(element)` finds at fault,
+// or `count` when none is; looked through in ranges on up to `threads` threads.
+template <typename Faulty>
+uint32_t FirstFaulty(uint32_t count, unsigned threads, const Faulty &faulty) {
+    constexpr uint32_t kPerRange = 64 * 1024;
+    struct Range {
+        uint32_t first = 0, end = 0, found = 0;
+    };
+    uint32_t next = 0, first = count;
+    const auto prepare = [&](Range &range) {
+        if (next == count) return false;
+        range.first = next, range.end = next = count - next > kPerRange ? next + kPerRange : count;
+        return true;
+    };
+    const auto work = [&faulty](Range &range, BlockTurn &) {
+        for (range.found = range.first; range.found < range.end && !faulty(range.found);) ++range.found;
+    };
+    const auto take = [&first](const Range &range) {
+        if (range.found == range.end) return true;
+        return first = range.found, false;  // the first in order: the ranges after it need not be looked through
+    };
+    RunOrderedBlocks<Range>(count > kPerRange ? threads : 1, prepare, work, take);
+    return first;
+}
+
+bool OutsideFloat(double c) { return !std::isfinite(c) || std::fabs(c) > double(std::numeric_limits<float>::max()); }
+
 // Why a layer's positions cannot be written as 32-bit floats; empty when they can.
-std::string PositionFault(const sim::Document &document, uint32_t layer) {
+std::string PositionFault(const sim::Document &document, uint32_t layer, unsigned threads) {
     const sim::Layer &source = document.layer(layer);
-    for (uint32_t point = 0; point < source.pointCount(); ++point)
-        for (double c : source.position(point))
-            if (!std::isfinite(c) || std::fabs(c) > double(std::numeric_limits<float>::max()))
-                return "point " + std::to_string(point) + " of layer " + std::to_string(source.number) +
-                       " has a position glTF cannot hold (" + (std::isfinite(c) ? "beyond" : "not") +
-                       " a finite 32-bit float)";
+    const auto outside = [&source](uint32_t point) {
+        const sim::Vec3 &at = source.position(point);
+        return OutsideFloat(at[0]) || OutsideFloat(at[1]) || OutsideFloat(at[2]);
+    };
+    const uint32_t point = FirstFaulty(source.pointCount(), threads, outside);
+    if (point == source.pointCount()) return {};
+    for (double c : source.position(point))
+        if (OutsideFloat(c))
+            return "point " + std::to_string(point) + " of layer " + std::to_string(source.number) +
+                   " has a position glTF cannot hold (" + (std::isfinite(c) ? "beyond" : "not") +
+                   " a finite 32-bit float)";
     return {};
 }
 
 // Why the UVs a layer's vertices take (its TEXCOORD_0) cannot be written:
 // one is not finite, which no reader takes. Empty when they can.
-std::string UVFault(const sim::Document &document, uint32_t layer) {
+std::string UVFault(const sim::Document &document, uint32_t layer, unsigned threads) {
     Losses ignored;
     const int map = ChooseMaps(document, layer, ignored).uv;
     const sim::Layer &source = document.layer(layer);
@@ -562,11 +733,20 @@ std::string UVFault(const sim::Document &document, uint32_t layer) {
     if (!values) return {};
     const auto finite = [](const float *uv) { return !uv || (std::isfinite(uv[0]) && std::isfinite(uv[1])); };
     const std::string where = " of layer " + std::to_string(source.number) + " has a UV that is not finite";
-    for (uint32_t point = 0; values->points.count() > 0 && point < source.pointCount(); ++point)
-        if (!finite(values->points.Find(point))) return "point " + std::to_string(point) + where;
-    for (uint32_t polygon = 0; values->corners.count() > 0 && polygon < source.polygonCount(); ++polygon)
-        for (uint32_t k = 0; values->corners.HasRun(polygon) && k < source.cornerCount(polygon); ++k)
-            if (!finite(values->corners.Find(polygon, k))) return "polygon " + std::to_string(polygon) + where;
+    if (values->points.count() > 0) {
+        const auto faulty = [values, &finite](uint32_t point) { return !finite(values->points.Find(point)); };
+        if (const uint32_t point = FirstFaulty(source.pointCount(), threads, faulty); point < source.pointCount())
+            return "point " + std::to_string(point) + where;
+    }
+    if (values->corners.count() > 0) {
+        const auto faulty = [values, &source, &finite](uint32_t polygon) {
+            for (uint32_t k = 0; values->corners.HasRun(polygon) && k < source.cornerCount(polygon); ++k)
+                if (!finite(values->corners.Find(polygon, k))) return true;
+            return false;
+        };
+        if (const uint32_t polygon = FirstFaulty(source.polygonCount(), threads, faulty); polygon < source.polygonCount())
+            return "polygon " + std::to_string(polygon) + where;
+    }
     return {};
 }
 
@@ -615,7 +795,7 @@ constexpr std::string_view kZeros("\0\0\0", 3);
 
 // The .glb: its header, the JSON chunk (padded with spaces) and, for a
 // buffer of any bytes, the BIN chunk (padded with zeros), streamed.
-bool StreamGlb(std::string json, const gltf::BufferLayout &buffer, PieceSink &out) {
+bool StreamGlb(std::string json, const gltf::BufferLayout &buffer, PieceSink &out, unsigned threads) {
     while (json.size() % 4) json.push_back(' ');
     const uint64_t bin = buffer.size(), padding = (4 - bin % 4) % 4;
     std::string header;
@@ -629,7 +809,7 @@ bool StreamGlb(std::string json, const gltf::BufferLayout &buffer, PieceSink &ou
     std::string binHeader;
     PutLe32(binHeader, uint32_t(bin + padding));
     PutLe32(binHeader, 0x004E4942);
-    return out.Put(binHeader) && buffer.Stream([&out](std::string_view bytes) { return out.Put(bytes); }) &&
+    return out.Put(binHeader) && buffer.Stream(threads, [&out](std::string_view bytes) { return out.Put(bytes); }) &&
            out.Put(kZeros.substr(0, size_t(padding)));
 }
 
@@ -639,22 +819,11 @@ constexpr std::string_view kBufferUri = "data:application/octet-stream;base64,";
 // The .gltf: the JSON with the buffer's base64, streamed, in its data: URI.
 // "buffers" is the JSON's last member, so its URI is the last string that
 // opens with kBufferUri.
-bool StreamEmbedded(std::string_view json, const gltf::BufferLayout &buffer, PieceSink &out) {
+bool StreamEmbedded(std::string_view json, const gltf::BufferLayout &buffer, PieceSink &out, unsigned threads) {
     const size_t at = buffer.size() == 0 ? json.size() : json.rfind(std::string(kBufferUri) + '"') + kBufferUri.size();
     if (!out.Put(json.substr(0, at))) return false;
-    if (buffer.size() > 0) {
-        gltf::Base64Encoder encoder;
-        std::string text;
-        const auto encode = [&](std::string_view bytes) {
-            text.clear();
-            encoder.Put(bytes, text);
-            return out.Put(text);
-        };
-        if (!buffer.Stream(encode)) return false;
-        text.clear();
-        encoder.Finish(text);
-        if (!out.Put(text)) return false;
-    }
+    if (buffer.size() > 0 && !buffer.StreamBase64(threads, [&out](std::string_view text) { return out.Put(text); }))
+        return false;
     return out.Put(json.substr(at)) && out.Put("\n");
 }
 
@@ -687,16 +856,18 @@ std::vector<int64_t> ParentsOf(const std::vector<FileLayer> &layers) {
 
 // The layer's node and, for its polygons in parts, a child node per part; its index in the nodes.
 // Its primitives go to `meshes`, where the buffer's views read them until it is streamed.
+// The work is spread over up to `threads` threads.
 size_t LayerNodes(const sim::Document &document, const FileLayer &layer, const sim::Vec3 &pivot, Json &root,
                   gltf::BufferLayout &buffer, std::deque<std::vector<Primitive>> &meshes, MaterialWriter &materials,
-                  std::unordered_map<uint32_t, size_t> &materialOf, Losses &losses, const CopyInstances *instances) {
+                  std::unordered_map<uint32_t, size_t> &materialOf, Losses &losses, const CopyInstances *instances,
+                  unsigned threads) {
     const uint32_t index = layer.documentLayer;
     Json node;
     node["name"] = layer.name.empty() ? "Layer " + std::to_string(layer.number) : layer.name;
     root["nodes"].push_back(node);
     const size_t at = root["nodes"].size() - 1;
     MeshBuilder builder(document, index, losses, instances);
-    const std::vector<Primitive> &primitives = meshes.emplace_back(builder.Build());
+    const std::vector<Primitive> &primitives = meshes.emplace_back(builder.Build(threads));
     if (primitives.empty()) return at;
     for (uint32_t part = 0; part <= builder.parts().size(); ++part) {
         Json mesh;
@@ -707,7 +878,7 @@ size_t LayerNodes(const sim::Document &document, const FileLayer &layer, const s
             if (made && !IsUtf8(document.SurfaceName(primitive.surface))) ++losses.notUtf8;
             if (made) found->second = materials.MaterialOf(document.SurfaceName(primitive.surface), root);
             mesh["primitives"].push_back(
-                PrimitiveJson(document.layer(index), primitive, found->second, pivot, buffer, root));
+                PrimitiveJson(document.layer(index), primitive, found->second, pivot, buffer, root, threads));
         }
         if (!mesh.contains("primitives")) continue;
         root["meshes"].push_back(mesh);
@@ -726,19 +897,20 @@ size_t LayerNodes(const sim::Document &document, const FileLayer &layer, const s
 
 bool WriteGltf(const sim::Document &document, const std::vector<uint32_t> &layers, GltfContainer container,
                const std::function<bool(std::string_view piece)> &sink, std::string *refusal,
-               std::vector<std::string> *warnings, const KeptList &kept) {
+               std::vector<std::string> *warnings, const KeptList &kept, unsigned threads) {
     std::vector<FileLayer> named;
     for (uint32_t layer : layers) named.push_back({.number = document.layer(layer).number, .documentLayer = layer});
-    return WriteGltfLayers(document, named, container, sink, refusal, warnings, kept);
+    return WriteGltfLayers(document, named, container, sink, refusal, warnings, kept, nullptr, threads);
 }
 
 bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer> &layers, GltfContainer container,
                      const std::function<bool(std::string_view piece)> &sink, std::string *refusal,
-                     std::vector<std::string> *warnings, const KeptList &kept, const CopyInstances *instances) {
+                     std::vector<std::string> *warnings, const KeptList &kept, const CopyInstances *instances,
+                     unsigned threads) {
     if (instances && instances->transforms.empty()) instances = nullptr;
     for (const FileLayer &layer : layers) {
-        std::string fault = PositionFault(document, layer.documentLayer);
-        if (fault.empty()) fault = UVFault(document, layer.documentLayer);
+        std::string fault = PositionFault(document, layer.documentLayer, threads);
+        if (fault.empty()) fault = UVFault(document, layer.documentLayer, threads);
         if (!fault.empty()) {
             if (refusal) *refusal = fault;
             return false;
@@ -758,7 +930,8 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
     for (const FileLayer &layer : layers) {
         pivots.push_back(PivotOf(layer, losses));
         nodes.push_back(
-            LayerNodes(document, layer, pivots.back(), root, buffer, meshes, materials, materialOf, losses, instances));
+            LayerNodes(document, layer, pivots.back(), root, buffer, meshes, materials, materialOf, losses, instances,
+                       threads));
     }
     // Each node under its parent's, translated from the parent's pivot to its own.
     const std::vector<int64_t> parents = ParentsOf(layers);
@@ -779,7 +952,7 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
         const FileLayer background{.number = document.layer(instances->background).number,
                                    .documentLayer = instances->background};
         const size_t shown = LayerNodes(document, background, sim::Vec3{0, 0, 0}, root, buffer, meshes, materials,
-                                        materialOf, losses, nullptr);
+                                        materialOf, losses, nullptr, threads);
         gltf::AddInstanceNodes(root, shown, *instances, [&](const std::vector<float> &values, int components) {
             // The values held until the buffer streams them, on a view of no target.
             const auto held = std::make_shared<std::vector<float>>(values);
@@ -807,8 +980,8 @@ bool WriteGltfLayers(const sim::Document &document, const std::vector<FileLayer>
         return false;
     }
     PieceSink out(sink);
-    const bool streamed = container == GltfContainer::Glb ? StreamGlb(std::move(json), buffer, out)
-                                                          : StreamEmbedded(json, buffer, out);
+    const bool streamed = container == GltfContainer::Glb ? StreamGlb(std::move(json), buffer, out, threads)
+                                                          : StreamEmbedded(json, buffer, out, threads);
     if (!streamed || !out.Finish()) return false;
     if (warnings) *warnings = Warnings(document, losses);
     return true;

@@ -1,8 +1,10 @@
 // The glTF writer's and reader's own containers: base64 given in pieces,
-// the packed numbers and rows that hold a primitive's mesh, and the weld of
-// vertices into points by their exact position.
+// the packed numbers and rows that hold a primitive's mesh, the buffer made
+// in pieces on threads, and the weld of vertices into points by their exact
+// position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "formats/gltf/gltf_base64.h"
+#include "formats/gltf/gltf_buffer.h"
 #include "formats/gltf/gltf_point_weld.h"
 #include "formats/gltf/gltf_vertex_store.h"
 #include "sim/document/layer.h"
@@ -48,6 +51,23 @@ TEST(GltfVertexStore, PackedNumbersReadBackInOrder) {
     for (size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(reader.Next(), numbers[i]) << "number " << i;
 }
 
+// A reader may start at every multiple of kReadFrom: where a mark falls
+// at a block's very end (70,000 one-byte steps: 16 marks to a block) and
+// amid steps of every size.
+TEST(GltfVertexStore, PackedNumbersReadFromEveryMark) {
+    std::vector<uint32_t> numbers(70000, 9);
+    std::mt19937 random(11);
+    for (int i = 0; i < 60000; ++i) numbers.push_back(random() >> (random() % 32));
+    tool::gltf::PackedNumbers packed;
+    for (uint32_t n : numbers) packed.Append(n);
+    constexpr uint64_t kFrom = tool::gltf::PackedNumbers::kReadFrom;
+    for (uint64_t first = 0; first < numbers.size(); first += kFrom) {
+        tool::gltf::PackedNumbers::Reader reader(packed, first);
+        for (uint64_t i = first; i < std::min<uint64_t>(numbers.size(), first + 2 * kFrom); ++i)
+            ASSERT_EQ(reader.Next(), numbers[i]) << "from " << first << ", number " << i;
+    }
+}
+
 TEST(GltfVertexStore, RowsReadBackWholeAcrossBlocks) {
     for (uint32_t width : {1u, 2u, 3u, 9u}) {
         tool::gltf::FloatRows rows(width);
@@ -60,6 +80,38 @@ TEST(GltfVertexStore, RowsReadBackWholeAcrossBlocks) {
         for (uint32_t i = 0; i < count; ++i)
             for (uint32_t c = 0; c < width; ++c)
                 ASSERT_EQ(rows.Row(i)[c], float(i) + 0.125f * float(c)) << "width " << width << " row " << i;
+    }
+}
+
+// Views of sizes that put the pieces' ends at every offset modulo 3 and
+// 4, in and around a piece's count of elements: the bytes streamed are the
+// views' with their aligning zeros, and their base64 that of those bytes,
+// on any number of threads.
+TEST(GltfBuffer, PiecesOnThreadsStreamTheViewsInOrder) {
+    constexpr uint64_t kPiece = tool::gltf::BufferLayout::kElementsPerFill;
+    const std::vector<std::pair<uint64_t, uint64_t>> views = {  // count, element size
+        {1, 1}, {kPiece + 1, 1}, {0, 4}, {kPiece, 3}, {5, 2}, {2 * kPiece - 1, 12}, {40000, 1}, {3, 36}};
+    nlohmann::ordered_json root;
+    tool::gltf::BufferLayout buffer(root);
+    std::string expected;
+    for (size_t v = 0; v < views.size(); ++v) {
+        const auto [count, size] = views[v];
+        const auto byte = [v](uint64_t element, uint64_t i) { return char((element * 7 + i * 3 + v) % 251); };
+        while (expected.size() % 4) expected.push_back('\0');
+        for (uint64_t e = 0; e < count; ++e)
+            for (uint64_t i = 0; i < size; ++i) expected.push_back(byte(e, i));
+        buffer.View(count, size, 0, [byte, size = size](uint64_t first, uint64_t n, char *out) {
+            for (uint64_t e = first; e < first + n; ++e)
+                for (uint64_t i = 0; i < size; ++i) *out++ = byte(e, i);
+        });
+    }
+    ASSERT_EQ(buffer.size(), expected.size());
+    for (unsigned threads : {1u, 2u, 5u}) {
+        std::string bytes, text;
+        ASSERT_TRUE(buffer.Stream(threads, [&](std::string_view piece) { return bytes.append(piece), true; }));
+        ASSERT_TRUE(buffer.StreamBase64(threads, [&](std::string_view piece) { return text.append(piece), true; }));
+        EXPECT_TRUE(bytes == expected) << threads << " threads";
+        EXPECT_TRUE(text == tool::gltf::EncodeBase64(expected)) << threads << " threads";
     }
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -638,6 +639,84 @@ TEST(GltfWriter, AMeshOfSeveralMebibytesStreamsInPiecesAndReadsBackWhole) {
     }
 }
 
+// A grid of many blocks of polygons and of vertices (the writer's threads
+// take them in turn) with all that splits its points and its primitives:
+// two surfaces, two parts and a tag glTF leaves out, UVs with seams,
+// normals and colours on some regions (a few colours clamped), points,
+// lines and a concave polygon among the quads.
+struct ManyBlocks {
+    static constexpr uint32_t kSide = 150;  // 22,500 quads
+    sim::Document document;
+    uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+    ManyBlocks() {
+        const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2), normal = document.AddVMap(LWVMAP_NORM, "Normal", 3);
+        const uint32_t colour = document.AddVMap(LWVMAP_RGB, "Color", 3);
+        for (uint32_t z = 0; z <= kSide; ++z)
+            for (uint32_t x = 0; x <= kSide; ++x) {
+                const uint32_t point = document.AddPoint(layer, {double(x), double((x * z) % 5) * 0.25, double(z)});
+                document.SetPointValue(uv, layer, point, {float(x) / kSide, float(z) / kSide});
+                if (z % 40 < 25) document.SetPointValue(normal, layer, point, {0, 1, float(x % 3) * 0.5f});
+                if (x % 50 < 20) document.SetPointValue(colour, layer, point, {float(x % 7) * 0.2f, 0.5f, 1});
+            }
+        const uint32_t partA = document.InternTags({{tool::kPartTag, "A"}});
+        const uint32_t partB = document.InternTags({{tool::kPartTag, "B"}, {tool::kSmoothingTag, "1"}});
+        for (uint32_t z = 0; z < kSide; ++z)
+            for (uint32_t x = 0; x < kSide; ++x) {
+                const uint32_t a = z * (kSide + 1) + x;
+                const uint32_t polygon = document.AddPolygon(layer, {a, a + kSide + 1, a + kSide + 2, a + 1},
+                                                             (x / 30) % 2 ? "Stone" : "Moss");
+                if (z % 60 >= 30) document.SetTagSet(layer, polygon, (x + z) % 3 ? partA : partB);
+                if ((x * 7 + z) % 11 == 0) document.SetPolygonValue(uv, layer, polygon, a + 1, {0.5f, 0.25f});
+                if (x % 37 == 0) document.AddPolygon(layer, {a});
+                if (z % 41 == 0) document.AddPolygon(layer, {a, a + 1}, "Stone");
+            }
+        const uint32_t last = (kSide + 1) * (kSide + 1);
+        for (const sim::Vec3 &c : std::vector<sim::Vec3>{{0, 9, 0}, {2, 9, 0}, {2, 10, 0}, {1, 10, 0}, {1, 11, 0}, {0, 11, 0}})
+            document.AddPoint(layer, c);
+        document.AddPolygon(layer, {last, last + 1, last + 2, last + 3, last + 4, last + 5});
+    }
+};
+
+// The bytes and the warnings are the same on any number of threads, as
+// .glb and as .gltf (whose base64 is made in pieces too).
+TEST(GltfWriter, TheBytesDoNotDependOnTheThreadCount) {
+    const ManyBlocks mesh;
+    for (tool::GltfContainer container : {tool::GltfContainer::Glb, tool::GltfContainer::Embedded}) {
+        const auto write = [&](unsigned threads, std::vector<std::string> &warnings) {
+            std::string out, refusal;
+            EXPECT_TRUE(tool::WriteGltf(
+                mesh.document, {mesh.layer}, container, [&](std::string_view piece) { return out.append(piece), true; },
+                &refusal, &warnings, {}, threads))
+                << refusal;
+            return out;
+        };
+        std::vector<std::string> oneWarnings;
+        const std::string one = write(1, oneWarnings);
+        // Read back: each (surface, part) has the triangles, lines and points it was given.
+        auto read = ReadGltf(one);
+        ASSERT_TRUE(read->ok) << read->error;
+        const auto kinds = [](const sim::Document &document, uint32_t layer, bool triangulate) {
+            std::map<std::string, size_t> count;
+            for (uint32_t p = 0; p < document.layer(layer).polygonCount(); ++p) {
+                std::string part;
+                for (const auto &[type, name] : document.Tags(layer, p))
+                    if (type == tool::kPartTag) part = name;
+                const uint32_t corners = document.layer(layer).cornerCount(p);
+                count[document.SurfaceOf(layer, p) + "/" + part + "/" + std::to_string(std::min(corners, 3u))] +=
+                    triangulate && corners > 3 ? corners - 2 : 1;
+            }
+            return count;
+        };
+        EXPECT_EQ(kinds(read->document, read->layer, false), kinds(mesh.document, mesh.layer, true));
+        ASSERT_EQ(oneWarnings.size(), 3u);  // the smoothing tags, the corners without normals, the clamped colours
+        for (unsigned threads : {2u, 3u, 8u}) {
+            std::vector<std::string> warnings;
+            EXPECT_TRUE(write(threads, warnings) == one) << threads << " threads wrote other bytes";
+            EXPECT_EQ(warnings, oneWarnings) << threads << " threads";
+        }
+    }
+}
+
 TEST(GltfWriter, WarnsOfWhatGltfCannotHoldWithCounts) {
     const Sample sample;
     std::vector<std::string> warnings;
@@ -660,6 +739,38 @@ TEST(GltfWriter, RefusesPositionsBeyondA32BitFloat) {
         document, {layer}, tool::GltfContainer::Glb, [&](std::string_view) { return called = true; }, &refusal));
     EXPECT_FALSE(called);
     EXPECT_EQ(refusal, "point 0 of layer 1 has a position glTF cannot hold (beyond a finite 32-bit float)");
+}
+
+// Of several faults in a layer looked through in ranges on threads, the
+// first in order is the one named: a position, else a point's UV, else a
+// polygon's own UV.
+TEST(GltfWriter, NamesTheFirstFaultOnAnyNumberOfThreads) {
+    const auto refusal = [](double far, bool pointUVs, unsigned threads) {
+        sim::Document document;
+        const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+        const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (uint32_t i = 0; i < 300000; ++i) {
+            const bool faulty = i == 150001 || i == 200000 || i == 280000;
+            const uint32_t point = document.AddPoint(layer, {double(i), faulty ? far : 0.0, 0});
+            document.AddPolygon(layer, {point});
+            if (pointUVs) document.SetPointValue(uv, layer, point, {faulty ? nan : 0.5f, 0.5f});
+            else if (faulty) document.SetPolygonValue(uv, layer, point, point, {0.5f, nan});
+        }
+        std::string refused;
+        EXPECT_FALSE(tool::WriteGltf(
+            document, {layer}, tool::GltfContainer::Glb, [](std::string_view) { return true; }, &refused, nullptr, {},
+            threads));
+        return refused;
+    };
+    for (unsigned threads : {1u, 3u, 8u}) {
+        EXPECT_EQ(refusal(1e300, false, threads),
+                  "point 150001 of layer 1 has a position glTF cannot hold (beyond a finite 32-bit float)");
+        EXPECT_EQ(refusal(std::numeric_limits<double>::infinity(), false, threads),
+                  "point 150001 of layer 1 has a position glTF cannot hold (not a finite 32-bit float)");
+        EXPECT_EQ(refusal(0, true, threads), "point 150001 of layer 1 has a UV that is not finite");
+        EXPECT_EQ(refusal(0, false, threads), "polygon 150001 of layer 1 has a UV that is not finite");
+    }
 }
 
 // ---- Outside readers ------------------------------------------------------------------
