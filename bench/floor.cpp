@@ -10,6 +10,7 @@
 // vt indexes) and usemtl lines, every face with a normal and selected, no
 // point twice in a face, one UV per corner or none; anything else stops it.
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -319,6 +320,14 @@ void Run(const std::string &fgPath, const std::string &bgPath, const std::string
     out.Sync();
 }
 
+// The processors this process may run on (taskset, a cpuset), as the tool counts them.
+unsigned UsableProcessors() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return unsigned(CPU_COUNT(&allowed));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -326,8 +335,7 @@ int main(int argc, char **argv) {
         std::fputs("usage: quorvane-floor FG.obj BG.obj OUT.obj [THREADS]\n", stderr);
         return 2;
     }
-    const unsigned threads =
-        argc > 4 ? unsigned(std::max(1, std::atoi(argv[4]))) : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned threads = argc > 4 ? unsigned(std::max(1, std::atoi(argv[4]))) : std::clamp(UsableProcessors(), 1u, 8u);
     try {
         Run(argv[1], argv[2], argv[3], threads);
     } catch (const std::exception &failure) {

@@ -4,7 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+
+#include "platform/system_figures.h"
 
 namespace tool {
 
@@ -12,7 +13,9 @@ namespace {
 
 constexpr unsigned kMostThreads = 64;  // even when forced: each thread holds two blocks
 
-unsigned MachineThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+// The processors this run may use (fewer than the machine's when it is pinned
+// or in a cpuset), up to 8.
+unsigned MachineThreads() { return std::clamp(UsableProcessors(), 1u, 8u); }
 
 std::string Threads(unsigned count) { return std::to_string(count) + (count == 1 ? " thread" : " threads"); }
 

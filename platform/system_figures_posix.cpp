@@ -1,8 +1,11 @@
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/path_parts_posix.h"
 #include "platform/system_figures.h"
@@ -46,6 +49,15 @@ uint64_t PeakResidentBytes() {
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
     return uint64_t(usage.ru_maxrss) * 1024;  // Linux counts it in KiB
+}
+
+unsigned UsableProcessors() {
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return unsigned(CPU_COUNT(&allowed));
+#endif
+    return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 }  // namespace tool

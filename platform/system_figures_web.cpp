@@ -27,4 +27,7 @@ std::optional<uint64_t> FreeSpaceBeside(const std::string &) { return std::nullo
 // The memory only grows: its size now is the most it has held.
 uint64_t PeakResidentBytes() { return emscripten_get_heap_size(); }
 
+// The web build runs on the calling thread alone.
+unsigned UsableProcessors() { return 1; }
+
 }  // namespace tool

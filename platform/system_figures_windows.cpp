@@ -3,6 +3,9 @@
 #define PSAPI_VERSION 2
 #include <psapi.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "platform/system_figures.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_paths.h"
@@ -35,6 +38,13 @@ uint64_t PeakResidentBytes() {
     counters.cb = sizeof counters;
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
     return uint64_t(counters.PeakWorkingSetSize);
+}
+
+unsigned UsableProcessors() {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+        return unsigned(__builtin_popcountll(uint64_t(process)));
+    return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 }  // namespace tool

@@ -3,8 +3,13 @@
 // cap, else the machine's, with a warning (cli/writer_threads.h).
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cli/writer_threads.h"
 
@@ -46,5 +51,32 @@ TEST(WriterThreads, SetByQuorvaneThreadsOrTheMachinesWithAWarningForAnythingElse
     EXPECT_EQ(warning, "");
     if (kept) setenv("QUORVANE_THREADS", saved.c_str(), 1);
 }
+
+#ifdef __linux__
+// A run pinned to fewer processors than the machine has (taskset, a cpuset)
+// takes as many threads as it may run on, not the machine's.
+TEST(WriterThreads, FollowTheProcessorsTheRunMayUse) {
+    const char *kept = std::getenv("QUORVANE_THREADS");
+    const std::string saved = kept ? kept : "";
+    unsetenv("QUORVANE_THREADS");
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    for (size_t count : {size_t(1), size_t(2)}) {
+        if (cpus.size() < count) continue;
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (size_t i = 0; i < count; ++i) CPU_SET(cpus[i], &pinned);
+        ASSERT_EQ(sched_setaffinity(0, sizeof pinned, &pinned), 0);  // this thread alone
+        std::string warning;
+        EXPECT_EQ(tool::WriterThreads(warning), count);
+        EXPECT_EQ(warning, "");
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    if (kept) setenv("QUORVANE_THREADS", saved.c_str(), 1);
+}
+#endif
 
 }  // namespace
