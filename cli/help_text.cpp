@@ -83,8 +83,8 @@ const std::vector<Entry> kExitStatuses = {
 
 const std::vector<Entry> kEnvironment = {
     {"QUORVANE_THREADS",
-     "the number of threads that run the command and format an OBJ output (by default the machine's count, at most "
-     "8); the bytes are the same whatever it is, and 1 needs the least memory"},
+     "the number of threads that run the command and format an OBJ or glTF output (by default the processors the "
+     "run may use, at most 8); the bytes are the same whatever it is, and 1 needs the least memory"},
     {"COLUMNS", "the terminal's width, where the system does not tell it (for the progress line)"},
 };
 
