@@ -14,22 +14,15 @@ namespace {
 thread_local Host *gLastBoundHost = nullptr;
 }  // namespace
 
-Host::Host(HostOptions options)
-    : ownDocument_(std::make_unique<Document>()),
-      document(*ownDocument_),
-      options_(options),
-      codec_(CodecFor(options.handles)),
-      fillEditOps_(HostCalls::EditOpsFiller(options.handles)) {
-    journal.enabled = options.journal;
-    command_.argument = "";
-    command_.data = this;
-    command_.editBegin = HostCalls::EditBegin;
-}
+Host::Host(HostOptions options) : Host(options, std::make_unique<Document>(), nullptr, nullptr) {}
 
-Host::Host(HostOptions options, Document &shared, LayerSlice &slice)
-    : document(shared),
+Host::Host(HostOptions options, Document &shared, LayerSlice &slice) : Host(options, nullptr, &shared, &slice) {}
+
+Host::Host(HostOptions options, std::unique_ptr<Document> own, Document *shared, LayerSlice *slice)
+    : ownDocument_(std::move(own)),
+      document(ownDocument_ ? *ownDocument_ : *shared),
       options_(options),
-      slice_(&slice),
+      slice_(slice),
       codec_(CodecFor(options.handles)),
       fillEditOps_(HostCalls::EditOpsFiller(options.handles)) {
     journal.enabled = options.journal;

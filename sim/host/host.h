@@ -196,6 +196,8 @@ private:
     HandleCodec codec_;
     std::string refusal_;
     std::string UnnameableElements() const;
+    // Both public constructors: over `own`, the host's own document, or (own null) over `shared`.
+    Host(HostOptions options, std::unique_ptr<Document> own, Document *shared, LayerSlice *slice);
     void (*fillEditOps_)(MeshEditOp &op);  // fills an edit's table with the functions of our handle scheme
     LWModCommand command_{};
     std::deque<std::unique_ptr<Edit>> editStates_;
