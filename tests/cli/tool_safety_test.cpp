@@ -746,9 +746,10 @@ TEST_F(ToolSafetyTest, ASignalWhileAStreamIsWrittenEndsTheRunWithEveryFileAsItWa
 }
 
 TEST_F(ToolSafetyTest, CtrlCWhileTheCommandRunsCancelsItThroughItsMonitor) {
-    // Long enough that the progress bar shows before the end.
+    // Long enough that the progress bar shows well before the end, even when
+    // this test runs slowly (under valgrind) and the tool does not.
     Write("fg.obj", tooltest::QuadGrid(25, 1.0));
-    Write("bg.obj", tooltest::QuadGrid(60, 0.01));
+    Write("bg.obj", tooltest::QuadGrid(100, 0.01));
     Write("out.obj", kPrecious);
     const std::set<std::string> before = Entries();
     for (int signals : {1, 2}) {
@@ -759,11 +760,12 @@ TEST_F(ToolSafetyTest, CtrlCWhileTheCommandRunsCancelsItThroughItsMonitor) {
         ToolProcess tool(work, streams, {"apply", "--fg", "fg.obj", "--bg", "bg.obj", "-o", "out.obj"}, setup);
         ASSERT_TRUE(
             tooltest::WaitFor([&] { return !tool.Running() || tool.TerminalText().find('%') != std::string::npos; }));
+        ASSERT_TRUE(tool.Running()) << "the command ended before the test could stop it";
         for (int k = 0; k < signals; ++k) tool.Signal(SIGINT);
         const Finished run = tool.Wait(std::chrono::seconds(20));
         EXPECT_TRUE(run.exited && run.status == 130) << run.Describe();
         EXPECT_NE(run.err.find("quorvane: cancelled; nothing written"), std::string::npos) << run.err;
-        EXPECT_EQ(Read("out.obj"), kPrecious);
+        EXPECT_TRUE(Read("out.obj") == kPrecious) << "out.obj was changed";  // not a diff of a whole output
         EXPECT_EQ(Entries(), before) << "no temporary left";
     }
 }
