@@ -126,7 +126,12 @@ ToolProcess::ToolProcess(const fs::path &folder, const fs::path &streams, const 
         const struct rlimit size = {setup.fileSize, setup.fileSize};
         if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
         if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(where.c_str()) != 0) _exit(126);
-        std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever this process does with it
+        // As a shell starts it, whatever this process (or a test before, or a
+        // tool such as valgrind running it) did with the signals the tool handles.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
         for (int signal : setup.ignored) std::signal(signal, SIG_IGN);  // kept across exec
         if (setup.user != uid_t(-1) &&
             (setgroups(0, nullptr) != 0 || setgid(gid_t(setup.user)) != 0 || setuid(setup.user) != 0))
