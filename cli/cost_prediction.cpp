@@ -191,7 +191,16 @@ double Resident(const ElementCounts &document, double held, uint64_t inputBytes)
     return kResidentFixed + std::max(kResidentPerInputByte * double(inputBytes), ElementBytes(document) + held);
 }
 
-// What a run in `slices` slices holds beside what one run holds.
+// What the document stores when the command runs in slices: the copies'
+// polygons and corners are repeats of the background's (sim::Layer's
+// repeated room), worked out as they are read.
+ElementCounts StoredInSlices(ElementCounts document, const ElementCounts &copies) {
+    document.polygons -= copies.polygons;
+    document.corners -= copies.corners;
+    return document;
+}
+
+// What a run in `slices` slices holds beside what its document holds.
 double SlicedExtra(uint64_t slices) { return slices < 2 ? 0 : double(slices) * kSlicedPerSliceBytes; }
 
 }  // namespace
@@ -234,9 +243,11 @@ CostPrediction PredictCost(const CostInputs &in) {
     prediction.addressBytes = uint64_t(kAddressFixed + resident + reserved);
     prediction.slices = std::max<size_t>(1, in.slices);
     const double extra = SlicedExtra(prediction.slices);
-    prediction.slicedResidentBytes = uint64_t(resident + extra);
+    const double slicedResident =
+        prediction.slices < 2 ? resident : Resident(StoredInSlices(document, copies), held, in.inputBytes) + extra;
+    prediction.slicedResidentBytes = uint64_t(slicedResident);
     const double stacks = prediction.slices < 2 ? 0 : double(prediction.slices) * kSlicedStackBytes;
-    prediction.slicedAddressBytes = prediction.addressBytes + uint64_t(extra + stacks);
+    prediction.slicedAddressBytes = uint64_t(double(prediction.addressBytes) - resident + slicedResident + stacks);
     return prediction;
 }
 
@@ -251,7 +262,7 @@ std::vector<std::string> DescribeCost(const CostPrediction &prediction, const st
     lines.push_back(outputName + ": about " + ShortByteSize(prediction.outputBytes) + " (" + byFormat + ")");
     lines.push_back("memory: about " + ShortByteSize(prediction.residentBytes) + " resident at the peak, " +
                     ShortByteSize(prediction.addressBytes) + " of address space");
-    if (prediction.slicedResidentBytes > prediction.residentBytes)
+    if (prediction.slices >= 2)
         lines.push_back("memory with the command in " + std::to_string(prediction.slices) + " slices: about " +
                         ShortByteSize(prediction.slicedResidentBytes) + " resident at the peak, " +
                         ShortByteSize(prediction.slicedAddressBytes) + " of address space");

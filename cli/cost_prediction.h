@@ -61,7 +61,7 @@ CostPrediction PredictCost(const CostInputs &inputs);
 
 // The prediction as lines for the user: the copies and the result's counts,
 // the output's bytes (the run's format first, then the others), the memory
-// (in slices too, where that is more).
+// (in slices too, where there are slices).
 std::vector<std::string> DescribeCost(const CostPrediction &prediction, const std::string &outputName);
 
 }  // namespace tool

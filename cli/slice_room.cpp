@@ -30,6 +30,28 @@ std::vector<RunPolygon> PolygonsWithValues(const sim::Document &document, uint32
     return polygons;
 }
 
+// What one copy of the background adds to the foreground, as one run of the
+// command adds it: every point in order, then every polygon in order on them
+// with the background polygon's surface, type, tags and flags, unselected.
+// The foreground is given the background's polygon types (within its limit:
+// the caller keeps the counts).
+std::shared_ptr<const sim::RepeatPattern> CopyPattern(const sim::Layer &background, sim::Layer &foreground) {
+    auto pattern = std::make_shared<sim::RepeatPattern>();
+    pattern->points = background.pointCount();
+    pattern->polygons.reserve(background.polygonCount());
+    pattern->corners.reserve(size_t(background.totalCorners()));
+    for (uint32_t polygon = 0; polygon < background.polygonCount(); ++polygon) {
+        sim::PolygonRecord record = background.polygon(polygon);
+        record.firstCorner = uint32_t(pattern->corners.size());
+        foreground.TypeIndex(background.typeAt(record.typeIndex), record.typeIndex);
+        record.selected = false;
+        pattern->polygons.push_back(record);
+        for (uint32_t k = 0, count = background.cornerCount(polygon); k < count; ++k)
+            pattern->corners.push_back(background.corner(polygon, k));
+    }
+    return pattern;
+}
+
 }  // namespace
 
 SliceRoom::SliceRoom(sim::Document &document, uint32_t fg, uint32_t bg, const std::vector<Slice> &plan)
@@ -58,24 +80,15 @@ void SliceRoom::MakeSlices(uint32_t bg, const std::vector<Slice> &plan) {
         room.firstCorner = before_.corners + copiesBefore * background.totalCorners();
         room.endCorner = room.firstCorner + slice.copies * background.totalCorners();
         copiesBefore += slice.copies;
-        sim::Layer &layer = document_.LayerForFilling(fg_);
-        // The polygon before the room (another slice's) ends where the room's first begins.
-        if (room.firstPolygon < room.endPolygon) layer.polygon(room.firstPolygon).firstCorner = uint32_t(room.firstCorner);
-        slices_.emplace_back(layer, fg_, document_.vmaps().size(), before_.points, slice.firstPolygon,
-                             slice.endPolygon, room);
+        slices_.emplace_back(document_.LayerForFilling(fg_), fg_, document_.vmaps().size(), before_.points,
+                             slice.firstPolygon, slice.endPolygon, room);
     }
 }
 
 void SliceRoom::Prepare(uint32_t bg, uint64_t copies) {
     const sim::Layer &background = document_.layer(bg);
     sim::Layer &layer = document_.LayerForFilling(fg_);
-    for (uint16_t type = 0; type < background.typeCount(); ++type) {
-        uint16_t index = 0;
-        layer.TypeIndex(background.typeAt(type), index);  // within the limit: the caller keeps the counts
-    }
-    const sim::Layer::Room room = layer.MakeRoom(uint32_t(copies * background.pointCount()),
-                                                 uint32_t(copies * background.polygonCount()),
-                                                 copies * background.totalCorners());
+    const sim::Layer::Room room = layer.MakeRepeatedRoom(CopyPattern(background, layer), uint32_t(copies));
     whole_ = {room.firstPoint, layer.pointCount(), room.firstPolygon, layer.polygonCount(), room.firstCorner,
               layer.totalCorners()};
     for (uint32_t map = 0; map < document_.vmaps().size(); ++map) PrepareMap(map, bg, copies);
@@ -108,6 +121,12 @@ bool SliceRoom::Filled() const {
     for (const sim::LayerSlice &slice : slices_)
         if (!slice.full()) return false;
     return true;
+}
+
+bool SliceRoom::Mismatched() const {
+    for (const sim::LayerSlice &slice : slices_)
+        if (slice.mismatched()) return true;
+    return false;
 }
 
 void SliceRoom::CountValues() {

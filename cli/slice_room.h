@@ -2,16 +2,19 @@
 // slice starts: every copy adds exactly the background's points, polygons
 // and corners, with the values the background holds, so each slice's place
 // (cli/slice_plan.h) is known beforehand. Made ready, so that the slices
-// grow nothing they share while they run: the layer's arrays
-// (Layer::MakeRoom), the background's polygon types, each map's values in
-// the layer with the chunks of its copied points' values, and the
-// per-polygon runs of the copied polygons that will hold values, with their
-// slots. Each slice's host fills its own room (sim::LayerSlice); then the
-// room is kept, or taken back whole.
+// grow nothing they share while they run: the layer's points and its
+// polygons as copies of the background's (Layer::MakeRepeatedRoom: their
+// corners are worked out, not stored), the background's polygon types,
+// each map's values in the layer with the chunks of its copied points'
+// values, and the per-polygon runs of the copied polygons that will hold
+// values, with their slots. Each slice's host fills its own room's points
+// and values and checks each polygon it adds against the room's
+// (sim::LayerSlice); then the room is kept, or taken back whole.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "cli/slice_plan.h"
@@ -35,6 +38,8 @@ public:
     sim::LayerSlice &slice(size_t i) { return slices_[i]; }
     // Whether every slice filled its room exactly, as slices that all succeeded do.
     bool Filled() const;
+    // Whether a slice added a polygon other than its room's (sim::LayerSlice::mismatched).
+    bool Mismatched() const;
     // Keeps what the slices added (the maps' counts brought up to date).
     void Keep();
     // Takes the room back whole: the layer holds what it held before.

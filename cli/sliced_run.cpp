@@ -77,8 +77,10 @@ bool DecideOnWholeSelection(sim::Host &host, int &result) {
 struct SliceRun {
     SliceRun(const sim::Host &run, sim::Document &document, sim::LayerSlice &slice)
         : host(std::make_unique<sim::Host>(sim::HostOptions{run.options().handles, /*journal=*/false, run.options().limits}, document,
-                                           slice)) {}
+                                           slice)),
+          slice(&slice) {}
     std::unique_ptr<sim::Host> host;
+    const sim::LayerSlice *slice;
     int result = AFUNC_OK;
     bool outOfMemory = false;
     std::atomic<uint64_t> steps{0};
@@ -178,7 +180,10 @@ bool ActivateSlices(std::deque<SliceRun> &slices, const sim::MonitorRecord &deci
             } catch (const std::bad_alloc &) {
                 slices[i].outOfMemory = true;
             }
-            if (SliceFailed(slices[i])) cancelFromSlice(i + 1);
+            // A slice whose command made another polygon than its room's
+            // stops them all: the command then runs once.
+            if (slices[i].slice->mismatched()) cancelFromSlice(0);
+            else if (SliceFailed(slices[i])) cancelFromSlice(i + 1);
         },
         [&] {
             if (watch.cancelRequested && watch.cancelRequested()) cancelFromSlice(0);
@@ -221,6 +226,13 @@ SlicedOutcome RunSliced(sim::Host &host, const sim::TwoLayers &layers, size_t co
     if (!ActivateSlices(slices, host.monitors().back(), watch)) {
         room->TakeBack();
         outcome.outOfMemory = true;
+        return outcome;
+    }
+    if (room->Mismatched()) {
+        // The copies were not the background's polygons as the room foresaw
+        // them; one run makes them as the command asks.
+        room->TakeBack();
+        outcome.result = host.Activate(CloneActivate);
         return outcome;
     }
     for (SliceRun &slice : slices)

@@ -139,7 +139,7 @@ public:
         Polygon(layer, polygon).flags = templatePolygon.flags;
     }
     uint32_t AppendPoint(uint32_t layer, const Vec3 &position) { return layers_[layer].AddPoint(position); }
-    // The layer itself, to make room in it and fill the room (Layer::MakeRoom).
+    // The layer itself, to make room in it and fill the room (Layer::MakeRepeatedRoom).
     Layer &LayerForFilling(uint32_t layer) { return layers_[layer]; }
     void WritePointValue(uint32_t map, uint32_t layer, uint32_t point, const float *values);
     // False when the point stands at no corner of the polygon.
@@ -148,7 +148,7 @@ public:
     bool WriteCornerValue(uint32_t map, uint32_t layer, uint32_t polygon, uint32_t k, const float *values);
 
 private:
-    PolygonRecord &Polygon(uint32_t layer, uint32_t polygon) { return layers_.at(layer).polygon(polygon); }
+    PolygonRecord &Polygon(uint32_t layer, uint32_t polygon) { return layers_.at(layer).EditPolygon(polygon); }
     bool FindPolygonValue(const LayerValues &values, uint32_t layer, uint32_t polygon, uint32_t point,
                           float *out) const;
     void CheckPolygon(uint32_t layer, uint32_t polygon) const;

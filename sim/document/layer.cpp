@@ -9,6 +9,14 @@ std::vector<uint32_t> Layer::CornerList(uint32_t polygon) const {
 }
 
 int64_t Layer::CornerOf(uint32_t polygon, uint32_t point) const {
+    if (polygon >= polygons_.size()) {
+        const Repeat at = RepeatOf(polygon);
+        const PolygonRecord record = RepeatedRecord(polygon);
+        const uint32_t *corners = repeat_->corners.data() + repeat_->polygons[at.inPattern].firstCorner;
+        for (uint32_t k = 0, count = RepeatedCornerCount(at.inPattern); k < count; ++k)
+            if (at.firstPoint + corners[k] == point) return int64_t(record.firstCorner) + k;
+        return -1;
+    }
     const PolygonRecord &record = polygons_[polygon];
     const uint32_t count = cornerCount(polygon);
     if (const uint32_t *run = corners_.Run(record.firstCorner, count)) {
@@ -22,6 +30,7 @@ int64_t Layer::CornerOf(uint32_t polygon, uint32_t point) const {
 }
 
 bool Layer::AddPolygon(const uint32_t *points, uint32_t count, uint32_t surface, LWID type, uint32_t &polygon) {
+    StoreRepeats();
     // Polygons mostly come in runs of one type: the last one's index is tried first.
     uint16_t typeIndex = 0;
     if (!polygons_.empty() && types_[polygons_[polygons_.size() - 1].typeIndex] == type) {
@@ -53,8 +62,44 @@ bool Layer::TypeIndex(LWID type, uint16_t &typeIndex) {
     return true;
 }
 
-Layer::Room Layer::MakeRoom(uint32_t points, uint32_t polygons, uint32_t corners) {
-    return {uint32_t(positions_.Grow(points)), uint32_t(polygons_.Grow(polygons)), corners_.Grow(corners)};
+Layer::Room Layer::MakeRepeatedRoom(std::shared_ptr<const RepeatPattern> pattern, uint32_t copies) {
+    StoreRepeats();
+    const Room room{uint32_t(positions_.Grow(size_t(copies) * pattern->points)), polygonCount(), totalCorners()};
+    if (copies > 0 && !pattern->polygons.empty()) {
+        repeat_ = std::move(pattern);
+        repeatCopies_ = copies;
+        repeatFirstPoint_ = room.firstPoint;
+    }
+    return room;
+}
+
+PolygonRecord Layer::RepeatedRecord(uint32_t polygon) const {
+    const uint32_t perCopy = uint32_t(repeat_->polygons.size());
+    const uint32_t offset = polygon - uint32_t(polygons_.size()), copy = offset / perCopy;
+    PolygonRecord record = repeat_->polygons[offset - copy * perCopy];
+    record.firstCorner += uint32_t(corners_.size()) + copy * uint32_t(repeat_->corners.size());
+    return record;
+}
+
+void Layer::StoreRepeats() {
+    if (!repeat_) return;
+    const std::shared_ptr<const RepeatPattern> pattern = std::move(repeat_);
+    const uint32_t copies = repeatCopies_, firstPoint = repeatFirstPoint_;
+    repeat_.reset();
+    repeatCopies_ = 0;
+    const size_t firstPolygon = polygons_.Grow(size_t(copies) * pattern->polygons.size());
+    const size_t firstCorner = corners_.Grow(size_t(copies) * pattern->corners.size());
+    for (uint32_t copy = 0; copy < copies; ++copy) {
+        const size_t polygons = firstPolygon + size_t(copy) * pattern->polygons.size();
+        const size_t corners = firstCorner + size_t(copy) * pattern->corners.size();
+        for (size_t i = 0; i < pattern->polygons.size(); ++i) {
+            PolygonRecord record = pattern->polygons[i];
+            record.firstCorner += uint32_t(corners);
+            polygons_[polygons + i] = record;
+        }
+        const uint32_t points = firstPoint + copy * pattern->points;
+        for (size_t k = 0; k < pattern->corners.size(); ++k) corners_[corners + k] = points + pattern->corners[k];
+    }
 }
 
 LayerValues &Layer::ValuesForWriting(uint32_t map, int dim) {
@@ -64,6 +109,23 @@ LayerValues &Layer::ValuesForWriting(uint32_t map, int dim) {
 }
 
 void Layer::Rollback(const Mark &mark) {
+    if (repeat_) {
+        // Whole copies are dropped from the count; a mark inside a copy, or
+        // one that keeps points the copies' corners do not account for, has
+        // the copies stored first.
+        const uint64_t stored = polygons_.size(), perCopy = repeat_->polygons.size();
+        if (mark.polygons <= stored) {
+            repeat_.reset();
+            repeatCopies_ = 0;
+        } else if (const uint64_t copies = (mark.polygons - stored) / perCopy;
+                   (mark.polygons - stored) % perCopy == 0 && copies <= repeatCopies_ &&
+                   mark.corners == corners_.size() + copies * repeat_->corners.size() &&
+                   mark.points >= repeatFirstPoint_ + copies * repeat_->points) {
+            repeatCopies_ = uint32_t(copies);
+        } else {
+            StoreRepeats();
+        }
+    }
     positions_.Truncate(mark.points);
     polygons_.Truncate(mark.polygons);
     corners_.Truncate(size_t(mark.corners));

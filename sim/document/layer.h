@@ -2,7 +2,10 @@
 // corners, each kept in its own append-only array, and the values every
 // vertex map holds for them. Points and polygons are numbered within the
 // layer from 0, in the order they were added; a polygon's corners name
-// points of its own layer.
+// points of its own layer. The layer may end in repeated copies of one
+// pattern of polygons (MakeRepeatedRoom), each copy over points of its own:
+// those polygons and their corners are not stored but worked out from the
+// pattern, so a layer of many copies holds their points alone.
 #pragma once
 
 #include <array>
@@ -35,6 +38,16 @@ struct PolygonRecord {
 };
 static_assert(sizeof(PolygonRecord) == 16);
 
+// The polygons one copy adds, as every copy of a repeated room adds them:
+// their records (firstCorner counted from the copy's first corner, not
+// selected), their corners (points counted from the copy's first point) and
+// how many points each copy adds. The corners name points of the copy alone.
+struct RepeatPattern {
+    std::vector<PolygonRecord> polygons;
+    std::vector<uint32_t> corners;
+    uint32_t points = 0;
+};
+
 // The values of one map in one layer: per point, and per polygon corner.
 struct LayerValues {
     explicit LayerValues(int dim) : points(dim), corners(dim) {}
@@ -59,16 +72,29 @@ public:
     void MovePoint(uint32_t point, const Vec3 &position) { positions_[point] = position; }
 
     // ---- Polygons ---------------------------------------------------------
-    uint32_t polygonCount() const { return uint32_t(polygons_.size()); }
-    const PolygonRecord &polygon(uint32_t polygon) const { return polygons_[polygon]; }
-    PolygonRecord &polygon(uint32_t polygon) { return polygons_[polygon]; }
+    uint32_t polygonCount() const { return uint32_t(polygons_.size() + repeatedPolygons()); }
+    // The polygon's record, its firstCorner an index into the layer's corners.
+    PolygonRecord polygon(uint32_t polygon) const {
+        return polygon < polygons_.size() ? polygons_[polygon] : RepeatedRecord(polygon);
+    }
+    // The record for changing in place. A repeated polygon is stored first
+    // (every repeated polygon is, as StoreRepeats does).
+    PolygonRecord &EditPolygon(uint32_t polygon) {
+        if (polygon >= polygons_.size()) StoreRepeats();
+        return polygons_[polygon];
+    }
     uint32_t cornerCount(uint32_t polygon) const {
+        if (polygon >= polygons_.size()) return RepeatedCornerCount(RepeatOf(polygon).inPattern);
         const uint64_t end = polygon + 1 < polygons_.size() ? polygons_[polygon + 1].firstCorner : corners_.size();
         return uint32_t(end - polygons_[polygon].firstCorner);
     }
-    LWID type(uint32_t polygon) const { return types_[polygons_[polygon].typeIndex]; }
+    LWID type(uint32_t polygon) const { return types_[this->polygon(polygon).typeIndex]; }
     // The point at corner k of the polygon.
-    uint32_t corner(uint32_t polygon, uint32_t k) const { return corners_[size_t(polygons_[polygon].firstCorner) + k]; }
+    uint32_t corner(uint32_t polygon, uint32_t k) const {
+        if (polygon < polygons_.size()) return corners_[size_t(polygons_[polygon].firstCorner) + k];
+        const Repeat at = RepeatOf(polygon);
+        return at.firstPoint + repeat_->corners[size_t(repeat_->polygons[at.inPattern].firstCorner) + k];
+    }
     std::vector<uint32_t> CornerList(uint32_t polygon) const;
     // The first corner of the polygon at that point (an index into the
     // layer's corners), or -1.
@@ -76,7 +102,7 @@ public:
     // Appends a polygon whose corners the caller has checked; false when the
     // layer holds as many polygon types as it can and this is another.
     bool AddPolygon(const uint32_t *points, uint32_t count, uint32_t surface, LWID type, uint32_t &polygon);
-    uint64_t totalCorners() const { return corners_.size(); }
+    uint64_t totalCorners() const { return corners_.size() + uint64_t(repeatCopies_) * repeatedCornersPerCopy(); }
 
     // The polygon types the layer holds, by PolygonRecord::typeIndex.
     uint16_t typeCount() const { return uint16_t(types_.size()); }
@@ -92,23 +118,22 @@ public:
     }
 
     // ---- Room filled afterwards -----------------------------------------------
-    // Appends `points` points, `polygons` polygons and `corners` corners whose
-    // contents are not yet set: each is filled by FillPoint or FillPolygon
-    // before the layer is read (from several threads at once, each element by
-    // one), the polygons' corners in polygon order. The first of each. A
-    // layer holds fewer than 2^32 corners: the caller checks the total.
+    // Where a room begins: its first point, polygon and corner.
     struct Room {
         uint32_t firstPoint, firstPolygon;
         uint64_t firstCorner;
     };
-    Room MakeRoom(uint32_t points, uint32_t polygons, uint32_t corners);
+    // Appends `copies` copies of the pattern: each copy's points (their
+    // positions not yet set, filled by FillPoint) and polygons, the pattern's
+    // with their corners on the copy's points, which are never stored. Its
+    // typeIndexes are the layer's. The layer holds one repeated room, after
+    // its stored polygons: a second one, or a polygon added after it, has the
+    // first stored beforehand. The caller keeps the totals within the layer's.
+    Room MakeRepeatedRoom(std::shared_ptr<const RepeatPattern> pattern, uint32_t copies);
+    // Sets a room's point (from several threads at once, each point by one).
     void FillPoint(uint32_t point, const Vec3 &position) { positions_[point] = position; }
-    // The polygon's record: its firstCorner where its corners go in the
-    // room (filled by FillCorners), its typeIndex one of TypeIndex's.
-    void FillPolygon(uint32_t polygon, const PolygonRecord &record) { polygons_[polygon] = record; }
-    void FillCorners(uint64_t firstCorner, const uint32_t *points, uint32_t count) {
-        for (uint32_t k = 0; k < count; ++k) corners_[size_t(firstCorner) + k] = points[k];
-    }
+    // Whether the polygon is one of a repeated room's, worked out and not stored.
+    bool IsRepeated(uint32_t polygon) const { return polygon >= polygons_.size() && polygon < polygonCount(); }
 
     // ---- Vertex-map values --------------------------------------------------
     // The values of map `map`, or null when this layer has none of it.
@@ -137,12 +162,38 @@ public:
     void Rollback(const Mark &mark);
 
 private:
+    // Where a repeated polygon lies: its place in the pattern and its copy's first point.
+    struct Repeat {
+        uint32_t inPattern, firstPoint;
+    };
+    uint64_t repeatedPolygons() const { return repeat_ ? uint64_t(repeatCopies_) * repeat_->polygons.size() : 0; }
+    uint32_t repeatedCornersPerCopy() const { return repeat_ ? uint32_t(repeat_->corners.size()) : 0; }
+    Repeat RepeatOf(uint32_t polygon) const {
+        const uint32_t perCopy = uint32_t(repeat_->polygons.size());
+        const uint32_t offset = polygon - uint32_t(polygons_.size()), copy = offset / perCopy;
+        return {offset - copy * perCopy, repeatFirstPoint_ + copy * repeat_->points};
+    }
+    PolygonRecord RepeatedRecord(uint32_t polygon) const;
+    uint32_t RepeatedCornerCount(uint32_t inPattern) const {
+        const size_t next = size_t(inPattern) + 1;
+        const uint32_t end = next < repeat_->polygons.size() ? repeat_->polygons[next].firstCorner
+                                                             : uint32_t(repeat_->corners.size());
+        return end - repeat_->polygons[inPattern].firstCorner;
+    }
+    // Stores every repeated polygon and its corners, as AddPolygon would have; the layer then repeats nothing.
+    void StoreRepeats();
+
     ChunkedArray<Vec3> positions_;
     ChunkedArray<PolygonRecord> polygons_;
     ChunkedArray<uint32_t, 16> corners_;
     std::vector<LWID> types_;  // by PolygonRecord::typeIndex
     std::unordered_map<LWID, uint16_t> typeIndexes_;
     std::vector<std::unique_ptr<LayerValues>> values_;  // by map index
+    // The repeated room, when there is one: its polygons follow the stored
+    // ones, its corners the stored corners, and copy c's points begin at
+    // repeatFirstPoint_ + c * repeat_->points.
+    std::shared_ptr<const RepeatPattern> repeat_;
+    uint32_t repeatCopies_ = 0, repeatFirstPoint_ = 0;
 };
 
 }  // namespace sim

@@ -27,26 +27,26 @@ bool LayerSlice::AppendPoint(const Vec3 &position, uint32_t &point) {
 }
 
 bool LayerSlice::AppendPolygon(const uint32_t *points, uint32_t count, uint32_t surface, LWID type,
-                               uint32_t &polygon) {
-    uint16_t typeIndex = 0;
-    if (nextPolygon_ == room_.endPolygon || room_.endCorner - nextCorner_ < count ||
-        !layer_.FindTypeIndex(type, typeIndex))
+                               const PolygonRecord *templatePolygon, uint32_t &polygon) {
+    if (nextPolygon_ == room_.endPolygon || room_.endCorner - nextCorner_ < count) return false;
+    if (!Foreseen(nextPolygon_, points, count, surface, type, templatePolygon)) {
+        mismatched_ = true;
         return false;
+    }
     polygon = nextPolygon_++;
-    PolygonRecord &record = layer_.polygon(polygon);
-    // A polygon's corners end where the next polygon's begin, so each first
-    // corner is written once and never again while the slices run: the
-    // room's first polygon's beforehand (the polygon before the room, another
-    // slice's, ends there), each next one's by the polygon before it.
-    if (polygon != room_.firstPolygon) record.firstCorner = uint32_t(nextCorner_);
-    record.surface = surface;
-    record.tags = 0;
-    record.typeIndex = typeIndex;
-    record.flags = 0;
-    record.selected = false;
-    layer_.FillCorners(nextCorner_, points, count);
     nextCorner_ += count;
-    if (nextPolygon_ < room_.endPolygon) layer_.polygon(nextPolygon_).firstCorner = uint32_t(nextCorner_);
+    return true;
+}
+
+bool LayerSlice::Foreseen(uint32_t polygon, const uint32_t *points, uint32_t count, uint32_t surface, LWID type,
+                          const PolygonRecord *templatePolygon) const {
+    const PolygonRecord record = layer_.polygon(polygon);
+    if (!layer_.IsRepeated(polygon) || layer_.cornerCount(polygon) != count || record.surface != surface ||
+        layer_.typeAt(record.typeIndex) != type || record.tags != (templatePolygon ? templatePolygon->tags : 0) ||
+        record.flags != (templatePolygon ? templatePolygon->flags : 0))
+        return false;
+    for (uint32_t k = 0; k < count; ++k)
+        if (layer_.corner(polygon, k) != points[k]) return false;
     return true;
 }
 

@@ -1,10 +1,11 @@
 // One slice of a layer that several hosts edit at once: the layer's input
 // polygons the slice sees (its points are all the inputs'), and the room made
-// for its additions beforehand (Layer::MakeRoom; the maps' chunks and
-// per-polygon runs made ready too) with a cursor through it. Its appends and
-// value writes touch only elements of its own room and never grow anything
-// the slices share, so that the slices of one layer may be filled on several
-// threads at once, each by one.
+// for its additions beforehand (Layer::MakeRepeatedRoom: its polygons are
+// foreseen, the copies of one pattern; the maps' chunks and per-polygon runs
+// made ready too) with a cursor through it. Its point appends and value
+// writes touch only elements of its own room, and its polygon appends only
+// check that the polygon is the one the room foresaw there, so that the
+// slices of one layer may be filled on several threads at once, each by one.
 #pragma once
 
 #include <array>
@@ -24,10 +25,10 @@ public:
     };
     // A slice of `layer` (layer `index` of its document, which has `mapCount`
     // maps), whose first `inputPoints` points are the inputs; it sees the input
-    // polygons [firstInput, endInput) and adds into `room`. Made ready before:
-    // the room's first polygon's firstCorner (room.firstCorner), and the maps'
-    // values the room is to take (the layer's LayerValues, the chunks of its
-    // points' and runs' values, the runs of its polygons).
+    // polygons [firstInput, endInput) and adds into `room`, whose polygons
+    // are repeated ones. Made ready before: the maps' values the room is to
+    // take (the layer's LayerValues, the chunks of its points' and runs'
+    // values, the runs of its polygons).
     LayerSlice(Layer &layer, uint32_t index, uint32_t mapCount, uint32_t inputPoints, uint32_t firstInput,
                uint32_t endInput, const Room &room);
 
@@ -54,13 +55,15 @@ public:
     // Appends at the cursor; false when the room is full, or the type is not
     // yet one of the layer's (the types are made beforehand).
     bool AppendPoint(const Vec3 &position, uint32_t &point);
-    bool AppendPolygon(const uint32_t *points, uint32_t count, uint32_t surface, LWID type, uint32_t &polygon);
-    // Gives a polygon the slice added the template's tags and flags.
-    void InheritTags(uint32_t polygon, const PolygonRecord &templatePolygon) {
-        PolygonRecord &record = layer_.polygon(polygon);
-        record.tags = templatePolygon.tags;
-        record.flags = templatePolygon.flags;
-    }
+    // Takes the room's next polygon, when it is the one asked for: these
+    // corners, surface and type, with the tags and flags of the template (or
+    // none without one). False when the room is full, and when the polygon
+    // is another than the room foresaw (then mismatched() says so).
+    bool AppendPolygon(const uint32_t *points, uint32_t count, uint32_t surface, LWID type,
+                       const PolygonRecord *templatePolygon, uint32_t &polygon);
+    // Whether a polygon was asked for that the room did not foresee: what the
+    // slice made then is not what its room holds.
+    bool mismatched() const { return mismatched_; }
     // Writes the value of an element the slice added; false for any other
     // element, and when no place was made ready for it (no chunk, or the
     // polygon has no run in the map).
@@ -84,11 +87,15 @@ public:
     int64_t CornerValuesAdded(uint32_t map) const { return cornerValuesAdded_[map]; }
 
 private:
+    bool Foreseen(uint32_t polygon, const uint32_t *points, uint32_t count, uint32_t surface, LWID type,
+                  const PolygonRecord *templatePolygon) const;
+
     Layer &layer_;
     uint32_t index_, inputPoints_, firstInput_, endInput_;
     Room room_;
     uint32_t nextPoint_, nextPolygon_;
     uint64_t nextCorner_;
+    bool mismatched_ = false;
     std::vector<LayerValues *> values_;  // by map; null where the layer has none
     std::vector<int64_t> pointValuesAdded_, cornerValuesAdded_;
 };

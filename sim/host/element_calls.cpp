@@ -122,11 +122,13 @@ LWPolID HostCalls::AddPoly(EDStateRef state, LWID type, LWPolID templ, const cha
         host.Breach(Promise::AddPolyPointList);
         return nullptr;
     }
+    PolygonRecord templateRecord{};
     const PolygonRecord *templatePolygon = nullptr;
     if (templ) {
         ElementRef source{};
         if (!Polygon<S>(host, templ, source)) return nullptr;
-        templatePolygon = &host.document.layer(source.layer).polygon(source.index);
+        templateRecord = host.document.layer(source.layer).polygon(source.index);
+        templatePolygon = &templateRecord;
     }
     const int layer = host.document.FirstLayer(LayerRole::Foreground);
     if (layer < 0) return nullptr;
@@ -147,9 +149,9 @@ LWPolID HostCalls::AddPoly(EDStateRef state, LWID type, LWPolID templ, const cha
     uint32_t surfaceIndex = 0, index = 0;
     if (!SurfaceIndex(*edit, host.document, surface, templatePolygon, surfaceIndex)) return nullptr;
     if (LayerSlice *slice = host.slice()) {
-        if (!slice->AppendPolygon(edit->cornerIndexes.data(), uint32_t(numPnts), surfaceIndex, type, index))
+        if (!slice->AppendPolygon(edit->cornerIndexes.data(), uint32_t(numPnts), surfaceIndex, type,
+                                  templatePolygon, index))
             return nullptr;
-        if (templatePolygon) slice->InheritTags(index, *templatePolygon);
     } else {
         if (!host.document.AppendPolygon(uint32_t(layer), edit->cornerIndexes.data(), uint32_t(numPnts), surfaceIndex,
                                          type, index))

@@ -75,7 +75,9 @@ uint64_t PredictedFigure(const std::string &json, const std::string &key) {
 // every run writes. With room for the slices it runs in them.
 TEST_F(CostTest, TooLittleMemoryForTheSlicesRunsTheCommandOnceAndWritesTheSameBytes) {
     Write("fg.obj", tooltest::QuadGrid(100, 1.0));  // 10,000 quads
-    Write("bg.obj", tooltest::QuadGrid(6, 0.05));
+    // Copies of few polygons: the slices' threads and hosts weigh more than
+    // the copies' polygons they leave unstored.
+    Write("bg.obj", tooltest::QuadGrid(2, 0.05));
     const tooltest::ThreadsSetting threads("4");
     const tooltest::ToolRun dry = Apply({"-o", Path("out.obj"), "--dry-run", "--json"});
     const uint64_t once = PredictedFigure(dry.out, "residentBytes"), sliced = PredictedFigure(dry.out, "slicedResidentBytes");

@@ -61,6 +61,7 @@ Outcome SlicedRun(const Scene &scene, size_t count, std::function<bool()> cancel
                   const sim::HandleLimits &limits = sim::kHandleLimits) {
     sim::Host host({scene.handles, /*journal=*/false, limits});
     const sim::TwoLayers layers = scene.build(host.document);
+    const uint32_t polygonsBefore = host.document.layer(layers.fg).polygonCount();
     sim::MonitorRecord shown;  // the last the watch was shown
     size_t shownDone = 0;
     const tool::SliceWatch watch{[&](const sim::MonitorRecord &monitor) {
@@ -77,6 +78,11 @@ Outcome SlicedRun(const Scene &scene, size_t count, std::function<bool()> cancel
         EXPECT_TRUE(shown.done) << scene.name;
         seen.monitorTotal = shown.total;
         seen.monitorSteps = shown.steps;
+        // Slices that succeeded made the copies their room foresaw, which the
+        // layer keeps as repeats of the background's polygons, not stored.
+        const sim::Layer &fg = host.document.layer(layers.fg);
+        if (seen.stood && seen.messages.empty() && fg.polygonCount() > polygonsBefore)
+            EXPECT_TRUE(fg.IsRepeated(fg.polygonCount() - 1)) << scene.name << ": the copies were made once more";
     } else if (!host.monitors().empty()) {  // it ran once, on the host itself
         seen.monitorTotal = host.monitors().back().total;
         seen.monitorSteps = host.monitors().back().steps;

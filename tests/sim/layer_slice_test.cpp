@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sim/document/layer_slice.h"
@@ -14,8 +15,9 @@ using namespace sim;
 
 namespace {
 
-// A foreground of 4 points and 2 triangles, with room for two slices of two
-// triangles each (6 points, 2 polygons, 6 corners a slice), a map of point
+// A foreground of 4 points and 2 triangles, with a repeated room of four
+// copies of one triangle on three points of its own, for two slices of two
+// copies each (6 points, 2 polygons, 6 corners a slice), a map of point
 // values and per-polygon values made ready for the second slice's room alone
 // (the run of its first polygon), and a map whose values the layer has, with
 // no chunk made.
@@ -35,14 +37,17 @@ struct TwoSlices : ::testing::Test {
         document.SetPointValue(map, layers.fg, 0, {1, 2});
         Layer &layer = document.LayerForFilling(layers.fg);
         before = layer.Checkpoint();
-        layer.MakeRoom(12, 4, 12);
+        auto triangle = std::make_shared<RepeatPattern>();
+        triangle->polygons.push_back(layer.polygon(0));
+        triangle->polygons[0].firstCorner = 0;
+        triangle->corners = {0, 1, 2};
+        triangle->points = 3;
+        layer.MakeRepeatedRoom(triangle, 4);
         layer.ValuesForWriting(weight, 1);
         LayerValues &values = layer.ValuesForWriting(map, 2);
         values.points.Prepare(10, 16);
         values.corners.MakeRun(4, 3);
         values.corners.pool().Prepare(0, values.corners.poolSize());
-        layer.polygon(2).firstCorner = 6;
-        layer.polygon(4).firstCorner = 12;
         slices.emplace_back(layer, layers.fg, 2, 4, 0, 1, LayerSlice::Room{4, 10, 2, 4, 6, 12});
         slices.emplace_back(layer, layers.fg, 2, 4, 1, 2, LayerSlice::Room{10, 16, 4, 6, 12, 18});
     }
@@ -51,7 +56,7 @@ struct TwoSlices : ::testing::Test {
     uint32_t AddTriangle(LayerSlice &slice) {
         uint32_t points[3], polygon = 0;
         for (uint32_t &point : points) EXPECT_TRUE(slice.AppendPoint({1, 2, 3}, point));
-        EXPECT_TRUE(slice.AppendPolygon(points, 3, 0, LWPOLTYPE_FACE, polygon));
+        EXPECT_TRUE(slice.AppendPolygon(points, 3, 0, LWPOLTYPE_FACE, nullptr, polygon));
         return polygon;
     }
 };
@@ -106,11 +111,48 @@ TEST_F(TwoSlices, WritesOnlyWhereItsRoomWasMadeReady) {
     EXPECT_EQ(read[0], 1.0f);  // the input's value is as it was
     EXPECT_EQ(second.PointValuesAdded(map), 1);
     EXPECT_EQ(second.CornerValuesAdded(map), 1);
-    uint32_t points[3] = {4, 5, 6}, polygon = 0;
-    EXPECT_FALSE(first.AppendPolygon(points, 3, 0, LWPOLTYPE_SUBD, polygon)) << "a type the layer lacks";
+    uint32_t points[3] = {7, 8, 9}, polygon = 0;
     AddTriangle(first);
-    EXPECT_FALSE(first.AppendPolygon(points, 3, 0, LWPOLTYPE_FACE, polygon)) << "a full room";
+    EXPECT_FALSE(first.AppendPolygon(points, 3, 0, LWPOLTYPE_FACE, nullptr, polygon)) << "a full room";
     EXPECT_FALSE(first.AppendPoint({0, 0, 0}, polygon)) << "a full room";
+    EXPECT_FALSE(first.mismatched());
+}
+
+// The room foresees each polygon: one the command asks for otherwise is
+// refused and told, so that the run can make it another way.
+TEST_F(TwoSlices, APolygonOtherThanTheRoomsIsRefusedAndTold) {
+    PolygonRecord tagged{};
+    tagged.tags = 1;
+    const PolygonRecord untagged{};
+    struct Case {
+        const char *what;
+        std::vector<uint32_t> corners;
+        uint32_t surface;
+        LWID type;
+        const PolygonRecord *templatePolygon;
+        bool foreseen;
+    };
+    const Case cases[] = {
+        {"the room's polygon", {4, 5, 6}, 0, LWPOLTYPE_FACE, nullptr, true},
+        {"the same with a template of no tags", {4, 5, 6}, 0, LWPOLTYPE_FACE, &untagged, true},
+        {"its corners turned", {5, 6, 4}, 0, LWPOLTYPE_FACE, nullptr, false},
+        {"a corner fewer", {4, 5}, 0, LWPOLTYPE_FACE, nullptr, false},
+        {"an input point", {4, 5, 0}, 0, LWPOLTYPE_FACE, nullptr, false},
+        {"another surface", {4, 5, 6}, 1, LWPOLTYPE_FACE, nullptr, false},
+        {"a type the layer lacks", {4, 5, 6}, 0, LWPOLTYPE_SUBD, nullptr, false},
+        {"a template's tags", {4, 5, 6}, 0, LWPOLTYPE_FACE, &tagged, false},
+    };
+    for (const Case &c : cases) {
+        LayerSlice slice(document.LayerForFilling(layers.fg), layers.fg, 2, 4, 0, 1, LayerSlice::Room{4, 10, 2, 4, 6, 12});
+        uint32_t point = 0, polygon = 0;
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(slice.AppendPoint({0, 0, 0}, point));
+        EXPECT_EQ(slice.AppendPolygon(c.corners.data(), uint32_t(c.corners.size()), c.surface, c.type,
+                                      c.templatePolygon, polygon),
+                  c.foreseen)
+            << c.what;
+        EXPECT_EQ(slice.mismatched(), !c.foreseen) << c.what;
+        if (c.foreseen) EXPECT_EQ(polygon, 2u) << c.what;
+    }
 }
 
 TEST_F(TwoSlices, ARollbackTakesBackTheCursorAndTheValues) {
@@ -143,9 +185,13 @@ TEST(SliceHost, ServesItsSliceAndMakesNothingTheSlicesShare) {
     const Shape triangle = AddFace(document, layers.bg, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, "Rock");
     const uint32_t uv = AddPlanarUVs(document, triangle);
     Layer &layer = document.LayerForFilling(layers.fg);
-    const Layer::Room room = layer.MakeRoom(3, 1, 3);
+    auto copy = std::make_shared<RepeatPattern>();
+    copy->polygons.push_back(document.layer(layers.bg).polygon(triangle.polygons[0]));
+    copy->polygons[0].firstCorner = 0;
+    copy->corners = {0, 1, 2};
+    copy->points = 3;
+    const Layer::Room room = layer.MakeRepeatedRoom(copy, 1);
     layer.ValuesForWriting(uv, 2).points.Prepare(room.firstPoint, room.firstPoint + 3);
-    layer.polygon(room.firstPolygon).firstCorner = uint32_t(room.firstCorner);
     LayerSlice slice(layer, layers.fg, document.vmaps().size(), 4, 1, 2, {4, 7, 2, 3, 6, 9});
     Host host(HostOptions{}, document, slice);
     const Host::Binding binding(&host);
