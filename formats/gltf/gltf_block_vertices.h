@@ -28,10 +28,12 @@ public:
     void Clear();
     // The vertex at `point` of `kind` holding `width` floats `values` (the
     // same width for one kind): the one made before, else a new one, numbered
-    // from 0 in order of first use.
-    uint32_t VertexOf(uint32_t point, const VertexKind &kind, const float *values, uint32_t width);
+    // from 0 in order of first use. `asPoint`: the floats are what the point
+    // gives (the writer's CornerFloats), which one corner of it says for all.
+    uint32_t VertexOf(uint32_t point, const VertexKind &kind, const float *values, uint32_t width, bool asPoint);
     uint32_t count() const { return uint32_t(vertices_.size()); }
     uint32_t point(uint32_t vertex) const { return vertices_[vertex].point; }
+    bool asPoint(uint32_t vertex) const { return vertices_[vertex].asPoint; }
     const float *values(uint32_t vertex) const { return values_.data() + vertices_[vertex].valuesAt; }
 
 private:
@@ -41,6 +43,7 @@ private:
         VertexKind kind;
         uint32_t valuesAt;  // its first float in values_
         uint32_t next;      // the vertex made before it at its point, or kNone
+        bool asPoint;
     };
     bool Holds(const Vertex &vertex, const VertexKind &kind, const float *values, uint32_t width) const {
         if (!(vertex.kind == kind)) return false;
@@ -71,16 +74,20 @@ inline void BlockVertices::Clear() {
     points_ = 0;
 }
 
-inline uint32_t BlockVertices::VertexOf(uint32_t point, const VertexKind &kind, const float *values, uint32_t width) {
+inline uint32_t BlockVertices::VertexOf(uint32_t point, const VertexKind &kind, const float *values, uint32_t width,
+                                        bool asPoint) {
     if (size_t(points_ + 1) * 2 > heads_.size()) Grow();
     const size_t mask = heads_.size() - 1;
     size_t slot = Home(point);
     while (heads_[slot] != kNone && vertices_[heads_[slot]].point != point) slot = (slot + 1) & mask;
     uint32_t &head = heads_[slot];
     for (uint32_t v = head; v != kNone; v = vertices_[v].next)
-        if (Holds(vertices_[v], kind, values, width)) return v;
+        if (Holds(vertices_[v], kind, values, width)) {
+            vertices_[v].asPoint = vertices_[v].asPoint || asPoint;
+            return v;
+        }
     if (head == kNone) ++points_;
-    vertices_.push_back({point, kind, uint32_t(values_.size()), head});
+    vertices_.push_back({point, kind, uint32_t(values_.size()), head, asPoint});
     values_.insert(values_.end(), values, values + width);
     return head = uint32_t(vertices_.size() - 1);
 }

@@ -51,4 +51,21 @@ void FloatRows::Append(const float *row) {
     ++count_;
 }
 
+void VertexRows::Append(const float *row, bool asPoint) {
+    if (count_ % 64 == 0) asPoint_.push_back(0), heldBefore_.push_back(heldCount_);
+    if (asPoint && held_.width() > 0) {
+        asPoint_.back() |= uint64_t(1) << (count_ % 64);
+    } else {
+        held_.Append(row);
+        ++heldCount_;
+    }
+    ++count_;
+}
+
+const float *VertexRows::Row(uint64_t vertex) const {
+    const size_t word = size_t(vertex / 64);
+    const uint64_t before = ~asPoint_[word] & ((uint64_t(1) << (vertex % 64)) - 1);
+    return held_.Row(heldBefore_[word] + uint64_t(__builtin_popcountll(before)));
+}
+
 }  // namespace tool::gltf

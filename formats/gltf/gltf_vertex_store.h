@@ -83,4 +83,26 @@ private:
     uint64_t count_ = 0;
 };
 
+// A primitive's vertices' rows of floats where most are what the vertex's
+// point gives (its own values, as a corner without values of its own takes
+// them): those are marked and not held, the writer works them out again
+// from the point; the others are held as FloatRows, found by the count of
+// held rows before them (a bit a vertex, and that count every 64).
+class VertexRows {
+public:
+    explicit VertexRows(uint32_t width) : held_(width) {}
+    // Adds the next vertex's row; `asPoint`: the row is what its point gives, and is not held.
+    void Append(const float *row, bool asPoint);
+    bool AsPoint(uint64_t vertex) const { return asPoint_[size_t(vertex / 64)] >> (vertex % 64) & 1; }
+    // The held row of a vertex not AsPoint.
+    const float *Row(uint64_t vertex) const;
+    uint32_t width() const { return held_.width(); }
+
+private:
+    FloatRows held_;
+    uint64_t heldCount_ = 0, count_ = 0;
+    std::vector<uint64_t> asPoint_;     // by vertex, a bit
+    std::vector<uint64_t> heldBefore_;  // by 64 vertices: the rows held before them
+};
+
 }  // namespace tool::gltf

@@ -52,24 +52,6 @@ constexpr uint32_t kPolygonsPerBlock = 4096;
 // The most floats a vertex holds beside its position: a normal, a UV and a colour.
 constexpr size_t kMostValues = 3 + 2 + 4;
 
-struct Primitive {
-    Primitive(uint32_t part, uint32_t surface, int mode, bool normal, bool uv, bool colour, uint32_t colourDim)
-        : part(part), surface(surface), mode(mode), normal(normal), uv(uv), colour(colour), colourDim(colourDim),
-          values((normal ? 3 : 0) + (uv ? 2 : 0) + (colour ? colourDim : 0)) {}
-
-    uint32_t part;  // 0: none; else the layer's part (MeshBuilder::parts) numbered from 1
-    uint32_t surface;
-    int mode;
-    bool normal, uv, colour;  // whether its vertices have NORMAL, TEXCOORD_0, COLOR_0
-    uint32_t colourDim;       // COLOR_0's components (3 or 4) when it has one
-    gltf::PackedNumbers points;  // by vertex: its point
-    // By vertex, its floats as written: its normal, then UV, then colour, those it has.
-    gltf::FloatRows values;
-    gltf::PackedNumbers indices;
-
-    uint32_t vertexCount() const { return uint32_t(points.size()); }
-};
-
 // The maps a layer's vertices take their values from; -1 for none.
 struct LayerMaps {
     int normal = -1, uv = -1, colour = -1;
@@ -116,9 +98,103 @@ LayerMaps ChooseMaps(const sim::Document &document, uint32_t layer, Losses &loss
 // The values one corner takes from the layer's chosen maps.
 struct CornerData {
     bool hasNormal, hasUV, hasColour;
+    bool own;  // some value is the polygon's own at the corner, not its point's
     std::array<float, 3> normal;
     std::array<float, 2> uv;
     std::array<float, 4> colour;
+};
+
+// The corner's normal in glTF's frame at unit length, else `flat` (telling `isFlat`).
+std::array<float, 3> NormalOf(const CornerData &corner, const std::array<float, 3> &flat, bool &isFlat,
+                              Losses *losses) {
+    isFlat = true;
+    if (!corner.hasNormal) return losses && ++losses->missingNormals, flat;
+    std::array<float, 3> normal = corner.normal;
+    gltf::SwapFrame(normal.data());
+    if (!MakeUnit(normal.data())) return losses && ++losses->pointlessNormals, flat;
+    isFlat = false;
+    return normal;
+}
+
+// Which floats a primitive's vertices hold: a normal, a UV, a colour of `colourDim`.
+struct VertexFloats {
+    bool normal, uv, colour;
+    int colourDim;
+};
+
+// The floats a corner gives a vertex holding `floats` (Primitive::values),
+// into `out`, the polygon's flat normal being `normal`; true when they are
+// what the corner's point gives (no value of the polygon's own, no flat
+// normal), so that PointRows makes them again from the point. What is lost
+// is counted in `losses`, when given.
+bool CornerFloats(const VertexFloats &floats, const CornerData &corner, const std::array<float, 3> &normal,
+                  float *out, Losses *losses) {
+    bool fromPoint = !corner.own;
+    if (floats.normal) {
+        bool isFlat = false;
+        const std::array<float, 3> unit = NormalOf(corner, normal, isFlat, losses);
+        fromPoint = fromPoint && !isFlat;
+        for (float c : unit) *out++ = c == 0.0f ? 0.0f : c;  // -0 and +0 are one vertex
+    }
+    if (floats.uv) {
+        if (corner.hasUV) *out++ = corner.uv[0], *out++ = 1.0f - corner.uv[1];
+        else losses && ++losses->missingUVs, *out++ = 0.0f, *out++ = 1.0f;
+    }
+    if (floats.colour)
+        for (int i = 0; i < floats.colourDim; ++i) {
+            const float c = corner.hasColour ? corner.colour[size_t(i)] : 1.0f;
+            const float clamped = std::isnan(c) ? 0.0f : std::min(1.0f, std::max(0.0f, c));
+            if (clamped != c && losses) ++losses->clampedColours;
+            *out++ = clamped;
+        }
+    return fromPoint;
+}
+
+// The floats a layer's point gives the vertices at it, as CornerFloats gives
+// them for a corner without values of its own: what the primitives do not
+// hold, made again when their buffer is streamed (on any thread).
+class PointRows {
+public:
+    PointRows(const sim::LayerValues *normal, const sim::LayerValues *uv, const sim::LayerValues *colour)
+        : normal_(normal), uv_(uv), colour_(colour) {}
+    void Row(const VertexFloats &floats, uint32_t point, float *out) const {
+        CornerData corner{};
+        corner.hasNormal = normal_ && normal_->points.Get(point, corner.normal.data());
+        corner.hasUV = uv_ && uv_->points.Get(point, corner.uv.data());
+        corner.hasColour = colour_ && colour_->points.Get(point, corner.colour.data());
+        CornerFloats(floats, corner, {0, 0, 0}, out, nullptr);  // counted when the vertex was made
+    }
+
+private:
+    const sim::LayerValues *normal_, *uv_, *colour_;
+};
+
+struct Primitive {
+    Primitive(uint32_t part, uint32_t surface, int mode, bool normal, bool uv, bool colour, uint32_t colourDim,
+              std::shared_ptr<const PointRows> pointRows)
+        : part(part), surface(surface), mode(mode), normal(normal), uv(uv), colour(colour), colourDim(colourDim),
+          pointRows(std::move(pointRows)), values((normal ? 3 : 0) + (uv ? 2 : 0) + (colour ? colourDim : 0)) {}
+
+    uint32_t part;  // 0: none; else the layer's part (MeshBuilder::parts) numbered from 1
+    uint32_t surface;
+    int mode;
+    bool normal, uv, colour;  // whether its vertices have NORMAL, TEXCOORD_0, COLOR_0
+    uint32_t colourDim;       // COLOR_0's components (3 or 4) when it has one
+    std::shared_ptr<const PointRows> pointRows;  // the rows `values` does not hold
+    gltf::PackedNumbers points;  // by vertex: its point
+    // By vertex, its floats as written: its normal, then UV, then colour,
+    // those it has; not held where they are what its point gives (PointRows).
+    gltf::VertexRows values;
+    gltf::PackedNumbers indices;
+
+    uint32_t vertexCount() const { return uint32_t(points.size()); }
+    VertexFloats floats() const { return {normal, uv, colour, int(colourDim)}; }
+    // The vertex's row: held, else made again from its point into `room`.
+    const float *Row(uint32_t vertex, uint32_t point, float *room) const {
+        if (!values.AsPoint(vertex)) return values.Row(vertex);
+        pointRows->Row(floats(), point, room);
+        return room;
+    }
 };
 
 // A block of a layer's polygons made ready on a worker: for each polygon
@@ -135,7 +211,7 @@ struct PolygonBlock {
     };
     std::vector<Written> written;
     std::vector<uint32_t> uses;      // by vertex asked for, in the polygons' order: the block's vertex
-    gltf::BlockVertices vertices;    // its floats as Primitive::values holds them
+    gltf::BlockVertices vertices;    // its floats as Primitive::values holds them, and whether its point gives them
     Losses losses;                   // the block's counts alone
     // The worker's own, kept for the next block.
     std::vector<CornerData> corners;
@@ -150,6 +226,7 @@ public:
         : document_(document), layer_(layer), source_(document.layer(layer)), losses_(losses), instances_(instances),
           maps_(ChooseMaps(document, layer, losses)), normalValues_(MapValues(maps_.normal)),
           uvValues_(MapValues(maps_.uv)), colourValues_(MapValues(maps_.colour)),
+          pointRows_(std::make_shared<PointRows>(normalValues_, uvValues_, colourValues_)),
           pointSlot_(source_.pointCount(), Slot{kNone, kNone}) {}
 
     // The layer's primitives, its polygons made ready on up to `threads` threads.
@@ -163,7 +240,9 @@ private:
     void Prepare(PolygonBlock &block) const;
     // Gathers `corners` for the polygon: each corner's own value, else its point's.
     void Gather(uint32_t polygon, std::vector<CornerData> &corners) const;
-    bool CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k, float *out) const;
+    // A corner's value of the map (its own, telling `own`, else its point's); false for none.
+    bool CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k, float *out,
+                     bool &own) const;
     const sim::LayerValues *MapValues(int map) const { return map < 0 ? nullptr : source_.values(uint32_t(map)); }
     // Welds the block's vertices into the primitives, in order; one block at a time, in polygon order.
     void Weld(PolygonBlock &block, std::vector<Primitive> &primitives);
@@ -172,13 +251,9 @@ private:
     uint32_t PartOf(uint32_t polygon, uint32_t set);
     // Counts the tags glTF has no place for in the losses, once every polygon is welded.
     void CountTagsLeftOut();
-    // The vertex at `point` holding `values` in the primitive, made on first use.
-    uint32_t VertexOf(uint32_t primitive, Primitive &into, uint32_t point, const float *values);
-    // The floats corner k gives a vertex of the polygon's primitive (Primitive::values), into `out`.
-    void ValuesOf(const PolygonBlock::Written &polygon, const CornerData &corner, const std::array<float, 3> &normal,
-                  float *out, Losses &losses) const;
-    // The corner's normal in glTF's frame at unit length, else `flat`.
-    static std::array<float, 3> NormalOf(const CornerData &corner, const std::array<float, 3> &flat, Losses &losses);
+    // The vertex at `point` holding `values` in the primitive (`asPoint`:
+    // what the point gives, CornerFloats), made on first use.
+    uint32_t VertexOf(uint32_t primitive, Primitive &into, uint32_t point, const float *values, bool asPoint);
 
     const sim::Document &document_;
     const uint32_t layer_;
@@ -187,6 +262,7 @@ private:
     const CopyInstances *instances_;
     const LayerMaps maps_;
     const sim::LayerValues *const normalValues_, *const uvValues_, *const colourValues_;  // the maps' values; null: none
+    const std::shared_ptr<const PointRows> pointRows_;
     struct KeyHash {
         size_t operator()(const std::pair<uint64_t, uint32_t> &key) const {
             return std::hash<uint64_t>()(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
@@ -219,20 +295,21 @@ private:
     };
     static constexpr uint32_t kChained = UINT32_MAX - 1;
     // The vertex of `primitive` at the slot's point holding `values`, or kNone.
-    uint32_t Find(const Slot &slot, uint32_t primitive, const Primitive &into, const float *values) const;
+    uint32_t Find(const Slot &slot, uint32_t primitive, const Primitive &into, uint32_t point, const float *values,
+                  bool asPoint) const;
     // Adds the vertex to the point's slot.
     void Record(Slot &slot, uint32_t primitive, uint32_t vertex);
     std::vector<Slot> pointSlot_;  // by point
     std::deque<Entry> entries_;
 };
 
-bool MeshBuilder::CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k,
-                              float *out) const {
+bool MeshBuilder::CornerValue(int map, const sim::LayerValues *values, uint32_t polygon, uint32_t k, float *out,
+                              bool &own) const {
     if (!values) return false;
     if (values->corners.count() > 0 && values->corners.HasRun(polygon))
-        if (const float *own = document_.CornerValue(uint32_t(map), layer_, polygon, k)) {
-            std::memcpy(out, own, sizeof(float) * size_t(document_.vmaps()[uint32_t(map)].dim));
-            return true;
+        if (const float *value = document_.CornerValue(uint32_t(map), layer_, polygon, k)) {
+            std::memcpy(out, value, sizeof(float) * size_t(document_.vmaps()[uint32_t(map)].dim));
+            return own = true;
         }
     return values->points.Get(source_.corner(polygon, k), out);
 }
@@ -242,47 +319,34 @@ void MeshBuilder::Gather(uint32_t polygon, std::vector<CornerData> &corners) con
     corners.resize(count);
     for (uint32_t k = 0; k < count; ++k) {
         CornerData &c = corners[k];
-        c.hasNormal = CornerValue(maps_.normal, normalValues_, polygon, k, c.normal.data());
-        c.hasUV = CornerValue(maps_.uv, uvValues_, polygon, k, c.uv.data());
-        c.hasColour = CornerValue(maps_.colour, colourValues_, polygon, k, c.colour.data());
+        c.own = false;
+        c.hasNormal = CornerValue(maps_.normal, normalValues_, polygon, k, c.normal.data(), c.own);
+        c.hasUV = CornerValue(maps_.uv, uvValues_, polygon, k, c.uv.data(), c.own);
+        c.hasColour = CornerValue(maps_.colour, colourValues_, polygon, k, c.colour.data(), c.own);
     }
 }
 
-void MeshBuilder::ValuesOf(const PolygonBlock::Written &polygon, const CornerData &corner,
-                           const std::array<float, 3> &normal, float *out, Losses &losses) const {
-    if (polygon.normal) {
-        const std::array<float, 3> unit = NormalOf(corner, normal, losses);
-        for (float c : unit) *out++ = c == 0.0f ? 0.0f : c;  // -0 and +0 are one vertex
-    }
-    if (polygon.uv) {
-        if (corner.hasUV) *out++ = corner.uv[0], *out++ = 1.0f - corner.uv[1];
-        else ++losses.missingUVs, *out++ = 0.0f, *out++ = 1.0f;
-    }
-    if (polygon.colour)
-        for (int i = 0; i < maps_.colourDim; ++i) {
-            const float c = corner.hasColour ? corner.colour[size_t(i)] : 1.0f;
-            const float clamped = std::isnan(c) ? 0.0f : std::min(1.0f, std::max(0.0f, c));
-            if (clamped != c) ++losses.clampedColours;
-            *out++ = clamped;
-        }
-}
-
-uint32_t MeshBuilder::VertexOf(uint32_t primitive, Primitive &into, uint32_t point, const float *values) {
+uint32_t MeshBuilder::VertexOf(uint32_t primitive, Primitive &into, uint32_t point, const float *values,
+                               bool asPoint) {
     Slot &slot = pointSlot_[point];
-    if (const uint32_t found = Find(slot, primitive, into, values); found != kNone) return found;
+    if (const uint32_t found = Find(slot, primitive, into, point, values, asPoint); found != kNone) return found;
     const uint32_t made = into.vertexCount();
     into.points.Append(point);
-    into.values.Append(values);
+    into.values.Append(values, asPoint);
     Record(slot, primitive, made);
     return made;
 }
 
-uint32_t MeshBuilder::Find(const Slot &slot, uint32_t primitive, const Primitive &into, const float *values) const {
-    // Compared bit for bit: a vertex per distinct value, as written.
+uint32_t MeshBuilder::Find(const Slot &slot, uint32_t primitive, const Primitive &into, uint32_t point,
+                           const float *values, bool asPoint) const {
+    // Compared bit for bit: a vertex per distinct value, as written. Two
+    // vertices a point gives in one primitive are the same vertex.
+    std::array<float, kMostValues> room;
     const auto same = [&](const Slot &made) {
         const size_t width = into.values.width();
         if (made.primitive != primitive) return false;
-        const float *row = width == 0 ? nullptr : into.values.Row(made.vertex);
+        if (width == 0 || (asPoint && into.values.AsPoint(made.vertex))) return true;
+        const float *row = into.Row(made.vertex, point, room.data());
         for (size_t i = 0; i < width; ++i) {
             uint32_t a, b;
             std::memcpy(&a, &row[i], sizeof a), std::memcpy(&b, &values[i], sizeof b);
@@ -306,15 +370,6 @@ void MeshBuilder::Record(Slot &slot, uint32_t primitive, uint32_t vertex) {
     slot.vertex = uint32_t(entries_.size() - 1);
 }
 
-std::array<float, 3> MeshBuilder::NormalOf(const CornerData &corner, const std::array<float, 3> &flat,
-                                           Losses &losses) {
-    if (!corner.hasNormal) return ++losses.missingNormals, flat;
-    std::array<float, 3> normal = corner.normal;
-    gltf::SwapFrame(normal.data());
-    if (!MakeUnit(normal.data())) return ++losses.pointlessNormals, flat;
-    return normal;
-}
-
 // The key of the polygon's primitive but for its part: its surface, mode and attributes.
 uint64_t KeyOf(const PolygonBlock::Written &polygon) {
     return uint64_t(polygon.surface) << 8 | uint64_t(polygon.mode) << 3 | uint64_t(polygon.normal) << 2 |
@@ -332,7 +387,7 @@ uint32_t MeshBuilder::PrimitiveFor(const PolygonBlock::Written &polygon, std::ve
     const uint32_t part = PartOf(polygon.polygon, polygon.tags);
     if (lastPrimitive_.first == std::pair{key, part}) return lastPrimitive_.second;  // neighbours mostly share one
     const auto [found, made] = primitiveOf_.try_emplace({key, part}, uint32_t(primitives.size()));
-    if (made) primitives.emplace_back(part, surface, mode, normal, uv, colour, uint32_t(maps_.colourDim));
+    if (made) primitives.emplace_back(part, surface, mode, normal, uv, colour, uint32_t(maps_.colourDim), pointRows_);
     lastPrimitive_ = {found->first, found->second};
     return found->second;
 }
@@ -398,8 +453,10 @@ void MeshBuilder::Prepare(PolygonBlock &block) const {
         const size_t before = block.uses.size();
         const auto ask = [&](uint32_t k) {
             std::array<float, kMostValues> values;
-            ValuesOf(written, block.corners[k], normal, values.data(), block.losses);
-            block.uses.push_back(block.vertices.VertexOf(source_.corner(polygon, k), kind, values.data(), width));
+            const VertexFloats floats{written.normal, written.uv, written.colour, maps_.colourDim};
+            const bool asPoint = CornerFloats(floats, block.corners[k], normal, values.data(), &block.losses);
+            block.uses.push_back(
+                block.vertices.VertexOf(source_.corner(polygon, k), kind, values.data(), width, asPoint));
         };
         if (written.mode != kTriangles) {
             for (uint32_t k = 0; k < count; ++k) ask(k);
@@ -427,7 +484,9 @@ void MeshBuilder::Weld(PolygonBlock &block, std::vector<Primitive> &primitives) 
         // Each of the block's vertices is welded at its first use, in the order it was asked for.
         const auto vertex = [&] {
             uint32_t &made = block.made[*use];
-            if (made == kNone) made = VertexOf(index, primitive, blockVertices.point(*use), blockVertices.values(*use));
+            if (made == kNone)
+                made = VertexOf(index, primitive, blockVertices.point(*use), blockVertices.values(*use),
+                                blockVertices.asPoint(*use));
             ++use;
             return made;
         };
@@ -571,7 +630,12 @@ size_t ValueAccessor(const Primitive &primitive, uint32_t offset, uint32_t compo
                      Json &root) {
     const auto fill = [&primitive, offset, components](uint64_t first, uint64_t count, char *out) {
         const size_t size = components * sizeof(float);
-        for (uint64_t i = 0; i < count; ++i) std::memcpy(out + i * size, primitive.values.Row(first + i) + offset, size);
+        gltf::PackedNumbers::Reader points(primitive.points, first);
+        std::array<float, kMostValues> room;
+        for (uint64_t i = 0; i < count; ++i) {
+            const float *row = primitive.Row(uint32_t(first + i), points.Next(), room.data());
+            std::memcpy(out + i * size, row + offset, size);
+        }
     };
     const size_t view = buffer.View(primitive.vertexCount(), components * sizeof(float), 34962, fill);
     return FloatAccessor(view, primitive.vertexCount(), components, nullptr, root);

@@ -145,3 +145,22 @@ TEST(GltfPointWeld, OneExactPositionIsOnePoint) {
 }
 
 }  // namespace
+
+// Rows a point gives are marked and not held; the held ones read back
+// whole, found past any number of marked ones, across words of marks and
+// blocks of rows.
+TEST(GltfVertexStore, HeldRowsReadBackBesideRowsThePointsGive) {
+    tool::gltf::VertexRows rows(2);
+    const uint32_t count = 40000;
+    const auto asPoint = [](uint32_t i) { return i % 3 == 0 || (i / 64) % 5 == 1; };
+    for (uint32_t i = 0; i < count; ++i) {
+        const float row[2] = {float(i), -float(i)};
+        rows.Append(row, asPoint(i));
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(rows.AsPoint(i), asPoint(i)) << i;
+        if (asPoint(i)) continue;
+        ASSERT_EQ(rows.Row(i)[0], float(i)) << i;
+        ASSERT_EQ(rows.Row(i)[1], -float(i)) << i;
+    }
+}

@@ -1015,6 +1015,34 @@ struct Fold {
     }
 };
 
+// The same across the writer's blocks of polygons, welded into the mesh one
+// after another: a strip of quads whose polygons 4095 and 4096 (the first
+// of the second block) share two points, one of them given a polygon's own
+// UV equal to its point's on one side or the other.
+TEST_F(GltfFiles, AnOwnValueEqualToThePointsIsThePointsVertexAcrossBlocks) {
+    for (const uint32_t own : {4095u, 4096u}) {
+        sim::Document document;
+        const uint32_t layer = document.AddLayer(sim::LayerRole::Foreground);
+        const uint32_t quads = 4100;
+        for (uint32_t i = 0; i <= quads; ++i) {
+            document.AddPoint(layer, {double(i), 0, 0});
+            document.AddPoint(layer, {double(i), 0, 1});
+        }
+        for (uint32_t i = 0; i < quads; ++i) document.AddPolygon(layer, {2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
+        const uint32_t uv = document.AddVMap(LWVMAP_TXUV, "UV", 2);
+        for (uint32_t p = 0; p < document.layer(layer).pointCount(); ++p)
+            document.SetPointValue(uv, layer, p, {float(p) / 8, 0.25f});
+        const uint32_t shared = 2 * 4096;  // a corner of both polygons
+        document.SetPolygonValue(uv, layer, own, shared, {float(shared) / 8, 0.25f});
+        const std::string glb = Written(document, {layer}, tool::GltfContainer::Glb);
+        EXPECT_EQ(VerticesAndNormals(GlbJson(glb)).first, document.layer(layer).pointCount()) << "own on " << own;
+        document.SetPolygonValue(uv, layer, own, shared, {1, 1});
+        EXPECT_EQ(VerticesAndNormals(GlbJson(Written(document, {layer}, tool::GltfContainer::Glb))).first,
+                  document.layer(layer).pointCount() + 1)
+            << "own on " << own << ", another value";
+    }
+}
+
 TEST_F(GltfFiles, APointIsOneVertexUnlessItsValuesDifferAndNormalsAreWrittenOnlyWhereTheDocumentHasThem) {
     struct Case {
         const char *name;
@@ -1029,6 +1057,23 @@ TEST_F(GltfFiles, APointIsOneVertexUnlessItsValuesDifferAndNormalsAreWrittenOnly
              f.document.SetPolygonValue(uv, f.layer, f.right, 4, {9, 9});
          },
          7, 0},
+        // A polygon's own value the same as its point's is the point's vertex,
+        // whichever corner comes first (the writer holds no row for what a
+        // point gives, and works it out again to compare).
+        {"an own UV equal to the point value, after the point",
+         [](Fold &f) {
+             const uint32_t uv = f.document.AddVMap(LWVMAP_TXUV, "UV", 2);
+             for (uint32_t p = 0; p < 6; ++p) f.document.SetPointValue(uv, f.layer, p, {float(p), 0.5f});
+             f.document.SetPolygonValue(uv, f.layer, f.right, 4, {4, 0.5f});
+         },
+         6, 0},
+        {"an own UV equal to the point value, before the point",
+         [](Fold &f) {
+             const uint32_t uv = f.document.AddVMap(LWVMAP_TXUV, "UV", 2);
+             for (uint32_t p = 0; p < 6; ++p) f.document.SetPointValue(uv, f.layer, p, {float(p), 0.5f});
+             f.document.SetPolygonValue(uv, f.layer, f.left, 1, {1, 0.5f});
+         },
+         6, 0},
         {"smooth normals",
          [](Fold &f) {
              const uint32_t normal = f.document.AddVMap(LWVMAP_NORM, "Normal", 3);
