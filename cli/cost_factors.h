@@ -61,12 +61,13 @@ constexpr double kOutputBytesPerWriterThread = 0.5 * kMB;
 // and colour where the layer has them), a vertex per point and per seam,
 // and a polygon of n corners is n - 2 triangles of three indexes; its text
 // form in base64 (4/3 of that). Its writer holds the mesh once, packed
-// (about half the .glb's bytes), and streams the rest: nothing reserved.
+// (about a third of the .glb's bytes: no floats a vertex's point gives), and
+// streams the rest: nothing reserved.
 inline constexpr FormatCostFactors kFormatCostFactors[] = {
     {"obj", 60, 20, 2, 1, 2, 5, 0, 0, 0, IndexKind::Text, 1, 0, 0, 0, 0, 6 * kMB, 0, 0, 11.5 * kMB},
     {"lwo", 200, 12, 12, 0, 4, 0, 8, 8, 0, IndexKind::Lwo, 1, 1, 1, 1, 0, 0, 0, 0, 8.5 * kMB},
-    {"gltf", 2900, 0, 0, 0, 0, 0, 0, 0, 5.333, IndexKind::Narrow, 0, 0, 0, 0, 4, 2 * kMB, 0.37, 0, 0},
-    {"glb", 1900, 0, 0, 0, 0, 0, 0, 0, 4, IndexKind::Narrow, 0, 0, 0, 0, 3, 2 * kMB, 0.5, 0, 0},
+    {"gltf", 2900, 0, 0, 0, 0, 0, 0, 0, 5.333, IndexKind::Narrow, 0, 0, 0, 0, 4, 2 * kMB, 0.265, 0, 0},
+    {"glb", 1900, 0, 0, 0, 0, 0, 0, 0, 4, IndexKind::Narrow, 0, 0, 0, 0, 3, 2 * kMB, 0.355, 0, 0},
 };
 
 // Peak resident memory: the process itself, plus the larger of the inputs
@@ -83,16 +84,19 @@ constexpr double kResidentPerPoint = 29.3, kResidentPerPolygon = 9.8, kResidentP
 constexpr double kAddressFixed = 5 * kMB;
 
 // The command run in slices (cli/sliced_run.h) fills the one document in
-// place, so it holds what one run holds and, per slice, its thread's heap,
-// its host and the command's workspace, which stay resident through the
-// write; with as many threads, the writer holds more than the figures above
-// (measured on one thread) say, most of all OBJ's. Each slice's thread
-// reserves its stack in address space. Measured with 8 slices by
-// bench/measure_cost (peak resident MB, one run on one thread predicted /
-// in slices measured / in slices predicted: rock x 10,000 .obj 704.6 / 700.8
-// / 728.6, .lwo 698.6 / 682.8 / 722.6; torus x rock .obj 330.6 / 342.3 /
-// 354.6; grid x cone .obj 81.5 / 104.8 / 105.5; seam cube x 160,000 123.8 /
-// 132.9 / 147.8 (bench/compare's job)).
+// place, and leaves the copies' polygons and corners unstored (a repeated
+// room, sim/document/layer.h: a polygon's 16-byte record and a corner's
+// 4-byte index each), so it holds what one run holds less those and, per
+// slice, its thread's heap, its host and the command's workspace, which
+// stay resident through the write; with as many threads, the writer holds
+// more than the figures above (measured on one thread) say, most of all
+// OBJ's. Each slice's thread reserves its stack in address space. Measured
+// with 8 slices by bench/measure_cost (peak resident MB, in slices predicted
+// / measured): rock x 10,000 .obj 403.5 / 375.7, .lwo 397.5 / 358.0, .glb
+// 559.1 / 522.0; torus x rock .obj 204.7 / 191.8; grid x cone .obj 74.1 /
+// 73.1, .lwo 68.1 / 49.6 (the slices' share above is mostly the OBJ
+// writer's, so a small job's other formats are over-predicted).
+constexpr double kSlicedUnstoredPerPolygon = 16, kSlicedUnstoredPerCorner = 4;
 constexpr double kSlicedPerSliceBytes = 3 * kMB;
 constexpr double kSlicedStackBytes = 8 * 1024 * 1024;
 

@@ -186,18 +186,18 @@ double ElementBytes(const ElementCounts &counts) {
            kResidentPerValue * double(counts.pointValues + counts.cornerValues);
 }
 
-// The peak: the inputs read whole, or the document and what the writer holds.
-double Resident(const ElementCounts &document, double held, uint64_t inputBytes) {
-    return kResidentFixed + std::max(kResidentPerInputByte * double(inputBytes), ElementBytes(document) + held);
+// The peak: the inputs read whole, or the document (less what it leaves
+// unstored) and what the writer holds.
+double Resident(const ElementCounts &document, double held, uint64_t inputBytes, double unstored = 0) {
+    return kResidentFixed +
+           std::max(kResidentPerInputByte * double(inputBytes), ElementBytes(document) - unstored + held);
 }
 
-// What the document stores when the command runs in slices: the copies'
-// polygons and corners are repeats of the background's (sim::Layer's
-// repeated room), worked out as they are read.
-ElementCounts StoredInSlices(ElementCounts document, const ElementCounts &copies) {
-    document.polygons -= copies.polygons;
-    document.corners -= copies.corners;
-    return document;
+// What the document leaves unstored when the command runs in slices: the
+// copies' polygons and corners, repeats of the background's (sim::Layer's
+// repeated room) worked out as they are read.
+double UnstoredInSlices(const ElementCounts &copies) {
+    return kSlicedUnstoredPerPolygon * double(copies.polygons) + kSlicedUnstoredPerCorner * double(copies.corners);
 }
 
 // What a run in `slices` slices holds beside what its document holds.
@@ -244,7 +244,7 @@ CostPrediction PredictCost(const CostInputs &in) {
     prediction.slices = std::max<size_t>(1, in.slices);
     const double extra = SlicedExtra(prediction.slices);
     const double slicedResident =
-        prediction.slices < 2 ? resident : Resident(StoredInSlices(document, copies), held, in.inputBytes) + extra;
+        prediction.slices < 2 ? resident : Resident(document, held, in.inputBytes, UnstoredInSlices(copies)) + extra;
     prediction.slicedResidentBytes = uint64_t(slicedResident);
     const double stacks = prediction.slices < 2 ? 0 : double(prediction.slices) * kSlicedStackBytes;
     prediction.slicedAddressBytes = uint64_t(double(prediction.addressBytes) - resident + slicedResident + stacks);
