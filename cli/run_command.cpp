@@ -112,8 +112,11 @@ bool RunCommand(RunRecord &run) {
     if (activated.result != AFUNC_OK)
         return run.Fail("the command could not run (activation result " + std::to_string(activated.result) + ")");
     if (!outcome.messages().empty()) {  // the command has said why; the tool says what to change
-        const std::string hint =
-            RefusalHint(outcome.messages().back().text, document, run.layers.fg, run.layers.bg, run.names);
+        const std::string &said = outcome.messages().back().text;
+        // Out of memory in the command is said as the tool says it anywhere else.
+        const std::string hint = IsMemoryRefusal(said)
+                                     ? "quorvane: " + OutOfMemoryWhile(RunPhase()) + "; nothing written"
+                                     : RefusalHint(said, document, run.layers.fg, run.layers.bg, run.names);
         if (!hint.empty()) std::fprintf(run.err, "%s\n", Visible(hint).c_str());
         run.status = kExitFailed;
         return false;

@@ -36,6 +36,13 @@ std::string NothingSelectedHint(const sim::Document &document, uint32_t fg, cons
 
 }  // namespace
 
+bool IsMemoryRefusal(const std::string &message) {
+    for (const char *refusal : {messages::kNoMemoryForJob, messages::kPointNoValueBuffer, messages::kNoPointListBuffer,
+                                messages::kPolygonNoValueBuffer})
+        if (message == refusal) return true;
+    return false;
+}
+
 std::string RefusalHint(const std::string &message, const sim::Document &document, uint32_t fg, uint32_t bg,
                         const SceneNames &names) {
     const std::string background = Layer(names.background, names.bgLayer, names.oneFile);

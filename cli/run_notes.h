@@ -20,6 +20,9 @@ struct SceneNames {
     SelectionReport selection;  // what --select found that selects nothing
 };
 
+// Whether the command's message is one of its refusals for want of memory.
+bool IsMemoryRefusal(const std::string &message);
+
 // The line that follows the command's refusal `message`, or empty when the
 // tool has nothing to add.
 std::string RefusalHint(const std::string &message, const sim::Document &document, uint32_t fg, uint32_t bg,

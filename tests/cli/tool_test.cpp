@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "clone/clone_job.h"
 #include "sim/document/scene.h"
 #include "cli/cli.h"
 #include "cli/mesh_input.h"
@@ -13,6 +14,7 @@
 #include "tests/cli/in_process_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/cli/tool_fixture.h"
+#include "tests/support/threads_setting.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +220,25 @@ TEST_F(ToolTest, CopiesMissingForNoReasonInTheDocumentAreWarnedOfToo) {
     fs::remove(Path("out.obj"));
     EXPECT_EQ(Tool(run, hooks), 2) << err;
     EXPECT_FALSE(fs::exists(Path("out.obj")));
+}
+
+// The command's own refusal for want of memory (its workspace could not be
+// made) is followed by the tool's out-of-memory line, whether the command
+// runs once or in slices; nothing is written.
+TEST_F(ToolTest, TheCommandOutOfMemoryIsSaidAsTheToolsOutOfMemory) {
+    Write("fg.obj", kForeground);
+    Write("bg.obj", kBackground);
+    for (const char *threads : {"1", "4"}) {
+        const tooltest::ThreadsSetting setting(threads);
+        SetCloneJobAllocator([](size_t, size_t) -> void * { return nullptr; }, nullptr);
+        const int status = Apply("fg.obj", "bg.obj");
+        SetCloneJobAllocator(nullptr, nullptr);
+        EXPECT_EQ(status, 2) << threads << " threads: " << err;
+        EXPECT_NE(err.find("The memory isn't enough for so many objects."), std::string::npos) << err;
+        EXPECT_NE(err.find("quorvane: out of memory while running the command on "), std::string::npos) << err;
+        EXPECT_NE(err.find("; nothing written\n"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(Path("out.obj"))) << threads << " threads";
+    }
 }
 
 // The tool takes the command's outcome from its edits as the host kept them,
