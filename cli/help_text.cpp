@@ -84,7 +84,8 @@ const std::vector<Entry> kExitStatuses = {
 const std::vector<Entry> kEnvironment = {
     {"QUORVANE_THREADS",
      "the number of threads that run the command and format an OBJ or glTF output (by default the processors the "
-     "run may use, at most 8); the bytes are the same whatever it is, and 1 needs the least memory"},
+     "run may use, at most 8); the bytes are the same whatever it is, and on more than one the copies' polygons "
+     "are not stored, so a large run holds about half the memory"},
     {"COLUMNS", "the terminal's width, where the system does not tell it (for the progress line)"},
 };
 
