@@ -22,8 +22,9 @@
 // commit where the system allows it (O_TMPFILE): a new file is then linked
 // straight to its name, and the contents that replace a file are named
 // just before the exchange, their name (then the old contents') removed
-// once every output is in place, the old contents' blocks freed on a thread
-// of their own. Where there is no O_TMPFILE it is named from the start.
+// once every output is in place, the old contents' blocks freed by a process
+// of their own once the run has ended (a thread of the run's, where no
+// process can be made). Where there is no O_TMPFILE it is named from the start.
 // Every named temporary is registered with the signal handler
 // (platform/signals.h), which removes it if the process ends at a signal,
 // and locked, so that a later run onto any output in its folder can tell

@@ -1,16 +1,19 @@
 #include "platform/output_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -545,12 +548,17 @@ void SyncFolder(int folder) {
 
 // Closes the descriptors of replaced files away from the run: the last
 // close of a file without a name frees its blocks, which for a large file
-// takes a while (about a second for 1 GB), and nothing of the run waits for
-// it. One thread at a time; the last one is joined when the process ends.
+// takes a while (about half a second for 500 MB), and nothing of the run
+// waits for it. A process of its own, detached from the run (a grandchild,
+// in a session of its own so that the terminal's signals do not reach it),
+// holds the last descriptors and closes them once the run has closed its
+// own; the run's exit then frees nothing. Where no process can be made, a
+// thread closes them, one at a time, the last joined when the process ends.
 class ReleasedFiles {
 public:
     ~ReleasedFiles() { Join(); }
     void Close(std::vector<int> descriptors) noexcept {
+        if (descriptors.empty() || CloseInDetachedProcess(descriptors)) return;
         Join();
         try {
             thread_ = std::thread([descriptors = std::move(descriptors)] {
@@ -562,6 +570,57 @@ public:
     }
 
 private:
+    // True when a detached process has the descriptors and the run's are closed.
+    static bool CloseInDetachedProcess(const std::vector<int> &descriptors) noexcept {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) return false;
+        // What the process keeps, in order: it closes every other descriptor
+        // at once (the run's standard streams among them, so that a reader
+        // of the run's output does not wait for it).
+        std::vector<int> kept;
+        try {
+            kept = descriptors;
+        } catch (...) {
+            close(ready[0]), close(ready[1]);
+            return false;
+        }
+        kept.push_back(ready[0]);
+        std::sort(kept.begin(), kept.end());
+        const pid_t child = fork();
+        if (child < 0) {
+            close(ready[0]), close(ready[1]);
+            return false;
+        }
+        if (child == 0) {  // only what is safe after fork in a process with threads
+            if (fork() != 0) _exit(0);
+            CloseAllBut(kept);
+            setsid();
+            struct sigaction defaults {};
+            defaults.sa_handler = SIG_DFL;
+            for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &defaults, nullptr);
+            char byte;
+            while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {}  // the run's copies closed first
+            for (const int fd : descriptors) close(fd);
+            _exit(0);
+        }
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+        for (const int fd : descriptors) close(fd);  // not the last close: the grandchild's is
+        close(ready[0]), close(ready[1]);
+        return true;
+    }
+    // Closes every descriptor but the sorted `kept`; only calls safe after fork.
+    static void CloseAllBut(const std::vector<int> &kept) noexcept {
+        unsigned first = 0;
+        for (const int fd : kept) {
+            if (unsigned(fd) > first) CloseRange(first, unsigned(fd) - 1);
+            first = unsigned(fd) + 1;
+        }
+        CloseRange(first, ~0U);
+    }
+    static void CloseRange(unsigned first, unsigned last) noexcept {
+        if (close_range(first, last, 0) == 0) return;
+        for (unsigned fd = first; fd <= last && fd < 65536; ++fd) close(int(fd));  // a kernel without close_range
+    }
     void Join() {
         if (thread_.joinable()) thread_.join();
     }
