@@ -11,10 +11,8 @@ std::vector<uint32_t> Layer::CornerList(uint32_t polygon) const {
 int64_t Layer::CornerOf(uint32_t polygon, uint32_t point) const {
     if (polygon >= polygons_.size()) {
         const Repeat at = RepeatOf(polygon);
-        const PolygonRecord record = RepeatedRecord(polygon);
-        const uint32_t *corners = repeat_->corners.data() + repeat_->polygons[at.inPattern].firstCorner;
-        for (uint32_t k = 0, count = RepeatedCornerCount(at.inPattern); k < count; ++k)
-            if (at.firstPoint + corners[k] == point) return int64_t(record.firstCorner) + k;
+        for (uint32_t k = 0; k < at.cornerCount; ++k)
+            if (at.firstPoint + at.corners[k] == point) return int64_t(at.record.firstCorner) + k;
         return -1;
     }
     const PolygonRecord &record = polygons_[polygon];
@@ -73,14 +71,6 @@ Layer::Room Layer::MakeRepeatedRoom(std::shared_ptr<const RepeatPattern> pattern
     return room;
 }
 
-PolygonRecord Layer::RepeatedRecord(uint32_t polygon) const {
-    const uint32_t perCopy = uint32_t(repeat_->polygons.size());
-    const uint32_t offset = polygon - uint32_t(polygons_.size()), copy = offset / perCopy;
-    PolygonRecord record = repeat_->polygons[offset - copy * perCopy];
-    record.firstCorner += uint32_t(corners_.size()) + copy * uint32_t(repeat_->corners.size());
-    return record;
-}
-
 void Layer::StoreRepeats() {
     if (!repeat_) return;
     const std::shared_ptr<const RepeatPattern> pattern = std::move(repeat_);
@@ -111,8 +101,8 @@ LayerValues &Layer::ValuesForWriting(uint32_t map, int dim) {
 void Layer::Rollback(const Mark &mark) {
     if (repeat_) {
         // Whole copies are dropped from the count; a mark inside a copy, or
-        // one that keeps points the copies' corners do not account for, has
-        // the copies stored first.
+        // one that drops points the kept copies' corners name, has the copies
+        // stored first.
         const uint64_t stored = polygons_.size(), perCopy = repeat_->polygons.size();
         if (mark.polygons <= stored) {
             repeat_.reset();

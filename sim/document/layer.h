@@ -75,7 +75,7 @@ public:
     uint32_t polygonCount() const { return uint32_t(polygons_.size() + repeatedPolygons()); }
     // The polygon's record, its firstCorner an index into the layer's corners.
     PolygonRecord polygon(uint32_t polygon) const {
-        return polygon < polygons_.size() ? polygons_[polygon] : RepeatedRecord(polygon);
+        return polygon < polygons_.size() ? polygons_[polygon] : RepeatOf(polygon).record;
     }
     // The record for changing in place. A repeated polygon is stored first
     // (every repeated polygon is, as StoreRepeats does).
@@ -84,7 +84,7 @@ public:
         return polygons_[polygon];
     }
     uint32_t cornerCount(uint32_t polygon) const {
-        if (polygon >= polygons_.size()) return RepeatedCornerCount(RepeatOf(polygon).inPattern);
+        if (polygon >= polygons_.size()) return RepeatOf(polygon).cornerCount;
         const uint64_t end = polygon + 1 < polygons_.size() ? polygons_[polygon + 1].firstCorner : corners_.size();
         return uint32_t(end - polygons_[polygon].firstCorner);
     }
@@ -93,7 +93,7 @@ public:
     uint32_t corner(uint32_t polygon, uint32_t k) const {
         if (polygon < polygons_.size()) return corners_[size_t(polygons_[polygon].firstCorner) + k];
         const Repeat at = RepeatOf(polygon);
-        return at.firstPoint + repeat_->corners[size_t(repeat_->polygons[at.inPattern].firstCorner) + k];
+        return at.firstPoint + at.corners[k];
     }
     std::vector<uint32_t> CornerList(uint32_t polygon) const;
     // The first corner of the polygon at that point (an index into the
@@ -162,24 +162,17 @@ public:
     void Rollback(const Mark &mark);
 
 private:
-    // Where a repeated polygon lies: its place in the pattern and its copy's first point.
+    // A repeated polygon as its copy holds it: its record (firstCorner an
+    // index into the layer's corners), its corners in the pattern (points
+    // counted from the copy's first point) and that first point.
     struct Repeat {
-        uint32_t inPattern, firstPoint;
+        PolygonRecord record;
+        const uint32_t *corners;
+        uint32_t cornerCount, firstPoint;
     };
     uint64_t repeatedPolygons() const { return repeat_ ? uint64_t(repeatCopies_) * repeat_->polygons.size() : 0; }
     uint32_t repeatedCornersPerCopy() const { return repeat_ ? uint32_t(repeat_->corners.size()) : 0; }
-    Repeat RepeatOf(uint32_t polygon) const {
-        const uint32_t perCopy = uint32_t(repeat_->polygons.size());
-        const uint32_t offset = polygon - uint32_t(polygons_.size()), copy = offset / perCopy;
-        return {offset - copy * perCopy, repeatFirstPoint_ + copy * repeat_->points};
-    }
-    PolygonRecord RepeatedRecord(uint32_t polygon) const;
-    uint32_t RepeatedCornerCount(uint32_t inPattern) const {
-        const size_t next = size_t(inPattern) + 1;
-        const uint32_t end = next < repeat_->polygons.size() ? repeat_->polygons[next].firstCorner
-                                                             : uint32_t(repeat_->corners.size());
-        return end - repeat_->polygons[inPattern].firstCorner;
-    }
+    Repeat RepeatOf(uint32_t polygon) const;
     // Stores every repeated polygon and its corners, as AddPolygon would have; the layer then repeats nothing.
     void StoreRepeats();
 
@@ -195,5 +188,19 @@ private:
     std::shared_ptr<const RepeatPattern> repeat_;
     uint32_t repeatCopies_ = 0, repeatFirstPoint_ = 0;
 };
+
+inline Layer::Repeat Layer::RepeatOf(uint32_t polygon) const {
+    const RepeatPattern &pattern = *repeat_;
+    const uint32_t perCopy = uint32_t(pattern.polygons.size());
+    const uint32_t offset = polygon - uint32_t(polygons_.size()), copy = offset / perCopy;
+    const uint32_t inPattern = offset - copy * perCopy;
+    Repeat at{pattern.polygons[inPattern], pattern.corners.data() + pattern.polygons[inPattern].firstCorner, 0,
+              repeatFirstPoint_ + copy * pattern.points};
+    const uint32_t end = inPattern + 1 < perCopy ? pattern.polygons[inPattern + 1].firstCorner
+                                                 : uint32_t(pattern.corners.size());
+    at.cornerCount = end - at.record.firstCorner;
+    at.record.firstCorner += uint32_t(corners_.size()) + copy * uint32_t(pattern.corners.size());
+    return at;
+}
 
 }  // namespace sim
